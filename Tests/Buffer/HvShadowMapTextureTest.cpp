@@ -57,3 +57,32 @@ TEST_F(ShadowMapTexture, DepthShowsInTheRectangleTheWayRoundTheCornersSay)
     BindVertexShader(-1);
     BindPixelShader(-1);
 }
+
+// While a map is drawn into, it and its own depth buffer are the bound targets, also after the draw screen's
+// depth buffer is applied again; when the drawing ends the screen's targets are back.
+TEST_F(ShadowMapTexture, WhileDrawnTheMapAndItsDepthBufferStayBound)
+{
+    int map = CreateShadowMap(64, 32);
+    ASSERT_GE(map, 0);
+    const SHADOW_MAP_HANDLE* record = Graphics_GetShadowMapRecord(map, 0);
+    ASSERT_NE(record, nullptr);
+    ID3D11Texture2D *texture = nullptr, *depthTexture = nullptr;
+    ID3D11RenderTargetView* view = nullptr;
+    ID3D11DepthStencilView* depthView = nullptr;
+    Graphics_D3D11_ShadowMapTarget(record, &texture, &view);
+    Graphics_D3D11_ShadowMapDepth(record, &depthTexture, &depthView);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(depthView, nullptr);
+    ID3D11RenderTargetView* screenView = D3D11State.TargetViews[0];
+    ID3D11DepthStencilView* screenDepth = D3D11State.DepthView;
+    ASSERT_EQ(BeginShadowMapRendering(map), 0);
+    EXPECT_EQ(D3D11State.TargetViews[0], view);
+    EXPECT_EQ(D3D11State.DepthView, depthView);
+    ASSERT_EQ(SetDrawTargetDepthBuffer(-1), 0);
+    EXPECT_EQ(D3D11State.TargetViews[0], view) << "after the depth buffer is applied again";
+    EXPECT_EQ(D3D11State.DepthView, depthView) << "after the depth buffer is applied again";
+    ASSERT_EQ(EndShadowMapRendering(), 0);
+    EXPECT_EQ(D3D11State.TargetViews[0], screenView);
+    EXPECT_EQ(D3D11State.DepthView, screenDepth);
+    DisposeShadowMap(map);
+}

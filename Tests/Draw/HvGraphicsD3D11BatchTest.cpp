@@ -65,19 +65,21 @@ TEST_F(D3D11Device, EmptyFlushDrawsNothingAndStaysMapped)
     EXPECT_NE(D3D11State.Batch.Write, nullptr);
 }
 
-// Until its first vertices the batch is never mapped (flushes, presents and the defaults leave it alone);
-// the first box maps it and is drawn where it belongs.
-TEST_F(D3D11Device, BatchStaysUnmappedUntilItsFirstVertices)
+// The default device state leaves the batch mapped and empty, and flushes, presents and clears keep it so
+// without a draw; the first box goes into it and is drawn where it belongs.
+TEST_F(D3D11Device, DefaultsLeaveTheBatchMappedAndEmpty)
 {
     const VERTEX_BATCH_STATE& b = D3D11State.Batch;
-    ASSERT_EQ(b.Used, 0);
     int draws = GraphicsState.DrawCallCount;
     Graphics_Platform_FlushVertexBatch(0);
     Graphics_D3D11_StateCache_SetDefaults();
+    EXPECT_NE(b.Mapped, nullptr);
+    EXPECT_EQ(b.Write, b.Mapped);
+    EXPECT_EQ(b.Count, 0);
     ASSERT_EQ(PresentScreen(), 0);
     ClearDrawTarget(nullptr);
-    EXPECT_EQ(b.Mapped, nullptr);
-    EXPECT_EQ(b.Write, nullptr);
+    EXPECT_NE(b.Mapped, nullptr);
+    EXPECT_EQ(b.Write, b.Mapped);
     EXPECT_EQ(GraphicsState.DrawCallCount, draws);
     ASSERT_EQ(Graphics_D3D11_FillBox(2, 3, 6, 5, 0xFFFFFF), 0);
     EXPECT_NE(b.Mapped, nullptr);

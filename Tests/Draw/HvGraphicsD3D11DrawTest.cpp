@@ -3,7 +3,8 @@
 // simple-transfer blit. Needs the built-in shaders; without them the file is
 // empty.
 #include "HvDrawTestSupport.h"
-
+#include "HvTestEntries.h"
+#include "HvWinAPI.h"
 
 #include <algorithm>
 #include <cmath>
@@ -252,3 +253,39 @@ TEST_F(Boxes, SimpleTransferCopiesAndScalesARectangle)
     D3D11Texture2D_Release(copy);
 }
 
+
+namespace {
+
+LPVOID WINAPI RefuseVirtualAlloc(LPVOID, SIZE_T, DWORD, DWORD)
+{
+    return nullptr;
+}
+
+} // namespace
+
+// A filled circle or oval whose row table cannot be had draws nothing and fails, saying so once per shape.
+TEST_F(D3D11Device, AFillWithoutItsRowTableFailsAndSaysSo)
+{
+    const int saved = GraphicsDrawState.DrawArea[3];
+    Graphics_ReleaseWorkBuffers();
+    // A draw area a quarter of a giga-row deep asks the heap for more than it holds.
+    GraphicsDrawState.DrawArea[3] = 1 << 28;
+    int circle = 0, oval = 0;
+    const std::wstring log = HarvoTest::CaptureLog([&] {
+        HarvoTest::ScopedEntry<decltype(WinAPI.VirtualAlloc)> refuse(WinAPI.VirtualAlloc, RefuseVirtualAlloc);
+        const unsigned white = MakeColorCode(255, 255, 255);
+        circle = Graphics_Platform_DrawCircle(60, 60, 20, white, 1, 0, 0);
+        oval = Graphics_Platform_DrawOval(160, 60, 30, 15, white, 1, 0, 0);
+    });
+    GraphicsDrawState.DrawArea[3] = saved;
+    EXPECT_EQ(circle, -1);
+    EXPECT_EQ(oval, -1);
+    const std::wstring line = L"メモリの確保に失敗しました in G_D3D_DrawCircle";
+    size_t first = log.find(line);
+    ASSERT_NE(first, std::wstring::npos);
+    EXPECT_NE(log.find(line, first + 1), std::wstring::npos);
+    int width = 0;
+    std::vector<PIXEL> p = ReadDrawTarget(&width);
+    ASSERT_FALSE(p.empty());
+    for (int x : {60, 160}) EXPECT_EQ(p[static_cast<size_t>(60) * width + x].R, 0) << "x " << x;
+}

@@ -10,8 +10,11 @@
 #include "HvGraphics.h"
 #include "HvGraphicsPlatform.h"
 #include "HvMask.h"
+#include "HvWindow.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace HarvoTest {
 namespace {
@@ -174,6 +177,37 @@ TEST_F(NativeObjects, TheTestsViewBecomesTheDrawScreen)
     }
     depth->Release();
     depthTexture->Release();
+    view->Release();
+    texture->Release();
+}
+
+// While the application is inactive the switch to the application's view first waits, as every drawing call
+// does, until it is active again.
+TEST_F(NativeObjects, AnInactiveApplicationWaitsBeforeTheViewBecomesTheDrawScreen)
+{
+    HV_SKIP_ON_BACKEND(BACKEND_SOFT, "the software renderer has no Direct3D device (README limits)");
+    HV_SKIP_ON_BACKEND(BACKEND_D3D9EX, "the application's Direct3D 11 views exist only on Direct3D 11");
+    HV_SKIP_ON_BACKEND(BACKEND_D3D9, "the application's Direct3D 11 views exist only on Direct3D 11");
+    ID3D11Texture2D* texture = PatternTexture(16, 8, D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
+    ASSERT_NE(texture, nullptr);
+    ID3D11RenderTargetView* view = nullptr;
+    ASSERT_GE(GetD3D11Device()->CreateRenderTargetView(texture, nullptr, &view), 0);
+    WINDOW_STATE& w = WindowState;
+    const int background = w.Settings.RunInBackground;
+    w.Settings.RunInBackground = 0;
+    w.WasPaused = 0;
+    w.Active = 0;
+    std::thread wake([&w] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        w.Active = 1;
+    });
+    const int result = SetDrawScreenD3D11View(view, nullptr);
+    wake.join();
+    w.Settings.RunInBackground = background;
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(w.WasPaused, 1) << "the switch waited while inactive";
+    EXPECT_EQ(GetDrawTargetScreen(), -6);
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
     view->Release();
     texture->Release();
 }

@@ -313,3 +313,61 @@ TEST_F(FakeDisplays, ScreenModeSettersBeforeStartUp)
 }
 
 } // namespace
+
+namespace {
+
+int MonitorPass = 0;
+int MonitorsInFillPass = 1;
+
+// The real primary monitor, reported once while counting and MonitorsInFillPass times while filling.
+BOOL WINAPI ReportPrimary(HDC, LPCRECT, MONITORENUMPROC callback, LPARAM data)
+{
+    HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    int times = MonitorPass++ == 0 ? 1 : MonitorsInFillPass;
+    for (int i = 0; i < times; i++) callback(primary, nullptr, nullptr, data);
+    return TRUE;
+}
+
+BOOL WINAPI ReportNone(HDC, LPCRECT, MONITORENUMPROC, LPARAM)
+{
+    return TRUE;
+}
+
+// Builds the real table with the monitor enumeration replaced; its monitor count.
+int BuildTableWith(decltype(WinAPI.EnumDisplayMonitors) enumerate)
+{
+    WinAPI_EnsureLoaded();
+    const GRAPHICS_PLATFORM_STATE saved = GraphicsPlatform;
+    GraphicsPlatform.Monitors = nullptr;
+    MonitorPass = 0;
+    int count = -1;
+    {
+        HarvoTest::ScopedEntry<decltype(WinAPI.EnumDisplayMonitors)> fake(WinAPI.EnumDisplayMonitors, enumerate);
+        if (Graphics_Platform_SetupDisplayInfo() == 0) count = GraphicsPlatform.MonitorCount;
+    }
+    if (count == 1) {
+        EXPECT_EQ(GraphicsPlatform.Monitors[0].IsPrimary, 1);
+        EXPECT_GT(GraphicsPlatform.Monitors[0].Width, 0);
+    }
+    Graphics_Platform_FreeDisplayInfo();
+    GraphicsPlatform = saved;
+    return count;
+}
+
+} // namespace
+
+// A monitor attached between the counting and the filling pass is left out: the table holds the monitors
+// counted, and nothing is written past it.
+TEST(DisplayTable, AMonitorAttachedBetweenThePassesIsLeftOut)
+{
+    MonitorsInFillPass = 2;
+    EXPECT_EQ(BuildTableWith(ReportPrimary), 1);
+    MonitorsInFillPass = 1;
+}
+
+// A system that reports no monitor gets the one the screen's device context describes, not an empty table
+// whose primary index names no entry.
+TEST(DisplayTable, NoReportedMonitorGivesTheScreenAsTheOnlyOne)
+{
+    EXPECT_EQ(BuildTableWith(ReportNone), 1);
+}

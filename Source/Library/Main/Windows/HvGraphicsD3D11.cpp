@@ -887,7 +887,8 @@ void RebindDrawState(const GRAPHICS_KEPT_DRAW_STATE& kept, int change)
         SetDrawTargetScreen(DRAW_SCREEN_BACK);
     } else {
         GRAPH_HANDLE* graph = Graphics_GetGraphRecord(d.RenderTargets[0], 0);
-        Graphics_D3D11_ApplyDrawTarget(d.RenderTargets[0], graph, nullptr, nullptr, nullptr);
+        SHADOW_MAP_HANDLE* shadowMap = Graphics_GetShadowMapRecord(d.RenderTargets[0], 0);
+        Graphics_D3D11_ApplyDrawTarget(d.RenderTargets[0], graph, nullptr, shadowMap, nullptr, nullptr);
     }
     Graphics_PutBackDrawState(kept, change == 0);
     for (int i = 1; i < D3D11Caps.MaxRenderTargets && i < D3D11_TARGET_SLOTS; i++) {

@@ -206,16 +206,14 @@ int Graphics_D3D11_VertexBatch_ReleaseBuffer()
     b.Mapped = nullptr;
     b.Write = nullptr;
     b.Count = 0;
-    b.Used = 0;
     return 0;
 }
 
 // A failed map leaves both pointers null: no drawer writes until a later map succeeds.
-// A buffer no vertex was reserved in yet stays unmapped.
 void Graphics_D3D11_VertexBatch_Map()
 {
     VERTEX_BATCH_STATE& b = D3D11State.Batch;
-    if (b.Buffer != nullptr && b.Mapped == nullptr && b.Used) {
+    if (b.Buffer != nullptr && b.Mapped == nullptr) {
         D3D11_MAPPED_SUBRESOURCE mapped = {};
         if (D3D11DeviceContext_Map(b.Buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped) >= 0) {
             b.Mapped = static_cast<uint8_t*>(mapped.pData);
@@ -266,8 +264,6 @@ uint8_t* Graphics_D3D11_VertexBatch_Reserve(int kind, int topology, int count)
         Graphics_D3D11_RenderVertexBatch(kind, 0);
         b.Topology = topology;
     }
-    b.Used = 1;
-    if (b.Write == nullptr) Graphics_D3D11_VertexBatch_Map();
     return b.Write;
 }
 

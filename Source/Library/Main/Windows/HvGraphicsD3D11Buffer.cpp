@@ -114,17 +114,11 @@ int Graphics_D3D11_SetIndexBufferData(INDEX_BUFFER_HANDLE* buffer, int first, co
 
 int Graphics_D3D11_ReleaseVertexBuffer(VERTEX_BUFFER_HANDLE* buffer)
 {
-    if (D3D11State.VertexBuffer != nullptr && D3D11State.VertexBuffer == *SlotOf(buffer)) {
-        Graphics_D3D11_StateCache_SetVertexBuffer(nullptr, 0);
-    }
     return Graphics_D3D11_VertexBuffer_ReleaseDeviceBuffer(buffer);
 }
 
 int Graphics_D3D11_ReleaseIndexBuffer(INDEX_BUFFER_HANDLE* buffer)
 {
-    if (D3D11State.IndexBuffer != nullptr && D3D11State.IndexBuffer == *SlotOf(buffer)) {
-        Graphics_D3D11_StateCache_SetIndexBuffer(nullptr, DXGI_FORMAT_R16_UINT);
-    }
     return Graphics_D3D11_IndexBuffer_ReleaseDeviceBuffer(buffer);
 }
 

@@ -148,7 +148,7 @@ struct D3D11_SHAPE_SINK {
         Emitted();
     }
 
-    void NoRows() { Log_AddTextW(L"メモリの確保に失敗しました in G_D3D_DrawCircle\n"); }
+    void NoRows() { Log_AddTextW(L"メモリの確保に失敗しました in G_D3D_DrawCircle"); }
 
     void End()
     {

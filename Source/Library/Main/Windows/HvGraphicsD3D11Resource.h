@@ -62,6 +62,11 @@ int Graphics_D3D11_UpdateShadowMapMatrices();
 int Graphics_D3D11_SetShadowMapSlot(int slot, SHADOW_MAP_HANDLE* shadowMap);
 int Graphics_D3D11_BeginShadowMapDraw(SHADOW_MAP_HANDLE* shadowMap);
 int Graphics_D3D11_EndShadowMapDraw(SHADOW_MAP_HANDLE* shadowMap);
+// The map's colour texture with its render-target view, and its depth texture with its depth-stencil view.
+void Graphics_D3D11_ShadowMapTarget(const SHADOW_MAP_HANDLE* shadowMap, ID3D11Texture2D** texture,
+                                    ID3D11RenderTargetView** view);
+void Graphics_D3D11_ShadowMapDepth(const SHADOW_MAP_HANDLE* shadowMap, ID3D11Texture2D** texture,
+                                   ID3D11DepthStencilView** view);
 ID3D11ShaderResourceView* Graphics_D3D11_ShadowMapResourceView(const SHADOW_MAP_HANDLE* shadowMap);
 // Binds the views of the shadow maps in the draw state's slots for the 3D shaders; 1 when any slot holds one.
 int Graphics_D3D11_BindShadowMapViews();

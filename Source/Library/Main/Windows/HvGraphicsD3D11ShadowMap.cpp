@@ -24,15 +24,6 @@ const int DEPTH_FORMAT_32 = 2;
 const int PARAMETER_FLOATS = 8;
 const int MATRIX_FLOATS = 16;
 
-// The render targets bound before a shadow map was drawn into, put back when nothing else rebinds them.
-struct SHADOW_DRAW_TARGETS {
-    ID3D11Texture2D* Texture;
-    ID3D11RenderTargetView* View;
-    ID3D11Texture2D* DepthTexture;
-    ID3D11DepthStencilView* DepthView;
-};
-
-SHADOW_DRAW_TARGETS SavedTargets;
 
 template <typename OBJECT>
 OBJECT*& ObjectOf(SHADOW_MAP_HANDLE* shadowMap, int index)
@@ -152,8 +143,15 @@ int Graphics_D3D11_CreateShadowMapTexture(SHADOW_MAP_HANDLE* shadowMap, int onWo
 
 int Graphics_D3D11_ReleaseShadowMapTexture(SHADOW_MAP_HANDLE* shadowMap)
 {
+    // A map still bound as the draw screen is unbound first: the state cache would go on naming its views.
     ID3D11RenderTargetView* target = ObjectOf<ID3D11RenderTargetView>(shadowMap, SHADOW_MAP_D3D11_TARGET_VIEW);
-    if (target != nullptr && D3D11State.TargetViews[0] == target) Graphics_D3D11_EndShadowMapDraw(shadowMap);
+    if (target != nullptr && D3D11State.TargetViews[0] == target) {
+        Graphics_D3D11_StateCache_SetRenderTarget(nullptr, nullptr, 0);
+    }
+    if (D3D11State.DepthView != nullptr &&
+        D3D11State.DepthView == ObjectOf<ID3D11DepthStencilView>(shadowMap, SHADOW_MAP_D3D11_DEPTH_VIEW)) {
+        Graphics_D3D11_StateCache_SetDepthTarget(nullptr, nullptr);
+    }
     // A draw of the map may still wait in the batch: the view releaser draws it first and unbinds the view.
     ID3D11ShaderResourceView*& view = ObjectOf<ID3D11ShaderResourceView>(shadowMap, SHADOW_MAP_D3D11_RESOURCE_VIEW);
     Graphics_D3D11_ReleaseShaderResourceView(view);
@@ -192,47 +190,29 @@ int Graphics_D3D11_SetShadowMapSlot(int, SHADOW_MAP_HANDLE*)
     return 0;
 }
 
-int Graphics_D3D11_BeginShadowMapDraw(SHADOW_MAP_HANDLE* shadowMap)
+// The draw-screen switch binds the map and its depth buffer, and the switch back puts the earlier targets back.
+int Graphics_D3D11_BeginShadowMapDraw(SHADOW_MAP_HANDLE*)
 {
-    D3D11_STATE_CACHE& s = D3D11State;
-    if (!D3D11_IsDeviceCreated()) return -1;
-    auto* view = ObjectOf<ID3D11RenderTargetView>(shadowMap, SHADOW_MAP_D3D11_TARGET_VIEW);
-    if (s.TargetViews[0] != view) {
-        SavedTargets = {s.TargetTextures[0], s.TargetViews[0], s.DepthTexture, s.DepthView};
-    }
-    Graphics_D3D11_StateCache_Flush();
-    ID3D11ShaderResourceView* none = nullptr;
-    ID3D11ShaderResourceView* resource = Graphics_D3D11_ShadowMapResourceView(shadowMap);
-    for (int i = 0; i < D3D11_RESOURCE_SLOTS; i++) {
-        if (s.Resources[i] == resource) Graphics_D3D11_StateCache_SetShaderResources(i, 1, &none);
-    }
-    Graphics_D3D11_StateCache_SetRenderTarget(ObjectOf<ID3D11Texture2D>(shadowMap, SHADOW_MAP_D3D11_TEXTURE), view, 0);
-    Graphics_D3D11_StateCache_SetDepthTarget(ObjectOf<ID3D11Texture2D>(shadowMap, SHADOW_MAP_D3D11_DEPTH_TEXTURE),
-                                             ObjectOf<ID3D11DepthStencilView>(shadowMap, SHADOW_MAP_D3D11_DEPTH_VIEW));
-    Graphics_D3D11_SetDrawClipRect(0, 0, shadowMap->Width, shadowMap->Height);
-    D3D11DeviceContext_ClearDepthStencilView(ObjectOf<ID3D11DepthStencilView>(shadowMap, SHADOW_MAP_D3D11_DEPTH_VIEW),
-                                             D3D11_CLEAR_DEPTH, 1.0f, 0);
-    s.Draw.ShaderReselect = 1;
-    s.Draw.SettingsChanged = 1;
     return 0;
 }
 
-// Puts the earlier targets back when the draw-screen switch left the shadow map bound.
-int Graphics_D3D11_EndShadowMapDraw(SHADOW_MAP_HANDLE* shadowMap)
+int Graphics_D3D11_EndShadowMapDraw(SHADOW_MAP_HANDLE*)
 {
-    D3D11_STATE_CACHE& s = D3D11State;
-    if (!D3D11_IsDeviceCreated()) return 0;
-    Graphics_D3D11_StateCache_Flush();
-    if (s.TargetViews[0] == ObjectOf<ID3D11RenderTargetView>(shadowMap, SHADOW_MAP_D3D11_TARGET_VIEW)) {
-        Graphics_D3D11_StateCache_SetRenderTarget(SavedTargets.Texture, SavedTargets.View, 0);
-        Graphics_D3D11_StateCache_SetDepthTarget(SavedTargets.DepthTexture, SavedTargets.DepthView);
-        const int* area = GraphicsDrawState.DrawArea;
-        Graphics_D3D11_SetDrawClipRect(area[0], area[1], area[2], area[3]);
-    }
-    SavedTargets = SHADOW_DRAW_TARGETS{};
-    s.Draw.ShaderReselect = 1;
-    s.Draw.SettingsChanged = 1;
     return 0;
+}
+
+void Graphics_D3D11_ShadowMapTarget(const SHADOW_MAP_HANDLE* shadowMap, ID3D11Texture2D** texture,
+                                    ID3D11RenderTargetView** view)
+{
+    *texture = ObjectOf<ID3D11Texture2D>(shadowMap, SHADOW_MAP_D3D11_TEXTURE);
+    *view = ObjectOf<ID3D11RenderTargetView>(shadowMap, SHADOW_MAP_D3D11_TARGET_VIEW);
+}
+
+void Graphics_D3D11_ShadowMapDepth(const SHADOW_MAP_HANDLE* shadowMap, ID3D11Texture2D** texture,
+                                   ID3D11DepthStencilView** view)
+{
+    *texture = ObjectOf<ID3D11Texture2D>(shadowMap, SHADOW_MAP_D3D11_DEPTH_TEXTURE);
+    *view = ObjectOf<ID3D11DepthStencilView>(shadowMap, SHADOW_MAP_D3D11_DEPTH_VIEW);
 }
 
 ID3D11ShaderResourceView* Graphics_D3D11_ShadowMapResourceView(const SHADOW_MAP_HANDLE* shadowMap)

@@ -176,9 +176,6 @@ struct VERTEX_BATCH_STATE {
     uint32_t DrawColor;
     // Some vertex of the batch may carry an alpha below 255.
     int Translucent;
-    // Set by the first reservation on this buffer: until then nothing maps it, since the
-    // platform backs the first mapped dynamic buffer with a large block of its own.
-    int Used;
 };
 
 const int VERTEX_LAYOUT_COUNT = 8;

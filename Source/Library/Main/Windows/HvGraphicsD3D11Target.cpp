@@ -5,10 +5,11 @@
 // slot was bound to, for the resolve when it moves away. Reads the graph
 // records, the virtual screen, the main back buffer and the screen's depth buffer.
 // Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Batch,
-// HvGraphicsD3D11StateCache, HvGraphicsD3D11StateShaders,
+// HvGraphicsD3D11ShadowMap, HvGraphicsD3D11StateCache, HvGraphicsD3D11StateShaders,
 // HvGraphicsD3D11Texture, HvGraphicsWin, ../HvGraphicsGraph,
 // ../HvGraphicsScreen, ../HvGraphicsShadowMap, ../HvGraphicsState, ../HvMask;
 // reads the records of HvGraphicsD3D11, HvGraphicsD3D11Present, ../HvGraphics.
+#include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphics.h"
 #include "../HvMask.h"
@@ -140,16 +141,16 @@ void Graphics_D3D11_ScreenTarget(ID3D11Texture2D** texture, ID3D11RenderTargetVi
 }
 
 int Graphics_D3D11_SetDrawTarget(int screen, int, int, GRAPH_HANDLE* graph, GRAPH_HANDLE* previous,
-                                 SHADOW_MAP_HANDLE*, SHADOW_MAP_HANDLE*)
+                                 SHADOW_MAP_HANDLE* shadowMap, SHADOW_MAP_HANDLE*)
 {
-    return Graphics_D3D11_ApplyDrawTarget(screen, graph, previous, nullptr, nullptr);
+    return Graphics_D3D11_ApplyDrawTarget(screen, graph, previous, shadowMap, nullptr, nullptr);
 }
 
-int Graphics_D3D11_ApplyDrawTarget(int, GRAPH_HANDLE* graph, GRAPH_HANDLE* previous,
+int Graphics_D3D11_ApplyDrawTarget(int, GRAPH_HANDLE* graph, GRAPH_HANDLE* previous, SHADOW_MAP_HANDLE* shadowMap,
                                    ID3D11RenderTargetView* outsideView, ID3D11DepthStencilView* outsideDepth)
 {
     if (!D3D11_IsDeviceCreated()) return -1;
-    Graphics_Platform_FlushVertexBatch(0);
+    Graphics_D3D11_StateCache_Flush();
     // No texture that may become a render target stays bound for sampling.
     Graphics_D3D11_StateCache_SetTexture(nullptr, nullptr);
     ID3D11ShaderResourceView* none[D3D11_RESOURCE_SLOTS] = {};
@@ -159,7 +160,9 @@ int Graphics_D3D11_ApplyDrawTarget(int, GRAPH_HANDLE* graph, GRAPH_HANDLE* previ
     NoteSlot(0, graph, GraphicsDrawState.RenderTargetSurfaces[0]);
     ID3D11Texture2D* texture = nullptr;
     ID3D11RenderTargetView* view = nullptr;
-    if (graph != nullptr) {
+    if (shadowMap != nullptr) {
+        Graphics_D3D11_ShadowMapTarget(shadowMap, &texture, &view);
+    } else if (graph != nullptr) {
         GRAPH_TEXTURE_D3D11* t = Graphics_D3D11_TileTexture(FirstTile(graph));
         texture = t != nullptr ? t->Texture : nullptr;
         view = TargetView(graph, GraphicsDrawState.RenderTargetSurfaces[0], GraphicsDrawState.RenderTargetMipLevels[0]);
@@ -228,7 +231,7 @@ int Graphics_D3D11_SetDrawScreenD3D11View(ID3D11RenderTargetView* view, ID3D11De
     d.DrawTargetWidth = static_cast<int>(width);
     d.DrawTargetHeight = static_cast<int>(height);
     Graphics_UpdateDrawTargetState();
-    Graphics_D3D11_ApplyDrawTarget(DRAW_SCREEN_SIZED, nullptr, previous, view, depth);
+    Graphics_D3D11_ApplyDrawTarget(DRAW_SCREEN_SIZED, nullptr, previous, nullptr, view, depth);
     Graphics_ResetDrawAreaAndCamera(DRAW_SCREEN_SIZED);
     EnableMaskScreen(maskWasOn);
     return 0;
@@ -237,6 +240,15 @@ int Graphics_D3D11_SetDrawScreenD3D11View(ID3D11RenderTargetView* view, ID3D11De
 int Graphics_D3D11_ApplyDepthBuffer(ID3D11DepthStencilView* outsideDepth)
 {
     if (!D3D11_IsDeviceCreated()) return -1;
+    const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
+    const SHADOW_MAP_HANDLE* shadowMap = Graphics_GetShadowMapRecord(d.RenderTargets[0], 0);
+    if (shadowMap != nullptr) {
+        ID3D11Texture2D* texture = nullptr;
+        ID3D11DepthStencilView* view = nullptr;
+        Graphics_D3D11_ShadowMapDepth(shadowMap, &texture, &view);
+        Graphics_D3D11_StateCache_SetDepthTarget(texture, view);
+        return 0;
+    }
     if (outsideDepth != nullptr) {
         ID3D11Resource* resource = nullptr;
         D3D11View_GetResource(outsideDepth, &resource);
@@ -244,7 +256,6 @@ int Graphics_D3D11_ApplyDepthBuffer(ID3D11DepthStencilView* outsideDepth)
         if (resource != nullptr) resource->Release();
         return 0;
     }
-    const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
     const int level = d.RenderTargetMipLevels[0];
     GRAPH_HANDLE* target = Graphics_GetGraphRecord(d.RenderTargets[0], 0);
     GRAPH_HANDLE* depth = Graphics_GetGraphRecord(d.DepthBufferGraph, 0);

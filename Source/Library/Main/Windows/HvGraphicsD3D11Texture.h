@@ -104,7 +104,8 @@ int Graphics_D3D11_UnlockGraph(GRAPH_HANDLE* graph);
 int Graphics_D3D11_ResolveMultiSample(const GRAPH_TEXTURE_TILE* tile, int subresource, DXGI_FORMAT format);
 int Graphics_D3D11_SetDrawTarget(int screen, int previousFace, int previousLevel, GRAPH_HANDLE* graph,
                                  GRAPH_HANDLE* previous, SHADOW_MAP_HANDLE* shadow, SHADOW_MAP_HANDLE* previousShadow);
-int Graphics_D3D11_ApplyDrawTarget(int screen, GRAPH_HANDLE* graph, GRAPH_HANDLE* previous,
+// Render target 0 is the shadow map, else the graph, else the outside view, else the screen.
+int Graphics_D3D11_ApplyDrawTarget(int screen, GRAPH_HANDLE* graph, GRAPH_HANDLE* previous, SHADOW_MAP_HANDLE* shadowMap,
                                    ID3D11RenderTargetView* outsideView, ID3D11DepthStencilView* outsideDepth);
 int Graphics_D3D11_ApplyDepthBuffer(ID3D11DepthStencilView* outsideDepth);
 // Draw into a render-target view the application made (and its depth view, same size, or none):

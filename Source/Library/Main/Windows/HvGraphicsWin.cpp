@@ -18,6 +18,7 @@
 #include "HvEarlyObject.h"
 #include "HvWinAPI.h"
 
+#include <cstring>
 #include <utility>
 
 namespace Harvo {
@@ -141,12 +142,22 @@ int CountModes(const wchar_t* device, int* enumerated)
     return usable;
 }
 
+// The display table and its mode lists live on the process heap.
+void* HeapBlock(size_t bytes)
+{
+    return WinAPI.HeapAlloc(WinAPI.GetProcessHeap(), 0, bytes);
+}
+
+void FreeHeapBlock(void* block)
+{
+    if (block != nullptr) WinAPI.HeapFree(WinAPI.GetProcessHeap(), 0, block);
+}
+
 int ReadModeList(DISPLAY_MONITOR& monitor, const wchar_t* device)
 {
     int enumerated = 0;
     int capacity = CountModes(device, &enumerated);
-    // One spare entry keeps the allocation non-empty for a device without usable modes.
-    monitor.Modes = static_cast<DISPLAY_MODE*>(Memory_AllocZero(sizeof(DISPLAY_MODE) * (capacity + 1), HV_HERE));
+    monitor.Modes = static_cast<DISPLAY_MODE*>(HeapBlock(sizeof(DISPLAY_MODE) * capacity));
     monitor.ModeCount = 0;
     if (monitor.Modes == nullptr) return -1;
     DEVMODEW mode;
@@ -717,7 +728,7 @@ int Graphics_Platform_SetupDisplayInfo()
     WinAPI_EnsureLoaded();
     GRAPHICS_PLATFORM_STATE& p = GraphicsPlatform;
     Graphics_Platform_FreeDisplayInfo();
-    Log_AddTextW(L"ディスプレイ情報のセットアップ開始\n");
+    Log_AddTextW(L"ディスプレイ情報のセットアップ開始");
     Log_IndentIncrease();
     bool multi = UseMultiMonitorPath() != 0;
     int deviceCount = 1;
@@ -733,12 +744,13 @@ int Graphics_Platform_SetupDisplayInfo()
     Log_AddFormatW(L"モニターの数：%d  ディスプレイデバイスの数：%d", p.MonitorCount, deviceCount);
     int capacity = p.MonitorCount;
     p.MonitorCount = 0;
-    p.Monitors = static_cast<DISPLAY_MONITOR*>(Memory_AllocZero(sizeof(DISPLAY_MONITOR) * capacity, HV_HERE));
+    p.Monitors = static_cast<DISPLAY_MONITOR*>(HeapBlock(sizeof(DISPLAY_MONITOR) * capacity));
     if (p.Monitors == nullptr) {
-        Log_AddTextW(L"[エラー]ディスプレイ情報保存用のメモリ確保に失敗しました\n");
+        Log_AddTextW(L"[エラー]ディスプレイ情報保存用のメモリ確保に失敗しました");
         Log_IndentDecrease();
         return -1;
     }
+    std::memset(p.Monitors, 0, sizeof(DISPLAY_MONITOR) * capacity);
     p.MonitorCapacity = capacity;
     if (multi) {
         WinAPI.EnumDisplayMonitors(nullptr, nullptr, Graphics_Platform_EnumMonitorCallback, 0);
@@ -749,7 +761,7 @@ int Graphics_Platform_SetupDisplayInfo()
     int result = ReadAllModeLists(multi, deviceCount);
     Log_IndentDecrease();
     if (result < 0) return -1;
-    Log_AddTextW(L"ディスプレイ情報のセットアップ完了\n");
+    Log_AddTextW(L"ディスプレイ情報のセットアップ完了");
     return 0;
 }
 
@@ -757,8 +769,8 @@ void Graphics_Platform_FreeDisplayInfo()
 {
     GRAPHICS_PLATFORM_STATE& p = GraphicsPlatform;
     if (p.Monitors != nullptr) {
-        for (int i = 0; i < p.MonitorCapacity; i++) Memory_Free(p.Monitors[i].Modes);
-        Memory_Free(p.Monitors);
+        for (int i = 0; i < p.MonitorCapacity; i++) FreeHeapBlock(p.Monitors[i].Modes);
+        FreeHeapBlock(p.Monitors);
     }
     p.Monitors = nullptr;
     p.MonitorCount = 0;

@@ -10,6 +10,7 @@
 #include "HvMaskD3D11.h"
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D11Texture.h"
+#include "../HvGraphicsShader.h"
 #include "../HvLog.h"
 #include "../HvMask.h"
 
@@ -286,7 +287,7 @@ int Mask_D3D11_SwitchTarget()
     } else {
         const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
         Graphics_D3D11_ApplyDrawTarget(d.RenderTargets[0], Graphics_GetGraphRecord(d.RenderTargets[0], 1), nullptr,
-                                       nullptr, nullptr);
+                                       Graphics_GetShadowMapRecord(d.RenderTargets[0], 1), nullptr, nullptr);
     }
     const int* area = GraphicsDrawState.DrawArea;
     D3D11State.Draw.ForceResend = 1;

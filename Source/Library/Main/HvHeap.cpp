@@ -1095,6 +1095,8 @@ int Heap_ErrorCheck(HEAPINFO* heap)
                                       L"( MemTag + MemTag->Size ):0x%016llx",
                            static_cast<unsigned long long>(nextStart),
                            static_cast<unsigned long long>(start + tag->Size));
+            // In separate mode this message stands without the block's information line.
+            if (separate) Stop();
             StopWithInfo(tag);
         }
     }

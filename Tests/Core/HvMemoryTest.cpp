@@ -176,6 +176,18 @@ TEST_F(MemoryFrontEnd, DumpBytesWritesRowsAndTheRest)
     EXPECT_EQ(2u, CountOccurrences(text, "\r\n") - 1);
 }
 
+// The information line shows a source path's bytes as the Shift-JIS text they
+// are, like the library's own messages.
+TEST_F(MemoryFrontEnd, InformationLineReadsThePathAsShiftJis)
+{
+    LogCapture log(L"MemoryPathName.txt");
+    void* block = Memory_Alloc(24, "\x83\x65\x83\x58\x83\x67.cpp", 5);
+    ASSERT_NE(nullptr, block);
+    Memory_DumpAllocations();
+    Memory_Free(block);
+    EXPECT_EQ(1u, CountOccurrences(log.Text(), "file:\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.cpp")) << log.Text();
+}
+
 // A freed block goes back to its heap at once: the heap's used blocks and used
 // bytes, which the usage map and the dump show, drop with it.
 TEST_F(MemoryFrontEnd, FreedBlockGoesBackToItsHeap)

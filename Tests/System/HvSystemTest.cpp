@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Harvo.h"
+#include "HvASyncLoad.h"
 #include "HvGraphics.h"
 #include "HvGraphicsPlatform.h"
 #include "HvSound.h"
@@ -116,6 +117,42 @@ TEST(SystemStartUp, SecondInstanceFailsAndTheFailureIsUndone)
     UnregisterClassW(L"H123987V", windowClass.hInstance);
     EXPECT_EQ(StartLibrary(), 0) << "a failed start-up must leave nothing that blocks the next one";
     EXPECT_EQ(SystemFlags.QuitRequested, 0);
+    EXPECT_EQ(EndLibrary(), 0);
+}
+
+namespace {
+
+decltype(WinAPI.CreateThread) RealCreateThread;
+
+// Refuses the threads of the loader's slots, makes every other.
+HANDLE WINAPI RefuseLoaderThreads(LPSECURITY_ATTRIBUTES security, SIZE_T stack, LPTHREAD_START_ROUTINE start,
+                                  LPVOID parameter, DWORD flags, LPDWORD id)
+{
+    const char* record = static_cast<const char*>(parameter);
+    const char* slots = reinterpret_cast<const char*>(AsyncLoadState.Slots);
+    if (record >= slots && record < slots + sizeof(AsyncLoadState.Slots)) return nullptr;
+    return RealCreateThread(security, stack, start, parameter, flags, id);
+}
+
+} // namespace
+
+// Loader threads that cannot be made fail the window start-up with their error
+// code and the quit request, and the start-up after it succeeds.
+TEST(SystemStartUp, LoaderThreadsThatCannotBeMadeFailTheStartUp)
+{
+    HarvoTest::UseWindowModeInBackground();
+    HarvoTest::ApplyBackendChoice();
+    WinAPI_EnsureLoaded();
+    {
+        HarvoTest::ScopedEntry<decltype(WinAPI.CreateThread)> create(WinAPI.CreateThread, RefuseLoaderThreads);
+        RealCreateThread = create.Real;
+        EXPECT_EQ(StartLibrary(), -1);
+        EXPECT_EQ(System_GetLastErrorCode(), 0x01010004);
+        EXPECT_EQ(SystemFlags.Started, 0);
+        EXPECT_EQ(SystemFlags.QuitRequested, 1);
+    }
+    WinAPI_EnsureLoaded();
+    EXPECT_EQ(StartLibrary(), 0);
     EXPECT_EQ(EndLibrary(), 0);
 }
 

@@ -119,11 +119,13 @@ bool CheckDebugArea(const ALLOCMEMTAG* tag)
     return GuardIntact(Address(tag) + TAG_SIZE) && GuardIntact(Address(tag) + tag->Size - HEAP_GUARD_SIZE);
 }
 
-int FormatLineW(wchar_t* buffer, size_t capacity, const wchar_t* format, ...)
+// Formats in single bytes (the values 0-255 taken as they are), so that a source
+// path's bytes reach the line unchanged.
+int FormatLine(char* buffer, size_t capacity, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    int written = CharCode_StrFormatBoundedVa(CHAR_CODE_UTF16LE, 1, GetCharCodeSetting(), CHAR_CODE_UTF16LE, buffer,
+    int written = CharCode_StrFormatBoundedVa(CHAR_CODE_LATIN1, 0, CHAR_CODE_LATIN1, CHAR_CODE_UTF16LE, buffer,
                                               capacity, format, args);
     va_end(args);
     return written < 0 ? 0 : written;
@@ -984,27 +986,28 @@ void Heap_PrintMemTagInfo(void* pointer, int isTag)
 {
     const ALLOCMEMTAG* tag = FindTag(pointer, isTag);
     if (tag->Flags & HEAP_TAG_NO_DUMP) return;
-    wchar_t fileName[sizeof(tag->FileName)];
-    for (size_t i = 0; i < sizeof(tag->FileName); i++) fileName[i] = static_cast<unsigned char>(tag->FileName[i]);
-    fileName[sizeof(tag->FileName) - 1] = 0;
-    wchar_t line[512];
-    int length = FormatLineW(
-        line, CountOf(line),
-        L"\tsize:%10d(%10.3fkb)  user size:%10d(%10.3fkb)  time:%05d  file:%-26ls  line:%-6d  ID:%-5d  addr:%016llx",
+    char fileName[sizeof(tag->FileName)];
+    memcpy(fileName, tag->FileName, sizeof(fileName));
+    fileName[sizeof(fileName) - 1] = 0;
+    char line[512];
+    int length = FormatLine(
+        line, sizeof(line),
+        "\tsize:%10d(%10.3fkb)  user size:%10d(%10.3fkb)  time:%05d  file:%-26s  line:%-6d  ID:%-5d  addr:%016llx",
         static_cast<int>(tag->Size), static_cast<double>(static_cast<float>(tag->Size) / 1024.0f),
         static_cast<int>(tag->UserSize), static_cast<double>(static_cast<float>(tag->UserSize) / 1024.0f),
         static_cast<int>(tag->Time), fileName, static_cast<int>(tag->Line | ((tag->Flags & HEAP_TAG_LINE_HIGH) << 16)),
         static_cast<int>(tag->AllocIDLow | (tag->AllocIDHigh << 16)),
         static_cast<unsigned long long>(tag->UserAddress));
-    length += FormatLineW(line + length, CountOf(line) - length, L"  data:[");
+    length += FormatLine(line + length, sizeof(line) - length, "  data:[");
     uint64_t count = tag->UserSize < 16 ? tag->UserSize : 16;
     const uint8_t* data = Pointer<const uint8_t>(tag->UserAddress);
     for (uint64_t i = 0; i < count; i++) {
-        length += FormatLineW(line + length, CountOf(line) - length, L"%02x ", static_cast<unsigned>(data[i]));
+        length += FormatLine(line + length, sizeof(line) - length, "%02x ", static_cast<unsigned>(data[i]));
     }
     if (count > 0 && length > 0) length--;
-    FormatLineW(line + length, CountOf(line) - length, L"]\n");
-    Log_AddTextW(line);
+    FormatLine(line + length, sizeof(line) - length, "]\n");
+    // The path's bytes are read as Shift-JIS, the code of the library's own messages.
+    Log_AddTextShiftJIS(line);
 }
 
 int Heap_DumpUsedTags(HEAPINFO* heap)
@@ -1092,6 +1095,8 @@ int Heap_ErrorCheck(HEAPINFO* heap)
                                       L"( MemTag + MemTag->Size ):0x%016llx",
                            static_cast<unsigned long long>(nextStart),
                            static_cast<unsigned long long>(start + tag->Size));
+            // In separate mode this message stands without the block's information line.
+            if (separate) Stop();
             StopWithInfo(tag);
         }
     }

@@ -50,17 +50,14 @@ int SimpleHeap_AddBlock(SIMPLEHEAP* heap, uint64_t size, uint64_t alignment)
     if (size < heap->MinimumBlockSize) size = heap->MinimumBlockSize;
     uint64_t header = HeaderSize(alignment);
     uint64_t body;
-    if (!RoundUp(size, alignment, &body) || body > UINT64_MAX - header - alignment) return -1;
+    if (!RoundUp(size, alignment, &body) || body > UINT64_MAX - header) return -1;
     uint64_t blockSize = header + body;
-    // The front end's own alignment is not promised, so the block start is aligned here.
-    void* allocation = Memory_Alloc(static_cast<size_t>(blockSize + alignment), HV_HERE);
+    void* allocation = Memory_AllocCore(static_cast<size_t>(blockSize), static_cast<size_t>(alignment), HV_HERE, 0);
     if (allocation == nullptr) return -1;
-    uintptr_t start = (reinterpret_cast<uintptr_t>(allocation) + alignment - 1) & ~static_cast<uintptr_t>(alignment - 1);
-    SIMPLEHEAP_BLOCK* block = reinterpret_cast<SIMPLEHEAP_BLOCK*>(start);
+    SIMPLEHEAP_BLOCK* block = static_cast<SIMPLEHEAP_BLOCK*>(allocation);
     block->Size = blockSize;
     block->Used = header;
     block->Next = nullptr;
-    block->Allocation = allocation;
     if (heap->Last != nullptr) {
         heap->Last->Next = block;
     } else {
@@ -97,7 +94,7 @@ int SimpleHeap_Terminate(SIMPLEHEAP* heap)
 {
     for (SIMPLEHEAP_BLOCK* block = heap->First; block != nullptr;) {
         SIMPLEHEAP_BLOCK* next = block->Next;
-        Memory_Free(block->Allocation);
+        Memory_Free(block);
         block = next;
     }
     Memory_Fill(heap, 0, sizeof(*heap));

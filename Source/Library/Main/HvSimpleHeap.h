@@ -10,7 +10,6 @@ struct SIMPLEHEAP_BLOCK {
     uint64_t Size;
     uint64_t Used;
     SIMPLEHEAP_BLOCK* Next;
-    void* Allocation;
 };
 
 struct SIMPLEHEAP {

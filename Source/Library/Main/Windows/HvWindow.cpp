@@ -466,6 +466,7 @@ int Window_Initialize()
     if (!SystemFlags.NoWindow && CreateMainWindow() == -1) return -1;
     if (AsyncLoad_StartThreads(Settings().LogicalProcessors) < 0) {
         AsyncLoad_LogStartFailure();
+        RequestQuit();
         return -1;
     }
     return 0;

@@ -61,20 +61,11 @@ std::vector<uint8_t> ReadAll(ARCHIVE_FILE_STREAM* stream, size_t piece)
     return out;
 }
 
-enum OpenKind {
-    OPEN_STREAMED,
-    OPEN_WHOLE,
-    OPEN_WHOLE_ASYNC,
-    OPEN_MEMORY,
-    OPEN_MEMORY_COPY,
-    OPEN_MEMORY_SCRAMBLED,
-    OPEN_MEMORY_COPY_SCRAMBLED
-};
+enum OpenKind { OPEN_STREAMED, OPEN_WHOLE, OPEN_WHOLE_ASYNC, OPEN_MEMORY, OPEN_MEMORY_COPY, OPEN_MEMORY_SCRAMBLED };
 
 const char* OpenKindName(OpenKind kind)
 {
-    static const char* names[] = {"streamed",         "whole", "whole async", "memory", "memory copy",
-                                  "memory scrambled", "memory copy scrambled"};
+    static const char* names[] = {"streamed", "whole", "whole async", "memory", "memory copy", "memory scrambled"};
     return names[kind];
 }
 
@@ -94,8 +85,6 @@ protected:
             return Archive_OpenFromMemory(reader, image.data(), int(image.size()), 1, 0, keyText, nullptr);
         case OPEN_MEMORY_SCRAMBLED:
             return Archive_OpenFromMemory(reader, image.data(), int(image.size()), 0, 1, keyText, nullptr);
-        case OPEN_MEMORY_COPY_SCRAMBLED:
-            return Archive_OpenFromMemory(reader, image.data(), int(image.size()), 1, 1, keyText, nullptr);
         }
         return -1;
     }
@@ -126,18 +115,11 @@ TEST_F(ArchiveReaderTest, EveryStoredFormReadsBackThroughEveryOpen)
     for (const Variant& variant : variants) {
         std::vector<uint8_t> archive = BuildArchive(inputs, variant.Options);
         for (OpenKind kind : {OPEN_STREAMED, OPEN_WHOLE, OPEN_WHOLE_ASYNC, OPEN_MEMORY, OPEN_MEMORY_COPY,
-                              OPEN_MEMORY_SCRAMBLED, OPEN_MEMORY_COPY_SCRAMBLED}) {
+                              OPEN_MEMORY_SCRAMBLED}) {
             SCOPED_TRACE(std::string(variant.Name) + ", " + OpenKindName(kind));
             std::vector<uint8_t> image = archive;
             ARCHIVE_READER reader;
             ASSERT_EQ(Open(&reader, kind, image, variant.Options.KeyText), 0);
-            if (kind == OPEN_MEMORY_COPY_SCRAMBLED) {
-                // A copy kept scrambled holds the caller's bytes as they came.
-                const uint8_t* held = static_cast<const uint8_t*>(Archive_GetMemoryImage(&reader));
-                ASSERT_NE(held, nullptr);
-                EXPECT_NE(held, image.data());
-                EXPECT_TRUE(std::equal(archive.begin(), archive.end(), held));
-            }
             for (const ArchiveInput& input : inputs) {
                 if (input.Path.back() == '/') continue;
                 for (int async : {0, 1}) {

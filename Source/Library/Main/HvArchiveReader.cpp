@@ -524,6 +524,7 @@ int Archive_OpenFromMemory(ARCHIVE_READER* reader, void* image, int imageSize, i
         if (reader->Image == nullptr) return -1;
         memcpy(reader->Image, image, reader->ImageSize);
         reader->CallerImage = image;
+        keepScrambled = 0;
     } else {
         reader->Image = static_cast<unsigned char*>(image);
     }

@@ -601,6 +601,32 @@ TYPED_TEST(MathGeometry, AGrazingSegmentHitsASmallTriangleFarAlongIt)
     }
 }
 
+// Segments that lie in a slanted triangle's plane beside the triangle, far from
+// the origin, cross nothing: the triple products are then rounding noise, and
+// the crossing-only test reports no hit for any of them.
+TYPED_TEST(MathGeometry, SegmentsInTheTrianglesPlaneBesideItCrossNothing)
+{
+    using S = TypeParam;
+    std::uniform_real_distribution<double> unit(-1, 1);
+    int hits = 0;
+    for (int i = 0; i < 2000; i++) {
+        // A plane through a point some 20 units out, spanned by two random unit directions.
+        R3 o = {20 + unit(this->random), -15 + unit(this->random), 12 + unit(this->random)};
+        R3 e1 = Vec3GetNormalizedD(R3{unit(this->random), unit(this->random), unit(this->random)});
+        R3 n = Vec3GetNormalizedD(Cross(e1, R3{unit(this->random), unit(this->random), unit(this->random)}));
+        R3 e2 = Cross(n, e1);
+        auto at = [&](double a, double b) { return Add(o, Add(Scale(e1, a), Scale(e2, b))); };
+        auto make = [&](R3 v) { return this->Make(v.x, v.y, v.z); };
+        // The triangle (0, 0), (1, 0), (0, 1) of the plane; the segment runs along v = 2 or v = -1.
+        double v = i % 2 ? 2 : -1;
+        typename Records<S>::Hit hit;
+        LineTriangleCore(&hit, make(at(-3, v)), make(at(4, v)), make(at(0, 0)), make(at(1, 0)), make(at(0, 1)),
+                         static_cast<S*>(nullptr), static_cast<S*>(nullptr), static_cast<S*>(nullptr), 1);
+        hits += hit.Hit;
+    }
+    EXPECT_EQ(hits, 0);
+}
+
 // Nearest entry into (or, from inside, exit out of) the box by slab clipping.
 bool RefBoxHit(R3 s, R3 e, R3 lo, R3 hi, R3* point, double* margin)
 {

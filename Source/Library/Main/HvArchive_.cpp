@@ -191,8 +191,8 @@ int Archive_SourceClose(uintptr_t handle)
     ARCHIVE_OPEN_FILE* file = FileOf(handle);
     if (file == nullptr) return -1;
     if (file->Kind == 1) {
-        ArchiveFile_Close(&file->Stream);
         Archive_ReleaseCached(file->CacheIndex);
+        ArchiveFile_Close(&file->Stream);
     } else {
         File_OsClose(reinterpret_cast<uintptr_t>(file->PlainFile));
     }
@@ -396,12 +396,14 @@ int Archive_OpenCached(const wchar_t* path, void* image, int imageSize, int copy
         ArchiveState.Cache[hint]->ReferenceCount++;
         return hint;
     }
+    // The entries in use are compared; the last empty slot passed among them takes a new archive.
     int empty = -1;
-    for (int i = 0; i < ARCHIVE_CACHE_MAX; i++) {
+    for (int i = 0, seen = 0; i < ARCHIVE_CACHE_MAX && seen < ArchiveState.CacheCount; i++) {
         if (ArchiveState.Cache[i] == nullptr) {
-            if (empty < 0) empty = i;
+            empty = i;
             continue;
         }
+        seen++;
         if (String_CompareNoCaseW(ArchiveState.Cache[i]->Path, path) == 0) {
             ArchiveState.Cache[i]->ReferenceCount++;
             return i;
@@ -410,6 +412,9 @@ int Archive_OpenCached(const wchar_t* path, void* image, int imageSize, int copy
     if (ArchiveState.CacheCount >= ARCHIVE_CACHE_MAX) {
         Archive_ReleaseUnused(0);
         if (ArchiveState.CacheCount >= ARCHIVE_CACHE_MAX) return -1;
+        empty = -1;
+    }
+    if (empty < 0) {
         empty = 0;
         while (ArchiveState.Cache[empty] != nullptr) empty++;
     }
@@ -499,8 +504,8 @@ int Archive_Initialize()
 {
     if (ArchiveState.Started) return -1;
     Thread_InitLock(&ArchiveState.Lock);
-    ArchiveState.Started = 1;
     Archive_ReleaseUnused(0);
+    ArchiveState.Started = 1;
     return 0;
 }
 

@@ -15,9 +15,9 @@ namespace Harvo {
 // transparent as in graph drawing. 0 when drawn or when nothing is drawn (a graph without device
 // textures, a count of no whole primitive); -1 for an invalid graph, a negative count, a null array, a
 // primitive type outside 1 to 6 (1 to 5 on Direct3D 11, which has no fans), or a back-end without a
-// device. On the software renderer the 2D forms
-// draw triangle lists, strips and fans (in the blend modes it draws) and return -1 for points and lines;
-// the 3D forms return -1 there. Indices are not checked against the vertex count. The arrays are only read.
+// device. On the software renderer the 2D forms draw triangle lists, strips and fans (in the blend modes
+// it draws) and return -1 for points and lines; the 3D forms return -1 there. Indices are not checked
+// against the vertex count. The arrays are only read.
 int RenderPrimitives2D(const VERTEX_2D_COLOR_UV* vertices, int vertexCount, int type, int graph, int transparent);
 int RenderTriangleList2D(const VERTEX_2D_COLOR_UV* vertices, int triangleCount, int graph, int transparent);
 int RenderIndexedPrimitives2D(const VERTEX_2D_COLOR_UV* vertices, int vertexCount, const uint16_t* indices,

@@ -484,8 +484,14 @@ TEST(RealFiles, TgaMatchesTheSuiteReferences)
 {
     size_t count = 0;
     for (const fs::path& path : Files({"pillow/Tests/images/tga/common"}, {".tga"})) {
-        // 200x32_rgba_tl_rle.tga shows 200x32_rgba.png.
+        // 200x32_rgba_tl_rle.tga shows 200x32_rgba.png. Grey files (l, la) are not the reader's: they go to the
+        // platform decoder, which may not read them.
         std::string stem = path.stem().string();
+        if (stem.find("_l_") != std::string::npos || stem.find("_la_") != std::string::npos) {
+            ImageHolder grey;
+            EXPECT_NE(ReadWith(BaseImage_ReadTga, Slurp(path), grey.get()), 0) << stem;
+            continue;
+        }
         std::string picture = stem.substr(0, stem.rfind('_', stem.rfind('_') - 1)) + ".png";
         Picture ref;
         ASSERT_TRUE(DecodePng(Slurp(path.parent_path() / picture), &ref)) << picture;

@@ -282,6 +282,42 @@ TEST_F(GlyphCache, RasterGlyphsWiderThanTheirCellStayInTheirSlot)
     EXPECT_EQ(UnregisterFontFromMemory(resource), 0);
 }
 
+// One-bit glyph images fit only the fonts without anti-aliasing: an
+// anti-aliased memory cache refuses them (the entry is not registered), and a
+// plain one takes them bit for bit.
+TEST_F(GlyphCache, OneBitImagesFitOnlyFontsWithoutAntiAliasing)
+{
+    SetFontUseTextureCache(0);
+    const uint8_t image[2] = {0xA0, 0x50}; // 4 x 2: pixels 0 and 2, then 1 and 3
+    for (int type : {HV_FONTTYPE_ANTIALIASING, HV_FONTTYPE_NORMAL}) {
+        SCOPED_TRACE(type);
+        int handle = CreateFontHandleW(FACE, 16, 6, type, 0, 0, 0, -1);
+        FONT_HANDLE_RECORD* font = FontRecord(handle);
+        ASSERT_NE(font, nullptr);
+        ASSERT_EQ(font->UseTextureCache, 0);
+        FONT_GLYPH_ENTRY* entry = const_cast<FONT_GLYPH_ENTRY*>(Cache(font, L'A'));
+        ASSERT_NE(entry, nullptr);
+        for (int format : {GLYPH_SOURCE_MONO, GLYPH_SOURCE_BYTE_MASK}) {
+            const uint8_t bytes[8] = {1, 0, 9, 0, 0, 255, 0, 3};
+            const uint8_t* source = format == GLYPH_SOURCE_MONO ? image : bytes;
+            int pitch = format == GLYPH_SOURCE_MONO ? 1 : 4;
+            int written = Font_WriteCacheGlyph(font, entry, 'A', 0, 0, format, source, 4, 2, pitch, 0, 0, 5, 0);
+            bool plain = type == HV_FONTTYPE_NORMAL;
+            EXPECT_EQ(written, plain ? 0 : -1) << format;
+            EXPECT_EQ(font->GlyphIndex['A'].Valid, plain ? 1 : 0) << format;
+            if (!plain) continue;
+            const int cell = font->Settings.CellSize;
+            for (int y = 0; y < 2; y++) {
+                for (int x = 0; x < 4; x++) {
+                    EXPECT_EQ(MemoryBit(font, entry->SlotColumn * cell + x, entry->SlotRow * cell + y), (x + y) % 2 == 0)
+                        << format << ": " << x << "," << y;
+                }
+            }
+        }
+        EXPECT_EQ(DeleteFontHandle(handle), 0);
+    }
+}
+
 TEST_F(GlyphCache, TheRingReusesTheOldestSlots)
 {
     SetFontUseTextureCache(0);

@@ -81,36 +81,6 @@ TEST(DdsReader, FormatsFromNumbersMasksAndBlockCodes)
     EXPECT_EQ(channel->ColorData.ChannelBitDepth, 8);
 }
 
-// 8-bit luminance is the byte itself, also where a writer set the red mask
-// outside the byte; luminance with alpha widens to A8R8G8B8.
-TEST(DdsReader, LuminanceFilesReadAsGrey)
-{
-    const struct {
-        const char* Name;
-        uint32_t PfFlags, Bits, Red, Alpha;
-        int Bytes;
-        RGBA Want; // pixel 1 (stored bytes 1, or 2 and 3)
-    } cases[] = {
-        {"8 bits", 0x20000, 8, 0xFF, 0, 1, {1, 1, 1, 0}},
-        {"8 bits, mask outside the byte", 0x20000, 8, 0xFF000000u, 0, 1, {1, 1, 1, 0}},
-        {"8 bits and 8 of alpha", 0x20001, 16, 0xFF, 0xFF00, 4, {2, 2, 2, 3}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        DDS_SPEC s;
-        s.PfFlags = c.PfFlags;
-        s.Bits = c.Bits;
-        s.Masks[0] = s.Masks[1] = s.Masks[2] = c.Red;
-        s.Masks[3] = c.Alpha;
-        s.DataBytes = 16 * c.Bits / 8;
-        ImageHolder image;
-        ASSERT_EQ(ReadWith(BaseImage_ReadDds, BuildDds(s), image.get()), 0);
-        EXPECT_EQ(image->ColorData.PixelByte, c.Bytes);
-        EXPECT_EQ(image->Pitch, 4 * c.Bytes);
-        EXPECT_EQ(PixelOf(image.get(), 1, 0), c.Want);
-    }
-}
-
 TEST(DdsReader, BlockSizesMipsAndCubeMaps)
 {
     DDS_SPEC dxt1;
@@ -241,16 +211,28 @@ TEST(DdsReader, BlockCubeMapsFindEveryFaceAndLevelWhereTheFileStoresIt)
 
 TEST(DdsReader, RefusesUnknownFormatsAndDamagedHeaders)
 {
+    // Luminance and alpha-only files, and DX10 files of any DXGI format but the two BC7 ones, are not read here.
     const struct {
         const char* Name;
-        uint32_t PfFlags, Code, Dxgi;
-    } refused[] = {{"luminance only", 0x20000, 0, 0}, {"unknown code", 0x4, Code("ABCD"), 0},
-                   {"DX10 BC4", 0x4, Code("DX10"), 80}};
+        uint32_t PfFlags, Code, Dxgi, Bits, Red, Alpha;
+    } refused[] = {{"luminance only", 0x20000, 0, 0, 32, 0xFF0000, 0xFF000000u},
+                   {"8-bit luminance", 0x20000, 0, 0, 8, 0xFF, 0},
+                   {"luminance and alpha", 0x20001, 0, 0, 16, 0xFF, 0xFF00},
+                   {"alpha only", 0x2, 0, 0, 8, 0, 0xFF},
+                   {"unknown code", 0x4, Code("ABCD"), 0, 32, 0xFF0000, 0xFF000000u},
+                   {"DX10 BC4", 0x4, Code("DX10"), 80, 32, 0xFF0000, 0xFF000000u},
+                   {"DX10 R8G8B8A8", 0x4, Code("DX10"), 28, 32, 0xFF0000, 0xFF000000u},
+                   {"DX10 B8G8R8A8", 0x4, Code("DX10"), 87, 32, 0xFF0000, 0xFF000000u},
+                   {"DX10 BC7 typeless", 0x4, Code("DX10"), 97, 32, 0xFF0000, 0xFF000000u},
+                   {"DX10 BC1", 0x4, Code("DX10"), 71, 32, 0xFF0000, 0xFF000000u}};
     for (const auto& r : refused) {
         DDS_SPEC s;
         s.PfFlags = r.PfFlags;
         s.Code = r.Code;
         s.Dxgi = r.Dxgi;
+        s.Bits = r.Bits;
+        s.Masks[0] = s.Masks[1] = s.Masks[2] = r.Red;
+        s.Masks[3] = r.Alpha;
         ImageHolder image;
         EXPECT_EQ(ReadWith(BaseImage_ReadDds, BuildDds(s), image.get()), -1) << r.Name;
     }

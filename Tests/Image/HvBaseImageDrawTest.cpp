@@ -91,6 +91,95 @@ TEST(ImageDrawing, LinesExcludeTheirEndAndChangeLate)
     }
 }
 
+// The plain walks, step by step from the first point, as a reference: the
+// library starts its walks where they enter the image and skips circles that
+// miss it or cover it whole, and must still give the same pixels.
+std::string ReferenceLine(int size, int x1, int y1, int x2, int y2)
+{
+    std::string out(static_cast<size_t>(size) * (size + 1), '.');
+    for (int y = 0; y < size; y++) out[static_cast<size_t>(y) * (size + 1) + size] = '\n';
+    if (x1 == x2 && y1 == y2) return out;
+    int dx = x2 > x1 ? x2 - x1 : x1 - x2, dy = y2 > y1 ? y2 - y1 : y1 - y2;
+    int sx = x2 < x1 ? -1 : 1, sy = y2 < y1 ? -1 : 1;
+    int x = x1, y = y1, e = 0;
+    while (x != x2 || y != y2) {
+        if (x >= 0 && x < size && y >= 0 && y < size) out[static_cast<size_t>(y) * (size + 1) + x] = '#';
+        if (dy > dx) {
+            e += dx;
+            if (e >= dy) e -= dy, x += sx;
+            y += sy;
+        } else {
+            e += dy;
+            if (e >= dx) e -= dx, y += sy;
+            x += sx;
+        }
+    }
+    return out;
+}
+
+std::string ReferenceCircle(int size, int cx, int cy, int r, bool fill)
+{
+    std::string out(static_cast<size_t>(size) * (size + 1), '.');
+    for (int y = 0; y < size; y++) out[static_cast<size_t>(y) * (size + 1) + size] = '\n';
+    auto plot = [&](int px, int py) {
+        if (px >= 0 && px < size && py >= 0 && py < size) out[static_cast<size_t>(py) * (size + 1) + px] = '#';
+    };
+    auto span = [&](int row, int half) {
+        for (int px = cx - half; px <= cx + half; px++) plot(px, row);
+    };
+    int x = r, y = 0, f = 3 - 2 * r;
+    auto stepY = [&] { y++, f += 4 * y + 2; };
+    auto stepX = [&] { x--, f -= 4 * x; };
+    if (fill) {
+        span(cy, x);
+        if (f >= 0) span(cy + x, y), span(cy - x, y), stepX();
+        for (;;) {
+            stepY();
+            if (x < y) break;
+            span(cy + y, x), span(cy - y, x);
+            if (f >= 0) span(cy + x, y), span(cy - x, y), stepX();
+        }
+        return out;
+    }
+    plot(cx - x, cy), plot(cx + x, cy), plot(cx + y, cy + x), plot(cx - y, cy - x);
+    if (f >= 0) stepX();
+    for (;;) {
+        stepY();
+        if (x < y) break;
+        const int points[8][2] = {{-x, y}, {x, y}, {-x, -y}, {x, -y}, {-y, x}, {y, x}, {-y, -x}, {y, -x}};
+        for (const auto& p : points) plot(cx + p[0], cy + p[1]);
+        if (f >= 0) stepX();
+    }
+    return out;
+}
+
+TEST(ImageDrawing, ShortenedWalksGiveThePlainWalksPixels)
+{
+    const int size = 16;
+    uint32_t seed = 12345;
+    auto next = [&](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(2 * range + 1)) - range;
+    };
+    for (int i = 0; i < 400; i++) {
+        // Ends near the image and far from it, on every side.
+        int range = i % 2 ? 24 : 3000;
+        int x1 = next(range), y1 = next(range), x2 = next(range), y2 = next(range);
+        Canvas canvas(size);
+        ASSERT_EQ(BaseImage_DrawLine(canvas.Image.get(), x1, y1, x2, y2, 255, 0, 0, 0), 0);
+        ASSERT_EQ(Shape(canvas.Image.get()), ReferenceLine(size, x1, y1, x2, y2))
+            << x1 << "," << y1 << " to " << x2 << "," << y2;
+    }
+    for (int i = 0; i < 300; i++) {
+        int cx = next(40), cy = next(40), r = i % 3 == 0 ? next(60) + 60 : next(30);
+        bool fill = i % 2 == 0;
+        Canvas canvas(size);
+        ASSERT_EQ(BaseImage_DrawCircle(canvas.Image.get(), cx, cy, r, 255, 0, 0, 0, fill ? 1 : 0), 0);
+        ASSERT_EQ(Shape(canvas.Image.get()), ReferenceCircle(size, cx, cy, r, fill))
+            << "centre " << cx << "," << cy << " radius " << r << " fill " << fill;
+    }
+}
+
 TEST(ImageDrawing, RectangleFillsClipAndRefuse)
 {
     Canvas canvas(5);

@@ -484,8 +484,14 @@ TEST(RealFiles, TgaMatchesTheSuiteReferences)
 {
     size_t count = 0;
     for (const fs::path& path : Files({"pillow/Tests/images/tga/common"}, {".tga"})) {
-        // 200x32_rgba_tl_rle.tga shows 200x32_rgba.png.
+        // 200x32_rgba_tl_rle.tga shows 200x32_rgba.png. Grey files (l, la) are not the reader's: they go to the
+        // platform decoder, which may not read them.
         std::string stem = path.stem().string();
+        if (stem.find("_l_") != std::string::npos || stem.find("_la_") != std::string::npos) {
+            ImageHolder grey;
+            EXPECT_NE(ReadWith(BaseImage_ReadTga, Slurp(path), grey.get()), 0) << stem;
+            continue;
+        }
         std::string picture = stem.substr(0, stem.rfind('_', stem.rfind('_') - 1)) + ".png";
         Picture ref;
         ASSERT_TRUE(DecodePng(Slurp(path.parent_path() / picture), &ref)) << picture;
@@ -524,8 +530,9 @@ TEST(RealFiles, TgaRightToLeftFilesAreMirrored)
 
 TEST(RealFiles, DdsMatchesTheReferences)
 {
-    // Grey files are compared by their colour; BC7 blocks stay compressed (format kinds 6 and 7) until the
-    // expansion for graphs decodes them, and BC4, BC5 and BC6H files are refused.
+    // BC7 blocks stay compressed (format kinds 6 and 7) until the expansion for graphs decodes them; BC4, BC5
+    // and BC6H files are refused, and luminance files and DX10 files of other DXGI formats are not read by the
+    // reader (they go to the platform's decoder, which may read them).
     const std::map<std::string, int> channels = {};
     size_t count = 0;
     for (const fs::path& path : Files({"pillow/Tests/images"}, {".dds"})) {
@@ -538,6 +545,15 @@ TEST(RealFiles, DdsMatchesTheReferences)
         std::string stem = path.stem().string();
         bool refused = stem.rfind("bc6h", 0) == 0 || stem.rfind("bc5", 0) == 0 || stem.rfind("bc4", 0) == 0 ||
                        stem.rfind("ati", 0) == 0;
+        const Bytes file = Slurp(path);
+        const bool dx10 = file.size() >= 132 && memcmp(&file[84], "DX10", 4) == 0;
+        const bool blocks7 = dx10 && (file[128] == 98 || file[128] == 99) && file[129] == 0;
+        if (stem.rfind("uncompressed_l", 0) == 0 || (dx10 && !blocks7 && !refused)) {
+            ImageHolder image;
+            EXPECT_NE(ReadWith(BaseImage_ReadDds, file, image.get()), 0) << path;
+            count++;
+            continue;
+        }
         if (stem.find("bc7") != std::string::npos || stem.find("BC7") != std::string::npos) {
             ImageHolder image;
             EXPECT_EQ(DecodeBytes(Slurp(path), image.get()), 0) << path;

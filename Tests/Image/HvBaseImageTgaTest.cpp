@@ -57,6 +57,11 @@ TEST(TgaReader, OrientationsGiveTheSameTopDownImage)
         ASSERT_EQ(ReadWith(BaseImage_ReadTga, BuildTga(s), image.get()), 0) << c.Descriptor;
         EXPECT_EQ(image->Pitch, 9);
         for (int i = 0; i < 6; i++) EXPECT_EQ(Pixel(image.get(), i % 3, i / 3), static_cast<uint32_t>(i + 1)) << c.Descriptor;
+        // The origin places the picture on a screen and leaves its pixels as they are.
+        s.XOrigin = 7;
+        ImageHolder placed;
+        ASSERT_EQ(ReadWith(BaseImage_ReadTga, BuildTga(s), placed.get()), 0) << c.Descriptor << ", an x origin";
+        EXPECT_EQ(0, memcmp(placed->GraphData, image->GraphData, 18));
     }
 }
 
@@ -135,24 +140,6 @@ TEST(TgaReader, RunLengthPacketsWithAndWithoutTheFooter)
     EXPECT_EQ(ReadWith(BaseImage_ReadTga, BuildTga(s), shortData.get()), -1);
     EXPECT_EQ(shortData->GraphData, nullptr);
 
-    // Grey packets cross rows as colour ones do, 8 bits and 8 bits with alpha.
-    TGA_SPEC grey;
-    grey.Type = 11;
-    grey.Width = 3;
-    grey.Height = 2;
-    grey.Depth = 8;
-    grey.Data = {0x83, 40, 0x01, 50, 60};
-    ImageHolder greyRuns;
-    ASSERT_EQ(ReadWith(BaseImage_ReadTga, BuildTga(grey), greyRuns.get()), 0);
-    const uint8_t levels[6] = {40, 40, 40, 40, 50, 60};
-    EXPECT_EQ(0, memcmp(greyRuns->GraphData, levels, 6));
-    grey.Depth = 16;
-    grey.Data = {0x02, 10, 11, 20, 21, 30, 31, 0x82, 40, 41};
-    ImageHolder greyAlpha;
-    ASSERT_EQ(ReadWith(BaseImage_ReadTga, BuildTga(grey), greyAlpha.get()), 0);
-    EXPECT_EQ(Pixel(greyAlpha.get(), 2, 0), 0x1F1E1E1Eu);
-    EXPECT_EQ(Pixel(greyAlpha.get(), 0, 1), 0x29282828u) << "the run begun on the first row";
-
     TGA_SPEC mapped;
     mapped.Type = 9;
     mapped.Width = 2;
@@ -171,7 +158,8 @@ TEST(TgaReader, RefusesOtherKindsAndDamagedFiles)
     const struct {
         const char* Name;
         int Type, Width, Depth, XOrigin;
-    } refused[] = {{"grey", 3, 2, 24, 0}, {"grey RLE", 11, 2, 24, 0},
+    } refused[] = {{"grey", 3, 2, 8, 0},          {"grey RLE", 11, 2, 16, 0},
+                   {"15-bit true colour", 2, 2, 15, 0},
                    {"40000 wide", 2, 40000, 24, 0}, {"8-bit true colour", 2, 2, 8, 0}};
     for (const auto& r : refused) {
         TGA_SPEC s;

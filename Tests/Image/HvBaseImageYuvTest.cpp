@@ -86,6 +86,15 @@ TEST(YuvKernels, SplittersInterleaveChroma)
     BaseImage_SplitYV12(yv12, 2, 2, py, puv);
     EXPECT_EQ(puv[0], 7) << "U first";
     EXPECT_EQ(puv[1], 9);
+    // A frame of no pixels is no failure: every splitter answers 0 and writes nothing.
+    uint8_t untouched[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    EXPECT_EQ(BaseImage_SplitYUY2(yuy2, 0, 1, untouched, untouched), 0);
+    EXPECT_EQ(BaseImage_SplitUYVY(yuy2, 4, 0, untouched, untouched), 0);
+    EXPECT_EQ(BaseImage_SplitYVYU(yuy2, 0, 0, untouched, untouched), 0);
+    EXPECT_EQ(BaseImage_SplitNV11(yuy2, 0, 1, untouched, untouched), 0);
+    EXPECT_EQ(BaseImage_SplitNV12(yv12, 0, 2, untouched, untouched), 0);
+    EXPECT_EQ(BaseImage_SplitYV12(yv12, 2, 0, untouched, untouched), 0);
+    EXPECT_EQ(untouched[0], 0xEE);
 }
 
 } // namespace

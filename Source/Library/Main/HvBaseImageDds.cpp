@@ -62,108 +62,34 @@ const D3D9_FORMAT_ROW D3D9_FORMATS[] = {
     {116, 0, 0, 0, 0, 0, 4, 32, 1},
 };
 
-// How the pixels of a file become the image: taken as they stand, or widened
-// at load from 16-bit luminance-alpha pixels.
-enum DDS_DECODE { DDS_AS_STORED, DDS_LUMINANCE_ALPHA };
-
-// A pixel format of the DX10 header (DXGI numbers) or of a four-character
-// code: a block kind, a mask format, a channel format, or a decoding.
-struct DDS_FORMAT_ROW {
+// A block-compressed kind by its DXGI number (DX10 header) or four-character code.
+struct BLOCK_FORMAT_ROW {
     uint32_t Code;
     int Kind;
-    int Bits;
-    uint32_t Red, Green, Blue, Alpha;
-    int Channels, ChannelBits, Float;
-    DDS_DECODE Decode;
 };
 
-const DDS_FORMAT_ROW DXGI_FORMATS[] = {
-    {2, 0, 0, 0, 0, 0, 0, 4, 32, 1, DDS_AS_STORED},
-    {10, 0, 0, 0, 0, 0, 0, 4, 16, 1, DDS_AS_STORED},
-    {11, 0, 0, 0, 0, 0, 0, 4, 16, 0, DDS_AS_STORED},
-    {16, 0, 0, 0, 0, 0, 0, 2, 32, 1, DDS_AS_STORED},
-    {24, 0, 32, 0x3FF, 0xFFC00, 0x3FF00000, 0xC0000000u, 0, 0, 0, DDS_AS_STORED},
-    {27, 0, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000u, 0, 0, 0, DDS_AS_STORED},
-    {28, 0, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000u, 0, 0, 0, DDS_AS_STORED},
-    {29, 0, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000u, 0, 0, 0, DDS_AS_STORED},
-    {34, 0, 0, 0, 0, 0, 0, 2, 16, 1, DDS_AS_STORED},
-    {35, 0, 0, 0, 0, 0, 0, 2, 16, 0, DDS_AS_STORED},
-    {41, 0, 0, 0, 0, 0, 0, 1, 32, 1, DDS_AS_STORED},
-    {49, 0, 0, 0, 0, 0, 0, 2, 8, 0, DDS_AS_STORED},
-    {54, 0, 0, 0, 0, 0, 0, 1, 16, 1, DDS_AS_STORED},
-    {56, 0, 0, 0, 0, 0, 0, 1, 16, 0, DDS_AS_STORED},
-    {61, 0, 0, 0, 0, 0, 0, 1, 8, 0, DDS_AS_STORED},
-    {70, 1, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
-    {71, 1, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
-    {72, 1, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
-    {73, 3, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
-    {74, 3, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
-    {75, 3, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
-    {76, 5, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
-    {77, 5, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
-    {78, 5, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
-    {85, 0, 16, 0xF800, 0x7E0, 0x1F, 0, 0, 0, 0, DDS_AS_STORED},
-    {86, 0, 16, 0x7C00, 0x3E0, 0x1F, 0x8000, 0, 0, 0, DDS_AS_STORED},
-    {87, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u, 0, 0, 0, DDS_AS_STORED},
-    {88, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0, 0, 0, 0, DDS_AS_STORED},
-    {90, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u, 0, 0, 0, DDS_AS_STORED},
-    {91, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u, 0, 0, 0, DDS_AS_STORED},
-    {92, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0, 0, 0, 0, DDS_AS_STORED},
-    {93, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0, 0, 0, 0, DDS_AS_STORED},
-    {97, 6, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
-    {98, 6, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
-    {99, 7, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
+const BLOCK_FORMAT_ROW DXGI_FORMATS[] = {{98, 6}, {99, 7}};
+
+const BLOCK_FORMAT_ROW FOURCC_FORMATS[] = {
+    {FourCC('D', 'X', 'T', '1'), 1}, {FourCC('D', 'X', 'T', '2'), 2}, {FourCC('D', 'X', 'T', '3'), 3},
+    {FourCC('D', 'X', 'T', '4'), 4}, {FourCC('D', 'X', 'T', '5'), 5},
 };
 
-const DDS_FORMAT_ROW FOURCC_FORMATS[] = {
-    {FourCC('D', 'X', 'T', '1'), 1, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
-    {FourCC('D', 'X', 'T', '2'), 2, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
-    {FourCC('D', 'X', 'T', '3'), 3, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
-    {FourCC('D', 'X', 'T', '4'), 4, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
-    {FourCC('D', 'X', 'T', '5'), 5, 0, 0, 0, 0, 0, 0, 0, 0, DDS_AS_STORED},
-};
-
-constexpr uint32_t DDPF_ALPHAPIXELS = 0x1;
-constexpr uint32_t DDPF_LUMINANCE = 0x20000;
-
-// Describes the format of a table row; the decoding it needs goes to decode.
-void DescribeRow(const DDS_FORMAT_ROW& row, COLOR_FORMAT_DESC* format, DDS_DECODE* decode)
+// A block-compressed format: the A8R8G8B8 description with the kind and its stored bits per pixel.
+void DescribeBlocks(int kind, COLOR_FORMAT_DESC* format)
 {
-    *decode = row.Decode;
-    if (row.Kind != 0) {
-        BaseImage_DescribeARGB8(format);
-        format->FormatKind = static_cast<uint8_t>(row.Kind);
-        format->ColorBitDepth = static_cast<uint8_t>(row.Kind == 1 ? 4 : 8);
-        return;
-    }
-    BaseImage_DescribeFromMasks(format, row.Bits, row.Red, row.Green, row.Blue, row.Alpha, row.Channels,
-                                row.ChannelBits, row.Float);
+    BaseImage_DescribeARGB8(format);
+    format->FormatKind = static_cast<uint8_t>(kind);
+    format->ColorBitDepth = static_cast<uint8_t>(kind == 1 ? 4 : 8);
 }
 
 template <size_t N>
-const DDS_FORMAT_ROW* FindRow(const DDS_FORMAT_ROW (&rows)[N], uint32_t code)
+const BLOCK_FORMAT_ROW* FindRow(const BLOCK_FORMAT_ROW (&rows)[N], uint32_t code)
 {
-    for (const DDS_FORMAT_ROW& row : rows) {
+    for (const BLOCK_FORMAT_ROW& row : rows) {
         if (row.Code == code) return &row;
     }
     return nullptr;
-}
-
-// Widens 16-bit luminance-alpha pixels (luminance in the low byte) to A8R8G8B8.
-uint8_t* WidenLuminanceAlpha(const uint8_t* source, int width, int height, int faces, int64_t pitch)
-{
-    size_t outPitch = static_cast<size_t>(width) * 4;
-    uint8_t* pixels = static_cast<uint8_t*>(Memory_Alloc(outPitch * height * faces, HV_HERE));
-    if (pixels == nullptr) return nullptr;
-    for (int64_t row = 0; row < static_cast<int64_t>(height) * faces; row++) {
-        const uint8_t* s = source + row * pitch;
-        uint8_t* d = pixels + row * outPitch;
-        for (int x = 0; x < width; x++, d += 4) {
-            d[0] = d[1] = d[2] = s[x * 2];
-            d[3] = s[x * 2 + 1];
-        }
-    }
-    return pixels;
 }
 
 void Put32(uint8_t* p, uint32_t v)
@@ -279,8 +205,7 @@ int BaseImage_ReadDds(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     // A file with the DDS signature whose pixel format is not decoded here is refused.
     COLOR_FORMAT_DESC& format = image->ColorData;
     bool found = false;
-    DDS_DECODE decode = DDS_AS_STORED;
-    const DDS_FORMAT_ROW* row = nullptr;
+    const BLOCK_FORMAT_ROW* row = nullptr;
     if (pfFlags == DDPF_FOURCC) {
         for (const D3D9_FORMAT_ROW& d3d9 : D3D9_FORMATS) {
             if (d3d9.Code != code) continue;
@@ -301,7 +226,7 @@ int BaseImage_ReadDds(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
         }
         if (row == nullptr && (pfFlags & DDPF_RGB) == 0) return IMAGE_READER_REFUSED;
         if (row != nullptr) {
-            DescribeRow(*row, &format, &decode);
+            DescribeBlocks(row->Kind, &format);
             found = true;
         }
     }
@@ -316,19 +241,6 @@ int BaseImage_ReadDds(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
         }
         found = true;
     }
-    if (!found && (pfFlags & DDPF_LUMINANCE) != 0) {
-        // A red mask outside the 8 bits (as some writers set it) still means the whole byte.
-        bool wholeByte = masks[0] == 0xFF || (masks[0] & 0xFF) == 0;
-        if (rgbBits == 8 && wholeByte && (pfFlags & DDPF_ALPHAPIXELS) == 0) {
-            BaseImage_DescribeGray8(&format);
-        } else if (rgbBits == 16 && masks[0] == 0xFF && masks[3] == 0xFF00 && (pfFlags & DDPF_ALPHAPIXELS) != 0) {
-            BaseImage_DescribeFromMasks(&format, 0, 0, 0, 0, 0, 2, 8, 0);
-            decode = DDS_LUMINANCE_ALPHA;
-        } else {
-            return IMAGE_READER_REFUSED;
-        }
-        found = true;
-    }
     if (!found) return IMAGE_READER_REFUSED;
     int kind = format.FormatKind;
     int mips = (flags & DDSD_MIPMAPCOUNT) && (caps & DDSCAPS_MIPMAPS) == DDSCAPS_MIPMAPS ? static_cast<int>(mipField) : 0;
@@ -340,8 +252,6 @@ int BaseImage_ReadDds(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     image->GraphDataCount = faces == 6 ? 6 : 0;
     image->Pitch = 0;
     if (headerOnly) return 0;
-    // Luminance-alpha faces are widened as one run of rows, which mip levels would break.
-    if (decode == DDS_LUMINANCE_ALPHA && faces > 1 && mips > 1) return IMAGE_READER_REFUSED;
 
     // What a file claims is allocated only as far as it holds it: the top level of every face must be in the
     // stream, pitch and all (block-compressed faces whole, but for the last one's smaller levels), so that a
@@ -368,16 +278,6 @@ int BaseImage_ReadDds(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
         image->Pitch = static_cast<int>(pitch);
     }
     if (pixels == nullptr) return IMAGE_READER_REFUSED;
-    if (decode == DDS_LUMINANCE_ALPHA) {
-        // Only the top level of each face is widened.
-        uint8_t* decoded = WidenLuminanceAlpha(pixels, width, height, faces, image->Pitch);
-        Memory_Free(pixels);
-        if (decoded == nullptr) return IMAGE_READER_REFUSED;
-        pixels = decoded;
-        BaseImage_DescribeARGB8(&format);
-        image->Pitch = width * format.PixelByte;
-        image->MipMapCount = 0;
-    }
     image->GraphData = pixels;
     return 0;
 }

@@ -1,6 +1,6 @@
-// Base images: the TGA reader for colour-mapped, true-colour and grey files,
-// uncompressed or run-length coded, 16, 24 or 32 bits (grey 8 or 16 with
-// alpha), delivered top-down and left to right. No state.
+// Base images: the TGA reader for colour-mapped and true-colour files,
+// uncompressed or run-length coded, 16, 24 or 32 bits, delivered top-down and
+// left to right. No state.
 // Calls: HvBaseImage.
 #include "HvBaseImage.h"
 #include "HvMemory.h"
@@ -62,18 +62,6 @@ int DecodeRle(const uint8_t* data, size_t size, size_t valueBytes, size_t count,
     return written == count ? 0 : -1;
 }
 
-// Grey with alpha (two bytes a pixel) widened in place to A8R8G8B8; the block holds four bytes a pixel.
-void WidenGreyAlpha(uint8_t* pixels, size_t count)
-{
-    for (size_t i = count; i-- > 0;) {
-        uint8_t grey = pixels[i * 2];
-        uint8_t alpha = pixels[i * 2 + 1];
-        uint8_t* d = pixels + i * 4;
-        d[0] = d[1] = d[2] = grey;
-        d[3] = alpha;
-    }
-}
-
 } // namespace
 
 int BaseImage_ReadTga(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
@@ -99,24 +87,20 @@ int BaseImage_ReadTga(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     int width = h[12] | h[13] << 8;
     int height = h[14] | h[15] << 8;
     bool mapped = type == 1 || type == 9;
-    bool grey = type == 3 || type == 11;
     int depth = mapped ? h[7] : h[16];
     int descriptor = h[17];
-    // The origin fields place the image on a screen and do not change the pixels.
-    if (!mapped && !grey && type != 2 && type != 10) return -1;
+    // The origin fields place the image on a screen and do not change the pixels: writers of top-down files
+    // often set the y origin to the height, and such files are read.
+    if (!mapped && type != 2 && type != 10) return -1;
     if (width > TGA_MAX_SIDE || height > TGA_MAX_SIDE) return -1;
-    if (grey ? depth != 8 && depth != 16 : depth != 15 && depth != 16 && depth != 24 && depth != 32) return -1;
+    if (depth != 16 && depth != 24 && depth != 32) return -1;
+    // Indices are read a byte each: a file of wider ones is not read as if they were bytes.
     if (mapped && h[16] != 8) return -1;
 
     COLOR_FORMAT_DESC& format = image->ColorData;
-    // Stored bytes a pixel, and the bytes of the delivered pixel.
-    int bytes = (depth + 7) / 8;
-    int outBytes = bytes;
-    if (grey && depth == 8) {
-        BaseImage_DescribeGray8(&format);
-    } else if (grey || depth == 32) {
+    int bytes = depth / 8;
+    if (depth == 32) {
         BaseImage_DescribeARGB8(&format);
-        outBytes = 4;
     } else if (depth == 24) {
         BaseImage_DescribeRGB8(&format);
     } else {
@@ -124,7 +108,7 @@ int BaseImage_ReadTga(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     }
     image->Width = width;
     image->Height = height;
-    image->Pitch = width * outBytes;
+    image->Pitch = width * bytes;
     if (headerOnly) return 0;
     // An empty image has nothing to decode.
     if (!BaseImage_SizeAllowed(width, height)) return -1;
@@ -132,7 +116,7 @@ int BaseImage_ReadTga(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     TGA_READ t;
     memset(&t, 0, sizeof(t));
     size_t pixelCount = static_cast<size_t>(width) * height;
-    size_t blockBytes = pixelCount * outBytes;
+    size_t blockBytes = pixelCount * bytes;
     t.Pixels = static_cast<uint8_t*>(Memory_AllocZero(blockBytes, HV_HERE));
     if (t.Pixels == nullptr) return -1;
     if (mapped) {
@@ -181,8 +165,6 @@ int BaseImage_ReadTga(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     if (mapped) {
         for (size_t i = 0; i < pixelCount; i++) memcpy(t.Pixels + i * bytes, t.Map + t.Data[i] * bytes, bytes);
     }
-    if (grey && depth == 16) WidenGreyAlpha(t.Pixels, pixelCount);
-    bytes = outBytes;
     bool rightToLeft = (descriptor & 0x10) != 0;
     bool bottomUp = (descriptor & 0x20) == 0;
     if (rightToLeft || bottomUp) {

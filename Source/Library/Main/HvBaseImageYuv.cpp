@@ -173,48 +173,55 @@ int BaseImage_YVYUToBGRX(const void* frame, int width, int height, BASEIMAGE* im
     return Convert(YUV_FAMILY_422_PACKED, PackedLayout(frame, width * 2, YVYU_ORDER), width, height, image);
 }
 
+// The splitters trust their arguments and always answer 0; a frame of no pixels is left alone.
 int BaseImage_SplitNV11(const void* frame, int width, int height, void* yOut, void* uvOut)
 {
     const uint8_t* luma = static_cast<const uint8_t*>(frame);
     const uint8_t* chroma = luma + static_cast<ptrdiff_t>(width) * height;
     YUV_FRAME_LAYOUT f = {luma, chroma, chroma + 1, width, width / 2};
-    return BaseImage_YuvFrameToPlanes(YUV_FAMILY_411_INTERLEAVED, &f, width, height, static_cast<uint8_t*>(yOut),
+    BaseImage_YuvFrameToPlanes(YUV_FAMILY_411_INTERLEAVED, &f, width, height, static_cast<uint8_t*>(yOut),
                                       width, static_cast<uint8_t*>(uvOut), width / 2, width / 4, height);
+    return 0;
 }
 
 int BaseImage_SplitNV12(const void* frame, int stride, int height, void* yOut, void* uvOut)
 {
     YUV_FRAME_LAYOUT f = TightPlanar(frame, stride, height, 1);
-    return BaseImage_YuvFrameToPlanes(YUV_FAMILY_420_INTERLEAVED, &f, stride, height, static_cast<uint8_t*>(yOut),
+    BaseImage_YuvFrameToPlanes(YUV_FAMILY_420_INTERLEAVED, &f, stride, height, static_cast<uint8_t*>(yOut),
                                       stride, static_cast<uint8_t*>(uvOut), stride, stride / 2, height / 2);
+    return 0;
 }
 
 int BaseImage_SplitYV12(const void* frame, int stride, int height, void* yOut, void* uvOut)
 {
     YUV_FRAME_LAYOUT f = TightPlanar(frame, stride, height, 0);
-    return BaseImage_YuvFrameToPlanes(YUV_FAMILY_420_PLANAR, &f, stride, height, static_cast<uint8_t*>(yOut), stride,
+    BaseImage_YuvFrameToPlanes(YUV_FAMILY_420_PLANAR, &f, stride, height, static_cast<uint8_t*>(yOut), stride,
                                       static_cast<uint8_t*>(uvOut), stride, stride / 2, height / 2);
+    return 0;
 }
 
 int BaseImage_SplitYUY2(const void* frame, int width, int height, void* yOut, void* uvOut)
 {
     YUV_FRAME_LAYOUT f = PackedLayout(frame, width * 2, YUY2_ORDER);
-    return BaseImage_YuvFrameToPlanes(YUV_FAMILY_422_PACKED, &f, width, height, static_cast<uint8_t*>(yOut), width,
+    BaseImage_YuvFrameToPlanes(YUV_FAMILY_422_PACKED, &f, width, height, static_cast<uint8_t*>(yOut), width,
                                       static_cast<uint8_t*>(uvOut), width, width / 2, height);
+    return 0;
 }
 
 int BaseImage_SplitUYVY(const void* frame, int width, int height, void* yOut, void* uvOut)
 {
     YUV_FRAME_LAYOUT f = PackedLayout(frame, width * 2, UYVY_ORDER);
-    return BaseImage_YuvFrameToPlanes(YUV_FAMILY_422_PACKED, &f, width, height, static_cast<uint8_t*>(yOut), width,
+    BaseImage_YuvFrameToPlanes(YUV_FAMILY_422_PACKED, &f, width, height, static_cast<uint8_t*>(yOut), width,
                                       static_cast<uint8_t*>(uvOut), width, width / 2, height);
+    return 0;
 }
 
 int BaseImage_SplitYVYU(const void* frame, int width, int height, void* yOut, void* uvOut)
 {
     YUV_FRAME_LAYOUT f = PackedLayout(frame, width * 2, YVYU_ORDER);
-    return BaseImage_YuvFrameToPlanes(YUV_FAMILY_422_PACKED, &f, width, height, static_cast<uint8_t*>(yOut), width,
+    BaseImage_YuvFrameToPlanes(YUV_FAMILY_422_PACKED, &f, width, height, static_cast<uint8_t*>(yOut), width,
                                       static_cast<uint8_t*>(uvOut), width, width / 2, height);
+    return 0;
 }
 
 } // namespace Harvo

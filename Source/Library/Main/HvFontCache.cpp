@@ -97,8 +97,8 @@ int SourceLevel(const uint8_t* image, int pitch, int width, int height, int form
     const uint8_t* row = image + static_cast<ptrdiff_t>(y) * pitch;
     const FONT_MODULE_STATE& m = FontModule;
     switch (format) {
-    case GLYPH_SOURCE_MONO: return SourceBit(row, x) ? top : 0;
-    case GLYPH_SOURCE_BYTE_MASK: return row[x] != 0 ? top : 0;
+    case GLYPH_SOURCE_MONO: return SourceBit(row, x);
+    case GLYPH_SOURCE_BYTE_MASK: return row[x] != 0 ? 1 : 0;
     case GLYPH_SOURCE_NIBBLE: {
         int nibble = (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
         return top == 16 ? m.Gray4To16Table[nibble] : m.Gray4To64Table[nibble];
@@ -292,7 +292,8 @@ int WriteMemory(FONT_HANDLE_RECORD* font, const GLYPH_PLACE& g, const uint8_t* l
         return 0;
     }
     if (type == HV_FONTTYPE_EDGE && !oneBitSource) return -1;
-    if (type != HV_FONTTYPE_EDGE && g.Top != 16) return -1;
+    // The anti-aliased types hold 17 levels, which a one-bit image does not give.
+    if (type != HV_FONTTYPE_EDGE && (g.Top != 16 || oneBitSource)) return -1;
     if (!Font_IsEdgeType(type)) {
         for (int y = 0; y < g.Height; y++) {
             for (int x = 0; x < g.Width; x++) {

@@ -12,9 +12,11 @@
 namespace Harvo {
 
 // ---- Vertex arrays. graph is a graph handle, or -5 for no texture (the vertex colours alone);
-// transparent as in graph drawing. 0 when drawn or when nothing is drawn (no hardware back-end, a graph
-// without device textures); -1 for an invalid graph, a negative count, a null array, a count the
-// primitive type cannot be drawn from, or a back-end without a device. Indices are not checked
+// transparent as in graph drawing. 0 when drawn or when nothing is drawn (a graph without device
+// textures, a count of no whole primitive); -1 for an invalid graph, a negative count, a null array, a
+// primitive type outside 1 to 6 (1 to 5 on Direct3D 11, which has no fans), or a back-end without a
+// device. On the software renderer the 2D forms draw triangle lists, strips and fans (in the blend modes
+// it draws) and return -1 for points and lines; the 3D forms return -1 there. Indices are not checked
 // against the vertex count. The arrays are only read.
 int RenderPrimitives2D(const VERTEX_2D_COLOR_UV* vertices, int vertexCount, int type, int graph, int transparent);
 int RenderTriangleList2D(const VERTEX_2D_COLOR_UV* vertices, int triangleCount, int graph, int transparent);
@@ -55,8 +57,9 @@ int RenderIndexedTriangleList3DIndex32(const VERTEX_3D_NORMAL* vertices, int ver
 // ---- 3D shapes, untextured, through RenderIndexedPrimitives3D with the current lighting and draw bright;
 // colours are colour codes, filled when fill is non-zero (the boxes: fill 1 fills, any other value draws the
 // edges). The D forms work in double and, with the large-coordinate mode on, re-base on their first point.
-// 0, also when nothing could be drawn; -1 for a negative division count (or one above 65536), and for a
-// cone whose apex and base centre coincide. Meshes of more than 65536 vertices use 32-bit indices.
+// 0, also when nothing could be drawn; -1 for a negative division count (or one above 65536), for a
+// cone whose apex and base centre coincide, and on the software renderer, which draws no 3D. Meshes of
+// more than 65536 vertices use 32-bit indices.
 int RenderSphere3D(VEC3 center, float radius, int divisions, unsigned int diffuse, unsigned int specular, int fill);
 int RenderSphere3DD(VEC3D center, double radius, int divisions, unsigned int diffuse, unsigned int specular,
                     int fill);
@@ -80,12 +83,12 @@ struct CUBE_LIST_ENTRY {
     COLOR_BGRA8 Specular;
 };
 
-// 0; -1 for a negative count or a null array with boxes to draw.
+// 0; -1 for a negative count or a null array with boxes to draw, and on the software renderer.
 int RenderCubeList3D(const CUBE_LIST_ENTRY* entries, int count, int fill);
 
 // ---- 3D lines, points and triangles in one colour code, shaded by the draw bright and the blend parameter,
 // without lighting or texture. 0 when drawn or when there is nothing to draw; -1 before start-up, with a
-// blend graph set, or without a ready device.
+// blend graph set, without a ready device, and on the software renderer.
 int RenderLine3D(VEC3 start, VEC3 end, unsigned int color);
 int RenderLine3DD(VEC3D start, VEC3D end, unsigned int color);
 int RenderPixel3D(VEC3 position, unsigned int color);

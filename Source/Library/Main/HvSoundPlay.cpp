@@ -226,11 +226,15 @@ int PlaySoundHandles(const int* handles, int count, int playType, int restart)
         records = static_cast<SOUND_HANDLE_RECORD**>(block);
         buffers = reinterpret_cast<SOUND_BUFFER_RECORD**>(records + n);
     }
+    // Every listed handle is started whatever its preparation gave: one that still
+    // plays (restart 0) goes on with the new play type's looping.
     for (int i = 0; i < count; i++) {
         records[i] = Sound_GetHandleRecord(handles[i], 0);
         buffers[i] = nullptr;
-        if (records[i] != nullptr && PrepareOne(handles[i], records[i], playType, restart, &buffers[i]) != 0)
-            buffers[i] = nullptr;
+        if (records[i] == nullptr) continue;
+        PrepareOne(handles[i], records[i], playType, restart, &buffers[i]);
+        SOUND_HANDLE_RECORD* r = records[i];
+        if (r->Kind != SOUND_KIND_STREAM && r->BufferCount > 0) buffers[i] = &r->Buffers[r->CurrentBuffer];
     }
     for (int i = 0; i < count; i++) {
         if (buffers[i] == nullptr) continue;

@@ -209,6 +209,18 @@ TEST(SoundConvertWave, PiecesSeeksAndTheEndFlag)
     EXPECT_EQ(v, static_cast<int16_t>(floats[88200] * 32768.0f));
 }
 
+// A seek lands on its sample however close it lies to where the reader stands.
+TEST(SoundConvertWave, NearSeeksLandOnTheirSample)
+{
+    std::vector<uint8_t> data = HarvoTest::PatternBytes(4 * 100, 11);
+    Converter c(MakeWaveImage(WAVE_LAYOUT{1, 2, 44100, 16, 0, 0}, data));
+    ASSERT_EQ(c.Result, 0);
+    ASSERT_EQ(SoundConvert_SeekToSample(&c.State, 3), 0);
+    std::vector<uint8_t> piece = c.Read(4);
+    ASSERT_EQ(piece.size(), 4u);
+    EXPECT_EQ(memcmp(piece.data(), data.data() + 12, 4), 0) << "sample 3, 12 bytes from the start";
+}
+
 TEST(SoundConvertWave, LoopPointsFromTheFirstSmplLoop)
 {
     std::vector<uint8_t> smpl = {'s', 'm', 'p', 'l', 60, 0, 0, 0};

@@ -375,6 +375,22 @@ TEST_F(SoundHandles, HandlesStartedTogetherPlayThroughTheFocusPause)
     EXPECT_EQ(DeleteAllSoundHandles(), 0);
 }
 
+// Handles started together are all started, also one that still plays: with
+// restart 0 it goes on, looping only when the new play type loops.
+TEST_F(SoundHandles, HandlesStartedTogetherTakeTheNewPlayType)
+{
+    std::vector<uint8_t> wave = HarvoTest::Stereo16Wave(std::vector<int16_t>(2 * 3000, 500));
+    int h = CreateSoundHandleFromMemImage(wave.data(), wave.size(), 1);
+    ASSERT_NE(h, -1);
+    ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_LOOP, 1), 0);
+    SOUND_BUFFER_RECORD& b = Sound_GetHandleRecord(h, 0)->Buffers[0];
+    ASSERT_EQ(b.Loop, 1);
+    ASSERT_EQ(PlaySoundHandles(&h, 1, SOUND_PLAY_BACKGROUND, 0), 0);
+    EXPECT_EQ(IsSoundHandlePlaying(h), 1);
+    EXPECT_EQ(b.Loop, 0) << "the current pass is its last";
+    EXPECT_EQ(DeleteSoundHandle(h, 0), 0);
+}
+
 // The sound file: one library-owned handle that a new play replaces.
 TEST_F(SoundHandles, FileSoundPlaysStopsAndIsReplaced)
 {

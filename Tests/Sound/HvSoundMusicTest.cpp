@@ -174,6 +174,15 @@ TEST_F(MusicHandles, BackgroundMusicFallsBackToASound)
     ASSERT_EQ(PlayMusicFileW(File(L"d.wav", wave).c_str(), SOUND_PLAY_BACKGROUND), 0);
     EXPECT_EQ(MusicState.BackgroundIsSound, 1);
     EXPECT_EQ(IsMusicPlaying(), 1);
+    // A music handle played now stops that sound, though the music handle its
+    // file was first loaded as is gone.
+    std::vector<uint8_t> midi = Midi(1, 24);
+    int tune = CreateMusicHandleFromMemImage(midi.data(), midi.size());
+    int fallback = MusicState.BackgroundHandle;
+    ASSERT_EQ(PlayMusicHandle(tune, SOUND_PLAY_BACKGROUND), 0);
+    EXPECT_EQ(IsSoundHandlePlaying(fallback), -1);
+    EXPECT_EQ(StopMusicHandle(tune), 0);
+    EXPECT_EQ(DeleteMusicHandle(tune), 0);
     // Broken MIDI data plays neither way.
     std::vector<uint8_t> broken = Midi(1, 24);
     broken.resize(20);

@@ -39,13 +39,13 @@ void HideXAudio28(bool hide)
     RegCloseKey(key);
 }
 
-// The stream thread's wake event, made between the engine's start and the success line, logs a line there.
-decltype(WinAPI.CreateEventA) RealCreateEvent = nullptr;
+// The stream thread's priority, set between the engine's start and the success line, logs a line there.
+decltype(WinAPI.SetThreadPriority) RealSetThreadPriority = nullptr;
 
-HANDLE WINAPI LoggingCreateEvent(LPSECURITY_ATTRIBUTES attributes, BOOL manual, BOOL initial, LPCSTR name)
+BOOL WINAPI LoggingSetThreadPriority(HANDLE thread, int priority)
 {
-    Log_AddTextW(L"event made\n");
-    return RealCreateEvent(attributes, manual, initial, name);
+    Log_AddTextW(L"priority set\n");
+    return RealSetThreadPriority(thread, priority);
 }
 
 // The lines from the start-up's first line up to its success line, the success line last.
@@ -178,8 +178,9 @@ TEST_P(XAudio2Output, StartLogsItsSuccessAndGivesTheListenerItsDefaults)
         HarvoTest::LogCapture log(L"HvXAudio2Start.txt");
         {
             WinAPI_EnsureLoaded();
-            HarvoTest::ScopedEntry<decltype(WinAPI.CreateEventA)> event(WinAPI.CreateEventA, LoggingCreateEvent);
-            RealCreateEvent = event.Real;
+            HarvoTest::ScopedEntry<decltype(WinAPI.SetThreadPriority)> priority(WinAPI.SetThreadPriority,
+                                                                               LoggingSetThreadPriority);
+            RealSetThreadPriority = priority.Real;
             ASSERT_EQ(StartLibrary(), 0);
         }
         std::string text = log.Text();
@@ -190,7 +191,7 @@ TEST_P(XAudio2Output, StartLogsItsSuccessAndGivesTheListenerItsDefaults)
         const size_t depth = lines.front().find_first_not_of('\t');
         EXPECT_EQ(lines.back().find_first_not_of('\t'), depth) << text;
         for (size_t i = 1; i + 1 < lines.size(); i++) EXPECT_GT(lines[i].find_first_not_of('\t'), depth) << lines[i];
-        EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(depth + 1, '\t') + "event made\r"), lines.end())
+        EXPECT_NE(std::find(lines.begin(), lines.end(), std::string(depth + 1, '\t') + "priority set\r"), lines.end())
             << text;
     }
     const SOUND_XAUDIO2_STATE& a = SoundOutput.XAudio2;

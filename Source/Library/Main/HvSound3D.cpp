@@ -278,7 +278,7 @@ int SetSoundListenerPose(VEC3 position, VEC3 target, VEC3 up)
     l.Front = front;
     l.Up = top;
     l.Right = right;
-    Sound_Platform_SetListenerPose();
+    if (Sound_Platform_SetListenerPose() < 0) return -1;
     Sound_Mark3DChangedAll();
     return 0;
 }
@@ -292,9 +292,14 @@ int SetSoundListenerVelocity(VEC3 velocity)
 {
     if (!Sound_Platform_IsOutputReady() || !Finite(velocity)) return -1;
     VEC3 v = ToMetres(velocity);
-    if (Near(v, SoundState.Listener.Velocity)) return 0;
+    VEC3 old = SoundState.Listener.Velocity;
+    if (Near(v, old)) return 0;
+    // The output reads the listener's velocity; a refusal keeps the old one.
     SoundState.Listener.Velocity = v;
-    Sound_Platform_SetListenerVelocity();
+    if (Sound_Platform_SetListenerVelocity() < 0) {
+        SoundState.Listener.Velocity = old;
+        return -1;
+    }
     Sound_Mark3DChangedAll();
     return 0;
 }
@@ -310,7 +315,7 @@ int SetSoundListenerConeAngles(float a, float b)
     if (Near(inner, l.ConeInnerAngle) && Near(outer, l.ConeOuterAngle)) return 0;
     l.ConeInnerAngle = inner;
     l.ConeOuterAngle = outer;
-    Sound_Platform_SetListenerCone();
+    if (Sound_Platform_SetListenerCone() < 0) return -1;
     Sound_Mark3DChangedAll();
     return 0;
 }
@@ -322,7 +327,7 @@ int SetSoundListenerConeVolumes(float inner, float outer)
     if (Near(inner, l.ConeInnerVolume) && Near(outer, l.ConeOuterVolume)) return 0;
     l.ConeInnerVolume = inner;
     l.ConeOuterVolume = outer;
-    Sound_Platform_SetListenerCone();
+    if (Sound_Platform_SetListenerCone() < 0) return -1;
     Sound_Mark3DChangedAll();
     return 0;
 }

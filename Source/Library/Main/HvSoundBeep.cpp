@@ -143,7 +143,8 @@ int Sound_ProcessBeep()
             uint32_t play = 0, write = 0;
             SoundBuffer_GetPlayPosition(&slot->Buffer, &play, &write);
             int p = static_cast<int>(play / 2) % BEEP_BUFFER_FRAMES;
-            int ahead = (slot->WritePos - p + BEEP_BUFFER_FRAMES) % BEEP_BUFFER_FRAMES;
+            // A cursor standing on the write position has the whole buffer ahead of it.
+            int ahead = p < slot->WritePos ? slot->WritePos - p : slot->WritePos - p + BEEP_BUFFER_FRAMES;
             if (ahead <= BEEP_FILL_FRAMES) Sound_FillBeepSlot(i);
         }
         if (slot->UnmutePending && MarkElapsed(slot->UnmuteTime, now)) {

@@ -11,6 +11,7 @@
 #include "HvFile.h"
 #include "HvLog.h"
 #include "HvMemory.h"
+#include "HvString.h"
 #include "HvSystem.h"
 #include "HvWindow.h"
 
@@ -124,10 +125,12 @@ MUSIC_HANDLE_RECORD* Music_GetRecord(int handle, int noWait)
 int Music_CreateFromFile(const wchar_t* path, int async)
 {
     if (path == nullptr) return -1;
+    // A queued load may run after the current folder changed: it carries the absolute path.
     wchar_t fullPath[FULL_PATH_UNITS];
-    File_MakeAbsolutePathW(path, fullPath, sizeof(fullPath), nullptr);
+    if (!async || File_MakeAbsolutePathW(path, fullPath, sizeof(fullPath), nullptr) < 0)
+        String_CopyBoundedW(fullPath, FULL_PATH_UNITS, path);
     return CreateMusic(
-        async, CreateFromFileRequest, [&](int handle) { return Music_LoadFileIntoHandle(handle, fullPath, 0); },
+        async, CreateFromFileRequest, [&](int handle) { return Music_LoadFileIntoHandle(handle, path, 0); },
         [&](int handle, uint8_t* a, int* c) {
             AsyncLoad_PutInt(a, c, handle);
             AsyncLoad_PutStringW(a, c, fullPath);

@@ -210,39 +210,38 @@ int PlaySoundHandles(const int* handles, int count, int playType, int restart)
     LOCK_RECORD* lock = &HandleTypes[HANDLE_TYPE_SOUND].Lock;
     Thread_EnterLock(lock, HV_HERE);
     SOUND_HANDLE_RECORD* stackRecords[PLAY_MANY_STACK];
+    SOUND_BUFFER_RECORD* stackBuffers[PLAY_MANY_STACK];
     SOUND_HANDLE_RECORD** records = stackRecords;
+    SOUND_BUFFER_RECORD** buffers = stackBuffers;
+    void* block = nullptr;
     if (count > PLAY_MANY_STACK) {
-        size_t bytes = sizeof(*records) * static_cast<size_t>(count);
-        records = static_cast<SOUND_HANDLE_RECORD**>(Memory_Alloc(bytes, HV_HERE));
-        if (records == nullptr) {
+        // Both arrays in one allocation.
+        size_t n = static_cast<size_t>(count);
+        block = Memory_Alloc((sizeof(*records) + sizeof(*buffers)) * n, HV_HERE);
+        if (block == nullptr) {
             Log_AddFormatW(L"%d 個のサウンドデータのポインタを格納するメモリ領域の確保に失敗しました", count);
             Thread_LeaveLock(lock);
             return 0;
         }
+        records = static_cast<SOUND_HANDLE_RECORD**>(block);
+        buffers = reinterpret_cast<SOUND_BUFFER_RECORD**>(records + n);
     }
-    SOUND_BUFFER_RECORD* stackBuffers[PLAY_MANY_STACK];
-    SOUND_BUFFER_RECORD** buffers = stackBuffers;
-    if (count > PLAY_MANY_STACK) {
-        buffers = static_cast<SOUND_BUFFER_RECORD**>(Memory_Alloc(sizeof(*buffers) * static_cast<size_t>(count), HV_HERE));
-        if (buffers == nullptr) {
-            if (records != stackRecords) Memory_Free(records);
-            Thread_LeaveLock(lock);
-            return 0;
-        }
-    }
+    // Every listed handle is started whatever its preparation gave: one that still
+    // plays (restart 0) goes on with the new play type's looping.
     for (int i = 0; i < count; i++) {
         records[i] = Sound_GetHandleRecord(handles[i], 0);
         buffers[i] = nullptr;
-        if (records[i] != nullptr && PrepareOne(handles[i], records[i], playType, restart, &buffers[i]) != 0)
-            buffers[i] = nullptr;
+        if (records[i] == nullptr) continue;
+        PrepareOne(handles[i], records[i], playType, restart, &buffers[i]);
+        SOUND_HANDLE_RECORD* r = records[i];
+        if (r->Kind != SOUND_KIND_STREAM && r->BufferCount > 0) buffers[i] = &r->Buffers[r->CurrentBuffer];
     }
     for (int i = 0; i < count; i++) {
         if (buffers[i] == nullptr) continue;
         SoundBuffer_Start(buffers[i], records[i]->Kind == SOUND_KIND_STREAM || playType == SOUND_PLAY_LOOP);
     }
-    if (buffers != stackBuffers) Memory_Free(buffers);
     Thread_LeaveLock(lock);
-    if (records != stackRecords) Memory_Free(records);
+    if (block != nullptr) Memory_Free(block);
     if (playType != SOUND_PLAY_WAIT) return 0;
     WaitForEnd([&] {
         for (int i = 0; i < count; i++) {

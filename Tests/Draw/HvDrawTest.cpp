@@ -301,3 +301,25 @@ TEST_F(DrawDevice, SlantedQuadranglesCoverThePixelsWhoseCentresAreInside)
     EXPECT_GT(inside, 1000);
     EXPECT_EQ(misses, 0);
 }
+
+// A clear of the whole target is no drawing: it reaches past a draw area set smaller, and the draw area
+// holds for the drawing after it.
+TEST_F(DrawDevice, ClearReachesPastTheDrawArea)
+{
+    SetClearColor(0, 0, 0, 0);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(SetDrawClipRect(20, 20, 40, 40), 0);
+    SetClearColor(40, 50, 60, 0);
+    EXPECT_EQ(ClearDrawTarget(nullptr), 0);
+    ASSERT_EQ(RenderBox(0, 0, 64, 64, MakeColorCode(255, 255, 255), 1), 0);
+    int width = 0;
+    std::vector<PIXEL> pixels = ReadDrawTarget(&width);
+    ASSERT_FALSE(pixels.empty());
+    auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; };
+    EXPECT_EQ(at(5, 5).R, 40) << "outside the draw area";
+    EXPECT_EQ(at(100, 100).G, 50);
+    EXPECT_EQ(at(30, 30).R, 255) << "the box inside the draw area";
+    EXPECT_EQ(at(45, 30).R, 40) << "the box is clipped to the draw area";
+    SetDrawClipRect(0, 0, GraphicsDrawState.DrawTargetWidth, GraphicsDrawState.DrawTargetHeight);
+    SetClearColor(0, 0, 0, 0);
+}

@@ -282,7 +282,6 @@ int DrawPixelSetBody(const PIXEL_SET_ITEM* items, int count)
     return 0;
 }
 
-// The bound targets to the clear colour and the depth buffer to 1; a rectangle clears only its part.
 // Clears the rectangle (the whole target for none or an empty one) with the given flags; a clear is no
 // drawing, so the draw area's scissor rectangle does not bound it.
 void ClearRect(const RECT* rect, DWORD flags, D3DCOLOR colour)
@@ -295,6 +294,7 @@ void ClearRect(const RECT* rect, DWORD flags, D3DCOLOR colour)
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
 }
 
+// The bound targets to the clear colour and the depth buffer to 1; a rectangle clears only its part.
 int ClearDrawTargetBody(const RECT* rect)
 {
     if (NoDevice()) return -1;

@@ -468,3 +468,17 @@ TEST_F(D3D9Device, GraphsOfTwoEightBitChannelsAreMade)
     UnlockGraphPixels(graph);
     EXPECT_EQ(first, 120);
 }
+
+// An ambient colour set before start-up, with no device to take it, reaches the first device.
+TEST(D3D9DeviceChoice, AnAmbientColourSetBeforeStartReachesTheFirstDevice)
+{
+    ASSERT_EQ(SetAmbientLightColor(FLOAT_COLOR{0.5f, 0.25f, 1.0f, 1.0f}), 0);
+    StartOnD3D9(0);
+    ASSERT_EQ(StartLibrary(), 0);
+    DWORD ambient = 0;
+    Direct3DDevice9_GetDevice()->GetRenderState(D3DRS_AMBIENT, &ambient);
+    EXPECT_EQ(ambient & 0xFFFFFF, 0x7F3FFFu) << std::hex << ambient;
+    SetAmbientLightColor(FLOAT_COLOR{0.0f, 0.0f, 0.0f, 0.0f});
+    EXPECT_EQ(EndLibrary(), 0);
+    RestoreD3D11Choice();
+}

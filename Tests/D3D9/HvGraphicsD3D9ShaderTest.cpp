@@ -194,13 +194,15 @@ TEST_F(D3D9Device, DamagedBaseBlockIsLoggedAndDrawingUsesTheStages)
 
 TEST_F(D3D9Device, FailedCreationsAreLoggedThenTheDecisionThenTheConstants)
 {
+    // A refused blend shader's message stands for the decision, which is then not logged.
     struct FAILURE {
         int* Hook;
         const wchar_t* Line;
+        bool Decided;
     };
     const FAILURE failures[] = {
-        {&D3D9Shaders.RefuseVertexShaders, L"２Ｄ描画用基本頂点シェーダーオブジェクトの作成に失敗しました\n"},
-        {&D3D9Shaders.RefusePixelShaders, L"基本シェーダーオブジェクトの作成に失敗しました\n"},
+        {&D3D9Shaders.RefuseVertexShaders, L"２Ｄ描画用基本頂点シェーダーオブジェクトの作成に失敗しました\n", true},
+        {&D3D9Shaders.RefusePixelShaders, L"基本シェーダーオブジェクトの作成に失敗しました\n", false},
     };
     for (const FAILURE& f : failures) {
         std::memset(D3D9Constants.Sets[D3D9_CONSTANT_VERTEX_FLOAT][0].Values, 0, 16);
@@ -211,8 +213,12 @@ TEST_F(D3D9Device, FailedCreationsAreLoggedThenTheDecisionThenTheConstants)
         size_t failure = log.find(f.Line);
         size_t decision = log.find(L"プログラマブルシェーダーを使用しません\n");
         ASSERT_NE(failure, std::wstring::npos);
-        ASSERT_NE(decision, std::wstring::npos);
-        EXPECT_LT(failure, decision);
+        if (f.Decided) {
+            ASSERT_NE(decision, std::wstring::npos);
+            EXPECT_LT(failure, decision);
+        } else {
+            EXPECT_EQ(decision, std::wstring::npos) << "no decision after a refused blend shader";
+        }
         EXPECT_EQ(D3D9Backend.UseProgrammableShaders, 0);
         EXPECT_TRUE(RegisterIs(D3D9_CONSTANT_VERTEX_FLOAT, 0, 0.0f, 1.0f, 0.0f, 0.0f));
         EXPECT_TRUE(RegisterIs(D3D9_CONSTANT_PIXEL_FLOAT, 0, 0.0f, 0.5f, 1.0f, 2.0f));

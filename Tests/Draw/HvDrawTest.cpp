@@ -328,7 +328,7 @@ TEST_F(MultisampledTarget, ALockSeesWhatWasDrawn)
     EXPECT_EQ(UnlockGraphPixels(Target), 0);
 }
 
-// A filled quadrangle with slanted edges covers the pixels whose centres lie inside it, on every
+// A filled quadrangle or triangle with slanted edges covers the pixels whose centres lie inside it, on every
 // back-end alike (a shape moved by half a pixel covers other pixels along its slanted edges). Pixels whose
 // centre lies on an edge are left out: the fill rule decides them.
 TEST_F(DrawDevice, SlantedQuadranglesCoverThePixelsWhoseCentresAreInside)
@@ -336,32 +336,67 @@ TEST_F(DrawDevice, SlantedQuadranglesCoverThePixelsWhoseCentresAreInside)
     if (HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT) {
         GTEST_SKIP() << "the software renderer walks slanted edges by its own rule";
     }
-    const int px[4] = {20, 71, 63, 13}, py[4] = {12, 21, 70, 57};
+    struct CASE {
+        const char* Name;
+        int Corners;
+        int X[4], Y[4];
+    };
+    const CASE cases[] = {{"quadrangle", 4, {20, 71, 63, 13}, {12, 21, 70, 57}},
+                          {"triangle", 3, {17, 75, 30, 0}, {9, 33, 72, 0}}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int* px = c.X;
+        const int* py = c.Y;
+        ClearDrawTarget(nullptr);
+        const unsigned colour = MakeColorCode(0, 200, 100);
+        ASSERT_EQ(c.Corners == 4 ? RenderQuadrangle(px[0], py[0], px[1], py[1], px[2], py[2], px[3], py[3], colour, TRUE)
+                                 : RenderTriangle(px[0], py[0], px[1], py[1], px[2], py[2], colour, TRUE),
+                  0);
+        int width = 0;
+        std::vector<PIXEL> pixels = ReadDrawTarget(&width);
+        ASSERT_FALSE(pixels.empty());
+        int misses = 0, inside = 0;
+        for (int y = 0; y < 80; y++) {
+            for (int x = 0; x < 80; x++) {
+                const double cx = x + 0.5, cy = y + 0.5;
+                bool in = true, onEdge = false;
+                for (int i = 0; i < c.Corners; i++) {
+                    const int k = (i + 1) % c.Corners;
+                    const double ex = px[k] - px[i], ey = py[k] - py[i];
+                    const double side = (ex * (cy - py[i]) - ey * (cx - px[i])) / std::sqrt(ex * ex + ey * ey);
+                    if (std::fabs(side) < 0.05) onEdge = true;
+                    if (side < 0.0) in = false;
+                }
+                if (onEdge) continue;
+                inside += in;
+                const PIXEL p = pixels[static_cast<size_t>(y) * width + x];
+                if ((p.G == 200) == in || misses++ >= 4) continue;
+                ADD_FAILURE() << x << ", " << y << (in ? " left out" : " covered");
+            }
+        }
+        EXPECT_GT(inside, 1000);
+        EXPECT_EQ(misses, 0);
+    }
+}
+
+// A clear of the whole target is no drawing: it reaches past a draw area set smaller, and the draw area
+// holds for the drawing after it.
+TEST_F(DrawDevice, ClearReachesPastTheDrawArea)
+{
+    SetClearColor(0, 0, 0, 0);
     ClearDrawTarget(nullptr);
-    ASSERT_EQ(RenderQuadrangle(px[0], py[0], px[1], py[1], px[2], py[2], px[3], py[3], MakeColorCode(0, 200, 100),
-                               TRUE),
-              0);
+    ASSERT_EQ(SetDrawClipRect(20, 20, 40, 40), 0);
+    SetClearColor(40, 50, 60, 0);
+    EXPECT_EQ(ClearDrawTarget(nullptr), 0);
+    ASSERT_EQ(RenderBox(0, 0, 64, 64, MakeColorCode(255, 255, 255), 1), 0);
     int width = 0;
     std::vector<PIXEL> pixels = ReadDrawTarget(&width);
     ASSERT_FALSE(pixels.empty());
-    int misses = 0, inside = 0;
-    for (int y = 0; y < 80; y++) {
-        for (int x = 0; x < 80; x++) {
-            const double cx = x + 0.5, cy = y + 0.5;
-            bool in = true, onEdge = false;
-            for (int i = 0; i < 4; i++) {
-                const double ex = px[(i + 1) % 4] - px[i], ey = py[(i + 1) % 4] - py[i];
-                const double side = (ex * (cy - py[i]) - ey * (cx - px[i])) / std::sqrt(ex * ex + ey * ey);
-                if (std::fabs(side) < 0.05) onEdge = true;
-                if (side < 0.0) in = false;
-            }
-            if (onEdge) continue;
-            inside += in;
-            const PIXEL p = pixels[static_cast<size_t>(y) * width + x];
-            if ((p.G == 200) == in || misses++ >= 4) continue;
-            ADD_FAILURE() << x << ", " << y << (in ? " left out" : " covered");
-        }
-    }
-    EXPECT_GT(inside, 1000);
-    EXPECT_EQ(misses, 0);
+    auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; };
+    EXPECT_EQ(at(5, 5).R, 40) << "outside the draw area";
+    EXPECT_EQ(at(100, 100).G, 50);
+    EXPECT_EQ(at(30, 30).R, 255) << "the box inside the draw area";
+    EXPECT_EQ(at(45, 30).R, 40) << "the box is clipped to the draw area";
+    SetDrawClipRect(0, 0, GraphicsDrawState.DrawTargetWidth, GraphicsDrawState.DrawTargetHeight);
+    SetClearColor(0, 0, 0, 0);
 }

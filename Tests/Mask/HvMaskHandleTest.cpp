@@ -308,22 +308,30 @@ TEST_F(MaskHandles, FilesAreReadThroughEveryPathForm)
     EXPECT_EQ(MaskCount(), count);
 }
 
+// 24- and 32-bit bitmaps alike: each mask byte is the first byte of its own pixel, pixels 3 or 4 bytes apart.
 TEST_F(MaskHandles, BitmapsGiveTheFirstByteOfEachPixel)
 {
-    BITMAPINFO info = HarvoTest::TopDownBitmapInfo(8, 4, 24);
-    void* bits = nullptr;
-    HBITMAP bitmap = WinAPI.CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    ASSERT_NE(bitmap, nullptr);
-    auto* bytes = static_cast<uint8_t*>(bits);
-    for (int y = 0; y < 4; y++) {
-        for (int x = 0; x < 8; x++) bytes[y * 24 + x * 3] = Blue(x, y);
+    for (int bits : {24, 32}) {
+        SCOPED_TRACE(bits);
+        BITMAPINFO info = HarvoTest::TopDownBitmapInfo(8, 4, bits);
+        void* pixels = nullptr;
+        HBITMAP bitmap = WinAPI.CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+        ASSERT_NE(bitmap, nullptr);
+        auto* bytes = static_cast<uint8_t*>(pixels);
+        const int step = bits / 8, pitch = 8 * step;
+        for (int y = 0; y < 4; y++) {
+            for (int x = 0; x < 8; x++) {
+                for (int k = 0; k < step; k++) bytes[y * pitch + x * step + k] = k == 0 ? Blue(x, y) : 0xEE;
+            }
+        }
+        int mask = CreateBlankMask(3, 2);
+        ASSERT_EQ(CopyBitmapToMask(bitmap, 4, 1, mask), 0);
+        EXPECT_EQ(MaskBytes(mask), (std::vector<uint8_t>{Blue(4, 1), Blue(5, 1), Blue(6, 1), Blue(4, 2), Blue(5, 2),
+                                                           Blue(6, 2)}));
+        EXPECT_EQ(CopyBitmapToMask(bitmap, 6, 1, mask), -1);
+        ReleaseMask(mask);
+        WinAPI.DeleteObject(bitmap);
     }
-    int mask = CreateBlankMask(3, 2);
-    ASSERT_EQ(CopyBitmapToMask(bitmap, 4, 1, mask), 0);
-    EXPECT_EQ(MaskBytes(mask), (std::vector<uint8_t>{Blue(4, 1), Blue(5, 1), Blue(6, 1), Blue(4, 2), Blue(5, 2),
-                                                       Blue(6, 2)}));
-    EXPECT_EQ(CopyBitmapToMask(bitmap, 6, 1, mask), -1);
-    WinAPI.DeleteObject(bitmap);
 }
 
 namespace {

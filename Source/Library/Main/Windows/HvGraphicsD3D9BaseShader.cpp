@@ -80,30 +80,34 @@ bool ShaderModel(DWORD vertex, DWORD pixel)
     return D3D9Backend.VertexShaderVersion >= vertex && D3D9Backend.PixelShaderVersion >= pixel;
 }
 
-// Creates the base shaders; false (after logging why) when the built-in shaders cannot be used.
-bool CreateBaseShaders()
+// How the base shaders came out: made, refused (the decision is then logged), or refused at the blend
+// shaders, whose message stands for the decision.
+enum BASE_SHADER_RESULT { BASE_SHADERS_MADE, BASE_SHADERS_REFUSED, BASE_SHADERS_REFUSED_QUIETLY };
+
+// Creates the base shaders, logging why when the built-in shaders cannot be used.
+BASE_SHADER_RESULT CreateBaseShaders()
 {
     D3D9_SHADER_STATE& s = D3D9Shaders;
     if (!Graphics_D3D9_UnpackBaseShaderArchives()) {
         Log_AddTextW(L"シェーダーコードを展開するメモリ領域の確保に失敗しました\n");
-        return false;
+        return BASE_SHADERS_REFUSED;
     }
     const DWORD* vertex = BaseFile("Base2DVertexShader.vso");
     if (vertex != nullptr &&
         (s.RefuseVertexShaders || Direct3DDevice9_CreateVertexShader(vertex, &s.Base2DVertexShader) != S_OK)) {
         s.Base2DVertexShader = nullptr;
         Log_AddTextW(L"２Ｄ描画用基本頂点シェーダーオブジェクトの作成に失敗しました\n");
-        return false;
+        return BASE_SHADERS_REFUSED;
     }
     if (!CreateBlendShaders()) {
         Log_AddTextW(L"基本シェーダーオブジェクトの作成に失敗しました\n");
-        return false;
+        return BASE_SHADERS_REFUSED_QUIETLY;
     }
     if (!CreateMaskShaders()) {
         Log_AddTextW(L"マスク処理用シェーダーオブジェクトの作成に失敗しました\n");
-        return false;
+        return BASE_SHADERS_REFUSED;
     }
-    return true;
+    return BASE_SHADERS_MADE;
 }
 
 } // namespace
@@ -117,15 +121,17 @@ int Graphics_D3D9_SetupBaseShaders()
     b.PixelShaderVersion = b.Caps.PixelShaderVersion;
     bool capable = ShaderModel(D3DVS_VERSION(3, 0), D3DPS_VERSION(3, 0)) ||
                    ShaderModel(D3DVS_VERSION(2, 0), D3DPS_VERSION(2, 0));
-    // Every failure is logged and then reported as the decision, before the base constants.
-    if (capable && !b.ShadersForbidden) b.UseProgrammableShaders = CreateBaseShaders() ? 1 : 0;
+    BASE_SHADER_RESULT made = capable && !b.ShadersForbidden ? CreateBaseShaders() : BASE_SHADERS_REFUSED;
+    b.UseProgrammableShaders = made == BASE_SHADERS_MADE ? 1 : 0;
     // The filters, the models' and the movies' shader paths run with the base shaders; the filters'
     // shaders and work resources of an earlier device are gone.
     GraphicsState.Caps.ShadersAvailable = b.UseProgrammableShaders;
     GraphFilter_ResetTables();
     GraphicsState.Caps.ApplicationShadersAvailable = b.UseProgrammableShaders;
-    Log_AddTextW(b.UseProgrammableShaders ? L"プログラマブルシェーダーを使用します\n"
-                                          : L"プログラマブルシェーダーを使用しません\n");
+    if (made != BASE_SHADERS_REFUSED_QUIETLY) {
+        Log_AddTextW(b.UseProgrammableShaders ? L"プログラマブルシェーダーを使用します\n"
+                                              : L"プログラマブルシェーダーを使用しません\n");
+    }
     const float vertex0[4] = {0.0f, 1.0f, 0.0f, 0.0f};
     const float pixel0[4] = {0.0f, 0.5f, 1.0f, 2.0f};
     Graphics_D3D9_ShaderConstants_Set(&D3D9Constants, D3D9_CONSTANT_VERTEX_FLOAT, 0, 0, vertex0, 1, 1);

@@ -282,29 +282,35 @@ int DrawPixelSetBody(const PIXEL_SET_ITEM* items, int count)
     return 0;
 }
 
+// Clears the rectangle (the whole target for none or an empty one) with the given flags; a clear is no
+// drawing, so the draw area's scissor rectangle does not bound it.
+void ClearRect(const RECT* rect, DWORD flags, D3DCOLOR colour)
+{
+    D3DRECT area = {};
+    if (rect != nullptr) area = D3DRECT{rect->left, rect->top, rect->right, rect->bottom};
+    bool part = rect != nullptr && area.x1 < area.x2 && area.y1 < area.y2;
+    Graphics_D3D9_StateCache_SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+    Direct3DDevice9_Clear(part ? 1 : 0, part ? &area : nullptr, flags, colour, 1.0f, 0);
+    Graphics_D3D9_StateCache_SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+}
+
 // The bound targets to the clear colour and the depth buffer to 1; a rectangle clears only its part.
 int ClearDrawTargetBody(const RECT* rect)
 {
     if (NoDevice()) return -1;
     Graphics_D3D9_FlushVertexBatch(0);
     const GRAPHICS_SYSTEM_STATE& g = GraphicsState;
-    D3DCOLOR colour = D3DCOLOR_ARGB(g.ClearAlpha, g.ClearRed, g.ClearGreen, g.ClearBlue);
-    D3DRECT area = {};
-    if (rect != nullptr) area = D3DRECT{rect->left, rect->top, rect->right, rect->bottom};
-    bool part = rect != nullptr && area.x1 < area.x2 && area.y1 < area.y2;
-    Direct3DDevice9_Clear(part ? 1 : 0, part ? &area : nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0);
+    ClearRect(rect, D3DCLEAR_TARGET, D3DCOLOR_ARGB(g.ClearAlpha, g.ClearRed, g.ClearGreen, g.ClearBlue));
     // Apart: a target drawn without a depth buffer refuses a depth clear, which must not keep its colour.
-    if (D3D9Backend.ZBuffer != nullptr) {
-        Direct3DDevice9_Clear(part ? 1 : 0, part ? &area : nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-    }
+    if (D3D9Backend.ZBuffer != nullptr) ClearRect(rect, D3DCLEAR_ZBUFFER, 0);
     return 0;
 }
 
-int ClearDepthBufferBody(const RECT*)
+int ClearDepthBufferBody(const RECT* rect)
 {
     if (NoDevice()) return -1;
     Graphics_D3D9_FlushVertexBatch(0);
-    if (D3D9Backend.ZBuffer != nullptr) Direct3DDevice9_Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    if (D3D9Backend.ZBuffer != nullptr) ClearRect(rect, D3DCLEAR_ZBUFFER, 0);
     return 0;
 }
 

@@ -233,17 +233,35 @@ DEVICE*& DeviceOf(BUFFER_HANDLE* buffer)
     return *reinterpret_cast<DEVICE**>(buffer->BackEnd);
 }
 
-// Without a device buffer (none could be made) drawing reads the system-memory copy.
+// A device that neither processes vertices in hardware nor runs vertex shaders 2.0 gets no device buffers:
+// drawing then reads the handles' system-memory copies.
+bool DeviceBuffersUsable()
+{
+    const GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    return b.HardwareVertexProcessing || b.VertexShaderVersion >= D3DVS_VERSION(2, 0);
+}
+
+// The byte length of a handle's device buffer; 0 for none (no device, an empty or oversized handle).
+UINT DeviceBufferBytes(const BUFFER_HANDLE* buffer)
+{
+    uint64_t bytes = static_cast<uint64_t>(buffer->ElementSize) * static_cast<uint64_t>(buffer->ElementCount);
+    if (NoDevice() || !DeviceBuffersUsable() || bytes == 0 || bytes > 0x7FFFFFFFu) return 0;
+    return static_cast<UINT>(bytes);
+}
+
+// Type 0 holds the standard 3D vertex, type 1 the shader vertex read through a declaration.
 int CreateVertexBufferBody(VERTEX_BUFFER_HANDLE* buffer)
 {
     IDirect3DVertexBuffer9*& device = DeviceOf<IDirect3DVertexBuffer9>(buffer);
     device = nullptr;
-    uint64_t bytes = static_cast<uint64_t>(buffer->ElementSize) * static_cast<uint64_t>(buffer->ElementCount);
-    if (NoDevice() || bytes == 0 || bytes > 0x7FFFFFFFu) return 0;
-    if (Direct3DDevice9_CreateVertexBuffer(static_cast<UINT>(bytes), D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT, &device,
-                                           nullptr) != S_OK) {
+    if (buffer->ElementType != 0 && buffer->ElementType != 1) return -1;
+    UINT bytes = DeviceBufferBytes(buffer);
+    if (bytes == 0) return 0;
+    DWORD fvf = buffer->ElementType == 0 ? D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX2 : 0;
+    if (Direct3DDevice9_CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, fvf, D3DPOOL_DEFAULT, &device, nullptr) != S_OK) {
         device = nullptr;
-        Log_AddTextW(L"頂点バッファハンドル用の頂点バッファの作成に失敗しました\n");
+        Log_AddTextW(L"頂点バッファの作成に失敗しました\n");
+        return -1;
     }
     return 0;
 }
@@ -252,13 +270,14 @@ int CreateIndexBufferBody(INDEX_BUFFER_HANDLE* buffer)
 {
     IDirect3DIndexBuffer9*& device = DeviceOf<IDirect3DIndexBuffer9>(buffer);
     device = nullptr;
-    uint64_t bytes = static_cast<uint64_t>(buffer->ElementSize) * static_cast<uint64_t>(buffer->ElementCount);
-    if (NoDevice() || bytes == 0 || bytes > 0x7FFFFFFFu) return 0;
+    UINT bytes = DeviceBufferBytes(buffer);
+    if (bytes == 0) return 0;
     D3DFORMAT format = buffer->ElementType == 1 ? D3DFMT_INDEX32 : D3DFMT_INDEX16;
-    if (Direct3DDevice9_CreateIndexBuffer(static_cast<UINT>(bytes), D3DUSAGE_WRITEONLY, format, D3DPOOL_DEFAULT,
-                                          &device, nullptr) != S_OK) {
+    if (Direct3DDevice9_CreateIndexBuffer(bytes, D3DUSAGE_WRITEONLY, format, D3DPOOL_DEFAULT, &device, nullptr) !=
+        S_OK) {
         device = nullptr;
-        Log_AddTextW(L"インデックスバッファハンドル用のインデックスバッファの作成に失敗しました\n");
+        Log_AddTextW(L"インデックスバッファの作成に失敗しました\n");
+        return -1;
     }
     return 0;
 }

@@ -630,9 +630,8 @@ int MV1GetModelDataSize(int handle, int kind)
     case 1: return b->VertexBufferSize;
     case 2: return b->StringSize + b->StringSizeW;
     case 3:
-        return static_cast<int>(sizeof(MV1_BASE_ANIMSET)) * b->AnimSetNum + b->AnimKeyDataSize +
-               static_cast<int>(sizeof(MV1_BASE_ANIM)) * b->AnimNum +
-               static_cast<int>(sizeof(MV1_BASE_KEYSET)) * b->AnimKeySetNum;
+        return MV1_ANIMSET_RECORD_BYTES * b->AnimSetNum + b->AnimKeyDataSize + MV1_ANIM_RECORD_BYTES * b->AnimNum +
+               MV1_KEYSET_RECORD_BYTES * b->AnimKeySetNum;
     default: return -1;
     }
 }

@@ -302,6 +302,36 @@ TEST_F(ModelApiAnim, ShapeSwitchStoresTheNegationAndMarksShapedFrames)
     EXPECT_EQ(0, model->ShapeChanged);
 }
 
+// A frame whose shape moves only its second mesh is marked too: the frames marked are those with shapes,
+// not those whose first mesh is deformed.
+TEST_F(ModelApiAnim, ShapeSwitchMarksAFrameWhoseShapeMovesALaterMesh)
+{
+    int model = Load([](MV1_READ_MODEL* m) {
+        MV1_READ_FRAME* frame = MV1_ReadModel_AddFrame(m, "pair", nullptr);
+        AddMesh(m, frame, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+        MV1_READ_MESH* moved = AddMesh(m, frame, {{4, 0, 0}, {5, 0, 0}, {4, 1, 0}}, {{0, 1, 2}});
+        MV1_READ_SHAPE* shape = MV1_ReadModel_AddShape(m, "lift", frame);
+        shape->TargetMesh = moved;
+        shape->VertexNum = 1;
+        shape->Vertex = ChainArray<MV1_READ_SHAPE_VERTEX>(m, 1);
+        shape->Vertex[0] = MV1_READ_SHAPE_VERTEX{0, VEC3{0, 1, 0}, VEC3{0, 0, 0}};
+        AddKeys(m, AddAnim(m, MV1_ReadModel_AddAnimSet(m, "still"), 0, 10.0f), MV1_ANIMKEY_TYPE_VECTOR,
+                MV1_ANIMKEY_DATATYPE_TRANSLATE, {0.0f, 10.0f}, {0, 0, 0, 0, 0, 0});
+        return true;
+    });
+    ASSERT_NE(-1, model);
+    MV1_INST_MODEL* record = Instance(model);
+    ASSERT_EQ(2, record->Base->Frame[0].MeshNum);
+    ASSERT_EQ(0, record->Base->Frame[0].Mesh[0].Shape);
+    int attach = MV1AttachAnimSet(model, 0);
+    ASSERT_GE(attach, 0);
+    record->ShapeChanged = 0;
+    record->Frames[0].ShapeChanged = 0;
+    EXPECT_EQ(0, MV1SetAttachedAnimShapeFlag(model, attach, 0));
+    EXPECT_EQ(1, record->ShapeChanged);
+    EXPECT_EQ(1, record->Frames[0].ShapeChanged);
+}
+
 TEST_F(ModelApiAnim, KeyValuesByKeyAndAtATime)
 {
     const float r = std::sqrt(0.5f);

@@ -126,6 +126,29 @@ struct BlendCase {
 
 // Bones of every skinned vertex kind; a damaged bone number in a record or a list names no bone instead of
 // reading past a table.
+// A frame's box takes its meshes' maxima and minima apart: a mesh without positions keeps its empty box and
+// leaves the frame's as its other meshes make it.
+TEST_F(ModelBounds, AMeshWithoutPositionsLeavesItsFramesBoxAlone)
+{
+    int model = Load([](MV1_READ_MODEL* m) {
+        MV1_READ_FRAME* frame = MV1_ReadModel_AddFrame(m, "pair", nullptr);
+        AddMesh(m, frame, {{1, 3, 5}, {2, 3, 5}, {2, 4, 6}}, {{0, 1, 2}});
+        AddMesh(m, frame, {{7, 7, 7}, {8, 7, 7}, {8, 8, 7}}, {{0, 1, 2}});
+        return true;
+    });
+    ASSERT_GE(model, 0);
+    MV1_BASE_MODEL* base = Instance(model)->Base;
+    ASSERT_EQ(base->Frame[0].MeshNum, 2);
+    MV1_BASE_MESH* empty = &base->Frame[0].Mesh[1];
+    for (int k = 0; k < empty->TriangleListNum; k++) empty->TriangleList[k].VertexNum = 0;
+    base->BoundsValid = 0;
+    VEC3 max, min;
+    ASSERT_EQ(MV1GetModelBounds(model, &max, &min), 0);
+    ExpectBox(empty->BoundsMax, empty->BoundsMin, Empty, "empty mesh");
+    ExpectBox(base->Frame[0].BoundsMax, base->Frame[0].BoundsMin, {{2, 4, 6}, {1, 3, 5}}, "frame");
+    ExpectBox(max, min, {{2, 4, 6}, {1, 3, 5}}, "model");
+}
+
 TEST_F(ModelBounds, SkinnedKindsBlendTheirBonesAndBoneNumbersOutsideTheTablesAddNothing)
 {
     for (BlendCase c : {BlendCase{2, 1}, BlendCase{6, 2}, BlendCase{10, 3}}) {

@@ -144,7 +144,8 @@ TEST_F(ModelApiAnim, SetsAreFoundNamedCountedAndRenamed)
 
     // Two vector keys with explicit times: 2 times and 6 floats.
     const int walkBytes = 4 * (2 + 6);
-    const int records = static_cast<int>(sizeof(MV1_BASE_ANIMSET) + sizeof(MV1_BASE_ANIM) + sizeof(MV1_BASE_KEYSET));
+    // One set, one animation and one key set count 80, 48 and 40 bytes.
+    const int records = 80 + 48 + 40;
     EXPECT_EQ(walkBytes + records, MV1GetAnimSetDataSize(Model, nullptr, 0));
     EXPECT_EQ(MV1GetAnimSetDataSize(Model, nullptr, 1), MV1GetAnimSetDataSize(Model, L"ignored", 1));
     EXPECT_NE(MV1GetAnimSetDataSize(Model, nullptr, 0), MV1GetAnimSetDataSize(Model, nullptr, 1));
@@ -165,8 +166,8 @@ TEST_F(ModelApiAnim, SetsAreFoundNamedCountedAndRenamed)
     EXPECT_EQ(-1, MV1SetAnimSetNameW(Model, 0, nullptr));
 }
 
-// The model's animation size is the sum of its sets' sizes: the key bytes and the set, animation and key-set
-// records as the library holds them.
+// The model's animation size is the sum of its sets' sizes: the key bytes and 80, 48 and 40 bytes per set,
+// animation and key set.
 TEST_F(ModelApiAnim, TheModelsAnimationSizeIsTheSumOfItsSets)
 {
     int sets = 0;
@@ -222,6 +223,10 @@ TEST_F(ModelApiAnim, AttachmentTimesClampAndDriveThePose)
     ExpectVec(VEC3{0, 0, 0}, MV1GetAttachedAnimFrameLocalPosition(Model, attach, 3));
     EXPECT_TRUE(AllMinusOne(MV1GetAttachedAnimFrameLocalMatrix(Model, attach, 4)));
     ExpectVec(VEC3{-1, -1, -1}, MV1GetAttachedAnimFrameLocalPosition(Model, attach, -1));
+
+    // A NaN time is stored as it is, neither clamped nor made 0.
+    EXPECT_EQ(0, MV1SetAttachedAnimTime(Model, attach, std::nanf("")));
+    EXPECT_TRUE(std::isnan(MV1GetAttachedAnimTime(Model, attach)));
 
     // A frame time shows in the pose at once (the attachment is evaluated again).
     EXPECT_EQ(0, MV1SetAttachedAnimTime(Model, attach, 10.0f));
@@ -295,6 +300,36 @@ TEST_F(ModelApiAnim, ShapeSwitchStoresTheNegationAndMarksShapedFrames)
     model->ShapeChanged = 0;
     EXPECT_EQ(0, MV1SetAttachedAnimShapeFlag(bar, attach, 1));
     EXPECT_EQ(0, model->ShapeChanged);
+}
+
+// A frame whose shape moves only its second mesh is marked too: the frames marked are those with shapes,
+// not those whose first mesh is deformed.
+TEST_F(ModelApiAnim, ShapeSwitchMarksAFrameWhoseShapeMovesALaterMesh)
+{
+    int model = Load([](MV1_READ_MODEL* m) {
+        MV1_READ_FRAME* frame = MV1_ReadModel_AddFrame(m, "pair", nullptr);
+        AddMesh(m, frame, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+        MV1_READ_MESH* moved = AddMesh(m, frame, {{4, 0, 0}, {5, 0, 0}, {4, 1, 0}}, {{0, 1, 2}});
+        MV1_READ_SHAPE* shape = MV1_ReadModel_AddShape(m, "lift", frame);
+        shape->TargetMesh = moved;
+        shape->VertexNum = 1;
+        shape->Vertex = ChainArray<MV1_READ_SHAPE_VERTEX>(m, 1);
+        shape->Vertex[0] = MV1_READ_SHAPE_VERTEX{0, VEC3{0, 1, 0}, VEC3{0, 0, 0}};
+        AddKeys(m, AddAnim(m, MV1_ReadModel_AddAnimSet(m, "still"), 0, 10.0f), MV1_ANIMKEY_TYPE_VECTOR,
+                MV1_ANIMKEY_DATATYPE_TRANSLATE, {0.0f, 10.0f}, {0, 0, 0, 0, 0, 0});
+        return true;
+    });
+    ASSERT_NE(-1, model);
+    MV1_INST_MODEL* record = Instance(model);
+    ASSERT_EQ(2, record->Base->Frame[0].MeshNum);
+    ASSERT_EQ(0, record->Base->Frame[0].Mesh[0].Shape);
+    int attach = MV1AttachAnimSet(model, 0);
+    ASSERT_GE(attach, 0);
+    record->ShapeChanged = 0;
+    record->Frames[0].ShapeChanged = 0;
+    EXPECT_EQ(0, MV1SetAttachedAnimShapeFlag(model, attach, 0));
+    EXPECT_EQ(1, record->ShapeChanged);
+    EXPECT_EQ(1, record->Frames[0].ShapeChanged);
 }
 
 TEST_F(ModelApiAnim, KeyValuesByKeyAndAtATime)

@@ -127,6 +127,23 @@ TEST_F(ModelApiMaterial, ColoursChangeTheModelCopyOrTheBaseAndRaiseOnlyTheirMesh
     }
 }
 
+// The outline colour of a model compares as bits, that of a base as floats: a -0.0 for a stored 0.0 is a
+// change to the model's copy and none to the base.
+TEST_F(ModelApiMaterial, OutlineColoursCompareAsBitsOnTheModelAndAsFloatsOnTheBase)
+{
+    const FLOAT_COLOR plus = {0.0f, 0.5f, 0.5f, 1.0f}, minus = {-0.0f, 0.5f, 0.5f, 1.0f};
+    EXPECT_EQ(0, MV1SetMaterialOutlineColor(Model, 1, plus));
+    EXPECT_EQ(0, MV1SetBaseMaterialOutlineColor(Base, 1, plus));
+    ClearFlags(Model);
+    EXPECT_EQ(0, MV1SetMaterialOutlineColor(Model, 1, minus));
+    EXPECT_TRUE(std::signbit(MV1GetMaterialOutlineColor(Model, 1).r));
+    EXPECT_TRUE(Raised(Model, 1));
+    ClearFlags(Model);
+    EXPECT_EQ(0, MV1SetBaseMaterialOutlineColor(Base, 1, minus));
+    EXPECT_FALSE(std::signbit(MV1GetBaseMaterialOutlineColor(Base, 1).r));
+    EXPECT_FALSE(Raised(Model, 1));
+}
+
 TEST_F(ModelApiMaterial, DiffuseAlphaAndBlendChangesDecideSemiTransparencyAgain)
 {
     EXPECT_EQ(0, MV1IsModelSemiTrans(Model));

@@ -553,6 +553,37 @@ TEST_P(ModelDraw, InstancedBatchesDrawWhatSingleDrawsDraw)
     MV1DeleteModelHandle(batched);
 }
 
+// A graph drawn before and after a textured model samples its own texture both times: the model binds its
+// texture where ordinary drawing keeps its own, which must bind it again rather than trust its record.
+TEST_P(ModelDraw, AGraphDrawnAgainAfterATexturedModelSamplesItsOwnTexture)
+{
+    const std::vector<uint8_t> cube = HarvoTest::MakeBmp(8, 4, 24, [](int x, int) { return x < 4 ? 0x31a2d6u : 0xde6121u; });
+    const std::wstring picture = HarvoTest::TempPath(L"hv_model_redrawn_graph_cube.bmp");
+    HarvoTest::WriteAll(picture, cube.data(), cube.size());
+    const int model = Load([&](MV1_READ_MODEL* m) {
+        if (!BuildCube(m, CUBE_OPTIONS())) return false;
+        MV1_READ_MATERIAL* material = m->FrameFirst->MeshFirst->Materials[0];
+        material->DiffuseTextureNum = 1;
+        material->DiffuseTextures[0] =
+            MV1_ReadModel_AddTextureW(m, L"cube", picture.c_str(), nullptr, 0, 0, false, false, false, false);
+        return true;
+    });
+    ASSERT_GT(model, 0);
+    const std::vector<uint8_t> pair = HarvoTest::MakeBmp(2, 1, 24, [](int x, int) { return x == 0 ? 0u : 0xffffffu; });
+    const int graph = MakeGraphFromMemory(pair.data(), static_cast<int>(pair.size()));
+    ASSERT_GT(graph, 0);
+    ASSERT_EQ(0, SetDrawSamplingMode(0));
+    Clear();
+    ASSERT_EQ(0, RenderGraphStretched(0, 16, 64, 24, graph, 0));
+    ASSERT_EQ(0, MV1RenderModel(model));
+    ASSERT_EQ(0, RenderGraphStretched(0, 0, 64, 8, graph, 0));
+    const std::vector<PIXEL> pixels = Read();
+    for (int x = 0; x < 64; x++) EXPECT_EQ(x < 32 ? 0 : 255, pixels[static_cast<size_t>(4) * WIDTH + x].R) << x;
+    DisposeGraph(graph, 0);
+    MV1DeleteModelHandle(model);
+    DeleteFileW(picture.c_str());
+}
+
 // A lit sphere drawn between two draws of the cube, frame after frame, leaves the cube's faces their lit
 // colours: the shape's at-once draw changes no state the model's draw keeps cached. The sphere (no ambient
 // in its material, white vertices) shows N.L of the light where it faces the camera.

@@ -437,6 +437,11 @@ struct MV1_BASE_ANIM {
     MV1_BASE_KEYSET* KeySet;
 };
 
+// The record sizes the animation data sizes count (the public size queries), whatever this build's records take.
+const int MV1_ANIMSET_RECORD_BYTES = 80;
+const int MV1_ANIM_RECORD_BYTES = 48;
+const int MV1_KEYSET_RECORD_BYTES = 40;
+
 struct MV1_BASE_ANIMSET {
     int NameOwnBlock;
     char* Name;

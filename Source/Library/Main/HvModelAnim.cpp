@@ -672,8 +672,12 @@ int MV1_EvaluateAttachedAnim(MV1_INST_MODEL* model, int index, MV1_ATTACHED_ANIM
 int MV1_ApplyAttachedAnimTime(MV1_INST_MODEL* model, int index, MV1_ATTACHED_ANIM* anim, float time)
 {
     float total = anim->AnimSet->MaxTime;
-    if (!(time > 0.0f)) time = 0.0f;
-    if (time > total) time = total;
+    // A NaN is stored as it comes; the key seek takes it without an index from it.
+    if (time > total) {
+        time = total;
+    } else if (time < 0.0f) {
+        time = 0.0f;
+    }
     anim->Time = time;
     MV1_SeekAttachedAnimKeys(model, index, anim, 1);
     anim->Evaluated = 0;

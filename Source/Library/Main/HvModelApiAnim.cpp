@@ -278,9 +278,8 @@ int MV1GetAnimSetDataSize(int handle, const wchar_t* name, int set)
     if (record == nullptr) return -1;
     int keySets = 0;
     for (int i = 0; i < record->AnimNum; i++) keySets += record->Anim[i].KeySetNum;
-    return record->KeyDataSize + static_cast<int>(sizeof(MV1_BASE_ANIMSET)) +
-           static_cast<int>(sizeof(MV1_BASE_ANIM)) * record->AnimNum +
-           static_cast<int>(sizeof(MV1_BASE_KEYSET)) * keySets;
+    return record->KeyDataSize + MV1_ANIMSET_RECORD_BYTES + MV1_ANIM_RECORD_BYTES * record->AnimNum +
+           MV1_KEYSET_RECORD_BYTES * keySets;
 }
 
 // Names of a fresh set point into the base's string blocks and are never freed; a rename owns both.

@@ -463,7 +463,17 @@ int MV1SetMaterialDiffuseGradBlendTypeAll(int m, int v) { return SetAllField(m, 
 int MV1SetBaseMaterialDiffuseGradBlendType(int b, int i, int v) { return SetBaseField(b, i, &MV1_MATERIAL_PARAMS::DiffuseToonBlendType, v, RAISE_MESHES); }
 int MV1SetMaterialOutlineColor(int m, int i, FLOAT_COLOR c) { return SetModelField(m, i, &MV1_MATERIAL_PARAMS::OutlineColor, c, RAISE_MESHES); }
 int MV1SetMaterialOutlineColorAll(int m, FLOAT_COLOR c) { return SetAllField(m, &MV1_MATERIAL_PARAMS::OutlineColor, c); }
-int MV1SetBaseMaterialOutlineColor(int b, int i, FLOAT_COLOR c) { return SetBaseField(b, i, &MV1_MATERIAL_PARAMS::OutlineColor, c, RAISE_MESHES); }
+// The base form compares the components as floats: -0.0 equals 0.0 and a NaN is always stored.
+int MV1SetBaseMaterialOutlineColor(int b, int i, FLOAT_COLOR c)
+{
+    return ChangeBase(
+        b, i, RAISE_MESHES,
+        [&](const MV1_MATERIAL_PARAMS& m) {
+            const FLOAT_COLOR& o = m.OutlineColor;
+            return !(o.r == c.r && o.g == c.g && o.b == c.b && o.a == c.a);
+        },
+        [&](MV1_MATERIAL_PARAMS& m) { m.OutlineColor = c; });
+}
 int MV1SetMaterialOutlineDotWidth(int m, int i, float w) { return SetModelField(m, i, &MV1_MATERIAL_PARAMS::OutlinePixelWidth, w, RAISE_MESHES); }
 int MV1SetMaterialOutlineDotWidthAll(int m, float w) { return SetAllField(m, &MV1_MATERIAL_PARAMS::OutlinePixelWidth, w); }
 int MV1SetBaseMaterialOutlineDotWidth(int b, int i, float w) { return SetBaseField(b, i, &MV1_MATERIAL_PARAMS::OutlinePixelWidth, w, RAISE_MESHES); }

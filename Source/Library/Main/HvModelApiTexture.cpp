@@ -600,9 +600,12 @@ int MV1GetTriangleListPolygonVertexPosition(int handle, int list, int triangle, 
     const uint8_t* records = MV1_AlignPositions(t->NormalPosition);
     const int size = RecordSize(t);
     const int weightCount = t->VertexType == 1 ? 4 : t->VertexType == 2 ? 8 : 0;
+    // A corner past the list's vertices (a damaged file) fails the call before anything is written.
+    for (int k = 0; k < 3; k++) {
+        if (t->Index[3 * triangle + k] >= t->VertexNum) return -1;
+    }
     for (int k = 0; k < 3; k++) {
         int vertex = t->Index[3 * triangle + k];
-        if (vertex >= t->VertexNum) return -1;
         const uint8_t* record = records + static_cast<size_t>(vertex) * size;
         const float* p = RecordPosition(record, t->VertexType);
         if (positions != nullptr) positions[k] = VEC3{p[0], p[1], p[2]};
@@ -630,9 +633,8 @@ int MV1GetModelDataSize(int handle, int kind)
     case 1: return b->VertexBufferSize;
     case 2: return b->StringSize + b->StringSizeW;
     case 3:
-        return static_cast<int>(sizeof(MV1_BASE_ANIMSET)) * b->AnimSetNum + b->AnimKeyDataSize +
-               static_cast<int>(sizeof(MV1_BASE_ANIM)) * b->AnimNum +
-               static_cast<int>(sizeof(MV1_BASE_KEYSET)) * b->AnimKeySetNum;
+        return MV1_ANIMSET_RECORD_BYTES * b->AnimSetNum + b->AnimKeyDataSize + MV1_ANIM_RECORD_BYTES * b->AnimNum +
+               MV1_KEYSET_RECORD_BYTES * b->AnimKeySetNum;
     default: return -1;
     }
 }

@@ -257,14 +257,24 @@ void LinkToBase(MV1_INST_MODEL* model, MV1_BASE_MODEL* base)
     base->InstanceNum++;
 }
 
-void Grow(VEC3* max, VEC3* min, const VEC3& p)
+void GrowMax(VEC3* max, const VEC3& p)
 {
     if (p.x > max->x) max->x = p.x;
     if (p.y > max->y) max->y = p.y;
     if (p.z > max->z) max->z = p.z;
+}
+
+void GrowMin(VEC3* min, const VEC3& p)
+{
     if (p.x < min->x) min->x = p.x;
     if (p.y < min->y) min->y = p.y;
     if (p.z < min->z) min->z = p.z;
+}
+
+void Grow(VEC3* max, VEC3* min, const VEC3& p)
+{
+    GrowMax(max, p);
+    GrowMin(min, p);
 }
 
 void ResetBox(VEC3* max, VEC3* min)
@@ -361,8 +371,9 @@ void ComputeBounds(MV1_INST_MODEL* model)
         for (int m = 0; m < frame->MeshNum; m++) {
             MV1_BASE_MESH* mesh = &frame->Mesh[m];
             MeshBounds(&model->Frames[i], mesh, base);
-            Grow(&frame->BoundsMax, &frame->BoundsMin, mesh->BoundsMax);
-            Grow(&frame->BoundsMax, &frame->BoundsMin, mesh->BoundsMin);
+            // Max by max and min by min: a mesh without positions keeps its empty box out of the frame's.
+            GrowMax(&frame->BoundsMax, mesh->BoundsMax);
+            GrowMin(&frame->BoundsMin, mesh->BoundsMin);
         }
         frame->BoundsValid = 1;
     }

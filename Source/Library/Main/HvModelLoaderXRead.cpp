@@ -613,7 +613,8 @@ int MV1_X_ReadSkinWeights(X_PARSE_STATE* ps, X_MODEL* model, void* data)
         return 0;
     }
     if (static_cast<uint64_t>(count) != static_cast<uint64_t>(s->WeightNum) + 1) {
-        Log_AddFormatW(L"Load XFile : SkinWeights TargetVertex Not %u ( %u )\n", s->WeightNum + 1u, count);
+        Log_AddFormatW(L"Load XFile : SkinWeights TargetVertex Not %d ( %d )\n", static_cast<int>(s->WeightNum + 1u),
+                       static_cast<int>(count));
         return -1;
     }
     for (uint32_t i = 0; i < s->WeightNum; i++) s->VertexIndices[i] = Element(elements, i + 1);
@@ -622,7 +623,8 @@ int MV1_X_ReadSkinWeights(X_PARSE_STATE* ps, X_MODEL* model, void* data)
         return Fail(L"Load XFile : SkinWeights WeightValue FloatList\n");
     }
     if (static_cast<uint64_t>(count) != static_cast<uint64_t>(s->WeightNum) + 16) {
-        Log_AddFormatW(L"Load XFile : SkinWeights WeightValue Not %u ( %u )\n", s->WeightNum + 16u, count);
+        Log_AddFormatW(L"Load XFile : SkinWeights WeightValue Not %d ( %d )\n", static_cast<int>(s->WeightNum + 16u),
+                       static_cast<int>(count));
         return -1;
     }
     for (uint32_t i = 0; i < s->WeightNum; i++) s->Weights[i] = MV1_X_Binary_Float(ps, elements, i);

@@ -201,16 +201,13 @@ int MV1_D3D11_SetupModelDrawState(MV1_INST_MODEL* model)
     if (!t.Matrices3DApplied && Graphics_HardwarePathUsable()) Graphics_BeginDraw3D(0);
     t.WorldApplied = 0;
     t.Matrices3DApplied = 0;
-    // Ordinary drawing chooses its sampling, alpha test, shaders and texture again after the model.
+    // Ordinary drawing chooses its sampling, alpha test and shaders again after the model.
     D3D11_STATE_CACHE& s = D3D11State;
     s.TextureFilterMode = 3;
     s.Draw.AlphaTestMode = -1;
     s.Draw.AlphaTestRef = 0;
     s.Draw.SettingsChanged = 1;
     s.Draw.ShaderReselect = 1;
-    s.Draw.Texture = nullptr;
-    s.Draw.TextureView = nullptr;
-    s.Draw.TextureChanged = 1;
     Graphics_D3D11_StateCache_SetPremultipliedAlpha(model->UsePremultipliedAlpha);
     return 0;
 }

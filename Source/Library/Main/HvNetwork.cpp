@@ -235,8 +235,6 @@ LRESULT Network_OnSocketMessage(HWND, UINT, WPARAM first, LPARAM second)
         if (event == NETWORK_EVENT_WRITE) record->UDPWritable = 1;
         return 1;
     }
-    // A failed connection waits for the close pass; its events change nothing.
-    if (record->IsError && event != NETWORK_EVENT_CLOSE) return 1;
     int handle = record->Header.Handle;
     switch (event) {
     case NETWORK_EVENT_READ:

@@ -127,7 +127,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uintptr_t stream = reinterpret_cast<uintptr_t>(memory);
     int64_t width = 0, height = 0;
     Theora_ReadFrameSize(File_GetMemoryStreamOps(), stream, &width, &height);
-    Theora_HasVorbisStream(File_GetMemoryStreamOps(), stream);
     File_GetMemoryStreamOps()->Seek(stream, 0, SEEK_SET);
     THEORA_DECODER* d = Theora_OpenStream(File_GetMemoryStreamOps(), stream, FUZZ_STOCK, 0, 0, 0);
     if (d != nullptr) {

@@ -260,21 +260,24 @@ TEST_F(Movie, RefusedInputLeavesNothingBehind)
 }
 
 // A movie without a sound track is normal: it opens from memory and from a
-// file without a sound handle and without a line in the log.
-TEST_F(Movie, AMovieWithoutSoundLogsNothing)
+// file without a sound handle, the track's length and frequency those of no
+// handle (-1), and its sound not longer than the movie.
+TEST_F(Movie, AMovieWithoutSoundOpensWithoutASoundHandle)
 {
     std::vector<uint8_t> silent = EncodeTestMovie(StepMovie(30, 1, 10));
     std::wstring path = TestFolder() + L"\\silent.ogv";
     ASSERT_TRUE(WriteFileBytes(path, silent));
-    LogCapture log(L"MovieLog.txt");
     int memory = OpenMemory(silent);
     int file = Movie_OpenFile(path.c_str(), nullptr, nullptr, 0);
     for (int movie : {memory, file}) {
         ASSERT_NE(movie, -1);
-        EXPECT_EQ(Movie_GetRecord(movie)->SoundHandle, -1);
+        MOVIE_HANDLE_RECORD* record = Movie_GetRecord(movie);
+        EXPECT_EQ(record->SoundHandle, -1);
+        EXPECT_EQ(record->SoundLengthMs, -1);
+        EXPECT_EQ(record->SoundFrequency, -1);
+        EXPECT_EQ(record->SoundLongerThanMovie, 0);
         EXPECT_EQ(Movie_DeleteHandle(movie), 0);
     }
-    EXPECT_EQ(log.Text(), "");
     DeleteFileW(path.c_str());
 }
 

@@ -161,22 +161,28 @@ TEST_F(Network, DefaultPortIs10001)
     EXPECT_TRUE(WaitUntil([] { return TakeNewNetWorkHandle() >= 0; }));
 }
 
-// A refused connect ends at once: the blocking open fails, the no-wait
-// handle shows as lost and is reported once.
-TEST_F(Network, RefusedConnectShowsAsLost)
+// A refused connect leaves its handle connecting: a waiting connect gives up
+// when its time runs out, and a handle that did not wait is never reported
+// lost nor connected; the application deletes it.
+TEST_F(Network, ARefusedConnectStaysConnecting)
 {
     int port = FreePort(false);
+    EXPECT_EQ(0, SetNetWorkConnectTimeout(300));
     EXPECT_EQ(-1, OpenNetWorkConnection(LoopbackV4(), port));
     EXPECT_EQ(0, Handle_GetCount(HANDLE_TYPE_NETWORK));
     EXPECT_EQ(0, SetNetWorkAutoCloseLost(0));
     int handle = OpenNetWorkConnectionNoWait(LoopbackV4(), port);
     ASSERT_GE(handle, 0);
-    int lost = -1;
-    EXPECT_TRUE(WaitUntil([&] { return (lost = TakeLostNetWorkHandle()) >= 0; }));
-    EXPECT_EQ(handle, lost);
-    EXPECT_EQ(0, GetNetWorkAcceptState(handle));
-    EXPECT_EQ(-1, TakeLostNetWorkHandle());
+    DWORD end = GetTickCount() + 500;
+    while (GetTickCount() < end) {
+        EXPECT_EQ(-1, TakeLostNetWorkHandle());
+        EXPECT_EQ(0, GetNetWorkAcceptState(handle));
+        EXPECT_EQ(0, DispatchWindowMessages());
+        Sleep(10);
+    }
+    EXPECT_EQ(1, Network_GetRecord(handle)->IsConnecting);
     EXPECT_EQ(0, DeleteNetWorkHandle(handle));
+    EXPECT_EQ(0, SetNetWorkConnectTimeout(0));
 }
 
 // A lost connection whose loss was asked for is deleted by the next message

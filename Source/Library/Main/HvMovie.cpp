@@ -111,33 +111,15 @@ int TakeTheoraFacts(MOVIE_HANDLE_RECORD* record, int* outWidth, int* outHeight)
     return 0;
 }
 
-// Whether the movie holds a Vorbis stream, read on a stream of its own (the
-// decoder's belongs to its thread).
-bool HasSoundTrack(const wchar_t* fileName, const void* image, uint64_t imageSize)
-{
-    if (fileName != nullptr) {
-        uintptr_t stream = File_SourceOpen(fileName, 0, 1, 0);
-        int found = Theora_HasVorbisStream(stream != 0 ? File_GetFileStreamOps() : nullptr, stream);
-        if (stream != 0) File_SourceClose(stream);
-        return found == 1;
-    }
-    uintptr_t stream = reinterpret_cast<uintptr_t>(File_OpenMemoryStream(image, imageSize));
-    int found = Theora_HasVorbisStream(stream != 0 ? File_GetMemoryStreamOps() : nullptr, stream);
-    if (stream != 0) File_CloseMemoryStream(stream);
-    return found == 1;
-}
-
 // The movie's Vorbis track as a streamed sound handle; SoundHandle -1 when it
-// has none. A movie without one is not asked for it, so that no sound-open
-// failure is logged for it.
+// has none the Vorbis reader can play, which does not fail the open.
 void LoadSoundTrack(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName, const void* image, uint64_t imageSize,
                     int noSound, int async)
 {
-    record->SoundHandle = -1;
-    record->SoundLengthMs = 0;
-    record->SoundFrequency = 0;
-    record->SoundLongerThanMovie = 0;
-    if (noSound || !HasSoundTrack(fileName, image, imageSize)) return;
+    if (noSound) {
+        record->SoundHandle = -1;
+        return;
+    }
     SOUND_LOAD_PARAM param;
     Sound_InitLoadParam(&param);
     param.KeepOnDeleteAll = 1;
@@ -148,7 +130,6 @@ void LoadSoundTrack(MOVIE_HANDLE_RECORD* record, const wchar_t* fileName, const 
     record->SoundHandle = fileName != nullptr
                               ? Sound_LoadFileWithParam(&param, fileName, 1, -1, 0, async)
                               : Sound_LoadFromMemImageWithParam(&param, 1, -1, image, imageSize, 1, -1, 0, async);
-    if (record->SoundHandle == -1) return;
     record->SoundLengthMs = static_cast<int>(GetSoundHandleTotalTimeMs(record->SoundHandle));
     record->SoundFrequency = GetSoundHandleFrequency(record->SoundHandle);
     record->SoundLongerThanMovie = record->SoundLengthMs > record->TotalTimeMs ? 1 : 0;

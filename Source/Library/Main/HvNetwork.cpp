@@ -235,8 +235,6 @@ LRESULT Network_OnSocketMessage(HWND, UINT, WPARAM first, LPARAM second)
         if (event == NETWORK_EVENT_WRITE) record->UDPWritable = 1;
         return 1;
     }
-    // A failed connection waits for the close pass; its events change nothing.
-    if (record->IsError && event != NETWORK_EVENT_CLOSE) return 1;
     int handle = record->Header.Handle;
     switch (event) {
     case NETWORK_EVENT_READ:
@@ -248,9 +246,11 @@ LRESULT Network_OnSocketMessage(HWND, UINT, WPARAM first, LPARAM second)
     case NETWORK_EVENT_ACCEPT:
         return AcceptNetWork();
     case NETWORK_EVENT_CONNECT:
-        // A refused connect ends connecting and shows as a lost connection.
-        record->IsConnecting = 0;
-        record->IsConnected = error == 0 ? 1 : 0;
+        // A refused connect leaves the handle connecting: its wait or the application decides.
+        if (error == 0) {
+            record->IsConnected = 1;
+            record->IsConnecting = 0;
+        }
         break;
     case NETWORK_EVENT_CLOSE:
         record->IsConnected = 0;

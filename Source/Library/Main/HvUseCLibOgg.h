@@ -134,8 +134,6 @@ int Theora_GetInfo(THEORA_DECODER* decoder, THEORA_MOVIE_INFO* info);
 // The encoded frame size that the Theora headers of an Ogg stream claim, read
 // from the stream's start: 1, or 0 when it holds no Theora headers.
 int Theora_ReadFrameSize(const STREAM_OPS* ops, uintptr_t stream, int64_t* width, int64_t* height);
-// 1 when the Ogg stream holds a Vorbis stream beside its others (the stream is rewound first).
-int Theora_HasVorbisStream(const STREAM_OPS* ops, uintptr_t stream);
 int Theora_GetCurrentFrame(THEORA_DECODER* decoder);
 int Theora_GetYPlaneGraph(THEORA_DECODER* decoder);
 int Theora_GetUVPlaneGraph(THEORA_DECODER* decoder);

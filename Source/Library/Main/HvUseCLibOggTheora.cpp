@@ -317,31 +317,6 @@ int Theora_ReadFrameSize(const STREAM_OPS* ops, uintptr_t stream, int64_t* width
     return read;
 }
 
-// The logical streams begin with a page each, before any other page: 1 when
-// one of them opens with a Vorbis identification header.
-int Theora_HasVorbisStream(const STREAM_OPS* ops, uintptr_t stream)
-{
-    if (ops == nullptr) return 0;
-    ops->Seek(stream, 0, SEEK_SET);
-    THEORA_DECODER* d = CreateDecoder(ops, stream, 1);
-    if (d == nullptr) return 0;
-    int found = 0;
-    for (;;) {
-        if (Theora_TakePage(d) != 1) {
-            if (Theora_FeedSyncBuffer(d, THEORA_READ_BYTES) == 0) break;
-            continue;
-        }
-        if (!ogg_page_bos(&d->Page)) break;
-        const unsigned char* packet = d->Page.body;
-        if (d->Page.body_len >= 7 && packet[0] == 1 && memcmp(packet + 1, "vorbis", 6) == 0) {
-            found = 1;
-            break;
-        }
-    }
-    Theora_StopDecodeThread(d);
-    return found;
-}
-
 int Theora_GetInfo(THEORA_DECODER* decoder, THEORA_MOVIE_INFO* info)
 {
     info->FramesPerSecond = static_cast<double>(decoder->Info.fps_numerator) / decoder->Info.fps_denominator;

@@ -15,6 +15,7 @@
 #include "../HvFile.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsGraph.h"
+#include "../HvGraphicsPlatform.h"
 #include "../HvHandle.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"
@@ -111,20 +112,27 @@ void Theora_Platform_DecodeThreadProc(THREAD_RECORD* /*thread*/, void* decoder)
     }
 }
 
+// The frame surface's bookkeeping is the two device back-ends'; none of them makes a surface.
 int Theora_Platform_ResetSurfaceState(THEORA_DECODER* decoder)
 {
+    if (GraphicsPlatform.Api != GRAPHICS_PLATFORM_D3D9 && GraphicsPlatform.Api != GRAPHICS_PLATFORM_D3D11) return 0;
     decoder->SurfaceUsable = 0;
     decoder->SurfaceFormat = 0;
     return 0;
 }
 
-void* Theora_Platform_GetSurface(THEORA_DECODER* /*decoder*/)
+void* Theora_Platform_GetSurface(THEORA_DECODER* decoder)
 {
-    return nullptr;
+    return GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9 ? decoder->SurfaceSlot : nullptr;
 }
 
-void Theora_Platform_ReleaseSurface(THEORA_DECODER* /*decoder*/)
+void Theora_Platform_ReleaseSurface(THEORA_DECODER* decoder)
 {
+    if (GraphicsPlatform.Api != GRAPHICS_PLATFORM_D3D9) return;
+    decoder->SurfaceLost = 0;
+    if (decoder->SurfaceSlot == nullptr) return;
+    static_cast<IUnknown*>(decoder->SurfaceSlot)->Release();
+    decoder->SurfaceSlot = nullptr;
 }
 
 int Theora_Platform_UploadFrame(THEORA_DECODER* /*decoder*/, THEORA_FRAME_STOCK_ENTRY* /*entry*/, int /*onWorker*/)

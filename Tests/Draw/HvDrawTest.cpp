@@ -154,15 +154,34 @@ TEST_F(DrawDevice, TheShaderModelIsTheOneTheDeviceDrawsWith)
     EXPECT_EQ(GetShaderModelLevel(), vertex >= 0x300 && pixel >= 0x300 ? 300 : 200);
 }
 
+// A 16 x 16 render-target graph with an alpha channel as the draw screen.
+class AlphaTarget : public DrawDevice {
+protected:
+    int Target = 0;
+
+    void SetUp() override
+    {
+        HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "MakeRenderTargetGraph with alpha returns -1 on the software renderer");
+        DrawDevice::SetUp();
+        Target = MakeRenderTargetGraph(16, 16, TRUE);
+        ASSERT_GT(Target, 0);
+        ASSERT_EQ(SetDrawTargetScreen(Target), 0);
+        if (!HarvoTest::DrawTargetKeepsAlpha()) GTEST_SKIP() << "the device made the graph without an alpha channel";
+    }
+
+    void TearDown() override
+    {
+        if (HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT) return;
+        SetDrawTargetScreen(-2);
+        if (Target > 0) DisposeGraph(Target);
+        DrawDevice::TearDown();
+    }
+};
+
 // A box at alpha 128 blended (mode 1) over a target of alpha 64: with the alpha channel blend off the
 // target keeps its alpha, with it on the alpha blends as the colour does, 128 x 128 / 255 + 64 x 127 / 255.
-TEST_F(DrawDevice, AlphaChannelBlendOffKeepsTheTargetsAlpha)
+TEST_F(AlphaTarget, AlphaChannelBlendOffKeepsTheTargetsAlpha)
 {
-    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "MakeRenderTargetGraph with alpha returns -1 on the software renderer");
-    int target = MakeRenderTargetGraph(16, 16, TRUE);
-    ASSERT_GT(target, 0);
-    ASSERT_EQ(SetDrawTargetScreen(target), 0);
-    if (!HarvoTest::DrawTargetKeepsAlpha()) GTEST_SKIP() << "the device made the graph without an alpha channel";
     const struct {
         int Flag, Alpha;
     } cases[] = {{0, 64}, {1, 96}};
@@ -180,19 +199,12 @@ TEST_F(DrawDevice, AlphaChannelBlendOffKeepsTheTargetsAlpha)
     }
     SetAlphaChannelBlend(1);
     SetClearColor(0, 0, 0, 0);
-    SetDrawTargetScreen(-2);
-    DisposeGraph(target);
 }
 
 // Blend mode 0 writes the draw colour unblended; with the alpha-in-no-blend flag its alpha is the blend
 // parameter, so a box at parameter 128 leaves alpha 128 in the target, and without the flag 255.
-TEST_F(DrawDevice, AlphaInNoBlendModeGivesTheDrawColourTheParametersAlpha)
+TEST_F(AlphaTarget, AlphaInNoBlendModeGivesTheDrawColourTheParametersAlpha)
 {
-    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "MakeRenderTargetGraph with alpha returns -1 on the software renderer");
-    int target = MakeRenderTargetGraph(16, 16, TRUE);
-    ASSERT_GT(target, 0);
-    ASSERT_EQ(SetDrawTargetScreen(target), 0);
-    if (!HarvoTest::DrawTargetKeepsAlpha()) GTEST_SKIP() << "the device made the graph without an alpha channel";
     const struct {
         int Flag, Alpha;
     } cases[] = {{1, 128}, {0, 255}, {1, 128}};
@@ -209,8 +221,6 @@ TEST_F(DrawDevice, AlphaInNoBlendModeGivesTheDrawColourTheParametersAlpha)
         EXPECT_NEAR(pixels[8 * 16 + 8].A, c.Alpha, 1) << "flag " << c.Flag;
     }
     SetAlphaInNoBlendMode(0);
-    SetDrawTargetScreen(-2);
-    DisposeGraph(target);
 }
 
 // With the texture's colour ignored a red graph drawn in green bright draws green through its alpha.

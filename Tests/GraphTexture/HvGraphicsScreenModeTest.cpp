@@ -112,10 +112,9 @@ TEST_F(ScreenMode, TheDeviceKeepingChangeKeepsGraphsAndTheirPixels)
     ASSERT_GE(graph, 0);
     SetGraphicsResetOnModeChange(0);
     ASSERT_EQ(SetScreenMode(800, 600, Depth, Rate), 0);
-    EXPECT_EQ(LostCalls, 1);
-    EXPECT_EQ(RestoredCalls, 1);
-    EXPECT_EQ(LostValue, 11u);
-    EXPECT_EQ(RestoredValue, 22u);
+    // The device and every graph's texture stay: the application is told of no loss.
+    EXPECT_EQ(LostCalls, 0);
+    EXPECT_EQ(RestoredCalls, 0);
     EXPECT_EQ(D3D11Backend.Targets[0].BackBufferDesc.Width, 800u);
     EXPECT_EQ(D3D11Backend.Targets[0].BackBufferDesc.Height, 600u);
     ASSERT_NE(Graphics_GetGraphRecord(graph, 0), nullptr);
@@ -179,6 +178,8 @@ TEST_F(ScreenMode, AForcedDeviceResetRunsBothCallbacksOnce)
     ASSERT_EQ(Graphics_ReapplyDeviceSettings(), 0);
     EXPECT_EQ(LostCalls, 1);
     EXPECT_EQ(RestoredCalls, 1);
+    EXPECT_EQ(LostValue, 11u);
+    EXPECT_EQ(RestoredValue, 22u);
     EXPECT_EQ(D3D11_IsDeviceCreated(), 1);
 }
 

@@ -836,11 +836,10 @@ void StoreNewMode(int change, int width, int height, int depth, int rate)
     GraphicsState.RefreshRate = rate;
 }
 
-// A mode change that keeps the device: only what has the screen's size is made again.
+// A mode change that keeps the device: only what has the screen's size is made again. No device object is
+// lost, so neither the lost nor the restored callback runs.
 int ResizeKeepingDevice(int change, int width, int height, int depth, int rate)
 {
-    D3D11_BACKEND_STATE& b = D3D11Backend;
-    if (b.DeviceLostCallback != nullptr) b.DeviceLostCallback(b.DeviceLostData);
     Graphics_D3D11_FlushVertexBatch(0);
     StoreNewMode(change, width, height, depth, rate);
     GetMainScreenSize(&width, &height);
@@ -873,7 +872,6 @@ int ResizeKeepingDevice(int change, int width, int height, int depth, int rate)
     }
     Graphics_D3D11_StateCache_RefreshAll();
     SetDrawClipRect(0, 0, width, height);
-    if (b.DeviceRestoreCallback != nullptr) b.DeviceRestoreCallback(b.DeviceRestoreData);
     return 0;
 }
 

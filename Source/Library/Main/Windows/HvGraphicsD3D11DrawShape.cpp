@@ -112,10 +112,11 @@ struct D3D11_SHAPE_SINK {
     int Topology;
     uint32_t Color;
 
-    // The batch drawn first, then (unless refused) the device, the vertex scratch, the prologue and the colour.
+    // The batch and a waiting instanced model drawn first, then (unless refused) the device, the vertex scratch,
+    // the prologue and the colour.
     bool Begin(int color, int kind, bool refused)
     {
-        Graphics_Platform_FlushVertexBatch(0);
+        Graphics_D3D11_StateCache_Flush();
         if (refused || NoDevice()) return false;
         if (Graphics_ReserveWorkBuffer(0, D3D11_SHAPE_VERTEX_MAX * sizeof(VERTEX_NOTEX_2D)) < 0) return false;
         Graphics_D3D11_BeginUntexturedDraw(FLAGS_2D);

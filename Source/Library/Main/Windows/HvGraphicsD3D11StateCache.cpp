@@ -12,6 +12,7 @@
 #include "../HvModel.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace Harvo {
 
@@ -873,9 +874,12 @@ void Graphics_D3D11_StateCache_SetDefaults()
         s.SamplerChanged[i] = 1;
     }
     s.SamplersChanged = s.RasterizerChanged = s.DepthStencilChanged = s.BlendChanged = 1;
+    GRAPHICS_DRAW_STATE& g = GraphicsDrawState;
     for (int i = 0; i < 16; i++) {
-        if (D3D11CoreDraw.AddressU[i] == 0) D3D11CoreDraw.AddressU[i] = D3D11_TEXTURE_ADDRESS_CLAMP;
-        if (D3D11CoreDraw.AddressV[i] == 0) D3D11CoreDraw.AddressV[i] = D3D11_TEXTURE_ADDRESS_CLAMP;
+        for (int* mode : {&g.AddressModeU[i], &g.AddressModeV[i], &g.AddressModeW[i], &D3D11CoreDraw.AddressU[i],
+                          &D3D11CoreDraw.AddressV[i]}) {
+            if (*mode == 0) *mode = D3D11_TEXTURE_ADDRESS_CLAMP;
+        }
     }
     Graphics_D3D11_StateCache_SetTextureFilterMode(0);
     Graphics_D3D11_StateCache_SetMaxAnisotropy(16, -1);

@@ -199,7 +199,7 @@ int UploadPiece(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE* tile,
 int Graphics_D3D11_Texture_SetupCommonBuffer(uint32_t size)
 {
     D3D11_TRANSFER_BUFFER& b = D3D11Transfer;
-    if (b.Size >= size && b.Data != nullptr) return 0;
+    if (b.Size >= size) return 0;
     Memory_Free(b.Data);
     b.Data = nullptr;
     b.Size = 0;
@@ -226,6 +226,8 @@ int Graphics_D3D11_CopyBaseImageToGraph(const RECT* source, int destX, int destY
 {
     if (!D3D11_IsDeviceCreated()) return -1;
     Graphics_Platform_FlushVertexBatch(onWorker);
+    // A model is drawn from the main thread only; a loader's caller has drawn a waiting one already.
+    if (!onWorker) MV1_FlushInstancedDraw();
     int block = IsBlockKind(color->ColorData.FormatKind);
     int width = source->right - source->left;
     int height = source->bottom - source->top;

@@ -372,14 +372,11 @@ int DetectProcessor(char vendor[13], char brand[49], int* hasTsc)
     return level;
 }
 
-// The counter's rate over 100 ms of the millisecond clock. The clock is polled
-// with a sleep between reads until the last millisecond, which is polled
-// busily so that the interval ends on the clock's tick as before.
+// The counter's rate over 100 ms of the millisecond clock, polled without a pause.
 void MeasureProcessorSpeed()
 {
     uint64_t start = __rdtsc();
     int begin = System_GetMillisecondClock();
-    while (System_GetMillisecondClock() - begin < 99) WinAPI.Sleep(1);
     while (System_GetMillisecondClock() - begin < 100) {
     }
     uint64_t difference = __rdtsc() - start;

@@ -56,13 +56,12 @@ void ClipCursorToClient()
     WinAPI.ClipCursor(&client);
 }
 
-// Any message of the thread first, else a thread message, else one of the main window. The
-// first peek sees every message the other two could take, so an empty queue ends the take there:
-// each peek is a trip to the window server, and an empty frame would otherwise pay three.
+// Any message of the thread first, else a thread message, else one of the main window.
 int TakeMessage(MSG* message)
 {
-    if (!PeekMessage_Wrap(message, nullptr, 0, 0, PM_NOREMOVE)) return 0;
-    if (PeekMessage_Wrap(message, nullptr, 0, 0, PM_REMOVE)) return 1;
+    if (PeekMessage_Wrap(message, nullptr, 0, 0, PM_NOREMOVE)) {
+        return PeekMessage_Wrap(message, nullptr, 0, 0, PM_REMOVE);
+    }
     if (PeekMessage_Wrap(message, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE)) return 1;
     return PeekMessage_Wrap(message, WindowState.MainWindow, 0, 0, PM_REMOVE);
 }
@@ -373,14 +372,11 @@ int DetectProcessor(char vendor[13], char brand[49], int* hasTsc)
     return level;
 }
 
-// The counter's rate over 100 ms of the millisecond clock. The clock is polled
-// with a sleep between reads until the last millisecond, which is polled
-// busily so that the interval ends on the clock's tick as before.
+// The counter's rate over 100 ms of the millisecond clock, polled without a pause.
 void MeasureProcessorSpeed()
 {
     uint64_t start = __rdtsc();
     int begin = System_GetMillisecondClock();
-    while (System_GetMillisecondClock() - begin < 99) WinAPI.Sleep(1);
     while (System_GetMillisecondClock() - begin < 100) {
     }
     uint64_t difference = __rdtsc() - start;

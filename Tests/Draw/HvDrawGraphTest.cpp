@@ -1241,6 +1241,29 @@ TEST_F(GraphDraw, FillGraphAndPaintGraphRegionReplaceTexels)
     DisposeGraph(graph, 0);
 }
 
+// A fill of a part of a larger graph changes only that part of the shared image.
+TEST_F(GraphDraw, FillingASubGraphFillsOnlyItsRectangle)
+{
+    int graph = PatternGraph();
+    ASSERT_NE(graph, -1);
+    int sub = CreateSubGraph(3, 5, 6, 4, graph);
+    ASSERT_NE(sub, -1);
+    ASSERT_EQ(FillGraph(sub, 200, 100, 50, 255), 0);
+    ASSERT_EQ(RenderGraph(0, 0, graph, 0), 0);
+    Read();
+    for (int y = 0; y < SIDE; y++) {
+        for (int x = 0; x < SIDE; x++) {
+            bool filled = x >= 3 && x < 9 && y >= 5 && y < 9;
+            PIXEL want = filled ? PIXEL{200, 100, 50, 255} : Pattern(x, y);
+            ASSERT_EQ(At(x, y).R, want.R) << x << ", " << y;
+            ASSERT_EQ(At(x, y).G, want.G) << x << ", " << y;
+            ASSERT_EQ(At(x, y).B, want.B) << x << ", " << y;
+        }
+    }
+    DisposeGraph(sub, 0);
+    DisposeGraph(graph, 0);
+}
+
 // A graph of BC7 blocks in every mode and with random fields shows, at its size, the texels the library's
 // own decoder makes of them: Direct3D 11 samples the compressed texture, the software renderer draws the
 // decoded pixels.

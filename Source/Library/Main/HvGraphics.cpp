@@ -2,7 +2,7 @@
 // of the graphics core, the back-end settings and queries, and the screen-mode
 // settings.
 // Calls: HvDraw, HvDrawShape3D, HvDrawVertexArray, HvFont,
-// HvGraphics* (10 files), HvGraphicsGraph, HvHandle, HvLive2DCubism4, HvMask,
+// HvGraphics* (9 files), HvGraphicsGraph, HvHandle, HvLive2DCubism4, HvMask,
 // HvMathMatrix, HvMemImg, HvModel, HvSystem, Windows/HvGraphicsPresentWin,
 // Windows/HvGraphicsWin, Windows/HvWindowSettings.
 #include "HvGraphics.h"
@@ -200,16 +200,15 @@ int Graphics_Terminate()
     MV1DeleteAllModels();
     MV1DeleteAllModelBases();
     Live2DCloseAllModels();
-    Graphics_DeleteAllShadowMaps();
     Graphics_DeleteAllGraphs(nullptr);
     Graphics_DeleteAllVertexBuffers();
     Graphics_DeleteAllIndexBuffers();
     Graphics_DeleteAllShaderConstantBuffers();
     Graphics_DeleteAllShaders();
     Graphics_TerminateLighting();
+    Graphics_FreeScreenImages();
     Graphics_Platform_TerminateDevice();
     Graphics_TerminateResourceHandles();
-    Graphics_FreeScreenImages();
     Graphics_TerminateGraphs();
     Graphics_ReleaseWorkBuffers();
     Graphics_ReleaseVertexWorkBuffer();

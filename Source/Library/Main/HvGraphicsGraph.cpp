@@ -293,11 +293,13 @@ int KeepGraphOnDeleteAll(HANDLE_HEADER* block)
 
 } // namespace
 
+// Graphs, then shadow maps, then the back-end's pooled work surfaces; the shadow maps' result.
 int Graphics_DeleteAllGraphs(void*)
 {
     Handle_DeleteAll(HANDLE_TYPE_GRAPH, KeepGraphOnDeleteAll);
+    int result = Graphics_DeleteAllShadowMaps();
     Graphics_Platform_ReleaseSystemMemoryPools();
-    return 0;
+    return result;
 }
 
 int Graphics_TerminateGraphs()

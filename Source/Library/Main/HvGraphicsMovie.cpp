@@ -6,9 +6,9 @@
 // Calls: HvBaseImage, HvBaseImageCopy, HvDraw, HvDrawGraph, HvGraphFilter,
 // HvGraphics, HvGraphicsDrawGraph, HvGraphicsGraph* (4 files),
 // HvGraphicsScreen, HvInput, HvInputString, HvMemImg, HvMovie, HvMoviePlay,
-// HvSystem, HvUseCLibOggTheora, HvUseCLibOggTheoraConvert, Windows/HvMovieWin;
-// reads the records of HvGraphicsState, HvSound, Windows/HvGraphicsWin,
-// Windows/HvWindow.
+// HvSystem, HvUseCLibOggTheora, HvUseCLibOggTheoraConvert,
+// Windows/HvGraphicsWin, Windows/HvMovieWin; reads the records of
+// HvGraphicsState, HvSound, Windows/HvWindow.
 #include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"
 

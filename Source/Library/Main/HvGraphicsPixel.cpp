@@ -5,7 +5,7 @@
 // images. Owns the screen-lock flag; the hardware path goes through the
 // platform dispatchers, the software path reads the graphs' software images.
 // Calls: HvBaseImage, HvBaseImageCopy, HvBaseImageDraw, HvBaseImagePixel,
-// HvGraphicsGraph, HvGraphicsGraphCopy, HvGraphicsSoft, HvMemImg, HvModelRender,
+// HvDrawGraphUtil, HvGraphicsGraph, HvGraphicsGraphCopy, HvGraphicsSoft, HvMemImg, HvModelRender,
 // Windows/HvGraphicsWin; reads the records of HvGraphics, HvGraphicsState.
 #include "HvGraphics.h"
 #include "HvGraphicsDispatch.h"
@@ -13,6 +13,7 @@
 #include "HvGraphicsPixel.h"
 #include "HvMemImg.h"
 #include "HvModel.h"
+#include "Public/HarvoDraw.h"
 
 #include <cstring>
 
@@ -277,20 +278,23 @@ int Graphics_FillGraph(int graph, int r, int g, int b, int a, int noWait)
 {
     GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, noWait);
     if (record == nullptr || record->SharedImage == nullptr) return -1;
+    // A part of a larger image fills only its own rectangle of that image.
+    const GRAPH_SHARED_IMAGE* image = record->SharedImage;
+    if (record->Width != image->Width || record->Height != image->Height) {
+        return PaintGraphRegion(graph, 0, 0, record->Width, record->Height, r, g, b, a);
+    }
     r = Clamp255(r);
     g = Clamp255(g);
     b = Clamp255(b);
     a = Clamp255(a);
-    const GRAPH_SHARED_IMAGE* image = record->SharedImage;
-    // A part of a larger image takes an image upload, which writes only its own rectangle.
-    const int part = record->Width != image->Width || record->Height != image->Height;
     if (IsHardwareGraph(record)) {
-        int result = part ? 2 : Graphics_Platform_FillGraph(record, r, g, b, a, noWait);
+        int result = Graphics_Platform_FillGraph(record, r, g, b, a, noWait);
         if (result != 2) return result < 0 ? -1 : 0;
+        // Not a render target: the colour goes in as the graph's new image.
         BASEIMAGE fill = {};
         if (BaseImage_CreateARGB8(record->Width, record->Height, &fill) < 0) return -1;
         BaseImage_FillColor(&fill, r, g, b, a);
-        result = Graphics_CopyImagesToGraph(&fill, nullptr, 0, 0, graph, 0, 0);
+        result = Graphics_RefillGraphFromImages(nullptr, nullptr, nullptr, 0, &fill, nullptr, 0, 0, graph);
         BaseImage_Free(&fill);
         return result < 0 ? -1 : 0;
     }

@@ -86,7 +86,7 @@ void SetDrawAreaKeepingRequest(int left, int top, int right, int bottom)
 }
 
 // Draws the on-screen log over the whole screen, unblended at full brightness, and puts the
-// application's draw area, blend mode and bright colour back afterwards.
+// application's draw area (as clipped), blend mode and bright colour back afterwards.
 void DrawScreenLogOverFrame()
 {
     GRAPHICS_SYSTEM_STATE& g = GraphicsState;
@@ -95,13 +95,13 @@ void DrawScreenLogOverFrame()
     std::memcpy(area, d.DrawArea, sizeof(area));
     int blendMode = d.BlendMode, blendParam = d.BlendParam;
     uint32_t bright = d.Bright;
-    SetDrawAreaKeepingRequest(0, 0, g.ScreenWidth, g.ScreenHeight);
+    SetDrawClipRect(0, 0, g.ScreenWidth, g.ScreenHeight);
     SetBlendState(DRAW_BLEND_NONE, 0);
     SetDrawBrightColor(255, 255, 255);
     g.DrawingScreenLog = 1;
     ScreenLog_Draw();
     g.DrawingScreenLog = 0;
-    SetDrawAreaKeepingRequest(area[0], area[1], area[2], area[3]);
+    SetDrawClipRect(area[0], area[1], area[2], area[3]);
     SetBlendState(blendMode, blendParam);
     SetDrawBrightColor((bright >> 16) & 0xFF, (bright >> 8) & 0xFF, bright & 0xFF);
 }
@@ -120,8 +120,6 @@ void Graphics_RecordPresentTime()
 int Graphics_Present()
 {
     GRAPHICS_SYSTEM_STATE& g = GraphicsState;
-    MV1_FlushInstancedDraw();
-    Mask_ClosePendingDraw();
     g.PresentRunning = 1;
     if (g.DrawingScreenLog) {
         g.PresentRunning = 0;
@@ -131,6 +129,9 @@ int Graphics_Present()
         g.PresentRunning = 0;
         return -1;
     }
+    // Model instances waiting in the instanced batch belong to the frame (and to a masked draw still open).
+    MV1_FlushInstancedDraw();
+    Mask_ClosePendingDraw();
     if (ScreenLog_IsShown()) DrawScreenLogOverFrame();
     int result = Graphics_Platform_Present();
     Graphics_RecordPresentTime();

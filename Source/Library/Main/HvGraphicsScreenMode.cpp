@@ -4,14 +4,16 @@
 // the device reset with the current mode, and the application's lost and
 // restored callbacks.
 // Calls: HvFont, HvFontDefault, HvFontQuery, HvGraphics, HvGraphicsDisplay,
-// HvGraphicsScreen, HvGraphicsSoft, HvMemImg, HvSystem, Windows/HvGraphicsWin,
-// Windows/HvSystemWin, Windows/HvWindowSettings, Windows/HvWindowStyle; reads
-// the records of HvGraphicsState, Windows/HvWindow.
+// HvGraphicsScreen, HvGraphicsSoft, HvMemImg, HvModelRender, HvSystem,
+// Windows/HvGraphicsWin, Windows/HvSystemWin, Windows/HvWindowSettings,
+// Windows/HvWindowStyle; reads the records of HvGraphicsState,
+// Windows/HvWindow.
 #include "HvGraphics.h"
 #include "HvFont.h"
 #include "HvGraphicsDispatch.h"
 #include "HvGraphicsPlatform.h"
 #include "HvLog.h"
+#include "HvModel.h"
 #include "HvSystem.h"
 #include "HvWindow.h"
 #include "Public/HarvoFont.h"
@@ -169,6 +171,8 @@ int Graphics_ChangeScreenMode(int width, int height, int colorBits, int force1, 
     GRAPHICS_SYSTEM_STATE& g = GraphicsState;
     g.ModeChangeRunning = 1;
     Graphics_Platform_FlushVertexBatch(0);
+    // A model instance waiting in the instanced batch is drawn before the device changes.
+    if (Graphics_HardwarePathUsable()) MV1_FlushInstancedDraw();
     int result = ChangeMode(width, height, colorBits, force1, refreshRate, force2, g.Initialized != 0);
     g.ModeChangeRunning = 0;
     return result;

@@ -139,8 +139,8 @@ int Graphics_InitializeResourceHandles()
 int Graphics_TerminateResourceHandles()
 {
     Graphics_DeleteAllShadowMaps();
-    const int types[] = {HANDLE_TYPE_SHADOWMAP, HANDLE_TYPE_INDEXBUFFER, HANDLE_TYPE_VERTEXBUFFER,
-                         HANDLE_TYPE_SHADERCONSTANTBUFFER, HANDLE_TYPE_SHADER};
+    const int types[] = {HANDLE_TYPE_SHADOWMAP, HANDLE_TYPE_VERTEXBUFFER, HANDLE_TYPE_INDEXBUFFER, HANDLE_TYPE_SHADER,
+                         HANDLE_TYPE_SHADERCONSTANTBUFFER};
     for (int type : types) Handle_UnregisterType(type);
     ShaderDrawBindings = SHADER_DRAW_BINDINGS{};
     return 0;

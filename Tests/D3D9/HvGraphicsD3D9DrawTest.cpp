@@ -474,7 +474,7 @@ TEST_F(D3D9Device, RefusedInputChangesNothing)
     EXPECT_EQ(D3D9State.Draw.AlphaTestMode, -1);
     EXPECT_EQ(RenderBoxList(nullptr, 3), -1);
     BOX_DRAW_ITEM box = {};
-    EXPECT_EQ(RenderBoxList(&box, -1), -1);
+    EXPECT_EQ(RenderBoxList(&box, -1), 0) << "a negative count draws nothing";
     int width = 0;
     std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
     ASSERT_FALSE(p.empty());

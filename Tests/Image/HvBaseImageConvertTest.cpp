@@ -329,6 +329,19 @@ TEST(ConvertPaths, ErrorCarryDitherRunsAcrossTheRow)
     EXPECT_EQ(dest[3], 0xF111);
 }
 
+// A dithered step that carries a field past its maximum leaves the maximum,
+// also for the field in the pixel's top bits.
+TEST(ConvertPaths, DitherCarryInTheTopBitsStaysAtTheMaximum)
+{
+    COLOR_FORMAT_DESC argb = Described(BaseImage_DescribeARGB8);
+    COLOR_FORMAT_DESC a2 = {}, topRed = {};
+    BaseImage_DescribeFromMasks(&a2, 32, 0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000u, 0, 0, 0);
+    BaseImage_DescribeFromMasks(&topRed, 32, 0xF0000000u, 0xFF00, 0xFF, 0, 0, 0, 0);
+    EXPECT_EQ(ConvertOne(a2, argb, 0xFFFFFFFF, 0, 0, 0, 1), 0xFFFFFFFFu) << "alpha in the top bits";
+    EXPECT_EQ(ConvertOne(a2, argb, 0xFE000000, 0, 0, 0, 1) >> 30, 3u);
+    EXPECT_EQ(ConvertOne(topRed, argb, 0xFFFF0102, 0, 0, 0, 1), 0xFFFF0102u) << "red in the top bits, unused bits set";
+}
+
 TEST(ConvertPaths, ReverseXAlphaImagesAndEmptyRectangles)
 {
     COLOR_FORMAT_DESC argb = Described(BaseImage_DescribeARGB8), xrgb = Described(BaseImage_DescribeXRGB8);

@@ -54,6 +54,11 @@ TEST(MipHalving, RefusesOddSizesAndOtherWidths)
     EXPECT_EQ(BaseImage_HalveForMip(&argb, buffer, 16, buffer, 16, 0, 0, 0, 0, 3, 2), -1);
     EXPECT_EQ(BaseImage_HalveForMip(&rgb, buffer, 16, buffer, 16, 0, 0, 0, 0, 2, 2), -1);
     EXPECT_EQ(BaseImage_HalveForMip(&rgb, buffer, 16, buffer, 16, 0, 0, 0, 0, 1, 1), 0);
+    // An even size of 0 halves to nothing: no refusal, nothing written.
+    uint8_t source[16] = {9, 9, 9, 9, 9, 9, 9, 9}, target[16] = {};
+    EXPECT_EQ(BaseImage_HalveForMip(&argb, target, 16, source, 16, 0, 0, 0, 0, 0, 2), 0);
+    EXPECT_EQ(BaseImage_HalveForMip(&argb, target, 16, source, 16, 0, 0, 0, 0, 2, 0), 0);
+    EXPECT_EQ(target[0], 0);
 }
 
 } // namespace

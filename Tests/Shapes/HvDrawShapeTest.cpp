@@ -512,11 +512,8 @@ TEST_F(Shapes, BadInputIsRefusedAndDrawsNothing)
     const BOX_DRAW_ITEM box = {5, 5, 50, 20, 0xFFFFFF, 255};
     const int results[] = {
         RenderPixelList(nullptr, 3),
-        RenderPixelList(&pixel, -1),
         RenderLineList(nullptr, 1),
-        RenderLineList(&line, -2),
-        RenderBoxList(nullptr, 0),
-        RenderBoxList(&box, -1),
+        RenderBoxList(nullptr, 2),
         RenderCircle(100, 100, 20, WHITE, 1, 0),
         RenderOval(100, 100, 20, 10, WHITE, 1, -3),
         Graphics_Platform_DrawOval(100, 100, 0, 10, static_cast<int>(WHITE), 1, 0, 0),
@@ -528,8 +525,13 @@ TEST_F(Shapes, BadInputIsRefusedAndDrawsNothing)
         Graphics_Platform_DrawLineSet(&line, -1),
     };
     for (size_t i = 0; i < sizeof(results) / sizeof(results[0]); i++) EXPECT_EQ(results[i], -1) << "case " << i;
-    // Nothing to draw is no failure.
+    // Nothing to draw is no failure: a count of 0 or below draws nothing, with or without a list.
     EXPECT_EQ(RenderPixelList(&pixel, 0), 0);
+    EXPECT_EQ(RenderPixelList(&pixel, -1), 0);
+    EXPECT_EQ(RenderLineList(&line, -2), 0);
+    EXPECT_EQ(RenderBoxList(&box, -1), 0);
+    EXPECT_EQ(RenderBoxList(nullptr, 0), 0);
+    EXPECT_EQ(RenderLineList(nullptr, -1), 0);
     EXPECT_EQ(RenderCircle(100, 100, -1, WHITE, 1, 1), 0);
     EXPECT_EQ(RenderOval(100, 100, 0, 10, WHITE, 1, 1), 0);
     EXPECT_TRUE(LitPixels().empty());

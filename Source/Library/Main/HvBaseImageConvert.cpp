@@ -792,7 +792,8 @@ uint32_t PackedStage(const BLT& b, GENERAL& g, uint32_t pixel, uint32_t alphaPix
     if (!g.Scaling) return packed;
     const uint32_t masks[4] = {D.RedMask, D.GreenMask, D.BlueMask, D.AlphaMask};
     const int shifts[4] = {D.RedShift, D.GreenShift, D.BlueShift, D.AlphaShift};
-    uint32_t fields[4];
+    // 64 bits, so that a carry out of a field in the top bits stays visible.
+    uint64_t fields[4];
     int threshold = (row & 3) * 4 + (column & 3);
     for (int c = 0; c < 4; c++) {
         fields[c] = packed & masks[c];
@@ -800,16 +801,16 @@ uint32_t PackedStage(const BLT& b, GENERAL& g, uint32_t pixel, uint32_t alphaPix
         bool dithered = scale.K > 0 && masks[c] != 0 && (c < 3 || alphaScaled);
         if (dithered && b.DitherMode == 1) {
             uint32_t bits = (c == 3 ? alphaSource : pixel) & scale.Drop;
-            if (bits > scale.Dither[threshold]) fields[c] += 1u << shifts[c];
+            if (bits > scale.Dither[threshold]) fields[c] += uint64_t(1) << shifts[c];
         } else if (dithered && b.DitherMode == 2) {
             scale.Error += (c == 3 ? alphaSource : pixel) & scale.Drop;
-            if (scale.Error > scale.Drop) fields[c] += 1u << shifts[c];
+            if (scale.Error > scale.Drop) fields[c] += uint64_t(1) << shifts[c];
             scale.Error &= scale.Drop;
         }
         if (fields[c] > masks[c]) fields[c] = masks[c];
     }
     packed &= ~(masks[0] | masks[1] | masks[2] | masks[3]);
-    return packed | fields[0] | fields[1] | fields[2] | fields[3];
+    return packed | static_cast<uint32_t>(fields[0] | fields[1] | fields[2] | fields[3]);
 }
 
 int GeneralPath(const BLT& blt)

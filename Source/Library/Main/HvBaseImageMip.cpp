@@ -57,7 +57,6 @@ int BaseImage_HalveForMip(const COLOR_FORMAT_DESC* format, uint8_t* destination,
                           int sourceY, int sourceWidth, int sourceHeight)
 {
     if ((sourceWidth != 1 && sourceWidth % 2 != 0) || (sourceHeight != 1 && sourceHeight % 2 != 0)) return -1;
-    if (sourceWidth <= 0 || sourceHeight <= 0) return -1;
     int bytes = format->PixelByte;
     bool handled = format->ColorBitDepth == 16 || format->ColorBitDepth == 32;
     auto sourceRow = [&](int y) { return source + static_cast<ptrdiff_t>(sourceY + y) * sourcePitch; };

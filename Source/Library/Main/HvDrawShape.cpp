@@ -42,13 +42,14 @@ int DrawSoftList(const ITEM* items, int count, CONVERT convert, DRAW draw)
     return 0;
 }
 
-// Lists draw over the whole target; a null list or a negative count is refused.
+// Lists draw over the whole target; an empty or negative count draws nothing,
+// a null list that claims items is refused rather than read.
 template <typename ITEM, typename HARD, typename SOFT>
 int DrawList(const ITEM* items, int count, HARD hard, SOFT soft)
 {
-    if (items == nullptr || count < 0) return -1;
+    if (items == nullptr && count > 0) return -1;
     return Graphics_RunShapeFrame(WholeTarget(), [&](bool hardware) {
-        if (count == 0) return 0;
+        if (count <= 0) return 0;
         return hardware ? hard(items, count) : soft(items, count);
     });
 }

@@ -27,7 +27,7 @@ struct BOX_DRAW_ITEM {
 };
 
 int RenderPixel(int x, int y, unsigned int color);
-// -1 for a null list or a negative count; a count of 0 draws nothing.
+// The lists: a count of 0 or below draws nothing (0); -1 for a null list with a count above 0.
 int RenderPixelList(const PIXEL_DRAW_ITEM* items, int count);
 // A one-pixel line for a thickness below 2 (the end point is not drawn); otherwise a filled band
 // of that width along the line (a box when the line is vertical or horizontal and the thickness

@@ -190,7 +190,7 @@ const wchar_t* BuildGraph(DSHOW_MP3_GRAPH* g, int64_t size)
 }
 
 // The grabber's PCM format as the converter's output; null on success, else the message.
-const wchar_t* TakeFormat(DSHOW_MP3_GRAPH* g, SOUND_CONVERT_STATE* state, int64_t size)
+const wchar_t* TakeFormat(DSHOW_MP3_GRAPH* g, SOUND_CONVERT_STATE* state)
 {
     K_CMediaType connected;
     if (FAILED(g->Grabber->GetConnectedMediaType(&connected))) {
@@ -205,7 +205,6 @@ const wchar_t* TakeFormat(DSHOW_MP3_GRAPH* g, SOUND_CONVERT_STATE* state, int64_
     if (format.wFormatTag != WAVE_FORMAT_PCM || format.nChannels == 0 || format.nBlockAlign == 0) {
         return L"サポート外のオーディオフォーマットです。";
     }
-    if (SoundConvert_MemoryBegin(state, size) != 0) return L"PCMデータを格納するメモリ領域の確保に失敗しました";
     state->OutFormat = format;
     return nullptr;
 }
@@ -307,9 +306,12 @@ int SoundConvert_SetupDirectShowMp3(SOUND_CONVERT_STATE* state)
     }
     DSHOW_GRAB_TARGET target = {state, 0, 0};
     const wchar_t* failure = BuildGraph(&g, size);
-    if (failure == nullptr) failure = TakeFormat(&g, state, size);
+    if (failure == nullptr) failure = TakeFormat(&g, state);
     if (failure == nullptr && FAILED(g.Grabber->SetCallback(SoundConvert_OnGrabbedSample, &target))) {
         failure = L"コールバック関数を設定できません";
+    }
+    if (failure == nullptr && SoundConvert_MemoryBegin(state, size) != 0) {
+        failure = L"PCMデータを格納するメモリ領域の確保に失敗しました";
     }
     if (failure == nullptr) failure = RunToCompletion(&g, &target);
     if (failure == nullptr && target.Lost) failure = L"PCMデータを格納するメモリ領域の再確保に失敗しました";

@@ -1477,7 +1477,8 @@ TEST_F(GraphDraw, SharedGraphsGoTogether)
     DisposeGraph(other, 0);
 }
 
-// Equal overlaps keep the monitor listed first; a larger one later wins; no overlap, none.
+// Equal overlaps keep the monitor listed first; a larger one later wins; no overlap, none; a
+// monitor counts as soon as a rectangle's start lies on it, whatever the overlap comes to.
 TEST(GraphMonitors, RectangleFindsTheMonitorItCoversMost)
 {
     DISPLAY_MONITOR monitors[2] = {};
@@ -1490,6 +1491,8 @@ TEST(GraphMonitors, RectangleFindsTheMonitorItCoversMost)
     EXPECT_EQ(Graphics_FindMonitorForRect(RECT{50, 0, 150, 100}), &monitors[0]);
     EXPECT_EQ(Graphics_FindMonitorForRect(RECT{60, 0, 170, 50}), &monitors[1]);
     EXPECT_EQ(Graphics_FindMonitorForRect(RECT{300, 0, 400, 100}), nullptr);
+    // A rectangle whose right lies left of its left still belongs to the monitor its left lies on.
+    EXPECT_EQ(Graphics_FindMonitorForRect(RECT{150, 0, 120, 100}), &monitors[1]);
     GraphicsPlatform.Monitors = savedTable;
     GraphicsPlatform.MonitorCount = savedCount;
 }

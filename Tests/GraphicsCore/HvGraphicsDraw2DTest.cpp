@@ -197,6 +197,8 @@ TEST_F(Lists, ChecksComeInOrder)
     EXPECT_EQ(Graphics_DrawQuadList2D(&stale), 0) << "an empty draw area returns before the graph is looked at";
     SetDrawClipRect(0, 0, 640, 480);
     EXPECT_EQ(Graphics_DrawQuadList2D(&stale), -1);
+    stale.QuadCount = 0;
+    EXPECT_EQ(Graphics_DrawQuadList2D(&stale), -1) << "an empty list still looks its graph up";
     SystemFlags.Started = 0;
     EXPECT_EQ(Graphics_DrawQuadList2D(&Quad), -1);
     EXPECT_TRUE(CallsNamed("DrawQuadList2D").empty());

@@ -312,3 +312,13 @@ TEST_F(WinMMPads, JoystickAxesPassTheDeadZone)
     EXPECT_EQ(GetPadPovAngle(1, 0), -1);
     SetDefaultPadDeadZone(0.35);
 }
+
+// A device change registers the pads anew; without DirectInput the WinMM joystick comes back with them.
+TEST_F(WinMMPads, ADeviceChangeKeepsTheJoystick)
+{
+    ASSERT_EQ(GetPadCount(), 1);
+    Input_OnDeviceNodesChanged();
+    EXPECT_EQ(GetPadCount(), 1);
+    EXPECT_EQ(GetPadButtonCount(1), 10);
+    EXPECT_EQ(CheckPadIsXInput(1), 0);
+}

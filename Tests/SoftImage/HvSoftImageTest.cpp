@@ -571,6 +571,9 @@ TEST_F(SoftImages, DrawnOnTheScreenAndCapturedBack)
     ClearDrawTarget(nullptr);
     EXPECT_EQ(RenderSoftImage(20, 10, picture), 0);
     EXPECT_EQ(RenderSoftImage(0, 0, -1), -1);
+    int empty = Keep(CreateSoftImageX8R8G8B8(0, 0));
+    ASSERT_NE(empty, -1);
+    EXPECT_EQ(RenderSoftImage(0, 0, empty), 0) << "a good handle gives 0 even when no temporary graph is made";
     int back = Keep(CreateSoftImageX8R8G8B8(6, 5));
     ClearSoftImageToColor(back, 1, 2, 3, 255);
     ASSERT_EQ(CaptureDrawTargetToSoftImageAt(19, 9, 24, 13, back, 1, 1), 0);

@@ -106,7 +106,7 @@ template <typename TRAITS, typename LIST>
 int SubmitList(const LIST* list)
 {
     if (!SystemFlags.Started) return -1;
-    if (GraphicsDrawState.DrawAreaEmpty || TRAITS::Count(list) <= 0) return 0;
+    if (GraphicsDrawState.DrawAreaEmpty) return 0;
     Graphics_WaitWhileInactive();
     GRAPH_HANDLE* graph = Graphics_GetGraphRecord(list->GraphHandle, 0);
     if (graph == nullptr) return -1;
@@ -115,6 +115,8 @@ int SubmitList(const LIST* list)
         blend = Graphics_GetGraphRecord(GraphicsDrawState.BlendGraph, 0);
         if (Graphics_CheckBlendGraphSize(graph) != 0) return -1;
     }
+    // A list of no elements (or a negative count) never reaches the back-end's vertex reservation.
+    if (TRAITS::Count(list) <= 0) return 0;
     Graphics_RefreshGraphMovie(graph);
     bool hardwarePath = Graphics_HardwarePathUsable();
     if (hardwarePath && !GraphicsDrawState.Projection2DApplied) Graphics_BeginDraw2D();

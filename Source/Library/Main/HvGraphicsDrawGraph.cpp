@@ -26,11 +26,12 @@ const int QUAD_RECT_MIN_START_FLOAT = 0x0FFFFFFF;
 // at the smallest scale that still shows a pixel of each tile.
 const int TILED_FILL_COUNT_MAX = 513;
 
-// The overlap of [a0, a1) with [b0, b1) when either start lies in the other span, else -1.
-LONG Overlap(LONG a0, LONG a1, LONG b0, LONG b1)
+// Whether either start lies in the other span; then *length is the overlap of [a0, a1) with [b0, b1).
+bool Overlap(LONG a0, LONG a1, LONG b0, LONG b1, LONG* length)
 {
-    bool meets = (a0 >= b0 && a0 < b1) || (b0 >= a0 && b0 < a1);
-    return meets ? std::min(a1, b1) - std::max(a0, b0) : -1;
+    if (!((a0 >= b0 && a0 < b1) || (b0 >= a0 && b0 < a1))) return false;
+    *length = std::min(a1, b1) - std::max(a0, b0);
+    return true;
 }
 
 RECT BoundingRect(const int* x, const int* y, int minStart)
@@ -167,9 +168,11 @@ const DISPLAY_MONITOR* Graphics_FindMonitorForRect(const RECT& rect)
     LONG bestArea = 0;
     for (int i = 0; GraphicsPlatform.Monitors != nullptr && i < GraphicsPlatform.MonitorCount; i++) {
         const DISPLAY_MONITOR& m = GraphicsPlatform.Monitors[i];
-        LONG w = Overlap(m.Rect.left, m.Rect.right, rect.left, rect.right);
-        LONG h = Overlap(m.Rect.top, m.Rect.bottom, rect.top, rect.bottom);
-        if (w < 0 || h < 0) continue;
+        LONG w = 0, h = 0;
+        if (!Overlap(m.Rect.left, m.Rect.right, rect.left, rect.right, &w) ||
+            !Overlap(m.Rect.top, m.Rect.bottom, rect.top, rect.bottom, &h)) {
+            continue;
+        }
         if (best == nullptr || w * h > bestArea) {
             best = &m;
             bestArea = w * h;

@@ -543,10 +543,10 @@ int CopySoftImageRectKeyed(int srcX, int srcY, int width, int height, int source
 
 // ---- The screen, the desktop and the layered main window ------------------------------------------------
 
-// Drawn through a temporary graph; -1 also when none can be made.
+// Drawn through a temporary graph; 0 after a good check, also when none can be made (Part 16.113).
 int RenderSoftImage(int x, int y, int handle)
 {
-    return WithImage(handle, [&](BASEIMAGE* image) { return Graphics_RenderBaseImage(x, y, image); });
+    return WithImage(handle, [&](BASEIMAGE* image) { return RenderBaseImage(x, y, image); });
 }
 
 int CaptureDrawTargetToSoftImage(int x1, int y1, int x2, int y2, int handle)

@@ -352,6 +352,23 @@ void ReleaseEffects(PAD_RECORD* pad)
     }
 }
 
+// WinMM joystick ids 0, 1, ... while fewer than 16 pads are registered, up to the first id without capabilities.
+void RegisterWinMMPads()
+{
+    INPUT_STATE& s = State();
+    for (UINT id = 0; id < PAD_MAX && s.PadCount < PAD_MAX; id++) {
+        JOYCAPSW caps = {};
+        if (WinAPI.joyGetDevCapsW == nullptr || WinAPI.joyGetDevCapsW(id, &caps, sizeof(caps)) != JOYERR_NOERROR) break;
+        PAD_RECORD& pad = s.Pads[s.PadCount];
+        memset(&pad, 0, sizeof(pad));
+        pad.XInputUser = -1;
+        pad.WinMMCaps = caps.wCaps;
+        Input_TakeDefaultDeadZone(&pad);
+        pad.ButtonCount = static_cast<int>(caps.wNumButtons);
+        s.PadCount++;
+    }
+}
+
 BOOL CALLBACK EnumPadDevice(const DIDEVICEINSTANCEW* instance, void*)
 {
     return Input_Platform_OnEnumPadDevice(instance);
@@ -578,6 +595,10 @@ int Input_Platform_SetupPads()
         p.DirectInput->EnumDevices(DI8DEVCLASS_GAMECTRL, EnumPadDevice, nullptr, DIEDFL_ATTACHEDONLY);
         Log_IndentDecrease();
         Log_AddFormatW(L"DirectInput 対応ジョイパッドの列挙終了");
+    } else {
+        // Without DirectInput the WinMM joysticks follow the XInput controllers, here and not only at
+        // start-up, so that a re-registration after a device change keeps them.
+        RegisterWinMMPads();
     }
     Log_IndentDecrease();
     return 0;

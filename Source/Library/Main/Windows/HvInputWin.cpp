@@ -299,18 +299,8 @@ void RegisterWinMMJoysticks()
     INPUT_STATE& s = InputState;
     Log_IndentIncrease();
     System_DispatchWindowMessages();
+    // The pad registration takes the WinMM joysticks after the XInput controllers.
     Input_SetupPads();
-    for (UINT id = 0; id < PAD_MAX && s.PadCount < PAD_MAX; id++) {
-        JOYCAPSW caps = {};
-        if (WinAPI.joyGetDevCapsW == nullptr || WinAPI.joyGetDevCapsW(id, &caps, sizeof(caps)) != JOYERR_NOERROR) break;
-        PAD_RECORD& pad = s.Pads[s.PadCount];
-        memset(&pad, 0, sizeof(pad));
-        pad.XInputUser = -1;
-        pad.WinMMCaps = caps.wCaps;
-        Input_TakeDefaultDeadZone(&pad);
-        pad.ButtonCount = static_cast<int>(caps.wNumButtons);
-        s.PadCount++;
-    }
     Log_AddFormatW(L"パッドの数は %d 個です\n", s.PadCount);
     Log_IndentDecrease();
     s.Platform.WinMMMode = 1;

@@ -716,7 +716,7 @@ int Graphics_D3D9_CreateSubBackBuffer()
         if (Direct3DDevice9_CreateTexture(b.SubWidth, b.SubHeight, 1, D3DUSAGE_RENDERTARGET, b.SubFormat,
                                           D3DPOOL_DEFAULT, &b.SubBackBufferTexture, nullptr) != S_OK) {
             b.SubBackBufferTexture = nullptr;
-            Log_AddFormatW(L"サブバックバッファ用テクスチャの作成に失敗しました  Format:%d  SizeX:%d  SizeY:%d ",
+            Log_AddFormatW(L"サブバックバッファ用テクスチャの作成に失敗しました  Format:%d  SizeX:%d  SizeY:%d \n",
                            static_cast<int>(b.DisplayFormat), b.SubWidth, b.SubHeight);
         } else if (Direct3DTexture9_GetSurfaceLevel(b.SubBackBufferTexture, 0, &b.SubBackBuffer) != S_OK) {
             b.SubBackBuffer = nullptr;

@@ -137,6 +137,14 @@ TEST(D3D9UserScreen, SixteenBitBuffersAreDrawnInTheirOwnFormat)
         EXPECT_EQ(pixels[0], 0xF800) << "red in R5G6B5";
         EXPECT_EQ(pixels[static_cast<size_t>(W) * H - 1], 0xF800) << "the last pixel";
         EXPECT_EQ(PresentScreen(), 0);
+        // The present shows the buffer: a texture of its own kind, copied to the back buffer.
+        const GRAPHICS_D3D9_STATE& b = D3D9Backend;
+        EXPECT_EQ(b.SubFormat, D3DFMT_R5G6B5);
+        int width = 0;
+        std::vector<PIXEL> shown = HarvoTest::ReadD3D9Surface(b.BackBuffer, &width);
+        ASSERT_GE(width, W);
+        EXPECT_TRUE(HarvoTest::Near(HarvoTest::At(shown, width, 0, 0), 255, 0, 0));
+        EXPECT_TRUE(HarvoTest::Near(HarvoTest::At(shown, width, W - 1, H - 1), 255, 0, 0));
         size_t outside = 0;
         for (size_t i = static_cast<size_t>(W) * H; i < pixels.size(); i++) outside += pixels[i] != UNTOUCHED;
         EXPECT_EQ(outside, 0u) << "nothing is written past the buffer";

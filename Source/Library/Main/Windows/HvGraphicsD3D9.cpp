@@ -697,7 +697,9 @@ int Graphics_D3D9_IsDeviceCreated()
 }
 
 // The sub back buffer: a render-target texture of the screen size, or a
-// multisampled surface; what the back buffer shows is copied into it.
+// multisampled surface; what the back buffer shows is copied into it. With an
+// application screen buffer it is a plain texture of the buffer's kind, which
+// the present fills from the buffer.
 int Graphics_D3D9_CreateSubBackBuffer()
 {
     GRAPHICS_D3D9_STATE& b = D3D9Backend;
@@ -707,13 +709,18 @@ int Graphics_D3D9_CreateSubBackBuffer()
     Graphics_D3D9_EnsureSceneEnded();
     int width = ScreenWidth();
     int height = ScreenHeight();
+    const bool user = GraphicsState.UserScreenBuffer != nullptr;
+    if (user) {
+        GraphicsState.MultiSampleCount = 0;
+        GraphicsState.MultiSampleQuality = 0;
+    }
     b.SubBackBufferTexture = nullptr;
     if (GraphicsState.MultiSampleCount == 0) {
         bool pow2 = (b.Caps.TextureCaps & D3DPTEXTURECAPS_POW2) != 0;
         b.SubWidth = pow2 ? NextPowerOfTwo(width) : width;
         b.SubHeight = pow2 ? NextPowerOfTwo(height) : height;
-        b.SubFormat = b.DisplayFormat;
-        if (Direct3DDevice9_CreateTexture(b.SubWidth, b.SubHeight, 1, D3DUSAGE_RENDERTARGET, b.SubFormat,
+        b.SubFormat = user ? Graphics_D3D9_UserScreenFormat(GraphicsState.UserScreenBufferFormat) : b.DisplayFormat;
+        if (Direct3DDevice9_CreateTexture(b.SubWidth, b.SubHeight, 1, user ? 0 : D3DUSAGE_RENDERTARGET, b.SubFormat,
                                           D3DPOOL_DEFAULT, &b.SubBackBufferTexture, nullptr) != S_OK) {
             b.SubBackBufferTexture = nullptr;
             Log_AddFormatW(L"サブバックバッファ用テクスチャの作成に失敗しました  Format:%d  SizeX:%d  SizeY:%d \n",
@@ -724,7 +731,7 @@ int Graphics_D3D9_CreateSubBackBuffer()
             return -1;
         }
     }
-    if (b.SubBackBuffer == nullptr) {
+    if (b.SubBackBuffer == nullptr && !user) {
         b.SubWidth = width;
         b.SubHeight = height;
         b.SubFormat = b.DisplayFormat;
@@ -737,9 +744,9 @@ int Graphics_D3D9_CreateSubBackBuffer()
             return -1;
         }
     }
-    Direct3DDevice9_StretchRect(b.BackBuffer, nullptr, b.SubBackBuffer, nullptr, D3DTEXF_NONE);
+    if (!user) Direct3DDevice9_StretchRect(b.BackBuffer, nullptr, b.SubBackBuffer, nullptr, D3DTEXF_NONE);
     Direct3DDevice9_ColorFill(b.BackBuffer, nullptr, 0);
-    Graphics_D3D9_StateCache_ForceRenderTarget(0, b.SubBackBuffer);
+    if (!user) Graphics_D3D9_StateCache_ForceRenderTarget(0, b.SubBackBuffer);
     return 0;
 }
 

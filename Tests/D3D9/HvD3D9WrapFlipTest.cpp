@@ -154,3 +154,37 @@ TEST(D3D9UserScreen, SixteenBitBuffersAreDrawnInTheirOwnFormat)
     }
     SetScreenMode(savedWidth, savedHeight, savedDepth, 60);
 }
+
+// A device refused at the buffer's size is not tried at other screen sizes: the library's screen stays the
+// buffer's size and depth, whichever renderer takes it.
+TEST(D3D9UserScreen, RefusedDevicesKeepTheBuffersSizeAndDepth)
+{
+    const int W = 64, H = 48;
+    const uint16_t UNTOUCHED = 0x1234;
+    int savedWidth = 0, savedHeight = 0;
+    GetMainScreenSize(&savedWidth, &savedHeight);
+    const int savedDepth = GetScreenBitDepth();
+    std::vector<uint16_t> pixels(static_cast<size_t>(W) * H * 2, UNTOUCHED);
+    HarvoTest::StartOnD3D9(0);
+    D3D9DeviceState.RefuseNarrowerThan = W + 1;
+    ASSERT_EQ(SetScreenMode(W, H, 32, 60), 0);
+    ASSERT_EQ(SetUserScreenBuffer(pixels.data(), 0), 0);
+    if (StartLibrary() == 0) {
+        int width = 0, height = 0;
+        GetMainScreenSize(&width, &height);
+        EXPECT_EQ(width, W);
+        EXPECT_EQ(height, H);
+        EXPECT_EQ(GetScreenBitDepth(), 16);
+        ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+        ASSERT_EQ(SetBlendState(0, 255), 0);
+        ASSERT_EQ(RenderBox(0, 0, 1000, 1000, 0xF800, 1), 0);
+        PresentScreen();
+        EXPECT_EQ(EndLibrary(), 0);
+    }
+    size_t outside = 0;
+    for (size_t i = static_cast<size_t>(W) * H; i < pixels.size(); i++) outside += pixels[i] != UNTOUCHED;
+    EXPECT_EQ(outside, 0u) << "nothing is written past the buffer";
+    ASSERT_EQ(SetUserScreenBuffer(nullptr, 3), 0);
+    HarvoTest::RestoreD3D11Choice();
+    SetScreenMode(savedWidth, savedHeight, savedDepth, 60);
+}

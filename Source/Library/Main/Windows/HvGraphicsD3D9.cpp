@@ -90,10 +90,12 @@ int CreateDeviceOnce()
     return result == 0 ? 0 : -1;
 }
 
-// Refused at the requested mode, the device is tried at 32 bits, then at 800 x 600, then at 1024 x 768.
+// Refused at the requested mode, the device is tried at 32 bits, then at 800 x 600, then at 1024 x 768;
+// not with an application screen buffer, which holds the screen at its own size and depth.
 int CreateDeviceWithFallBacks()
 {
     if (CreateDeviceOnce() == 0) return 0;
+    if (GraphicsState.UserScreenBuffer != nullptr) return -1;
     GraphicsState.ColorBitDepth = 32;
     MemImg_SetDefaultColorType(1);
     if (CreateDeviceOnce() == 0) return 0;

@@ -109,3 +109,82 @@ TEST(D3D9FullScreenCopy, TheMultisampledCopyLeavesTheDeviceAsTheCacheSays)
 }
 
 } // namespace
+
+// A 16-bit screen buffer of the application on a 32-bit desktop: the library draws into it in its own format
+// and stays inside it, on both kinds of device.
+TEST(D3D9UserScreen, SixteenBitBuffersAreDrawnInTheirOwnFormat)
+{
+    const int W = 64, H = 48;
+    const uint16_t UNTOUCHED = 0x1234;
+    int savedWidth = 0, savedHeight = 0;
+    GetMainScreenSize(&savedWidth, &savedHeight);
+    const int savedDepth = GetScreenBitDepth();
+    for (int plain : {0, 1}) {
+        SCOPED_TRACE(plain);
+        // The second half stands for whatever the heap holds past the buffer.
+        std::vector<uint16_t> pixels(static_cast<size_t>(W) * H * 2, UNTOUCHED);
+        HarvoTest::StartOnD3D9(plain);
+        ASSERT_EQ(SetScreenMode(W, H, 32, 60), 0);
+        ASSERT_EQ(SetUserScreenBuffer(pixels.data(), 0), 0);
+        ASSERT_EQ(StartLibrary(), 0);
+        EXPECT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D9);
+        EXPECT_EQ(GetScreenBitDepth(), 16);
+        ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+        ASSERT_EQ(SetBlendState(0, 255), 0);
+        ASSERT_EQ(SetDrawBrightColor(255, 255, 255), 0);
+        // The colour code of red on a 16-bit screen.
+        ASSERT_EQ(RenderBox(0, 0, W, H, 0xF800, 1), 0);
+        EXPECT_EQ(pixels[0], 0xF800) << "red in R5G6B5";
+        EXPECT_EQ(pixels[static_cast<size_t>(W) * H - 1], 0xF800) << "the last pixel";
+        EXPECT_EQ(PresentScreen(), 0);
+        // The present shows the buffer: a texture of its own kind, copied to the back buffer.
+        const GRAPHICS_D3D9_STATE& b = D3D9Backend;
+        EXPECT_EQ(b.SubFormat, D3DFMT_R5G6B5);
+        int width = 0;
+        std::vector<PIXEL> shown = HarvoTest::ReadD3D9Surface(b.BackBuffer, &width);
+        ASSERT_GE(width, W);
+        EXPECT_TRUE(HarvoTest::Near(HarvoTest::At(shown, width, 0, 0), 255, 0, 0));
+        EXPECT_TRUE(HarvoTest::Near(HarvoTest::At(shown, width, W - 1, H - 1), 255, 0, 0));
+        size_t outside = 0;
+        for (size_t i = static_cast<size_t>(W) * H; i < pixels.size(); i++) outside += pixels[i] != UNTOUCHED;
+        EXPECT_EQ(outside, 0u) << "nothing is written past the buffer";
+        EXPECT_EQ(EndLibrary(), 0);
+        ASSERT_EQ(SetUserScreenBuffer(nullptr, 3), 0);
+        HarvoTest::RestoreD3D11Choice();
+    }
+    SetScreenMode(savedWidth, savedHeight, savedDepth, 60);
+}
+
+// A device refused at the buffer's size is not tried at other screen sizes: the library's screen stays the
+// buffer's size and depth, whichever renderer takes it.
+TEST(D3D9UserScreen, RefusedDevicesKeepTheBuffersSizeAndDepth)
+{
+    const int W = 64, H = 48;
+    const uint16_t UNTOUCHED = 0x1234;
+    int savedWidth = 0, savedHeight = 0;
+    GetMainScreenSize(&savedWidth, &savedHeight);
+    const int savedDepth = GetScreenBitDepth();
+    std::vector<uint16_t> pixels(static_cast<size_t>(W) * H * 2, UNTOUCHED);
+    HarvoTest::StartOnD3D9(0);
+    D3D9DeviceState.RefuseNarrowerThan = W + 1;
+    ASSERT_EQ(SetScreenMode(W, H, 32, 60), 0);
+    ASSERT_EQ(SetUserScreenBuffer(pixels.data(), 0), 0);
+    if (StartLibrary() == 0) {
+        int width = 0, height = 0;
+        GetMainScreenSize(&width, &height);
+        EXPECT_EQ(width, W);
+        EXPECT_EQ(height, H);
+        EXPECT_EQ(GetScreenBitDepth(), 16);
+        ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+        ASSERT_EQ(SetBlendState(0, 255), 0);
+        ASSERT_EQ(RenderBox(0, 0, 1000, 1000, 0xF800, 1), 0);
+        PresentScreen();
+        EXPECT_EQ(EndLibrary(), 0);
+    }
+    size_t outside = 0;
+    for (size_t i = static_cast<size_t>(W) * H; i < pixels.size(); i++) outside += pixels[i] != UNTOUCHED;
+    EXPECT_EQ(outside, 0u) << "nothing is written past the buffer";
+    ASSERT_EQ(SetUserScreenBuffer(nullptr, 3), 0);
+    HarvoTest::RestoreD3D11Choice();
+    SetScreenMode(savedWidth, savedHeight, savedDepth, 60);
+}

@@ -56,8 +56,10 @@ bool DesktopStyle()
     return Window_IsWindowed() || Graphics_GetFullScreenModeInEffect() == 0;
 }
 
+// An application's screen buffer keeps the depth of its own format: the library draws into it.
 void SetScreenDepthFromFormat(D3DFORMAT format)
 {
+    if (GraphicsState.UserScreenBuffer != nullptr) return;
     if (format == D3DFMT_X8R8G8B8) {
         GraphicsState.ColorBitDepth = 32;
         MemImg_SetDefaultColorType(1);

@@ -3,15 +3,21 @@
 // scale rectangle), presents swap chain 0, repaints a maximised window's
 // borders, feeds layered windows, and presents rectangles to other windows.
 // Owns nothing beyond the device layer's countdown.
-// Calls: HvD3D9Wrap, HvDirectDraw, HvGraphicsD3D9, HvGraphicsD3D9StateCache,
-// HvGraphicsWin, HvToolbar, HvWindowSettings, HvWindowShape, HvWindowStyle,
-// ../HvGraphics, ../HvGraphicsDisplay, ../HvGraphicsPixel, ../HvGraphicsScreen;
+// Calls: HvD3D9Wrap, HvDirectDraw, HvGraphicsD3D9, HvGraphicsD3D9Pool, HvGraphicsD3D9StateCache,
+// HvGraphicsWin, HvToolbar, HvWindowSettings, HvWindowShape, HvWindowStyle, ../HvBaseImage,
+// ../HvGraphics, ../HvGraphicsDisplay, ../HvGraphicsGraph, ../HvGraphicsPixel, ../HvGraphicsScreen,
+// ../HvSystem, ../HvThread;
 // reads the records of HvGraphicsPresentWin, HvWindow, ../HvGraphicsState.
 #include "HvGraphicsD3D9.h"
 #include "HvGraphicsD3D9State.h"
+#include "HvGraphicsD3D9Pool.h"
+#include "../HvBaseImage.h"
 #include "../HvGraphics.h"
+#include "../HvGraphicsGraph.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvLog.h"
+#include "../HvSystem.h"
+#include "../HvThread.h"
 #include "../HvWindow.h"
 #include "../HvToolbar.h"
 #include "../HvWindowShape.h"
@@ -189,6 +195,36 @@ bool CopyRect(RECT* r)
     return area.right - area.left >= 1 && area.bottom - area.top >= 1;
 }
 
+// The application's screen buffer into the sub back buffer through a pooled system-memory surface; -1 only
+// when a quit came while waiting for a free surface.
+int UploadUserScreenImage()
+{
+    const GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    const COLOR_FORMAT_DESC* target = Graphics_D3D9_GetD3DFormatColorFormat(b.SubFormat);
+    const COLOR_FORMAT_DESC* source = Graphics_GetStandardColorFormat(GraphicsState.UserScreenBufferFormat);
+    int entry = Graphics_D3D9_AcquireSysMemSurface(b.SubWidth, b.SubHeight, b.SubFormat, 0);
+    while (entry < 0) {
+        if (System_DispatchWindowMessages() < 0) return -1;
+        Thread_SleepFor(1);
+        entry = Graphics_D3D9_AcquireSysMemSurface(b.SubWidth, b.SubHeight, b.SubFormat, 0);
+    }
+    IDirect3DSurface9* system = Graphics_D3D9_SysMemSurface(entry);
+    D3DLOCKED_RECT locked = {};
+    if (system != nullptr && target != nullptr && source != nullptr &&
+        Direct3DSurface9_LockRect(system, &locked, nullptr, D3DLOCK_DISCARD) == S_OK) {
+        const RECT screen = {0, 0, ScreenWidth(), ScreenHeight()};
+        BaseImage_ConvertBlt(locked.pBits, locked.Pitch, target, GraphicsState.UserScreenBuffer,
+                             source->PixelByte * screen.right, source, nullptr, 0, nullptr, POINT{0, 0}, &screen, 0,
+                             0, 0, BaseImageState.DitherMode, 0, 0, 0, 0);
+        Direct3DSurface9_UnlockRect(system);
+    }
+    const RECT all = {0, 0, b.SubWidth, b.SubHeight};
+    const POINT origin = {0, 0};
+    if (system != nullptr) Direct3DDevice9_UpdateSurface(system, &all, b.SubBackBuffer, &origin);
+    Graphics_D3D9_ReleaseSysMemSurface(entry, 0);
+    return 0;
+}
+
 // Sub back buffer to the device's back buffer; -1 on a failed copy.
 int CopyToBackBuffer(const RECT& r)
 {
@@ -334,6 +370,7 @@ int Direct3DDevice9_ScreenFlip()
     if (b.SubBackBuffer != nullptr) {
         RECT r;
         if (!CopyRect(&r)) return -1;
+        if (GraphicsState.UserScreenBuffer != nullptr && UploadUserScreenImage() < 0) return -1;
         if (CopyToBackBuffer(r) < 0) return -1;
     }
     if (s.SwapChain != nullptr && !WindowState.Minimised) {

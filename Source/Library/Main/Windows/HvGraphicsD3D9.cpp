@@ -90,10 +90,12 @@ int CreateDeviceOnce()
     return result == 0 ? 0 : -1;
 }
 
-// Refused at the requested mode, the device is tried at 32 bits, then at 800 x 600, then at 1024 x 768.
+// Refused at the requested mode, the device is tried at 32 bits, then at 800 x 600, then at 1024 x 768;
+// not with an application screen buffer, which holds the screen at its own size and depth.
 int CreateDeviceWithFallBacks()
 {
     if (CreateDeviceOnce() == 0) return 0;
+    if (GraphicsState.UserScreenBuffer != nullptr) return -1;
     GraphicsState.ColorBitDepth = 32;
     MemImg_SetDefaultColorType(1);
     if (CreateDeviceOnce() == 0) return 0;
@@ -697,7 +699,9 @@ int Graphics_D3D9_IsDeviceCreated()
 }
 
 // The sub back buffer: a render-target texture of the screen size, or a
-// multisampled surface; what the back buffer shows is copied into it.
+// multisampled surface; what the back buffer shows is copied into it. With an
+// application screen buffer it is a plain texture of the buffer's kind, which
+// the present fills from the buffer.
 int Graphics_D3D9_CreateSubBackBuffer()
 {
     GRAPHICS_D3D9_STATE& b = D3D9Backend;
@@ -707,16 +711,21 @@ int Graphics_D3D9_CreateSubBackBuffer()
     Graphics_D3D9_EnsureSceneEnded();
     int width = ScreenWidth();
     int height = ScreenHeight();
+    const bool user = GraphicsState.UserScreenBuffer != nullptr;
+    if (user) {
+        GraphicsState.MultiSampleCount = 0;
+        GraphicsState.MultiSampleQuality = 0;
+    }
     b.SubBackBufferTexture = nullptr;
     if (GraphicsState.MultiSampleCount == 0) {
         bool pow2 = (b.Caps.TextureCaps & D3DPTEXTURECAPS_POW2) != 0;
         b.SubWidth = pow2 ? NextPowerOfTwo(width) : width;
         b.SubHeight = pow2 ? NextPowerOfTwo(height) : height;
-        b.SubFormat = b.DisplayFormat;
-        if (Direct3DDevice9_CreateTexture(b.SubWidth, b.SubHeight, 1, D3DUSAGE_RENDERTARGET, b.SubFormat,
+        b.SubFormat = user ? Graphics_D3D9_UserScreenFormat(GraphicsState.UserScreenBufferFormat) : b.DisplayFormat;
+        if (Direct3DDevice9_CreateTexture(b.SubWidth, b.SubHeight, 1, user ? 0 : D3DUSAGE_RENDERTARGET, b.SubFormat,
                                           D3DPOOL_DEFAULT, &b.SubBackBufferTexture, nullptr) != S_OK) {
             b.SubBackBufferTexture = nullptr;
-            Log_AddFormatW(L"サブバックバッファ用テクスチャの作成に失敗しました  Format:%d  SizeX:%d  SizeY:%d ",
+            Log_AddFormatW(L"サブバックバッファ用テクスチャの作成に失敗しました  Format:%d  SizeX:%d  SizeY:%d \n",
                            static_cast<int>(b.DisplayFormat), b.SubWidth, b.SubHeight);
         } else if (Direct3DTexture9_GetSurfaceLevel(b.SubBackBufferTexture, 0, &b.SubBackBuffer) != S_OK) {
             b.SubBackBuffer = nullptr;
@@ -724,7 +733,7 @@ int Graphics_D3D9_CreateSubBackBuffer()
             return -1;
         }
     }
-    if (b.SubBackBuffer == nullptr) {
+    if (b.SubBackBuffer == nullptr && !user) {
         b.SubWidth = width;
         b.SubHeight = height;
         b.SubFormat = b.DisplayFormat;
@@ -737,9 +746,9 @@ int Graphics_D3D9_CreateSubBackBuffer()
             return -1;
         }
     }
-    Direct3DDevice9_StretchRect(b.BackBuffer, nullptr, b.SubBackBuffer, nullptr, D3DTEXF_NONE);
+    if (!user) Direct3DDevice9_StretchRect(b.BackBuffer, nullptr, b.SubBackBuffer, nullptr, D3DTEXF_NONE);
     Direct3DDevice9_ColorFill(b.BackBuffer, nullptr, 0);
-    Graphics_D3D9_StateCache_ForceRenderTarget(0, b.SubBackBuffer);
+    if (!user) Graphics_D3D9_StateCache_ForceRenderTarget(0, b.SubBackBuffer);
     return 0;
 }
 

@@ -282,6 +282,28 @@ D3DFORMAT Graphics_D3D9_FormatOfRole(int role)
     return role >= 0 && role < D3D9_ROLE_COUNT ? D3D9FormatChoices.Roles[role] : D3DFMT_UNKNOWN;
 }
 
+// The texture the application's screen buffer is copied into: the first of its format's kin the device takes,
+// else the library's texture format of that kind.
+D3DFORMAT Graphics_D3D9_UserScreenFormat(int number)
+{
+    struct USER_SCREEN_ROW {
+        D3DFORMAT Candidates[3];
+        int FallbackRole;
+    };
+    static const USER_SCREEN_ROW Rows[] = {
+        {{D3DFMT_R5G6B5, D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5}, 6},
+        {{D3DFMT_X1R5G5B5, D3DFMT_A1R5G5B5, D3DFMT_R5G6B5}, 6},
+        {{D3DFMT_A1R5G5B5, D3DFMT_R5G6B5, D3DFMT_UNKNOWN}, 10},
+        {{D3DFMT_X8B8G8R8, D3DFMT_UNKNOWN, D3DFMT_UNKNOWN}, 7},
+        {{D3DFMT_UNKNOWN, D3DFMT_UNKNOWN, D3DFMT_UNKNOWN}, 7},
+    };
+    const USER_SCREEN_ROW& row = Rows[number >= 0 && number < 5 ? number : 4];
+    for (D3DFORMAT candidate : row.Candidates) {
+        if (candidate != D3DFMT_UNKNOWN && Accepted(0, D3DRTYPE_TEXTURE, candidate)) return candidate;
+    }
+    return Graphics_D3D9_FormatOfRole(row.FallbackRole);
+}
+
 // 16 bits take D16 untested; 24 bits D24X8 or D32, else D16; 32 bits D32, D24X8 or D16, else what was there.
 void Graphics_D3D9_ChooseDepthFormats()
 {

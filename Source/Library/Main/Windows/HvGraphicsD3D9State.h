@@ -448,6 +448,7 @@ constexpr int D3D9_ROLE_COUNT = 51;
 // Chooses and logs every role; false when one that must exist has no format (HvGraphicsD3D9Format.cpp).
 bool Graphics_D3D9_ChooseTextureFormats();
 D3DFORMAT Graphics_D3D9_FormatOfRole(int role);
+D3DFORMAT Graphics_D3D9_UserScreenFormat(int number);
 // The depth formats for 16, 24 and 32 bits, logged.
 void Graphics_D3D9_ChooseDepthFormats();
 // "D3DFMT_" and the format's name, as the log gives it.

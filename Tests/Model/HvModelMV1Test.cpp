@@ -592,6 +592,31 @@ TEST_F(MV1File, TheWrittenLayoutReadsByTheFileOffsets)
     EXPECT_EQ(Get<int32_t>(image, 172) % 16, 0);
 }
 
+// A mesh's culling mode and its two vertex-colour switches are saved apart (culling at 57, the switches at
+// 36 and 40), so each comes back as set, also when they differ from one another.
+TEST_F(MV1File, AMeshKeepsItsCullingAndVertexColourSwitchesThroughASave)
+{
+    struct Case {
+        int Culling, Diffuse, Specular;
+    };
+    const Case cases[] = {{0, 1, 1}, {2, 0, 1}, {1, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Culling) + " " + std::to_string(c.Diffuse) + " " + std::to_string(c.Specular));
+        int model = Bar();
+        ASSERT_GE(model, 0);
+        ASSERT_EQ(MV1SetMeshBackCulling(model, 0, c.Culling), 0);
+        ASSERT_EQ(MV1SetMeshUseVertexDiffuseColor(model, 0, c.Diffuse), 0);
+        ASSERT_EQ(MV1SetMeshUseVertexSpecularColor(model, 0, c.Specular), 0);
+        int loaded = LoadBytes(Save(model, 1, SAVE_CASES[0]));
+        ASSERT_GE(loaded, 0);
+        EXPECT_EQ(MV1GetMeshBackCulling(loaded, 0), c.Culling);
+        EXPECT_EQ(MV1GetMeshUseVertexDiffuseColor(loaded, 0), c.Diffuse);
+        EXPECT_EQ(MV1GetMeshUseVertexSpecularColor(loaded, 0), c.Specular);
+        MV1DeleteModelHandle(loaded);
+        MV1DeleteModelHandle(model);
+    }
+}
+
 // A frame whose normals carry tangents says so in bit 4 of its written flags, as its vertex stream does;
 // the frames without them leave the bit clear.
 TEST_F(MV1File, AFrameWithTangentsMarksThemInItsWrittenFlags)

@@ -701,7 +701,7 @@ void WriteMeshes(MV1_WRITE* w)
         f->Visible = m->Visible;
         f->BackCulling = m->BackCulling;
         f->UVSetUnitNum = static_cast<uint8_t>(m->UVSetUnitNum);
-        f->UVUnitNum = 2;
+        f->UVUnitNum = static_cast<uint8_t>(m->UVUnitNum);
         f->VertexNum = m->VertexNum;
         int faces = 0;
         for (int k = 0; k < m->TriangleListNum; k++) faces += m->TriangleList[k].IndexNum / 3;

@@ -617,6 +617,33 @@ TEST_F(MV1File, AMeshKeepsItsCullingAndVertexColourSwitchesThroughASave)
     }
 }
 
+// A frame without positions has no stream of its own: its stream offset names the start of the vertex block,
+// wherever the frames before it ended theirs.
+TEST_F(MV1File, AFrameWithoutPositionsPointsAtTheStartOfTheVertexBlock)
+{
+    int model = Bar();
+    ASSERT_GE(model, 0);
+    const MV1_BASE_MODEL* source = BaseOf(model);
+    std::vector<uint8_t> image = Unpack(Save(model, 1, SAVE_CASES[0]));
+    const uint32_t block = Get<uint32_t>(image, offsetof(MV1_FILE_HEAD, VertexData));
+    uint32_t frame = Get<uint32_t>(image, 36);
+    int empty = 0, streamBefore = 0;
+    bool positionsSeen = false;
+    for (int i = 0; i < source->FrameNum; i++, frame = Get<uint32_t>(image, frame + 4)) {
+        ASSERT_NE(frame, 0u);
+        if (source->Frame[i].PositionNum > 0) {
+            positionsSeen = true;
+            continue;
+        }
+        empty++;
+        streamBefore += positionsSeen ? 1 : 0;
+        EXPECT_EQ(Get<uint32_t>(image, frame + offsetof(MV1_FILE_FRAME, VertexData)), block) << "frame " << i;
+    }
+    ASSERT_GT(empty, 0);
+    EXPECT_GT(streamBefore, 0);
+    MV1DeleteModelHandle(model);
+}
+
 // A frame whose normals carry tangents says so in bit 4 of its written flags, as its vertex stream does;
 // the frames without them leave the bit clear.
 TEST_F(MV1File, AFrameWithTangentsMarksThemInItsWrittenFlags)

@@ -783,6 +783,60 @@ TEST_F(MV1File, KeyFormsOfOneKeyAngleAndUnstoredTypes)
     for (int i = 0; i < 9; i++) EXPECT_EQ(static_cast<const float*>(back->KeyData)[i], 0.0f);
 }
 
+// Key sets that the reader would take back otherwise are written in full: a single key is stored bare only
+// at the start 1 and step 1 that a bare key reads back as, and rotation vectors keep the range form, as the
+// angle forms are read for single floats only.
+TEST_F(MV1File, KeySetsThatABareOrAngleFormWouldChangeAreStoredInFull)
+{
+    int model = Load([](MV1_READ_MODEL* m) {
+        MV1_ReadModel_AddFrame(m, "only", nullptr);
+        MV1_READ_ANIMSET* set = MV1_ReadModel_AddAnimSet(m, "keys");
+        MV1_READ_ANIM* anim = AddAnim(m, set, 0, 1.0f);
+        AddKeys(m, anim, MV1_ANIMKEY_TYPE_VECTOR, MV1_ANIMKEY_DATATYPE_ROTATE, {0.0f, 0.5f, 1.0f},
+                {0.1f, 0.2f, 0.3f, 1.0f, 2.0f, 3.0f, 3.5f, 4.5f, 5.5f});
+        return true;
+    });
+    ASSERT_GE(model, 0);
+    MV1_BASE_MODEL* base = BaseOf(model);
+    ASSERT_GE(base->AnimKeySetNum, 1);
+    MV1_BASE_KEYSET* k = &base->AnimKeySet[0];
+    ASSERT_EQ(k->Type, MV1_ANIMKEY_TYPE_VECTOR);
+    ASSERT_EQ(k->DataType, MV1_ANIMKEY_DATATYPE_ROTATE);
+    const std::vector<float> values(static_cast<const float*>(k->KeyData), static_cast<const float*>(k->KeyData) + 3 * k->Num);
+    {
+        SCOPED_TRACE("rotation vectors");
+        int loaded = LoadBytes(Save(model, 2, SAVE_CASES[1]));
+        ASSERT_GE(loaded, 0);
+        const MV1_BASE_KEYSET* back = &BaseOf(loaded)->AnimKeySet[0];
+        ASSERT_EQ(back->Num, k->Num);
+        for (size_t i = 0; i < values.size(); i++) EXPECT_NEAR(static_cast<const float*>(back->KeyData)[i], values[i], 1e-3f);
+        MV1DeleteModelHandle(loaded);
+    }
+    struct OneKey {
+        const char* Name;
+        float Start, Step;
+    };
+    const OneKey cases[] = {{"at 0", 0.0f, 1.0f}, {"at 5, step 2", 5.0f, 2.0f}, {"at 1", 1.0f, 1.0f}};
+    const int num = k->Num;
+    for (const OneKey& c : cases) {
+        SCOPED_TRACE(c.Name);
+        k->Num = 1;
+        k->TimeType = 0;
+        k->StartTime = c.Start;
+        k->UnitTime = c.Step;
+        int loaded = LoadBytes(Save(model, 2, SAVE_CASES[0]));
+        ASSERT_GE(loaded, 0);
+        const MV1_BASE_KEYSET* back = &BaseOf(loaded)->AnimKeySet[0];
+        EXPECT_EQ(back->Num, 1);
+        EXPECT_EQ(back->StartTime, c.Start);
+        EXPECT_EQ(back->UnitTime, c.Step);
+        for (int i = 0; i < 3; i++) EXPECT_EQ(static_cast<const float*>(back->KeyData)[i], values[i]);
+        MV1DeleteModelHandle(loaded);
+    }
+    k->Num = num;
+    MV1DeleteModelHandle(model);
+}
+
 TEST(MV1Codes, EncodersGiveTheNearestCodeOnTheSafeSide)
 {
     const std::pair<float, uint8_t> offsets[] = {{-0.05f, 0x61}, {0.05f, 0x22}, {123.0f, 0x02}, {-123.0f, 0x43},

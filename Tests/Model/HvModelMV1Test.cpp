@@ -86,6 +86,17 @@ protected:
     {
         return MV1LoadModelFromImage(bytes.data(), static_cast<int>(bytes.size()));
     }
+    // One frame driven by one vector key set of three keys at 0, 0.5 and 1.
+    int ThreeVectorKeys(int dataType, const std::vector<float>& values)
+    {
+        return Load([&](MV1_READ_MODEL* m) {
+            MV1_ReadModel_AddFrame(m, "only", nullptr);
+            MV1_READ_ANIMSET* set = MV1_ReadModel_AddAnimSet(m, "keys");
+            MV1_READ_ANIM* anim = AddAnim(m, set, 0, 1.0f);
+            AddKeys(m, anim, MV1_ANIMKEY_TYPE_VECTOR, dataType, {0.0f, 0.5f, 1.0f}, values);
+            return true;
+        });
+    }
 };
 
 float PositionStep(const MV1_BASE_FRAME* f, const SaveCase& c)
@@ -729,14 +740,7 @@ TEST_F(MV1File, AnimationsOfAnotherModelAreSavedOnTheFramesTheyDrive)
 
 TEST_F(MV1File, KeyFormsOfOneKeyAngleAndUnstoredTypes)
 {
-    int model = Load([](MV1_READ_MODEL* m) {
-        MV1_ReadModel_AddFrame(m, "only", nullptr);
-        MV1_READ_ANIMSET* set = MV1_ReadModel_AddAnimSet(m, "keys");
-        MV1_READ_ANIM* anim = AddAnim(m, set, 0, 1.0f);
-        AddKeys(m, anim, MV1_ANIMKEY_TYPE_VECTOR, MV1_ANIMKEY_DATATYPE_TRANSLATE, {0.0f, 0.5f, 1.0f},
-                {1, 2, 3, 4, 5, 6, 7, 8, 9.5f});
-        return true;
-    });
+    int model = ThreeVectorKeys(MV1_ANIMKEY_DATATYPE_TRANSLATE, {1, 2, 3, 4, 5, 6, 7, 8, 9.5f});
     ASSERT_GE(model, 0);
     MV1_BASE_MODEL* base = BaseOf(model);
     ASSERT_GE(base->AnimKeySetNum, 1);
@@ -788,14 +792,7 @@ TEST_F(MV1File, KeyFormsOfOneKeyAngleAndUnstoredTypes)
 // angle forms are read for single floats only.
 TEST_F(MV1File, KeySetsThatABareOrAngleFormWouldChangeAreStoredInFull)
 {
-    int model = Load([](MV1_READ_MODEL* m) {
-        MV1_ReadModel_AddFrame(m, "only", nullptr);
-        MV1_READ_ANIMSET* set = MV1_ReadModel_AddAnimSet(m, "keys");
-        MV1_READ_ANIM* anim = AddAnim(m, set, 0, 1.0f);
-        AddKeys(m, anim, MV1_ANIMKEY_TYPE_VECTOR, MV1_ANIMKEY_DATATYPE_ROTATE, {0.0f, 0.5f, 1.0f},
-                {0.1f, 0.2f, 0.3f, 1.0f, 2.0f, 3.0f, 3.5f, 4.5f, 5.5f});
-        return true;
-    });
+    int model = ThreeVectorKeys(MV1_ANIMKEY_DATATYPE_ROTATE, {0.1f, 0.2f, 0.3f, 1.0f, 2.0f, 3.0f, 3.5f, 4.5f, 5.5f});
     ASSERT_GE(model, 0);
     MV1_BASE_MODEL* base = BaseOf(model);
     ASSERT_GE(base->AnimKeySetNum, 1);

@@ -131,6 +131,40 @@ TEST_F(AttachedAnimations, TwoSetsBlendTheirDifferencesFromTheRestPoseByRate)
     }
 }
 
+// Blending keeps the order of the rest pose: the scale acts before the rotation. Two halves of an animation
+// that holds a turned, unevenly scaled frame at its rest pose give that rest pose again.
+TEST_F(AttachedAnimations, ABlendOfTheRestPoseKeepsAnUnevenScaleBeforeTheTurn)
+{
+    const float quarter = 1.5707963f;
+    int model = Load([&](MV1_READ_MODEL* m) {
+        MV1_READ_FRAME* arm = TwoFrames(m);
+        arm->Scale = VEC3{2, 1, 1};
+        arm->Rotate = VEC3{0, 0, quarter};
+        MV1_READ_ANIM* a = AddAnim(m, MV1_ReadModel_AddAnimSet(m, "hold"), 1, 10.0f);
+        AddKeys(m, a, MV1_ANIMKEY_TYPE_VECTOR, MV1_ANIMKEY_DATATYPE_SCALE, {0.0f, 10.0f}, {2, 1, 1, 2, 1, 1});
+        AddKeys(m, a, MV1_ANIMKEY_TYPE_VECTOR, MV1_ANIMKEY_DATATYPE_ROTATE, {0.0f, 10.0f}, {0, 0, quarter, 0, 0, quarter});
+        return true;
+    });
+    ASSERT_GE(model, 0);
+    MV1_INST_MODEL* instance = Instance(model);
+    int first = Attach(model, 0), second = Attach(model, 0);
+    for (float rate : {0.5f, 0.25f}) {
+        SCOPED_TRACE(rate);
+        SetTime(instance, first, 5.0f);
+        SetTime(instance, second, 5.0f);
+        SetRate(instance, first, 1, rate);
+        SetRate(instance, second, 1, 1.0f - rate);
+        UpdateFrames(instance);
+        // The x axis is doubled, then turned onto y: (1, 0, 0) goes to (0, 2, 0).
+        MAT4D world = FrameWorld(instance, 1);
+        EXPECT_NEAR(world.m[0][0], 0.0, 1e-4);
+        EXPECT_NEAR(world.m[0][1], 2.0, 1e-4);
+        EXPECT_NEAR(world.m[1][0], -1.0, 1e-4);
+        EXPECT_NEAR(world.m[1][1], 0.0, 1e-4);
+        EXPECT_NEAR(world.m[2][2], 1.0, 1e-4);
+    }
+}
+
 TEST_F(AttachedAnimations, ReducedKeysStayWithinTheirToleranceOfEveryDroppedKey)
 {
     // A slow curve: each key lies close to the line to its next one, far from the line over the whole run.

@@ -86,6 +86,17 @@ protected:
     {
         return MV1LoadModelFromImage(bytes.data(), static_cast<int>(bytes.size()));
     }
+    // One frame driven by one vector key set of three keys at 0, 0.5 and 1.
+    int ThreeVectorKeys(int dataType, const std::vector<float>& values)
+    {
+        return Load([&](MV1_READ_MODEL* m) {
+            MV1_ReadModel_AddFrame(m, "only", nullptr);
+            MV1_READ_ANIMSET* set = MV1_ReadModel_AddAnimSet(m, "keys");
+            MV1_READ_ANIM* anim = AddAnim(m, set, 0, 1.0f);
+            AddKeys(m, anim, MV1_ANIMKEY_TYPE_VECTOR, dataType, {0.0f, 0.5f, 1.0f}, values);
+            return true;
+        });
+    }
 };
 
 float PositionStep(const MV1_BASE_FRAME* f, const SaveCase& c)
@@ -592,6 +603,58 @@ TEST_F(MV1File, TheWrittenLayoutReadsByTheFileOffsets)
     EXPECT_EQ(Get<int32_t>(image, 172) % 16, 0);
 }
 
+// A mesh's culling mode and its two vertex-colour switches are saved apart (culling at 57, the switches at
+// 36 and 40), so each comes back as set, also when they differ from one another.
+TEST_F(MV1File, AMeshKeepsItsCullingAndVertexColourSwitchesThroughASave)
+{
+    struct Case {
+        int Culling, Diffuse, Specular;
+    };
+    const Case cases[] = {{0, 1, 1}, {2, 0, 1}, {1, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Culling) + " " + std::to_string(c.Diffuse) + " " + std::to_string(c.Specular));
+        int model = Bar();
+        ASSERT_GE(model, 0);
+        ASSERT_EQ(MV1SetMeshBackCulling(model, 0, c.Culling), 0);
+        ASSERT_EQ(MV1SetMeshUseVertexDiffuseColor(model, 0, c.Diffuse), 0);
+        ASSERT_EQ(MV1SetMeshUseVertexSpecularColor(model, 0, c.Specular), 0);
+        int loaded = LoadBytes(Save(model, 1, SAVE_CASES[0]));
+        ASSERT_GE(loaded, 0);
+        EXPECT_EQ(MV1GetMeshBackCulling(loaded, 0), c.Culling);
+        EXPECT_EQ(MV1GetMeshUseVertexDiffuseColor(loaded, 0), c.Diffuse);
+        EXPECT_EQ(MV1GetMeshUseVertexSpecularColor(loaded, 0), c.Specular);
+        MV1DeleteModelHandle(loaded);
+        MV1DeleteModelHandle(model);
+    }
+}
+
+// A frame without positions has no stream of its own: its stream offset names the start of the vertex block,
+// wherever the frames before it ended theirs.
+TEST_F(MV1File, AFrameWithoutPositionsPointsAtTheStartOfTheVertexBlock)
+{
+    int model = Bar();
+    ASSERT_GE(model, 0);
+    const MV1_BASE_MODEL* source = BaseOf(model);
+    std::vector<uint8_t> image = Unpack(Save(model, 1, SAVE_CASES[0]));
+    const uint32_t block = Get<uint32_t>(image, offsetof(MV1_FILE_HEAD, VertexData));
+    uint32_t frame = Get<uint32_t>(image, 36);
+    int empty = 0, streamBefore = 0;
+    bool positionsSeen = false;
+    for (int i = 0; i < source->FrameNum; i++, frame = Get<uint32_t>(image, frame + 4)) {
+        ASSERT_NE(frame, 0u);
+        if (source->Frame[i].PositionNum > 0) {
+            positionsSeen = true;
+            continue;
+        }
+        empty++;
+        streamBefore += positionsSeen ? 1 : 0;
+        EXPECT_EQ(Get<uint32_t>(image, frame + offsetof(MV1_FILE_FRAME, VertexData)), block) << "frame " << i;
+    }
+    ASSERT_GT(empty, 0);
+    EXPECT_GT(streamBefore, 0);
+    MV1DeleteModelHandle(model);
+}
+
 // A frame whose normals carry tangents says so in bit 4 of its written flags, as its vertex stream does;
 // the frames without them leave the bit clear.
 TEST_F(MV1File, AFrameWithTangentsMarksThemInItsWrittenFlags)
@@ -677,14 +740,7 @@ TEST_F(MV1File, AnimationsOfAnotherModelAreSavedOnTheFramesTheyDrive)
 
 TEST_F(MV1File, KeyFormsOfOneKeyAngleAndUnstoredTypes)
 {
-    int model = Load([](MV1_READ_MODEL* m) {
-        MV1_ReadModel_AddFrame(m, "only", nullptr);
-        MV1_READ_ANIMSET* set = MV1_ReadModel_AddAnimSet(m, "keys");
-        MV1_READ_ANIM* anim = AddAnim(m, set, 0, 1.0f);
-        AddKeys(m, anim, MV1_ANIMKEY_TYPE_VECTOR, MV1_ANIMKEY_DATATYPE_TRANSLATE, {0.0f, 0.5f, 1.0f},
-                {1, 2, 3, 4, 5, 6, 7, 8, 9.5f});
-        return true;
-    });
+    int model = ThreeVectorKeys(MV1_ANIMKEY_DATATYPE_TRANSLATE, {1, 2, 3, 4, 5, 6, 7, 8, 9.5f});
     ASSERT_GE(model, 0);
     MV1_BASE_MODEL* base = BaseOf(model);
     ASSERT_GE(base->AnimKeySetNum, 1);
@@ -729,6 +785,53 @@ TEST_F(MV1File, KeyFormsOfOneKeyAngleAndUnstoredTypes)
     EXPECT_EQ(back->UnitTime, 1.0f);
     // A 3x3 matrix key stores no values: it reads back as zeroes.
     for (int i = 0; i < 9; i++) EXPECT_EQ(static_cast<const float*>(back->KeyData)[i], 0.0f);
+}
+
+// Key sets that the reader would take back otherwise are written in full: a single key is stored bare only
+// at the start 1 and step 1 that a bare key reads back as, and rotation vectors keep the range form, as the
+// angle forms are read for single floats only.
+TEST_F(MV1File, KeySetsThatABareOrAngleFormWouldChangeAreStoredInFull)
+{
+    int model = ThreeVectorKeys(MV1_ANIMKEY_DATATYPE_ROTATE, {0.1f, 0.2f, 0.3f, 1.0f, 2.0f, 3.0f, 3.5f, 4.5f, 5.5f});
+    ASSERT_GE(model, 0);
+    MV1_BASE_MODEL* base = BaseOf(model);
+    ASSERT_GE(base->AnimKeySetNum, 1);
+    MV1_BASE_KEYSET* k = &base->AnimKeySet[0];
+    ASSERT_EQ(k->Type, MV1_ANIMKEY_TYPE_VECTOR);
+    ASSERT_EQ(k->DataType, MV1_ANIMKEY_DATATYPE_ROTATE);
+    const std::vector<float> values(static_cast<const float*>(k->KeyData), static_cast<const float*>(k->KeyData) + 3 * k->Num);
+    {
+        SCOPED_TRACE("rotation vectors");
+        int loaded = LoadBytes(Save(model, 2, SAVE_CASES[1]));
+        ASSERT_GE(loaded, 0);
+        const MV1_BASE_KEYSET* back = &BaseOf(loaded)->AnimKeySet[0];
+        ASSERT_EQ(back->Num, k->Num);
+        for (size_t i = 0; i < values.size(); i++) EXPECT_NEAR(static_cast<const float*>(back->KeyData)[i], values[i], 1e-3f);
+        MV1DeleteModelHandle(loaded);
+    }
+    struct OneKey {
+        const char* Name;
+        float Start, Step;
+    };
+    const OneKey cases[] = {{"at 0", 0.0f, 1.0f}, {"at 5, step 2", 5.0f, 2.0f}, {"at 1", 1.0f, 1.0f}};
+    const int num = k->Num;
+    for (const OneKey& c : cases) {
+        SCOPED_TRACE(c.Name);
+        k->Num = 1;
+        k->TimeType = 0;
+        k->StartTime = c.Start;
+        k->UnitTime = c.Step;
+        int loaded = LoadBytes(Save(model, 2, SAVE_CASES[0]));
+        ASSERT_GE(loaded, 0);
+        const MV1_BASE_KEYSET* back = &BaseOf(loaded)->AnimKeySet[0];
+        EXPECT_EQ(back->Num, 1);
+        EXPECT_EQ(back->StartTime, c.Start);
+        EXPECT_EQ(back->UnitTime, c.Step);
+        for (int i = 0; i < 3; i++) EXPECT_EQ(static_cast<const float*>(back->KeyData)[i], values[i]);
+        MV1DeleteModelHandle(loaded);
+    }
+    k->Num = num;
+    MV1DeleteModelHandle(model);
 }
 
 TEST(MV1Codes, EncodersGiveTheNearestCodeOnTheSafeSide)

@@ -331,14 +331,20 @@ TEST_F(ModelApiMaterial, ANormalMapRebuildsTheBuffersWithTheTangentLayout)
     EXPECT_EQ(-1, MV1SetBaseMaterialNormalMapTexture(Model, 1, 0));
 }
 
+// The size of one chunk record of the back-end in use: refusing it makes a buffer rebuild fail.
+size_t ChunkRecordSize()
+{
+    return sizeof(MV1_VERTEX_BUFFER_CHUNK) + (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9
+                                                  ? sizeof(MV1_VERTEX_BUFFER_CHUNK_D3D9)
+                                                  : sizeof(MV1_VERTEX_BUFFER_CHUNK_D3D11));
+}
+
 // A normal map whose buffers cannot be built again is a failure: the chunk record of the back-end in use is
 // refused, and the same call succeeds once memory is there.
 TEST_F(ModelApiMaterial, ANormalMapWhoseBuffersCannotBeRebuiltFails)
 {
     const MV1_BASE_TRIANGLE_LIST* list = &BaseOf(Model)->Mesh[1].TriangleList[0];
-    const size_t chunk = sizeof(MV1_VERTEX_BUFFER_CHUNK) + (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9
-                                                               ? sizeof(MV1_VERTEX_BUFFER_CHUNK_D3D9)
-                                                               : sizeof(MV1_VERTEX_BUFFER_CHUNK_D3D11));
+    const size_t chunk = ChunkRecordSize();
     ASSERT_NE(nullptr, list->VertexBufferChunk);
     const int plainStride = list->VertexBufferChunk->Stride;
     Memory_FailAllocationsOfSize(chunk);
@@ -347,6 +353,18 @@ TEST_F(ModelApiMaterial, ANormalMapWhoseBuffersCannotBeRebuiltFails)
     EXPECT_EQ(0, MV1SetBaseMaterialNormalMapTexture(Base, 1, 0));
     ASSERT_NE(nullptr, list->VertexBufferChunk);
     EXPECT_GT(list->VertexBufferChunk->Stride, plainStride);
+}
+
+// Vertex colours refreshed from the materials whose buffers cannot be built again report the failure; the
+// colours are in the base all the same, and the next refresh builds the buffers.
+TEST_F(ModelApiMaterial, AVertexColourRefreshWhoseBuffersCannotBeRebuiltFails)
+{
+    Memory_FailAllocationsOfSize(ChunkRecordSize());
+    EXPECT_EQ(-1, MV1RefreshVertexColorsFromMaterials(Model));
+    Memory_FailAllocationsOfSize(0);
+    EXPECT_EQ(nullptr, BaseOf(Model)->Mesh[1].TriangleList[0].VertexBufferChunk);
+    EXPECT_EQ(0, MV1RefreshVertexColorsFromMaterials(Model));
+    EXPECT_NE(nullptr, BaseOf(Model)->Mesh[1].TriangleList[0].VertexBufferChunk);
 }
 
 TEST_F(ModelApiMaterial, NamesTypesAndTypeParameters)

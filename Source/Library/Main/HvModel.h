@@ -1111,8 +1111,8 @@ void MV1_RefreshDrawState(MV1_INST_FRAME* frame, MV1_INST_MESH* mesh);
 bool MV1_IsMeshSemiTransRecord(MV1_INST_MESH* mesh);
 // The same, after the draw-state refresh a raised change flag of the mesh asks for.
 bool MV1_IsMeshSemiTrans(MV1_INST_MESH* mesh);
-void MV1_BeginModelRender(MV1_INST_MODEL* model);
-void MV1_EndModelRender();
+int MV1_BeginModelRender(MV1_INST_MODEL* model);
+int MV1_EndModelRender();
 int MV1_ReserveDrawMeshBuffer(int count);
 int MV1_RenderModelNow(MV1_INST_MODEL* model);
 // Draws the pending instanced batch, if any; its result, or 0.

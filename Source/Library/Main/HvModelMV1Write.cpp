@@ -461,7 +461,8 @@ void WriteFrames(MV1_WRITE* w)
         f->MaxBoneBlendNum = static_cast<uint16_t>(bf->MaxBoneBlendNum);
         f->PositionNum = bf->PositionNum;
         f->NormalNum = bf->NormalNum;
-        f->VertexData = static_cast<uint32_t>(w->Vertex.Size);
+        // A frame without positions has no stream: its offset stays at the block's start.
+        f->VertexData = bf->PositionNum > 0 ? static_cast<uint32_t>(w->Vertex.Size) : 0;
         AddVertexFixup(w, at + offsetof(MV1_FILE_FRAME, VertexData));
         if (bf->PositionNum == 0) continue;
         f->VertFlag = FrameStreamFlags(w, bf);
@@ -701,7 +702,7 @@ void WriteMeshes(MV1_WRITE* w)
         f->Visible = m->Visible;
         f->BackCulling = m->BackCulling;
         f->UVSetUnitNum = static_cast<uint8_t>(m->UVSetUnitNum);
-        f->UVUnitNum = 2;
+        f->UVUnitNum = static_cast<uint8_t>(m->UVUnitNum);
         f->VertexNum = m->VertexNum;
         int faces = 0;
         for (int k = 0; k < m->TriangleListNum; k++) faces += m->TriangleList[k].IndexNum / 3;

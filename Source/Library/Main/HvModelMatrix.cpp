@@ -477,11 +477,14 @@ void Matrix4X4CT_TransformNormal(VEC3* out, const VEC3* in, const MATRIX4X4CT* m
 
 void Matrix4X4CTF_Orthonormalize(MATRIX4X4CT_F* m)
 {
+    // Each row is divided by its length, not multiplied by the reciprocal, which rounds differently.
+    auto unit = [](VEC3 v) {
+        float length = Math_Sqrt(Vec3LengthSq(v));
+        return VEC3{v.x / length, v.y / length, v.z / length};
+    };
     VEC3 row1 = {m->m[1][0], m->m[1][1], m->m[1][2]};
-    VEC3 row2 = {m->m[2][0], m->m[2][1], m->m[2][2]};
-    row2 = Vec3Scale(row2, 1.0f / Math_Sqrt(Vec3LengthSq(row2)));
-    VEC3 row0 = Vec3Cross(row1, row2);
-    row0 = Vec3Scale(row0, 1.0f / Math_Sqrt(Vec3LengthSq(row0)));
+    VEC3 row2 = unit(VEC3{m->m[2][0], m->m[2][1], m->m[2][2]});
+    VEC3 row0 = unit(Vec3Cross(row1, row2));
     row1 = Vec3Cross(row2, row0);
     const VEC3* rows[3] = {&row0, &row1, &row2};
     for (int r = 0; r < 3; r++) {

@@ -300,9 +300,8 @@ int MV1RefreshVertexColorsFromMaterials(int handle)
     // Each list's own vertex work holds the colours it was built with.
     for (int i = 0; i < base->TriangleListNum; i++) MV1_Platform_ReleaseTriangleListVertexWork(&base->TriangleList[i]);
     MV1_Platform_ReleaseModelBaseVertexBuffer(model->BaseHandle);
-    // The colours are in the base either way; a build that fails now is tried again at the next one.
-    MV1_Platform_SetupModelBaseVertexBuffer(model->BaseHandle, 1, 0);
-    return 0;
+    // A base left without its buffers draws nothing on Direct3D 11: that is no success.
+    return MV1_Platform_SetupModelBaseVertexBuffer(model->BaseHandle, 1, 0) < 0 ? -1 : 0;
 }
 
 } // namespace Harvo

@@ -267,17 +267,18 @@ bool MV1_IsMeshSemiTrans(MV1_INST_MESH* mesh)
     return MV1_IsMeshSemiTransRecord(mesh);
 }
 
-void MV1_BeginModelRender(MV1_INST_MODEL* model)
+int MV1_BeginModelRender(MV1_INST_MODEL* model)
 {
     for (int i = 0; i < 3; i++) ModelState.SavedColorOffset[i] = GraphicsDrawState.ColorOffset[i];
-    MV1_Platform_SetupModelDrawState(model);
+    return MV1_Platform_SetupModelDrawState(model);
 }
 
-void MV1_EndModelRender()
+int MV1_EndModelRender()
 {
-    MV1_Platform_ResetWorldMatrix();
+    int result = MV1_Platform_ResetWorldMatrix();
     const int* saved = ModelState.SavedColorOffset;
     SetDrawColorOffset(saved[0], saved[1], saved[2]);
+    return result;
 }
 
 int MV1_ReserveDrawMeshBuffer(int count)

@@ -82,10 +82,10 @@ void RecordBones(const MV1_BASE_TRIANGLE_LIST* list, const uint8_t* record, int 
     }
 }
 
-// Writes `copies` copies of a list's vertices at the cursor; the position comes from `positions`
-// (three floats per vertex) when given, else from the position records.
+// Writes `copies` copies of a list's vertices at the cursor; the position comes from the shape vertices of
+// `shaped` when given, else from the position records.
 void WriteListVertices(const MV1_BASE_MODEL* base, const MV1_BASE_TRIANGLE_LIST* list, uint8_t* out, int copies,
-                       const VEC3* positions, int stride)
+                       const MV1_INST_MESH* shaped, int stride)
 {
     const uint8_t* records = MV1_AlignPositions(list->NormalPosition);
     int positionAt = MV1_RecordPositionOffset(list->VertexType);
@@ -101,8 +101,8 @@ void WriteListVertices(const MV1_BASE_MODEL* base, const MV1_BASE_TRIANGLE_LIST*
                 std::memset(vertex, 0, static_cast<size_t>(stride));
                 continue;
             }
-            source.Position =
-                positions != nullptr ? &positions[v] : reinterpret_cast<const VEC3*>(record + positionAt);
+            source.Position = shaped != nullptr ? &shaped->ShapeVertices[static_cast<size_t>(list->MeshVertexIndex[v]) * 2]
+                                                : reinterpret_cast<const VEC3*>(record + positionAt);
             uint8_t bones[8];
             float weights[8];
             if (list->VertexType == 1 || list->VertexType == 2) {
@@ -249,13 +249,10 @@ void RefreshShapedList(MV1_INST_MODEL* model, MV1_INST_MESH* mesh, MV1_INST_TRIA
     }
     if (part->OwnVertexBuffer == nullptr || base->VertexBufferChunk == nullptr) return;
     int stride = base->VertexBufferChunk->Stride;
-    size_t positionsBytes = sizeof(VEC3) * static_cast<size_t>(base->VertexNum);
     int bytes = stride * base->VertexNum;
-    if (MV1_D3D11_ReserveWorkBuffer(bytes + static_cast<int>(positionsBytes)) < 0) return;
+    if (MV1_D3D11_ReserveWorkBuffer(bytes) < 0) return;
     uint8_t* vertices = static_cast<uint8_t*>(ModelWorkBuffer.Block);
-    VEC3* positions = reinterpret_cast<VEC3*>(vertices + ((bytes + 15) & ~15));
-    MV1_GatherShapePositions(mesh, base, positions);
-    WriteListVertices(model->Base, base, vertices, 1, positions, stride);
+    WriteListVertices(model->Base, base, vertices, 1, mesh, stride);
     Upload(part->OwnVertexBuffer, vertices, bytes, 0);
 }
 
@@ -411,11 +408,11 @@ int MV1_D3D11_SetupModelBaseVertexBuffer(int handle, int value, int onWorker)
         return -1;
     }
     base->SetupVertexBuffer = 1;
-    int result = 0;
+    // A model whose own storage fails keeps what it made and its refresh mark; the base is built all the same.
     MV1_ForEachReadyModel(base, [&](MV1_INST_MODEL* model) {
-        if (MV1_Platform_CreateModelVertexBuffer(model->Header.Handle, onWorker) < 0) result = -1;
+        MV1_Platform_CreateModelVertexBuffer(model->Header.Handle, onWorker);
     });
-    return result;
+    return 0;
 }
 
 int MV1_D3D11_CreateModelVertexBuffer(int handle, int onWorker)

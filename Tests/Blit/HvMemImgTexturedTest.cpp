@@ -125,6 +125,29 @@ TEST(MemImgTexturedTriangle, SamplesTheTexelOfTheGradients)
     }
 }
 
+// A gradient past the fixed-point range saturates and the triangle is still
+// drawn: its top pixel samples the texel of its vertex, and the saturated
+// steps leave the source.
+TEST(MemImgTexturedTriangle, GradientsPastTheRangeSaturate)
+{
+    MemImg_InitTables();
+    Image source(1, 8, 8);
+    for (int y = 0; y < 8; y++) {
+        for (int x = 0; x < 8; x++) source.Set(x, y, uint32_t(0x100 * y + x + 1));
+    }
+    Image dest(1, 8, 8);
+    ApplySettings({0, 255, 0xFFFFFF}, {0, 0, 8, 8});
+    // det is 1, so du/dx is 32000 x 2^18, past 2^31; du/dy is -8000 x 2^18.
+    MEMIMG_TRIANGLE_VERTEX v[3] = {{0, 0, 0, 0}, {1, 4, 0, 0}, {1, 3, 8000, 0}};
+    MemImg_DrawTexturedTriangle(&dest.M, &source.M, v, 0, nullptr, 0);
+    for (int y = 0; y < 8; y++) {
+        for (int x = 0; x < 8; x++) {
+            uint32_t want = x == 0 && y == 0 ? source.Get(0, 0) : 0u;
+            EXPECT_EQ(dest.Get(x, y), want) << x << "," << y;
+        }
+    }
+}
+
 TEST(MemImgTexturedTriangle, FlatColourTakesTheBrightColour)
 {
     MemImg_InitTables();

@@ -294,7 +294,8 @@ TEST_P(Live2DMasks, MaskSetsAreLaidOutOverTheChannelsAndEachClipsItsDrawable)
     }
 }
 
-// Two drawables clipped by the same masks listed in another order share one set; bounds may lie below zero.
+// Two drawables clipped by the same masks listed in another order share one set; a list that names one
+// of them twice is another set; bounds may lie below zero.
 TEST_P(Live2DMasks, MaskSetsAreFoundInAnyOrderAndBoundedByTheirVertices)
 {
     TEST_MOC moc;
@@ -303,21 +304,24 @@ TEST_P(Live2DMasks, MaskSetsAreFoundInAnyOrderAndBoundedByTheirVertices)
     TEST_MOC_DRAWABLE first = Quad("First", {0, 0, 1, 1}, 0, 2);
     TEST_MOC_DRAWABLE second = Quad("Second", {0, 0, 1, 1}, 1, 3);
     TEST_MOC_DRAWABLE third = Quad("Third", {0, 0, 1, 1}, 2, 4);
+    TEST_MOC_DRAWABLE fourth = Quad("Fourth", {0, 0, 1, 1}, 0, 5);
     first.Masks = {0, 1};
     second.Masks = {1, 0};
     third.Masks = {1};
-    moc.Drawables.insert(moc.Drawables.end(), {first, second, third});
+    fourth.Masks = {0, 0};
+    moc.Drawables.insert(moc.Drawables.end(), {first, second, third, fourth});
     int model = Open(moc);
     ASSERT_GE(model, 0);
     // All three clipped quads lie outside their masks: nothing but grey.
     ExpectPixels(DrawModelPixels(Target, model), [](int, int) { return GREY; });
     K_CubismClippingManager_Harvo* manager = Renderer(model)->GetClippingManager();
-    ASSERT_EQ(manager->GetMaskContexts().GetSize(), 2);
+    ASSERT_EQ(manager->GetMaskContexts().GetSize(), 3);
     K_csmVector<K_CubismClippingContext*>& draws = manager->GetDrawContexts();
-    ASSERT_EQ(draws.GetSize(), 5);
+    ASSERT_EQ(draws.GetSize(), 6);
     EXPECT_EQ(draws[0], nullptr);
     EXPECT_EQ(draws[2], draws[3]);
     EXPECT_NE(draws[2], draws[4]);
+    EXPECT_NE(draws[2], draws[5]);
     EXPECT_EQ(draws[2]->ClippedDrawables.GetSize(), 2);
     const K_csmRectF& bounds = draws[2]->AllClippedBounds;
     EXPECT_FLOAT_EQ(bounds.X, -0.5f);

@@ -33,13 +33,14 @@ K_csmRectF Tile(int n, int k)
     return {float(k % 3) / 3.0f, float(k / 3) / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f};
 }
 
+// The context's own mask drawables are looked for in the list, each counted once.
 bool SameMaskSet(const K_CubismClippingContext* context, const int* masks, int count)
 {
     if (context->MaskDrawableCount != count) return false;
     int found = 0;
     for (int i = 0; i < count; i++) {
         for (int j = 0; j < count; j++) {
-            if (context->MaskDrawables[j] == masks[i]) {
+            if (masks[j] == context->MaskDrawables[i]) {
                 found++;
                 break;
             }

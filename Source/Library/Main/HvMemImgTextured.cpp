@@ -223,13 +223,10 @@ struct TRIANGLE_SETUP {
     uint32_t DvDy;
 };
 
-// numerator x 2^18 / det truncated, or false when that leaves the int range.
-bool Gradient(int64_t numerator, int det, uint32_t* out)
+// numerator x 2^18 / det truncated; beyond the int range it saturates.
+uint32_t Gradient(int64_t numerator, int det)
 {
-    double g = double(numerator) * 262144.0 / det;
-    if (!(g > -2147483648.0 && g < 2147483648.0)) return false;
-    *out = uint32_t(Math_DoubleToInt(g));
-    return true;
+    return uint32_t(Math_DoubleToInt(double(numerator) * 262144.0 / det));
 }
 
 // Vertex order, gradients and edges; false for a degenerate triangle.
@@ -254,12 +251,10 @@ bool Triangle_Setup(const MEMIMG_TRIANGLE_VERTEX* vertices, TRIANGLE_SETUP* s)
     int dX2 = vq.x - vl.x, dY2 = vq.y - vl.y, dU2 = vq.u - vl.u, dV2 = vq.v - vl.v;
     int det = dX2 * dY1 - dX1 * dY2;
     if (det == 0) return false;
-    if (!Gradient(int64_t(dU2) * dY1 - int64_t(dU1) * dY2, det, &s->DuDx) ||
-        !Gradient(int64_t(dU1) * dX2 - int64_t(dU2) * dX1, det, &s->DuDy) ||
-        !Gradient(int64_t(dV2) * dY1 - int64_t(dV1) * dY2, det, &s->DvDx) ||
-        !Gradient(int64_t(dV1) * dX2 - int64_t(dV2) * dX1, det, &s->DvDy)) {
-        return false;
-    }
+    s->DuDx = Gradient(int64_t(dU2) * dY1 - int64_t(dU1) * dY2, det);
+    s->DuDy = Gradient(int64_t(dU1) * dX2 - int64_t(dU2) * dX1, det);
+    s->DvDx = Gradient(int64_t(dV2) * dY1 - int64_t(dV1) * dY2, det);
+    s->DvDy = Gradient(int64_t(dV1) * dX2 - int64_t(dV2) * dX1, det);
     s->X0 = Fix_Floor(px[l]);
     s->Y0 = Fix_Floor(py[l]);
     s->U0 = uint32_t(vl.u) << FIX_SHIFT;

@@ -3,6 +3,7 @@
 // toon outline of a skinned list posed for its own instance, shapes drawn on
 // the CPU path when a model's own vertex buffer cannot be made or refreshed, damaged list
 // indices, the toon vertex lighting against the formula worked out here, the
+// material type parameters in the shader registers, the highlight ramp stage, the
 // blend modes' pixels, the sampling filters a graph drawn after a model gets,
 // the application's shaders drawing a model, the model shaders unpacked a run
 // at a time, and the device objects around a release and re-creation.
@@ -162,6 +163,29 @@ TEST_P(ModelD3D9, MeshesWithoutUVSetsGetWorkVerticesWithRoomForTheToonSets)
         EXPECT_EQ(std::memcmp(work + 80 * v, records + static_cast<size_t>(v) * list->PosUnitSize, 12), 0) << "vertex " << v;
     }
     list->Container->UVSetUnitNum = uvSets;
+    MV1DeleteModelHandle(model);
+}
+
+TEST_P(ModelD3D9, AMaterialsTypeParametersReachItsShaderRegisters)
+{
+    // Type 4 takes three parameters; they follow the power in the material's third register.
+    CUBE_OPTIONS options;
+    options.Type = 4;
+    int model = LoadCube(options);
+    ASSERT_GT(model, 0);
+    ASSERT_EQ(MV1SetMaterialTypeParam(model, 0, 0.25f, 0.5f, 0.75f), 0);
+    ASSERT_EQ(MV1RenderModel(model), 0);
+    Read();
+    const float power = Instance(model)->Materials[0].SpecularPower;
+    const float expected[4] = {power, 0.25f, 0.5f, 0.75f};
+    const struct {
+        int Kind, Register;
+    } registers[] = {{D3D9_CONSTANT_VERTEX_FLOAT, 13}, {D3D9_CONSTANT_PIXEL_FLOAT, 4}};
+    for (const auto& r : registers) {
+        float values[4];
+        std::memcpy(values, D3D9Constants.Device[r.Kind].Values + r.Register * 16, sizeof values);
+        for (int k = 0; k < 4; k++) EXPECT_FLOAT_EQ(values[k], expected[k]) << "register " << r.Register << "." << k;
+    }
     MV1DeleteModelHandle(model);
 }
 
@@ -781,6 +805,31 @@ TEST_P(ModelD3D9, ToonFacesShowTheBuiltInRampsWithAndWithoutTheTemporaryRegister
             EXPECT_GT(shaded, 0) << "a face darkened by the ramp, ramp " << ramp;
             MV1DeleteModelHandle(model);
         }
+    }
+}
+
+TEST_P(ModelD3D9, TheHighlightStageTakesTheBuiltInRampItsMaterialNames)
+{
+    // Stage 0 diffuse, 1 diffuse ramp, 2 highlight ramp, with the temporary register and without it.
+    for (int tempOff = 0; tempOff <= 1; tempOff++) {
+        ModelD3D9State.TempArgOff = tempOff;
+        ModelD3D9State.ShadersOff = 1;
+        CUBE_OPTIONS options;
+        options.Type = 1;
+        int model = LoadCube(options);
+        ASSERT_GT(model, 0);
+        MV1_INST_MATERIAL* material = &Instance(model)->Materials[0];
+        material->DiffuseToonTexture = -1;
+        material->SpecularToonTexture = -2;
+        // No outline pass: the record read back is the main pass's.
+        material->OutlineWidth = material->OutlinePixelWidth = 0.0f;
+        ASSERT_EQ(MV1RenderModel(model), 0);
+        Read();
+        IDirect3DBaseTexture9* expected = MV1_D3D9_GraphTexture(MV1GetDefaultRampTexture(-2));
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(D3D9State.Blend.TextureStageInfo[2].Texture, reinterpret_cast<uintptr_t>(expected))
+            << "temp off " << tempOff;
+        MV1DeleteModelHandle(model);
     }
 }
 

@@ -186,8 +186,8 @@ bool MV1_D3D9_SetupMeshMaterial(MV1_D3D9_SHADER_INDEX* index, D3D9_BLEND_INFO* b
     m.Specular = Scaled(material->Specular, state.SpecularScale, scale);
     m.Emissive = Scaled(material->Emissive, state.EmissiveScale, scale);
     m.Power = material->SpecularPower;
-    // Material types with parameters have no shading of their own here: their parameters stay 0.
-    for (float& p : D3D9State.Fixed.MaterialExtra) p = 0.0f;
+    // The parameters go to the shaders with the material, after the power.
+    for (int k = 0; k < 4; k++) D3D9State.Fixed.MaterialExtra[k] = material->TypeParam[k];
     SetMaterial(m);
     const MV1_BASE_MESH* base = mesh->BaseMesh;
     SetCullMode(GraphicsDrawState.ShadowMapDrawing ? 0 : base->BackCulling);

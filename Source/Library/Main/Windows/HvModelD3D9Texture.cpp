@@ -159,7 +159,7 @@ void ToonStages(const MV1_INST_MESH* mesh, D3D9_TEXTURE_STAGE_INFO* stages, int*
         int stage = *n;
         bool builtIn = material->SpecularToonTexture < 0 || (!temp && specularType == 1);
         IDirect3DBaseTexture9* specularRamp =
-            builtIn ? (material->SpecularToonTexture < 0 ? RampTexture(mesh, -1, stage) : nullptr)
+            builtIn ? (material->SpecularToonTexture < 0 ? RampTexture(mesh, material->SpecularToonTexture, stage) : nullptr)
                     : LayerTexture(mesh, material->SpecularToonTexture, stage, MV1_D3D9_WhiteTexture(), true);
         if (temp) {
             stages[diffuseStage].ResultTempArg = 1;

@@ -251,6 +251,13 @@ bool PoseWorkVertices(MV1_INST_MESH* mesh, MV1_BASE_TRIANGLE_LIST* list, MV1_INS
     return true;
 }
 
+// The fixed-function pipeline lights and transforms the memory draws: no shader, no declaration.
+void ClearShaders()
+{
+    Graphics_D3D9_StateCache_ClearVertexShader(0);
+    Graphics_D3D9_StateCache_ClearPixelShader(0);
+}
+
 void UnbindForMemoryDraw()
 {
     Graphics_D3D9_StateCache_SetVertexShader(nullptr, 0);
@@ -354,6 +361,7 @@ void MV1_D3D9_DrawListCPU(MV1_INST_MESH* mesh, MV1_BASE_TRIANGLE_LIST* list, MV1
         MV1_D3D9_SetupMeshTextures(frame->Model->Base, &draw->Blend, mesh, 0, draw->Specular);
         draw->PathState = 0;
     }
+    ClearShaders();
     if (list->VertexType != 0) ApplyWorld(frame, list);
     if (!PoseWorkVertices(mesh, list, instanceList)) return;
     if (IsToon(mesh)) {
@@ -381,6 +389,7 @@ void MV1_D3D9_DrawOutlineCPU(MV1_INST_MESH* mesh, MV1_BASE_TRIANGLE_LIST* list, 
         MV1_D3D9_SetupOutlineTextureStages(frame->Model->Base, &draw->Blend, mesh, 0);
         draw->PathState = 0;
     }
+    ClearShaders();
     // The work vertices are shared by every instance of the base: pose them for this one again.
     if (!PoseWorkVertices(mesh, list, instanceList) || !MV1_D3D9_SetupOutlineVertices(list)) return;
     const FLOAT_COLOR& c = mesh->Material->OutlineColor;

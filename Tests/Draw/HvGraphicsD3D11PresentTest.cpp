@@ -452,3 +452,23 @@ TEST_F(D3D11Device, TheMainSwapChainDiscardsTwoBuffersAndTheScreenIsDrawnApart)
         EXPECT_EQ(shown[5 * width + 5].R, 0);
     }
 }
+
+// The front screen's repaint timer goes on while the front screen is drawn, and stops once the window is
+// layered (its presents update it themselves).
+TEST_F(D3D11Device, TheFrontScreenRepaintStopsForALayeredWindow)
+{
+    const UINT_PTR repaintTimer = 0x7FFF;
+    HWND window = WindowState.MainWindow;
+    struct CASE {
+        int Layered;
+        BOOL TimerLeft;
+    };
+    for (const CASE& c : {CASE{0, TRUE}, CASE{1, FALSE}}) {
+        ASSERT_EQ(SetDrawTargetScreen(-4), 0);
+        WindowShapeState.LayeredAlpha = c.Layered;
+        Graphics_D3D11_RepaintTimerProc(window, WM_TIMER, repaintTimer, 0);
+        WindowShapeState.LayeredAlpha = 0;
+        ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+        EXPECT_EQ(KillTimer(window, repaintTimer), c.TimerLeft) << "layered " << c.Layered;
+    }
+}

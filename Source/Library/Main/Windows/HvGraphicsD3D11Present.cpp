@@ -405,7 +405,7 @@ int Graphics_D3D11_SetupSubBackBuffer()
     SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
     if (sub.Texture != nullptr) return 0;
     if (!D3D11_IsDeviceCreated()) return -1;
-    Graphics_Platform_FlushVertexBatch(0);
+    Graphics_D3D11_StateCache_Flush();
     GetMainScreenSize(&sub.Width, &sub.Height);
     int user = GraphicsState.UserScreenBuffer != nullptr;
     int convert = 0;
@@ -716,7 +716,7 @@ int Graphics_D3D11_PrepareBackBuffer(int index)
         GraphicsState.UserScreenBuffer != nullptr) {
         Graphics_D3D11_SetupSubBackBuffer();
     }
-    Graphics_Platform_FlushVertexBatch(0);
+    Graphics_D3D11_StateCache_Flush();
     ResizeToClient(index);
     SWAP_CHAIN_TARGET& target = D3D11Backend.Targets[index];
     SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
@@ -764,6 +764,8 @@ void CALLBACK Graphics_D3D11_RepaintTimerProc(HWND window, UINT, UINT_PTR, DWORD
     WinAPI_EnsureLoaded();
     WinAPI.KillTimer(window, RepaintTimerId);
     if (GraphicsDrawState.RenderTargets[0] != FrontScreen || GraphicsDrawState.RenderTargetSurfaces[0] != 0) return;
+    // A layered window is updated by its own presents; the timer stops with it.
+    if (WindowShapeState.LayeredColorKey || WindowShapeState.LayeredAlpha) return;
     if (WindowState.Active) RepaintScreen();
     WinAPI.SetTimer(window, RepaintTimerId, RepaintMilliseconds, Graphics_D3D11_RepaintTimerProc);
 }

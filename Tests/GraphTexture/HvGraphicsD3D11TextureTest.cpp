@@ -243,6 +243,11 @@ TEST_F(GraphTexture, CapturesIntoGraphsCopyTheScreenRectangle)
     EXPECT_EQ(CopyGraphRectToGraph(targets[1], 4, 2, 14, 7, 1, 1, targets[0]), 0);
     EXPECT_EQ(ReadGraph(targets[0]).At(1 + 20 - 16 - 4, 1 + 20 - 18 - 2), Stored(targets[0], RGBA{0, 255, 0, 255}));
     EXPECT_EQ(CopyGraphRectToGraph(targets[1], 0, 0, 17, 8, 0, 0, targets[0]), -1);
+    // A destination left of or above the graph would write outside it.
+    const TEXELS before = ReadGraph(targets[0]);
+    EXPECT_EQ(CopyGraphRectToGraph(targets[1], 0, 0, 4, 4, -2, 0, targets[0]), -1);
+    EXPECT_EQ(CopyGraphRectToGraph(targets[1], 0, 0, 4, 4, 0, -2, targets[0]), -1);
+    EXPECT_EQ(ReadGraph(targets[0]).At(0, 0), before.At(0, 0));
     // A part of a larger graph is read at its own place, into either kind of graph.
     int source = MakePatternGraph(40, 30);
     int part = CreateSubGraph(10, 5, 20, 20, source);

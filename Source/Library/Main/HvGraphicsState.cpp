@@ -335,8 +335,8 @@ int SetClearColor(int red, int green, int blue, int alpha)
 int SetDrawClipRect(int left, int top, int right, int bottom)
 {
     GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
-    Mask_ClosePendingDraw();
     Graphics_FlushBatch();
+    Mask_ClosePendingDraw();
     d.RequestedDrawArea[0] = left;
     d.RequestedDrawArea[1] = top;
     d.RequestedDrawArea[2] = right;

@@ -279,8 +279,8 @@ int MV1_TerminateModel(HANDLE_HEADER* block)
         MV1_Platform_ReleaseModelVertexBuffer(block->Handle);
         FreeOwn(&model->AttachedAnimSlots);
         model->AttachedAnimFrameTable = nullptr;
-        if (model->Base->PhysicsRigidBodyNum != 0) MV1_Physics_ReleaseModel(model);
         MV1_TerminateModelHitData(model);
+        if (model->Base->PhysicsRigidBodyNum != 0) MV1_Physics_ReleaseModel(model);
         for (int i = 0; i < model->Base->TextureNum && model->Textures != nullptr; i++) {
             MV1_ReleaseModelTextureImages(&model->Textures[i]);
         }

@@ -2,8 +2,8 @@
 // the draw shader mode) and the model transform (position, rotation, scale,
 // user matrix and the load-time gravity settings). Setters store, flush and
 // raise the change flags; the model core recomputes what depends on them.
-// Calls: HvMath, HvModel, HvModelApi, HvModelChange, HvModelFrame,
-// HvModelMatrix, HvModelRender, Windows/HvGraphicsWin.
+// Calls: HvMath, HvModel, HvModelApi, HvModelApiFrame, HvModelChange,
+// HvModelFrame, HvModelMatrix, HvModelRender, Windows/HvGraphicsWin.
 #include "HvGraphicsPlatform.h"
 #include "HvModel.h"
 #include "HvModelMatrix.h"

@@ -3,11 +3,13 @@
 // scale rectangle), presents swap chain 0, repaints a maximised window's
 // borders, feeds layered windows, and presents rectangles to other windows.
 // Owns nothing beyond the device layer's countdown.
-// Calls: HvD3D9Wrap, HvDirectDraw, HvGraphicsD3D9, HvGraphicsD3D9Pool, HvGraphicsD3D9StateCache,
-// HvGraphicsWin, HvToolbar, HvWindowSettings, HvWindowShape, HvWindowStyle, ../HvBaseImage,
-// ../HvGraphics, ../HvGraphicsDisplay, ../HvGraphicsGraph, ../HvGraphicsPixel, ../HvGraphicsScreen,
-// ../HvSystem, ../HvThread;
-// reads the records of HvGraphicsPresentWin, HvWindow, ../HvGraphicsState.
+// Calls: ../HvBaseImageConvert, ../HvGraphics, ../HvGraphicsDisplay,
+// ../HvGraphicsGraphFormat, ../HvGraphicsPixel, ../HvGraphicsScreen,
+// HvD3D9Wrap, HvDirectDraw, HvGraphicsD3D9, HvGraphicsD3D9Pool,
+// HvGraphicsD3D9StateCache, HvGraphicsD3D9Texture, HvGraphicsWin, HvSystemWin,
+// HvThreadWin, HvToolbar, HvWindowSettings, HvWindowShape, HvWindowStyle; reads
+// the records of ../HvBaseImage, ../HvGraphicsState, HvGraphicsPresentWin,
+// HvWindow.
 #include "HvGraphicsD3D9.h"
 #include "HvGraphicsD3D9State.h"
 #include "HvGraphicsD3D9Pool.h"

@@ -2,13 +2,18 @@
 // the adapter table, the swap-chain targets with their back buffers, the
 // back-end's settings and its body table for the platform dispatchers.
 // Owns D3D11_BACKEND_STATE D3D11Backend and GraphicsD3D11Bodies.
-// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11* (17 files),
-// HvGraphicsWin, HvWindowSettings, HvWindowStyle, ../HvGraphFilter,
-// ../HvGraphics, ../HvGraphicsBuiltinTexture, ../HvGraphicsDisplay,
-// ../HvGraphicsGraph, ../HvGraphicsLight,
-// ../HvGraphicsRestore, ../HvGraphicsScreen, ../HvGraphicsState,
-// ../HvGraphicsTransform, ../HvInput, ../HvMask, ../HvModelBase, ../HvSystem;
-// reads the records of HvWindow.
+// Calls: ../HvGraphFilter, ../HvGraphics, ../HvGraphicsBuiltinTexture,
+// ../HvGraphicsDisplay, ../HvGraphicsGraph, ../HvGraphicsLight,
+// ../HvGraphicsRestore, ../HvGraphicsScreen, ../HvGraphicsShadowMap,
+// ../HvGraphicsState, ../HvGraphicsTransform, ../HvInput, ../HvMask,
+// ../HvModelBase, ../HvSystem, HvD3D11Wrap, HvD3D11WrapContext,
+// HvGraphicsD3D11Billboard, HvGraphicsD3D11Caps, HvGraphicsD3D11Desktop,
+// HvGraphicsD3D11Draw, HvGraphicsD3D11DrawGraph, HvGraphicsD3D11DrawShape,
+// HvGraphicsD3D11InputLayout, HvGraphicsD3D11Present, HvGraphicsD3D11ReadBack,
+// HvGraphicsD3D11Shader, HvGraphicsD3D11ShaderDraw, HvGraphicsD3D11StateCache,
+// HvGraphicsD3D11StateConst, HvGraphicsD3D11Target, HvGraphicsD3D11Texture,
+// HvGraphicsD3D11Upload, HvGraphicsD3D11VertexArray, HvGraphicsWin,
+// HvWindowSettings, HvWindowStyle; reads the records of HvWindow.
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D11DrawGraph.h"
 #include "../HvInput.h"

@@ -2,7 +2,7 @@
 // (also again after a device re-creation, with the system-memory copy sent
 // anew), upload of a run of elements and release. The device buffer lives in
 // the handle's back-end part.
-// Calls: HvD3D11Wrap, HvGraphicsD3D11StateCache, ../HvGraphicsBuffer.
+// Calls: ../HvGraphicsBuffer, HvD3D11Wrap.
 #include "HvGraphicsD3D11Resource.h"
 
 #include "../HvLog.h"

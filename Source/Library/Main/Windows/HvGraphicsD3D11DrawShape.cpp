@@ -4,10 +4,10 @@
 // buffer 0 and handed to the device 2000 vertices at a time, so that they light
 // the pixels the software images light (the walk and its clipping are the
 // core's shape emitter). Keeps no state between calls.
-// Calls: HvD3D11Wrap, HvGraphicsD3D11Batch, HvGraphicsD3D11Draw,
-// HvGraphicsD3D11Submit, HvGraphicsWin, ../HvGraphicsShapeEmit.h,
-// ../HvGraphicsSpans, ../HvGraphicsTransform; reads the records of
-// ../HvGraphicsState.
+// Calls: ../HvGraphicsShapeEmit.h, ../HvGraphicsSpans, ../HvGraphicsTransform,
+// HvD3D11Wrap, HvGraphicsD3D11Batch, HvGraphicsD3D11Draw,
+// HvGraphicsD3D11StateCache, HvGraphicsD3D11Submit, HvGraphicsWin; reads the
+// records of ../HvGraphicsState.
 #include "../HvGraphics.h"
 #include "../HvGraphicsShapeEmit.h"
 #include "HvGraphicsD3D11Resource.h"

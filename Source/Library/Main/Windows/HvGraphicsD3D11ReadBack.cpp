@@ -3,10 +3,10 @@
 // BASEIMAGE view; on it the lock of the draw target, the pixel queries of the
 // draw screen and the lock and unlock of a graph's pixels. Owns the staging
 // texture of the open draw-target lock.
-// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Format,
+// Calls: ../HvGraphicsGraph, ../HvGraphicsPixel, HvD3D11Wrap,
+// HvD3D11WrapContext, HvGraphicsD3D11Format, HvGraphicsD3D11StateCache,
 // HvGraphicsD3D11Target, HvGraphicsD3D11Texture, HvGraphicsD3D11Upload,
-// HvGraphicsWin, ../HvBaseImagePixel, ../HvGraphicsGraph, ../HvGraphicsPixel;
-// reads the records of HvGraphicsD3D11, HvGraphicsD3D11Present.
+// HvGraphicsWin; reads the records of HvGraphicsD3D11, HvGraphicsD3D11Present.
 #include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsPixel.h"

@@ -3,13 +3,13 @@
 // alpha test straight into the state cache) and the draws of vertex buffers
 // of shader vertices, with or without an index buffer. Also the body table
 // entries of the device-resource files.
-// Calls: HvD3D11Wrap, HvGraphicsD3D11Batch, HvGraphicsD3D11Buffer,
-// HvGraphicsD3D11BufferDraw, HvGraphicsD3D11Draw, HvGraphicsD3D11ShadowMap,
+// Calls: ../HvGraphicsBuffer, ../HvGraphicsDraw2D, ../HvGraphicsGraph,
+// ../HvGraphicsShadowMap, HvD3D11Wrap, HvGraphicsD3D11Batch,
+// HvGraphicsD3D11Buffer, HvGraphicsD3D11BufferDraw, HvGraphicsD3D11ShadowMap,
 // HvGraphicsD3D11StateCache, HvGraphicsD3D11StateConst,
 // HvGraphicsD3D11StateShaders, HvGraphicsD3D11Submit,
-// HvGraphicsD3D11UserShader, ../HvGraphicsBuffer, ../HvGraphicsDraw2D,
-// ../HvGraphicsGraph, ../HvGraphicsShadowMap; reads the records of
-// ../HvGraphicsShader, ../HvHandle.
+// HvGraphicsD3D11UserShader; reads the records of ../HvGraphicsShader,
+// ../HvHandle, HvGraphicsD3D11Draw.
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphicsGraph.h"

@@ -3,10 +3,9 @@
 // and the two built-in constant-buffer areas through which the 3D shaders see
 // the three shadow-map slots (per-slot parameters in the pixel auxiliary
 // record, per-slot matrices in the vertex auxiliary record).
-// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Draw,
-// HvGraphicsD3D11StateCache, HvGraphicsD3D11StateConst, HvGraphicsD3D11Texture,
-// ../HvGraphicsShadowMap; reads the records of HvGraphicsD3D11Caps,
-// ../HvGraphicsState.
+// Calls: ../HvGraphicsShadowMap, HvD3D11Wrap, HvD3D11WrapContext,
+// HvGraphicsD3D11StateCache, HvGraphicsD3D11StateConst, HvGraphicsD3D11Texture;
+// reads the records of HvGraphicsD3D11Caps, ../HvGraphicsState.
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11Texture.h"
 

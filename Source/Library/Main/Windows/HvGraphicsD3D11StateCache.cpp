@@ -6,7 +6,8 @@
 // Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Batch,
 // HvGraphicsD3D11StateConst, HvGraphicsD3D11StateObjects,
 // HvGraphicsD3D11StateShaders, HvGraphicsWin, ../HvGraphics, ../HvModelRender;
-// reads the records of HvGraphicsD3D11, HvGraphicsD3D11Draw.
+// reads the records of ../HvGraphicsState, HvGraphicsD3D11,
+// HvGraphicsD3D11Draw.
 #include "HvGraphicsD3D11State.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvModel.h"

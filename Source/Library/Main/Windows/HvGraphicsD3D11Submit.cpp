@@ -4,10 +4,9 @@
 // grids of 2D vertices go the same way as indexed triangle strips.
 // Owns the two general index buffers (16-bit and 32-bit indices); the general
 // vertex buffer belongs to the screen buffers.
-// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Draw,
+// Calls: ../HvGraphicsVertexGrid.h, HvD3D11Wrap, HvD3D11WrapContext,
 // HvGraphicsD3D11Present, HvGraphicsD3D11Shader, HvGraphicsD3D11StateCache,
-// HvGraphicsD3D11StateShaders, HvGraphicsD3D11UserShader,
-// ../HvGraphicsVertexGrid.h; reads the records of
+// HvGraphicsD3D11StateShaders, HvGraphicsD3D11UserShader; reads the records of
 // HvGraphicsD3D11Batch, ../HvGraphics.
 #include "HvGraphicsD3D11Resource.h"
 

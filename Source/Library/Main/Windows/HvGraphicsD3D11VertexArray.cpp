@@ -5,10 +5,10 @@
 // submits at once through the general-purpose buffers. The caller's array is
 // only read: colour-order swaps and texture-coordinate rewrites are made in
 // the copy that is submitted. Keeps no state.
-// Calls: HvD3D11Wrap, HvGraphicsD3D11Batch, HvGraphicsD3D11BufferDraw,
-// HvGraphicsD3D11Draw, HvGraphicsD3D11ShadowMap, HvGraphicsD3D11Submit,
-// ../HvGraphicsShadowMap; reads the records of HvGraphicsD3D11Caps,
-// HvGraphicsD3D11StateCache.
+// Calls: ../HvGraphicsShadowMap, HvD3D11Wrap, HvGraphicsD3D11Batch,
+// HvGraphicsD3D11BufferDraw, HvGraphicsD3D11ShadowMap,
+// HvGraphicsD3D11StateCache, HvGraphicsD3D11Submit; reads the records of
+// HvGraphicsD3D11Caps.
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphicsGraph.h"

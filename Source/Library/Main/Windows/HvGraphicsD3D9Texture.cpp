@@ -8,12 +8,15 @@
 // draw target through pooled system-memory surfaces, and the release and
 // re-creation of every graph's objects around a device.
 // Owns D3D9_FORMAT_TABLE D3D9Formats (the pixel layout of each format).
-// Calls: HvD3D9Wrap, HvGraphicsD3D9* (10 files), HvSystemWin, HvThreadWin,
-// ../HvASyncLoad, ../HvBaseImage, ../HvBaseImageConvert, ../HvBaseImageCopy,
-// ../HvBaseImageMip, ../HvBaseImagePixel, ../HvGraphicsGraph,
+// Calls: ../HvASyncLoad, ../HvBaseImage, ../HvBaseImageConvert,
+// ../HvBaseImageCopy, ../HvBaseImageMip, ../HvGraphicsGraph,
 // ../HvGraphicsGraphCopy, ../HvGraphicsPixel, ../HvGraphicsScreen, ../HvMask,
-// ../HvModelBase, ../HvUseCLibOggTheora; reads the records of ../HvGraphics,
-// ../HvGraphicsState, ../HvHandle.
+// ../HvModelBase, ../HvModelRender, ../HvUseCLibOggTheora, HvD3D9Wrap,
+// HvGraphicsD3D9, HvGraphicsD3D9Draw, HvGraphicsD3D9Draw3D,
+// HvGraphicsD3D9Format, HvGraphicsD3D9Model, HvGraphicsD3D9Pool,
+// HvGraphicsD3D9ShadowMap, HvGraphicsD3D9StateCache, HvGraphicsD3D9Target,
+// HvGraphicsD3D9UserShader, HvSystemWin, HvThreadWin; reads the records of
+// ../HvGraphics, ../HvGraphicsState, ../HvHandle.
 #include "HvGraphicsD3D9State.h"
 #include "../HvMask.h"
 #include "../HvModel.h"

@@ -2,11 +2,11 @@
 // the mask-screen texture drawing goes into while the mask is active, the copy
 // of the real target under a masked draw into it and the masked transfer back
 // at its end. Owns MASK_D3D11_STATE.
-// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Present,
+// Calls: ../HvGraphicsGraph, ../HvGraphicsScreen, ../HvGraphicsShadowMap,
+// ../HvMask, HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Present,
 // HvGraphicsD3D11StateCache, HvGraphicsD3D11Target, HvGraphicsD3D11Texture,
-// HvGraphicsWin, ../HvGraphicsGraph, ../HvGraphicsScreen, ../HvMask; reads the
-// records of HvGraphicsD3D11, HvGraphicsD3D11Caps, HvGraphicsD3D11Shader,
-// ../HvGraphicsState.
+// HvGraphicsWin; reads the records of HvGraphicsD3D11, HvGraphicsD3D11Caps,
+// HvGraphicsD3D11Shader, ../HvGraphicsState.
 #include "HvMaskD3D11.h"
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D11Texture.h"

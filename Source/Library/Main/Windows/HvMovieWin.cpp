@@ -8,7 +8,7 @@
 // Calls: HvMovieDirectShow, HvMovieMF, HvThreadWin, HvWinAPIWrap, ../HvClock,
 // ../HvFile, ../HvMoviePlay, ../HvMovieHead, ../HvSoundLoad, ../HvSoundPlay,
 // ../HvSoundSettings, ../HvUseCLibOggTheora, ../HvUseCLibOggTheoraConvert,
-// ../HvUseCLibOggTheoraThread; reads the records of ../HvMovie.
+// ../HvUseCLibOggTheoraThread; reads the records of ../HvMovie, HvGraphicsWin.
 #include "HvWinAPI.h"
 
 #include "../HvClock.h"

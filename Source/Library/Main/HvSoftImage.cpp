@@ -543,7 +543,7 @@ int CopySoftImageRectKeyed(int srcX, int srcY, int width, int height, int source
 
 // ---- The screen, the desktop and the layered main window ------------------------------------------------
 
-// Drawn through a temporary graph; 0 after a good check, also when none can be made (Part 16.113).
+// Drawn through a temporary graph; 0 after a good check, also when none can be made.
 int RenderSoftImage(int x, int y, int handle)
 {
     return WithImage(handle, [&](BASEIMAGE* image) { return RenderBaseImage(x, y, image); });

@@ -472,3 +472,130 @@ TEST_F(D3D11Device, TheFrontScreenRepaintStopsForALayeredWindow)
         EXPECT_EQ(KillTimer(window, repaintTimer), c.TimerLeft) << "layered " << c.Layered;
     }
 }
+
+namespace {
+
+struct CLEAR_FRAME_CASE {
+    const char* Name;
+    std::function<void()> Draw;
+    // The shown picture is one colour, this one (else the drawn screen decides it).
+    int Uniform;
+    PIXEL Color;
+};
+
+bool SamePixels(const std::vector<PIXEL>& a, const std::vector<PIXEL>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); i++) {
+        if (a[i].R != b[i].R || a[i].G != b[i].G || a[i].B != b[i].B || a[i].A != b[i].A) return false;
+    }
+    return true;
+}
+
+// A texture's pixels read on the context itself, so that the read counts as no
+// pixel write and leaves the library's view of the screen as it is.
+std::vector<PIXEL> ReadUnseen(ID3D11Texture2D* texture, int* width)
+{
+    ID3D11DeviceContext* context = D3D11_GetImmediateContext();
+    D3D11_TEXTURE2D_DESC desc = {};
+    texture->GetDesc(&desc);
+    desc.Usage = D3D11_USAGE_STAGING;
+    desc.BindFlags = 0;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    desc.MiscFlags = 0;
+    ID3D11Texture2D* staging = nullptr;
+    std::vector<PIXEL> pixels;
+    if (FAILED(D3D11_GetDevice()->CreateTexture2D(&desc, nullptr, &staging))) return pixels;
+    context->CopyResource(staging, texture);
+    D3D11_MAPPED_SUBRESOURCE mapped = {};
+    if (SUCCEEDED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped))) {
+        for (UINT y = 0; y < desc.Height; y++) {
+            const uint8_t* row = static_cast<const uint8_t*>(mapped.pData) + y * mapped.RowPitch;
+            for (UINT x = 0; x < desc.Width; x++) pixels.push_back(PIXEL{row[x * 4], row[x * 4 + 1], row[x * 4 + 2], row[x * 4 + 3]});
+        }
+        context->Unmap(staging, 0);
+    }
+    staging->Release();
+    *width = static_cast<int>(desc.Width);
+    return pixels;
+}
+
+void ClearTo(int r, int g, int b)
+{
+    SetClearColor(r, g, b, 0);
+    ASSERT_EQ(ClearDrawTarget(nullptr), 0);
+}
+
+} // namespace
+
+// A frame that only cleared the screen shows the clear colour through a clear
+// of the back buffer, and a second clear to the same colour is left out; what
+// the back buffer and the screen hold is in every case what the copy gives.
+TEST_F(D3D11Device, AFrameOfOneClearColourShowsWhatTheCopyWouldShow)
+{
+    const CLEAR_FRAME_CASE cases[] = {
+        {"clear only", [] { ClearTo(40, 80, 120); }, 1, {40, 80, 120, 0}},
+        {"the same clear again",
+         [] {
+             unsigned writes = D3D11DeviceContext_PixelWriteCount();
+             ClearTo(40, 80, 120);
+             EXPECT_EQ(D3D11DeviceContext_PixelWriteCount(), writes) << "the clear was left out";
+         },
+         1, {40, 80, 120, 0}},
+        {"a box after a left-out clear",
+         [] {
+             ClearTo(40, 80, 120);
+             ASSERT_EQ(RenderBox(10, 10, 50, 50, MakeColorCode(255, 0, 0), 1), 0);
+         },
+         0, {}},
+        {"a clear over the box", [] { ClearTo(40, 80, 120); }, 1, {40, 80, 120, 0}},
+        {"another colour", [] { ClearTo(200, 10, 30); }, 1, {200, 10, 30, 0}},
+        {"no clear, the last picture kept", [] {}, 1, {200, 10, 30, 0}},
+    };
+    for (const CLEAR_FRAME_CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Draw();
+        ASSERT_EQ(Graphics_D3D11_PrepareBackBuffer(0), 0);
+        int width = 0;
+        Graphics_Platform_FlushVertexBatch(0);
+        std::vector<PIXEL> shown = ReadUnseen(D3D11Backend.Targets[0].BackBuffer, &width);
+        std::vector<PIXEL> drawn = ReadUnseen(D3D11Screen.Sub.Texture, &width);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_TRUE(SamePixels(shown, drawn));
+        if (c.Uniform) {
+            EXPECT_EQ(shown.front().R, c.Color.R);
+            EXPECT_EQ(shown.back().G, c.Color.G);
+            EXPECT_EQ(shown[shown.size() / 2].B, c.Color.B);
+        } else {
+            EXPECT_EQ(shown[30 * width + 30].R, 255);
+            EXPECT_EQ(shown[5 * width + 5].B, 120);
+        }
+        ASSERT_EQ(PresentScreen(), 0);
+    }
+    SetClearColor(0, 0, 0, 0);
+}
+
+// Once the application holds the device's context its own draws can change the
+// screen unseen: clears are made and the present copies again.
+TEST_F(D3D11Device, AScreenTheApplicationCanDrawIntoIsCopiedAtEveryPresent)
+{
+    ClearTo(40, 80, 120);
+    ASSERT_EQ(PresentScreen(), 0);
+    ID3D11DeviceContext* context = GetD3D11DeviceContext();
+    ASSERT_NE(context, nullptr);
+    const float own[4] = {0, 1, 0, 1};
+    context->ClearRenderTargetView(D3D11Screen.Sub.TargetView, own);
+    ClearTo(40, 80, 120);
+    int width = 0;
+    std::vector<PIXEL> drawn = ReadDrawTarget(&width);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn[5 * width + 5].G, 80) << "the library's clear was made";
+    ClearTo(40, 80, 120);
+    context->ClearRenderTargetView(D3D11Screen.Sub.TargetView, own);
+    ASSERT_EQ(Graphics_D3D11_PrepareBackBuffer(0), 0);
+    std::vector<PIXEL> shown = ReadBackBuffer(&width);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[5 * width + 5].G, 255) << "the application's clear is shown";
+    EXPECT_EQ(shown[5 * width + 5].R, 0);
+    SetClearColor(0, 0, 0, 0);
+}

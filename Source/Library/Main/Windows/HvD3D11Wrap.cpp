@@ -768,6 +768,23 @@ int D3D11Device_FitMultiSampleCountAndQuality(DXGI_FORMAT format, UINT* count, U
     return 0;
 }
 
+namespace {
+
+// Context calls so far that could change a texture's pixels.
+unsigned PixelWrites = 0;
+
+} // namespace
+
+void D3D11DeviceContext_CountPixelWrite()
+{
+    PixelWrites++;
+}
+
+unsigned D3D11DeviceContext_PixelWriteCount()
+{
+    return PixelWrites;
+}
+
 void D3D11DeviceContext_ClearState()
 {
     D3D11DeviceState.ImmediateContext->ClearState();
@@ -792,11 +809,15 @@ void D3D11DeviceContext_Unmap(ID3D11Resource* resource, UINT subresource)
 void D3D11DeviceContext_UpdateSubresource(ID3D11Resource* destination, UINT subresource, const D3D11_BOX* box,
                                           const void* data, UINT rowPitch, UINT depthPitch)
 {
+    D3D11_RESOURCE_DIMENSION dimension = D3D11_RESOURCE_DIMENSION_UNKNOWN;
+    destination->GetType(&dimension);
+    if (dimension != D3D11_RESOURCE_DIMENSION_BUFFER) PixelWrites++;
     D3D11DeviceState.ImmediateContext->UpdateSubresource(destination, subresource, box, data, rowPitch, depthPitch);
 }
 
 void D3D11DeviceContext_CopyResource(ID3D11Resource* destination, ID3D11Resource* source)
 {
+    PixelWrites++;
     D3D11DeviceState.ImmediateContext->CopyResource(destination, source);
 }
 
@@ -808,6 +829,7 @@ void D3D11DeviceContext_OMSetRenderTargets(UINT count, ID3D11RenderTargetView* c
 
 void D3D11DeviceContext_ClearRenderTargetView(ID3D11RenderTargetView* view, const float color[4])
 {
+    PixelWrites++;
     D3D11DeviceState.ImmediateContext->ClearRenderTargetView(view, color);
 }
 

@@ -127,11 +127,13 @@ void D3D11DeviceContext_IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY topology
 
 void D3D11DeviceContext_Draw(UINT count, UINT start)
 {
+    D3D11DeviceContext_CountPixelWrite();
     D3D11DeviceState.ImmediateContext->Draw(count, start);
 }
 
 void D3D11DeviceContext_DrawIndexed(UINT count, UINT start, INT baseVertex)
 {
+    D3D11DeviceContext_CountPixelWrite();
     D3D11DeviceState.ImmediateContext->DrawIndexed(count, start, baseVertex);
 }
 
@@ -158,12 +160,14 @@ void D3D11DeviceContext_RSSetViewports(UINT count, const D3D11_VIEWPORT* viewpor
 void D3D11DeviceContext_ResolveSubresource(ID3D11Resource* destination, UINT destinationIndex, ID3D11Resource* source,
                                            UINT sourceIndex, DXGI_FORMAT format)
 {
+    D3D11DeviceContext_CountPixelWrite();
     D3D11DeviceState.ImmediateContext->ResolveSubresource(destination, destinationIndex, source, sourceIndex, format);
 }
 
 void D3D11DeviceContext_CopySubresourceRegion(ID3D11Resource* destination, UINT destinationIndex, UINT x, UINT y,
                                               UINT z, ID3D11Resource* source, UINT sourceIndex, const D3D11_BOX* box)
 {
+    D3D11DeviceContext_CountPixelWrite();
     D3D11DeviceState.ImmediateContext->CopySubresourceRegion(destination, destinationIndex, x, y, z, source,
                                                              sourceIndex, box);
 }

@@ -803,6 +803,8 @@ int Graphics_D3D11_Device_Terminate()
     ReleaseAllTargets();
     Graphics_D3D11_InputLayout_Model_Release();
     D3D11_ReleaseDeviceAndAdapters();
+    // Native objects the application was given belong to the device that goes.
+    D3D11Screen.Uniform = UNIFORM_SCREEN_STATE{};
     DXGI_ReleaseFactory();
     D3D11_FreeDLL();
     DXGI_FreeDLL(1);

@@ -260,6 +260,11 @@ HV_D3D11_MARSHALLED(HV_D3D11_DECLARE_MARSHALLED)
 #undef HV_D3D11_DECLARE_MARSHALLED
 
 // Context wrappers on the immediate context.
+// The count of calls that could change a texture's pixels (draws, copies,
+// resolves, texture uploads, colour clears): equal counts at two moments mean
+// no texture was written between them.
+void D3D11DeviceContext_CountPixelWrite();
+unsigned D3D11DeviceContext_PixelWriteCount();
 void D3D11DeviceContext_ClearState();
 void D3D11DeviceContext_Flush();
 void D3D11DeviceContext_OMSetRenderTargets(UINT count, ID3D11RenderTargetView* const* views,

@@ -387,7 +387,9 @@ int Graphics_D3D11_ClearDrawTarget(const RECT*)
     const float color[4] = {GraphicsState.ClearRed / 255.0f, GraphicsState.ClearGreen / 255.0f,
                             GraphicsState.ClearBlue / 255.0f, GraphicsState.ClearAlpha / 255.0f};
     for (ID3D11RenderTargetView* view : D3D11State.TargetViews) {
-        if (view != nullptr) D3D11DeviceContext_ClearRenderTargetView(view, color);
+        if (view == nullptr || Graphics_D3D11_ScreenHoldsColor(view, color)) continue;
+        D3D11DeviceContext_ClearRenderTargetView(view, color);
+        Graphics_D3D11_NoteScreenCleared(view, color);
     }
     ClearDepth();
     return 0;

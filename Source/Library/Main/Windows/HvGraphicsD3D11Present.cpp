@@ -482,6 +482,7 @@ int Graphics_D3D11_SetupSubBackBuffer()
 int Graphics_D3D11_ReleaseSubBackBuffer()
 {
     SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
+    D3D11Screen.Uniform.Valid = 0;
     D3D11_ReleaseObject(sub.ResourceView, D3D11ShaderResourceView_Release);
     D3D11_ReleaseObject(sub.TargetView, D3D11RenderTargetView_Release);
     D3D11_ReleaseObject(sub.MultiSampleTexture, D3D11Texture2D_Release);
@@ -664,6 +665,45 @@ int UpdateLayeredWindow(const SUB_BACK_BUFFER_STATE& sub)
     return result;
 }
 
+namespace {
+
+// The single-sampled virtual screen drawn by the library alone.
+bool UniformScreenTracked(ID3D11RenderTargetView* view)
+{
+    const SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
+    return view != nullptr && view == sub.TargetView && sub.MultiSampleTexture == nullptr &&
+           GraphicsState.UserScreenBuffer == nullptr && !D3D11Screen.Uniform.NativeHandedOut;
+}
+
+bool ScreenIsUniform()
+{
+    const UNIFORM_SCREEN_STATE& u = D3D11Screen.Uniform;
+    return u.Valid && UniformScreenTracked(D3D11Screen.Sub.TargetView) &&
+           u.Writes == D3D11DeviceContext_PixelWriteCount();
+}
+
+} // namespace
+
+bool Graphics_D3D11_ScreenHoldsColor(ID3D11RenderTargetView* view, const float color[4])
+{
+    return view == D3D11Screen.Sub.TargetView && ScreenIsUniform() &&
+           std::memcmp(D3D11Screen.Uniform.Color, color, sizeof(D3D11Screen.Uniform.Color)) == 0;
+}
+
+void Graphics_D3D11_NoteScreenCleared(ID3D11RenderTargetView* view, const float color[4])
+{
+    if (!UniformScreenTracked(view)) return;
+    UNIFORM_SCREEN_STATE& u = D3D11Screen.Uniform;
+    u.Valid = 1;
+    u.Writes = D3D11DeviceContext_PixelWriteCount();
+    std::memcpy(u.Color, color, sizeof(u.Color));
+}
+
+void Graphics_D3D11_NoteNativeObjectHandedOut()
+{
+    D3D11Screen.Uniform.NativeHandedOut = 1;
+}
+
 // The common case: the whole virtual screen onto a back buffer of its size and
 // format, unscaled. A copy of the texture gives the pixels the transfer blit
 // gives at 1:1, without drawing a full-screen quad.
@@ -699,6 +739,12 @@ int CopyToBackBuffer(SUB_BACK_BUFFER_STATE& sub, SWAP_CHAIN_TARGET& target)
         D3D11DeviceContext_ResolveSubresource(sub.Texture, 0, sub.MultiSampleTexture, 0, ScreenFormat);
     }
     if (IsUnscaledCopy(sub, target, source, destination)) {
+        // A screen of one colour gives the back buffer the same bytes through a clear.
+        if (ScreenIsUniform()) {
+            D3D11DeviceContext_ClearRenderTargetView(target.BackBufferRTV, D3D11Screen.Uniform.Color);
+            D3D11Screen.Uniform.Writes = D3D11DeviceContext_PixelWriteCount();
+            return 0;
+        }
         D3D11DeviceContext_CopyResource(target.BackBuffer, sub.Texture);
         return 0;
     }

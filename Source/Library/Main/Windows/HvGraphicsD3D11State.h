@@ -512,8 +512,22 @@ struct SUB_BACK_BUFFER_STATE {
     void* ConversionBuffer;
 };
 
+// The virtual screen while it holds one clear colour and nothing else: the
+// present clears the back buffer to that colour instead of copying it, and a
+// clear to the same colour leaves the screen as it is. Pixel-write counts
+// (D3D11DeviceContext_PixelWriteCount) tell that nothing was drawn since.
+struct UNIFORM_SCREEN_STATE {
+    int Valid;
+    unsigned Writes;
+    float Color[4];
+    // Set once the application holds native objects of the device: its own
+    // calls can draw into the screen without the count seeing them.
+    int NativeHandedOut;
+};
+
 struct D3D11_SCREEN_BUFFERS {
     SUB_BACK_BUFFER_STATE Sub;
+    UNIFORM_SCREEN_STATE Uniform;
     ID3D11Texture2D* DepthTexture;
     ID3D11DepthStencilView* DepthView;
     int DepthWidth, DepthHeight;
@@ -544,6 +558,13 @@ int Graphics_D3D11_SetupSubBackBuffer();
 // window's client area first. 0, or -1 for an empty valid area.
 int Graphics_D3D11_PrepareBackBuffer(int index);
 int Graphics_D3D11_ReleaseSubBackBuffer();
+// A clear of view to color: true when it is the virtual screen and already
+// holds just that colour, so the clear can be left out.
+bool Graphics_D3D11_ScreenHoldsColor(ID3D11RenderTargetView* view, const float color[4]);
+// After a clear of view to color: remembers it when view is the virtual screen.
+void Graphics_D3D11_NoteScreenCleared(ID3D11RenderTargetView* view, const float color[4]);
+// The application was handed a native object of the device.
+void Graphics_D3D11_NoteNativeObjectHandedOut();
 int Graphics_D3D11_SimpleTransferBlt_Setup();
 int Graphics_D3D11_SimpleTransferBlt_Release();
 // Draws a source rectangle of a texture into a render-target rectangle as one

@@ -43,10 +43,19 @@ int OnD3D9()
     return GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9 && Direct3DDevice9_IsCreated();
 }
 
+// The application is given a native object of the device: from then on its
+// own calls may draw where the library's bookkeeping does not see them.
+int HandingOutD3D11()
+{
+    if (!OnD3D11()) return 0;
+    Graphics_D3D11_NoteNativeObjectHandedOut();
+    return 1;
+}
+
 // The first texture of a graph on Direct3D 11, its pending load waited for; null otherwise.
 GRAPH_TEXTURE_D3D11* FirstGraphTexture(int graph)
 {
-    if (!OnD3D11()) return nullptr;
+    if (!HandingOutD3D11()) return nullptr;
     GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
     if (record == nullptr || record->SharedImage == nullptr || !record->SharedImage->Format.Hardware) return nullptr;
     if (record->SharedImage->TileCount <= 0) return nullptr;
@@ -161,29 +170,29 @@ void FreeGdiCapture()
 
 ID3D11Device* GetD3D11Device()
 {
-    return OnD3D11() ? D3D11_GetDevice() : nullptr;
+    return HandingOutD3D11() ? D3D11_GetDevice() : nullptr;
 }
 
 ID3D11DeviceContext* GetD3D11DeviceContext()
 {
-    return OnD3D11() ? D3D11_GetImmediateContext() : nullptr;
+    return HandingOutD3D11() ? D3D11_GetImmediateContext() : nullptr;
 }
 
 ID3D11Texture2D* GetD3D11BackBufferTexture2D()
 {
-    if (!OnD3D11()) return nullptr;
+    if (!HandingOutD3D11()) return nullptr;
     Mask_ClosePendingDraw();
     return Graphics_D3D11_GetBackBufferTexture2D();
 }
 
 ID3D11RenderTargetView* GetD3D11BackBufferRenderTargetView()
 {
-    return OnD3D11() ? Graphics_D3D11_GetBackBufferRenderTargetView() : nullptr;
+    return HandingOutD3D11() ? Graphics_D3D11_GetBackBufferRenderTargetView() : nullptr;
 }
 
 ID3D11Texture2D* GetD3D11DepthBufferTexture2D()
 {
-    return OnD3D11() ? Graphics_D3D11_GetDepthBufferTexture2D() : nullptr;
+    return HandingOutD3D11() ? Graphics_D3D11_GetDepthBufferTexture2D() : nullptr;
 }
 
 int GetD3D11FeatureLevel()
@@ -253,7 +262,7 @@ int SelectDisplayByDeviceIdentifier(const GUID* identifier)
 
 int CreateGraphFromD3D11Texture2D(ID3D11Texture2D* texture)
 {
-    if (texture == nullptr || !OnD3D11()) return -1;
+    if (texture == nullptr || !HandingOutD3D11()) return -1;
     Graphics_WaitWhileInactive();
     D3D11_TEXTURE2D_DESC desc = {};
     D3D11Texture2D_GetDesc(texture, &desc);
@@ -280,7 +289,7 @@ int CreateGraphFromD3D11Texture2D(ID3D11Texture2D* texture)
 
 int SetDrawScreenD3D11View(ID3D11RenderTargetView* view, ID3D11DepthStencilView* depth)
 {
-    if (view == nullptr || !OnD3D11()) return -1;
+    if (view == nullptr || !HandingOutD3D11()) return -1;
     return Graphics_D3D11_SetDrawScreenD3D11View(view, depth);
 }
 

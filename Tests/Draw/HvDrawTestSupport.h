@@ -31,7 +31,9 @@ inline int TotalLiveObjects()
 }
 
 // A single-sampled texture's pixels read through a staging copy, pending drawing done first.
-inline std::vector<PIXEL> ReadTexture(ID3D11Texture2D* target, int* width = nullptr)
+// Unseen: the copy is made on the context itself, where the library's count of
+// pixel writes does not see it.
+inline std::vector<PIXEL> ReadTexture(ID3D11Texture2D* target, int* width = nullptr, bool unseen = false)
 {
     using namespace Harvo;
     Graphics_Platform_FlushVertexBatch(0);
@@ -44,7 +46,11 @@ inline std::vector<PIXEL> ReadTexture(ID3D11Texture2D* target, int* width = null
     ID3D11Texture2D* staging = nullptr;
     std::vector<PIXEL> pixels;
     if (D3D11Device_CreateTexture2D(&desc, nullptr, &staging) < 0) return pixels;
-    D3D11DeviceContext_CopyResource(staging, target);
+    if (unseen) {
+        D3D11_GetImmediateContext()->CopyResource(staging, target);
+    } else {
+        D3D11DeviceContext_CopyResource(staging, target);
+    }
     D3D11_MAPPED_SUBRESOURCE mapped = {};
     if (D3D11DeviceContext_Map(staging, 0, D3D11_MAP_READ, 0, &mapped) >= 0) {
         for (UINT y = 0; y < desc.Height; y++) {

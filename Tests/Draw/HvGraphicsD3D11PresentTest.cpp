@@ -492,34 +492,6 @@ bool SamePixels(const std::vector<PIXEL>& a, const std::vector<PIXEL>& b)
     return true;
 }
 
-// A texture's pixels read on the context itself, so that the read counts as no
-// pixel write and leaves the library's view of the screen as it is.
-std::vector<PIXEL> ReadUnseen(ID3D11Texture2D* texture, int* width)
-{
-    ID3D11DeviceContext* context = D3D11_GetImmediateContext();
-    D3D11_TEXTURE2D_DESC desc = {};
-    texture->GetDesc(&desc);
-    desc.Usage = D3D11_USAGE_STAGING;
-    desc.BindFlags = 0;
-    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    desc.MiscFlags = 0;
-    ID3D11Texture2D* staging = nullptr;
-    std::vector<PIXEL> pixels;
-    if (FAILED(D3D11_GetDevice()->CreateTexture2D(&desc, nullptr, &staging))) return pixels;
-    context->CopyResource(staging, texture);
-    D3D11_MAPPED_SUBRESOURCE mapped = {};
-    if (SUCCEEDED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped))) {
-        for (UINT y = 0; y < desc.Height; y++) {
-            const uint8_t* row = static_cast<const uint8_t*>(mapped.pData) + y * mapped.RowPitch;
-            for (UINT x = 0; x < desc.Width; x++) pixels.push_back(PIXEL{row[x * 4], row[x * 4 + 1], row[x * 4 + 2], row[x * 4 + 3]});
-        }
-        context->Unmap(staging, 0);
-    }
-    staging->Release();
-    *width = static_cast<int>(desc.Width);
-    return pixels;
-}
-
 void ClearTo(int r, int g, int b)
 {
     SetClearColor(r, g, b, 0);
@@ -557,9 +529,8 @@ TEST_F(D3D11Device, AFrameOfOneClearColourShowsWhatTheCopyWouldShow)
         c.Draw();
         ASSERT_EQ(Graphics_D3D11_PrepareBackBuffer(0), 0);
         int width = 0;
-        Graphics_Platform_FlushVertexBatch(0);
-        std::vector<PIXEL> shown = ReadUnseen(D3D11Backend.Targets[0].BackBuffer, &width);
-        std::vector<PIXEL> drawn = ReadUnseen(D3D11Screen.Sub.Texture, &width);
+        std::vector<PIXEL> shown = HarvoTest::ReadTexture(D3D11Backend.Targets[0].BackBuffer, &width, true);
+        std::vector<PIXEL> drawn = HarvoTest::ReadTexture(D3D11Screen.Sub.Texture, &width, true);
         ASSERT_FALSE(shown.empty());
         EXPECT_TRUE(SamePixels(shown, drawn));
         if (c.Uniform) {

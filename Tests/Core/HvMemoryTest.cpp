@@ -288,6 +288,58 @@ TEST_F(MemoryFrontEnd, GrownRegionsGoBackWithTheirLastBlock)
     }
 }
 
+namespace {
+
+// What the system says of an address: committed, or given back.
+DWORD RegionState(uint64_t address)
+{
+    MEMORY_BASIC_INFORMATION region = {};
+    if (VirtualQuery(reinterpret_cast<void*>(address), &region, sizeof(region)) == 0) return 0;
+    return region.State;
+}
+
+} // namespace
+
+// A small region handed back stays committed for the next growth that asks its
+// size, which gets it with the size a new region would have; other sizes get
+// regions of their own, large regions go back at once, and the end of the
+// memory system gives the kept one back.
+TEST_F(MemoryFrontEnd, TheLastSmallRegionHandedBackServesTheNextGrowthOfItsSize)
+{
+    const uint64_t small = 0x500000 + 123;
+    const uint64_t pageRounded = 0x501000;
+    HEAPMEM_CALLBACK_INFO first = {};
+    ASSERT_EQ(0, Memory_AllocRegion_PF(0, &first, small));
+    EXPECT_EQ(pageRounded, Memory_GetRegionSize_PF(0, &first));
+    memset(reinterpret_cast<void*>(first.Data[0]), 0x5A, pageRounded);
+    Memory_FreeRegion_PF(0, &first);
+    EXPECT_EQ(static_cast<DWORD>(MEM_COMMIT), RegionState(first.Data[0])) << "kept";
+
+    HEAPMEM_CALLBACK_INFO other = {};
+    ASSERT_EQ(0, Memory_AllocRegion_PF(0, &other, small + 0x1000));
+    EXPECT_NE(first.Data[0], other.Data[0]) << "another size gets a region of its own";
+    EXPECT_EQ(pageRounded + 0x1000, Memory_GetRegionSize_PF(0, &other));
+
+    HEAPMEM_CALLBACK_INFO again = {};
+    ASSERT_EQ(0, Memory_AllocRegion_PF(0, &again, small - 100));
+    EXPECT_EQ(first.Data[0], again.Data[0]) << "the same page-rounded size takes the kept region";
+    EXPECT_EQ(pageRounded, Memory_GetRegionSize_PF(0, &again));
+    Memory_FreeRegion_PF(0, &other);
+    EXPECT_EQ(static_cast<DWORD>(MEM_COMMIT), RegionState(other.Data[0]));
+    EXPECT_EQ(static_cast<DWORD>(MEM_COMMIT), RegionState(again.Data[0])) << "still in use";
+    Memory_FreeRegion_PF(0, &again);
+    EXPECT_EQ(static_cast<DWORD>(MEM_FREE), RegionState(other.Data[0])) << "only one region is kept";
+
+    HEAPMEM_CALLBACK_INFO large = {};
+    ASSERT_EQ(0, Memory_AllocRegion_PF(0, &large, 0x2100000));
+    Memory_FreeRegion_PF(0, &large);
+    EXPECT_EQ(static_cast<DWORD>(MEM_FREE), RegionState(large.Data[0]));
+
+    EXPECT_EQ(static_cast<DWORD>(MEM_COMMIT), RegionState(again.Data[0]));
+    EXPECT_EQ(0, Memory_Terminate_PF());
+    EXPECT_EQ(static_cast<DWORD>(MEM_FREE), RegionState(again.Data[0]));
+}
+
 // A block kept for a platform thread that may still touch it is no leak of the
 // game: the totals and the dump leave it out until it is freed, when the
 // totals stay right.

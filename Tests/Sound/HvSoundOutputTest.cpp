@@ -307,6 +307,24 @@ TEST_F(OutputChoice, DirectSoundVolumeAndPanFold)
     }
 }
 
+// A frequency DirectSound refuses is a failure of the change, not a success.
+TEST_F(OutputChoice, DirectSoundRefusedFrequencyFails)
+{
+    ASSERT_EQ(SetWasapiOutput(0, 0, 0, 0), 0);
+    Start();
+    WAVEFORMATEX stereo{WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16, 0};
+    SOUND_BUFFER_RECORD b{};
+    ASSERT_EQ(SoundBuffer_Create(&b, 4800, &stereo, nullptr, 0), 0);
+    ASSERT_NE(b.PlatformObject, nullptr);
+    EXPECT_EQ(SoundBuffer_ChangeFrequency(&b, 22050), 0);
+    EXPECT_EQ(SoundBuffer_ChangeFrequency(&b, 0), 0) << "the buffer's own rate";
+    EXPECT_EQ(SoundBuffer_ChangeFrequency(&b, 10000000), -1);
+    DWORD hz = 0;
+    static_cast<IDirectSoundBuffer*>(b.PlatformObject)->GetFrequency(&hz);
+    EXPECT_EQ(hz, 44100u) << "the refused rate was not taken";
+    SoundBuffer_Release(&b);
+}
+
 // Stopping the stream thread waits for it to end also when a quit has ended
 // the message pass, so the shut-down never frees what the thread still uses.
 TEST_F(OutputChoice, StreamThreadStopOutlastsAQuit)

@@ -209,8 +209,7 @@ int Play(SOUND_BUFFER_RECORD* b, int loop)
 int Stop(SOUND_BUFFER_RECORD* b, int)
 {
     if (b->PlatformObject == nullptr) return -1;
-    Object(b)->Stop();
-    return 0;
+    return SUCCEEDED(Object(b)->Stop()) ? 0 : -1;
 }
 
 int GetPosition(SOUND_BUFFER_RECORD* b, uint32_t* play, uint32_t* write)
@@ -226,8 +225,7 @@ int GetPosition(SOUND_BUFFER_RECORD* b, uint32_t* play, uint32_t* write)
 int SetPlayPosition(SOUND_BUFFER_RECORD* b, uint32_t bytes)
 {
     if (b->PlatformObject == nullptr) return -1;
-    Object(b)->SetCurrentPosition(bytes);
-    return 0;
+    return SUCCEEDED(Object(b)->SetCurrentPosition(bytes)) ? 0 : -1;
 }
 
 int GetFrequency(SOUND_BUFFER_RECORD* b, int* hz)
@@ -241,8 +239,7 @@ int GetFrequency(SOUND_BUFFER_RECORD* b, int* hz)
 int SetFrequency(SOUND_BUFFER_RECORD* b, int hz)
 {
     if (b->PlatformObject == nullptr) return -1;
-    Object(b)->SetFrequency(static_cast<DWORD>(hz));
-    return 0;
+    return SUCCEEDED(Object(b)->SetFrequency(static_cast<DWORD>(hz))) ? 0 : -1;
 }
 
 int Lock(SOUND_BUFFER_RECORD* b, uint32_t offset, uint32_t size, void** region1, uint32_t* size1, void** region2,

@@ -2,7 +2,7 @@
 // buffer, and one secondary buffer per sound buffer, driven through the
 // platform table the buffer layer calls. Positional sound is the library's
 // own calculation played as plain volume and pan.
-// Calls: ../HvSoundBuffer; reads the records of HvSoundWin, ../HvSound.
+// Calls: ../HvSoundBuffer, HvSoundXAudio2; reads the records of HvSoundWin, ../HvSound.
 #include <initguid.h>
 
 #include "HvSoundWin.h"
@@ -174,9 +174,10 @@ int Create(SOUND_BUFFER_RECORD* b, uint32_t size, const WAVEFORMATEX* format, co
     return b->PlatformObject != nullptr ? 0 : -1;
 }
 
-// The emitter belongs to outputs with a positional engine; here the record's own 3D values serve.
-int Init3D(SOUND_BUFFER_RECORD*, const SOUND_BUFFER_RECORD*, int)
+// The positional engine's emitter is not kept here: the library's own calculation reads the record's values.
+int Init3D(SOUND_BUFFER_RECORD* b, const SOUND_BUFFER_RECORD*, int is3D)
 {
+    if (is3D) Sound_Platform_Start3DValues(b);
     return 0;
 }
 

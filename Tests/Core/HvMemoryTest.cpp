@@ -340,33 +340,6 @@ TEST_F(MemoryFrontEnd, TheLastSmallRegionHandedBackServesTheNextGrowthOfItsSize)
     EXPECT_EQ(static_cast<DWORD>(MEM_FREE), RegionState(again.Data[0]));
 }
 
-// A block kept for a platform thread that may still touch it is no leak of the
-// game: the totals and the dump leave it out until it is freed, when the
-// totals stay right.
-TEST_F(MemoryFrontEnd, BlocksKeptForThePlatformStayOutOfTotalsAndDump)
-{
-    LogCapture log(L"MemoryKept.txt");
-    int count = Memory_GetAllocCount();
-    uint64_t total = Memory_GetAllocTotalSize();
-    void* kept = Memory_Alloc(48, "Kept.cpp", 7);
-    void* plain = Memory_Alloc(40, "Plain.cpp", 9);
-    ASSERT_NE(nullptr, kept);
-    ASSERT_NE(nullptr, plain);
-    Memory_KeepForPlatform(kept);
-    Memory_KeepForPlatform(kept);
-    EXPECT_EQ(count + 1, Memory_GetAllocCount()) << "kept once, however often it is marked";
-    EXPECT_EQ(total + 40, Memory_GetAllocTotalSize());
-    Memory_DumpAllocations();
-    std::string text = log.Text();
-    EXPECT_EQ(0u, CountOccurrences(text, "file:Kept.cpp")) << text;
-    EXPECT_EQ(1u, CountOccurrences(text, "file:Plain.cpp"));
-    Memory_Free(kept);
-    Memory_Free(plain);
-    EXPECT_EQ(count, Memory_GetAllocCount());
-    EXPECT_EQ(total, Memory_GetAllocTotalSize());
-    EXPECT_EQ(0, Memory_CheckHeapsFull());
-}
-
 // The second free stops the process; the child's log names the fault and the block.
 TEST(MemoryFrontEndDeath, DoubleFreeStopsTheProcess)
 {

@@ -208,6 +208,31 @@ TEST(ArchiveLZ, StreamLayoutFollowsTheFormat)
     EXPECT_TRUE(out == input);
 }
 
+// Each position takes the match of its list that saves the most, the nearest
+// among equals, and the walk goes on after it: the second case takes five
+// bytes six back and then five more, not one literal and nine bytes.
+TEST(ArchiveLZ, EachPositionTakesItsBestMatchAtOnce)
+{
+    const uint8_t E = 255;
+    struct ROW {
+        const char* Input;
+        std::vector<uint8_t> Body;
+    } rows[] = {
+        {"abcdabcdabcd", {'a', 'b', 'c', 'd', E, 4 << 3, 3}},
+        {"BCDEFGHIJ#ABCDE%ABCDEFGHIJ",
+         {'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', '#', 'A', E, 0, 10, '%', E, 1 << 3, 5, E, 1 << 3, 16}},
+        {"abcde", {'a', 'b', 'c', 'd', 'e'}},
+    };
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(row.Input);
+        std::vector<uint8_t> input = Bytes(row.Input);
+        uint32_t n = uint32_t(input.size()), packed = uint32_t(row.Body.size() + 9);
+        std::vector<uint8_t> expected = {uint8_t(n), 0, 0, 0, uint8_t(packed), 0, 0, 0, E};
+        expected.insert(expected.end(), row.Body.begin(), row.Body.end());
+        EXPECT_EQ(Pack(input), expected);
+    }
+}
+
 TEST(ArchiveLZ, MatchLengthAndDistanceBoundaries)
 {
     // Matches of 35 and 36 bytes (extra length byte from 36 on) and a
@@ -278,13 +303,13 @@ TEST(ArchiveLZ, MatchesEndingAtTheOutputsEndCopyExactly)
     }
 }
 
-// Repeats beyond the near window are found through the far tables: a block of
-// noise seen again 100 KiB, 1.5 MiB and 7 MiB later is stored about once,
-// and one 9 MiB later (past the window) is stored again.
-TEST(ArchiveLZ, FarRepeatsAreFoundUpToEightMiBBack)
+// The encoder looks back at most 1 MiB: a block of noise seen again 100 KiB
+// or 900 KiB later is stored about once, one seen again 1.5 MiB or 3 MiB later
+// is stored twice.
+TEST(ArchiveLZ, RepeatsAreFoundWithinTheWindowOnly)
 {
     const size_t block = 64 * 1024;
-    for (size_t gap : {size_t(100) << 10, size_t(1536) << 10, size_t(7) << 20, size_t(9) << 20}) {
+    for (size_t gap : {size_t(100) << 10, size_t(900) << 10, size_t(1536) << 10, size_t(3) << 20}) {
         SCOPED_TRACE(gap);
         std::vector<uint8_t> input = RandomBytes(block, 21);
         std::vector<uint8_t> filler = RandomBytes(gap, 22);
@@ -293,7 +318,7 @@ TEST(ArchiveLZ, FarRepeatsAreFoundUpToEightMiBBack)
         input.insert(input.end(), again.begin(), again.end());
         std::vector<uint8_t> packed = Pack(input);
         size_t stored = block + gap + (block + gap) / 128;
-        if (gap < (size_t(8) << 20)) {
+        if (block + gap <= (size_t(1) << 20)) {
             EXPECT_LT(packed.size(), stored + block / 16);
         } else {
             EXPECT_GT(packed.size(), block + gap + block);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <mbctype.h>
 #include <set>
@@ -216,6 +217,26 @@ TEST(FileUtil, WholeFilesAndTheirCapacity)
     EXPECT_EQ(FileUtil_Crc32("123456789", 9), 0xCBF43926u);
 }
 
+// The module stands apart from the library's allocator: what it hands out
+// are the runtime library's blocks, which the caller may give back with free.
+TEST(FileUtil, ItsBlocksAreTheRuntimeLibrarys)
+{
+    ScratchDirectory scratch;
+    scratch.Write(L"f.bin", Bytes("0123456789"));
+    scratch.Write(L"sub\\g.bin", Bytes("x"));
+    int blocks = Memory_GetAllocCount();
+    void* block = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(FileUtil_LoadFile(Narrow(scratch.Join(L"f.bin")).c_str(), &block, &size), 0);
+    FILE_LIST list = {0, nullptr};
+    EXPECT_EQ(FileUtil_CreateFileList(Narrow(scratch.Path()).c_str(), &list, 0, 1, nullptr, nullptr, nullptr, nullptr), 3);
+    EXPECT_EQ(FileUtil_IsTextFile(Narrow(scratch.Join(L"f.bin")).c_str()), 1);
+    EXPECT_EQ(Memory_GetAllocCount(), blocks);
+    free(block);
+    EXPECT_EQ(FileUtil_ReleaseFileList(&list), 0);
+    EXPECT_EQ(Memory_GetAllocCount(), blocks);
+}
+
 namespace {
 
 ScratchDirectory* GrowingDirectory = nullptr;
@@ -324,8 +345,8 @@ TEST(FileUtil, DirectoryPathsAndFileTimes)
     again.CreationTime++;
     EXPECT_EQ(FileUtil_CompareTimes(&entry, &again, 1, 0, 0), -1);
     EXPECT_EQ(FileUtil_CompareTimes(&entry, &again, 0, 0, 0), 0);
-    Memory_Free(entry.Name);
-    Memory_Free(again.Name);
+    free(entry.Name);
+    free(again.Name);
 
     // A file past 4 GiB (sparse, so it costs no disk) keeps all 64 bits of its size.
     std::wstring largePath = scratch.Join(L"large.bin");
@@ -340,6 +361,6 @@ TEST(FileUtil, DirectoryPathsAndFileTimes)
     FILE_LIST_ENTRY sized = {};
     ASSERT_EQ(FileUtil_GetFileInfo(Narrow(largePath).c_str(), &sized), 0);
     EXPECT_EQ(sized.Size, uint64_t(size));
-    Memory_Free(sized.Name);
+    free(sized.Name);
     DeleteFileW(largePath.c_str());
 }

@@ -1074,13 +1074,13 @@ TEST_F(MoviePlatform, BrokenMp4BoxesAreRefusedBeforeTheReaders)
 // Holds graph threads of one kind (HoldBuild or HoldRelease) before their
 // platform call, with the caller's wait cut to 100 ms; Let() lets them go on,
 // waits (bounded) until the graph threads it held have ended and restores
-// both. Running, Holds and Kept are what a build given up by an earlier test
-// and still stuck in a Wine parser holds; the tests count from them.
+// both. Running and Holds are what a build given up by an earlier test and
+// still stuck in a Wine parser holds; the tests count from them.
 class HeldGraphThreads {
 public:
     explicit HeldGraphThreads(HANDLE* hold)
-        : Running(MovieDirectShowBuild.Running), Holds(Memory_GetPlatformHolds()), Kept(MemoryState.KeptCount),
-          KeptBytes(MemoryState.KeptBytes), Hold(hold), Wait(MovieDirectShowBuild.WaitMs),
+        : Running(MovieDirectShowBuild.Running), Holds(Memory_GetPlatformHolds()), Hold(hold),
+          Wait(MovieDirectShowBuild.WaitMs),
           Event(CreateEventW(nullptr, TRUE, FALSE, nullptr))
     {
         *Hold = Event;
@@ -1101,8 +1101,6 @@ public:
 
     const LONG Running;
     const int Holds;
-    const int Kept;
-    const decltype(MemoryState.KeptBytes) KeptBytes;
 
 private:
     HANDLE* Hold;
@@ -1147,18 +1145,17 @@ TEST_F(MoviePlatform, AStuckGraphReleaseIsGivenUp)
     EXPECT_EQ(Movie_DeleteHandle(handle), 0);
     EXPECT_EQ(Movie_GetRecord(handle), nullptr);
     EXPECT_EQ(MovieDirectShowBuild.Running, held.Running + 1) << "the release thread still waits";
-    EXPECT_EQ(Memory_GetAllocCount(), blocks) << "what it holds is kept for it";
+    EXPECT_GT(Memory_GetAllocCount(), blocks) << "what it holds is still live";
     held.Let();
     EXPECT_EQ(MovieDirectShowBuild.Running, held.Running) << "the release thread ended";
-    EXPECT_EQ(MemoryState.KeptCount, held.Kept) << "it freed what was kept for it";
-    EXPECT_EQ(Memory_GetAllocCount(), blocks);
+    EXPECT_EQ(Memory_GetAllocCount(), blocks) << "it freed what it held";
     EXPECT_TRUE(DeleteFileW(path.c_str())) << "nothing holds the file";
 }
 
-// A build still held when the library ends: its job and renderer are kept
-// for the thread, out of the leak report, and the heaps and entry points stay
+// A build still held when the library ends: its job and renderer are still
+// live, so the leak report lists them, and the heaps and entry points stay
 // for it; once it ends it frees them, and the library starts again as before.
-TEST_F(MoviePlatform, ABuildOutlivingTheLibraryIsKeptOutOfTheLeakReport)
+TEST_F(MoviePlatform, ABuildOutlivingTheLibraryKeepsTheHeapsForItsThread)
 {
     SetMovieUseMediaFoundation(0);
     AVI_TEST_MOVIE movie = {AVI_RGB32, 64, 48, 10, 10};
@@ -1166,15 +1163,15 @@ TEST_F(MoviePlatform, ABuildOutlivingTheLibraryIsKeptOutOfTheLeakReport)
     HeldGraphThreads held(&MovieDirectShowBuild.HoldBuild);
     int blocks = Memory_GetAllocCount();
     EXPECT_EQ(Movie_OpenFile(path.c_str(), nullptr, nullptr, 0), -1);
-    EXPECT_EQ(Memory_GetAllocCount(), blocks) << "the given-up job and renderer are kept for the thread";
-    EXPECT_GT(MemoryState.KeptCount, held.Kept);
+    EXPECT_GT(Memory_GetAllocCount(), blocks) << "the given-up job and renderer are still live";
     {
         LogCapture log(L"movie-outlives.txt");
         EXPECT_EQ(EndLibrary(), 0);
         std::string text = log.Text();
-        EXPECT_NE(text.find("Alloc num:0\r\n"), std::string::npos) << text;
-        EXPECT_EQ(CountOccurrences(text, "\tsize:"), 0u) << text;
+        EXPECT_EQ(text.find("Alloc num:0\r\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("DirectShow.cpp"), std::string::npos) << "the job is listed: " << text;
     }
+    int left = Memory_GetAllocCount();
     EXPECT_EQ(MovieDirectShowBuild.Running, held.Running + 1) << "the build thread still waits";
     EXPECT_EQ(Memory_GetPlatformHolds(), held.Holds + 1);
     EXPECT_EQ(MemoryState.Started, 1) << "the heaps outlive the library for the thread";
@@ -1182,8 +1179,7 @@ TEST_F(MoviePlatform, ABuildOutlivingTheLibraryIsKeptOutOfTheLeakReport)
     // The thread now builds the graph on a library that has ended, then frees it.
     held.Let();
     EXPECT_EQ(Memory_GetPlatformHolds(), held.Holds) << "the build thread ended";
-    EXPECT_EQ(MemoryState.KeptCount, held.Kept) << "it freed what was kept for it";
-    EXPECT_EQ(MemoryState.KeptBytes, held.KeptBytes);
+    EXPECT_LT(Memory_GetAllocCount(), left) << "it freed what it held";
     EXPECT_TRUE(DeleteFileW(path.c_str())) << "nothing holds the file";
     StartedLibrary::SetUp();
     int handle = Open(movie, L"restarted.avi");

@@ -60,6 +60,14 @@ protected:
         HarvoTest::UseWindowModeInBackground();
         ASSERT_EQ(StartLibrary(), 0);
     }
+    // A buffer of 4800 bytes on a started DirectSound output.
+    void CreateOnDirectSound(SOUND_BUFFER_RECORD* b, const WAVEFORMATEX& format, int is3D)
+    {
+        ASSERT_EQ(SetWasapiOutput(0, 0, 0, 0), 0);
+        Start();
+        ASSERT_EQ(SoundBuffer_Create(b, 4800, &format, nullptr, is3D), 0);
+        ASSERT_NE(b->PlatformObject, nullptr);
+    }
 };
 
 // Counts the library's device enumerators and keeps a reference of its own to
@@ -305,6 +313,34 @@ TEST_F(OutputChoice, DirectSoundVolumeAndPanFold)
         EXPECT_EQ(pan, row.OutPan) << row.Pan << " " << row.Left << " " << row.Right;
         SoundBuffer_Release(&b);
     }
+}
+
+// A frequency DirectSound refuses is a failure of the change, not a success.
+TEST_F(OutputChoice, DirectSoundRefusedFrequencyFails)
+{
+    SOUND_BUFFER_RECORD b{};
+    ASSERT_NO_FATAL_FAILURE(CreateOnDirectSound(&b, {WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16, 0}, 0));
+    EXPECT_EQ(SoundBuffer_ChangeFrequency(&b, 22050), 0);
+    EXPECT_EQ(SoundBuffer_ChangeFrequency(&b, 0), 0) << "the buffer's own rate";
+    EXPECT_EQ(SoundBuffer_ChangeFrequency(&b, 10000000), -1);
+    DWORD hz = 0;
+    static_cast<IDirectSoundBuffer*>(b.PlatformObject)->GetFrequency(&hz);
+    EXPECT_EQ(hz, 44100u) << "the refused rate was not taken";
+    SoundBuffer_Release(&b);
+}
+
+// A 3D buffer on DirectSound starts from the same 3D values as on XAudio2.
+TEST_F(OutputChoice, DirectSound3DBuffersStartFromTheEmitterValues)
+{
+    SOUND_BUFFER_RECORD b{};
+    ASSERT_NO_FATAL_FAILURE(CreateOnDirectSound(&b, {WAVE_FORMAT_PCM, 1, 44100, 44100 * 2, 2, 16, 0}, 1));
+    EXPECT_FLOAT_EQ(b.ConeInnerAngle, 0.0f);
+    EXPECT_FLOAT_EQ(b.ConeOuterAngle, 0.0f);
+    EXPECT_FLOAT_EQ(b.ConeInnerVolume, 0.0f);
+    EXPECT_FLOAT_EQ(b.ConeOuterVolume, 1.0f);
+    EXPECT_FLOAT_EQ(b.Radius3D, 14.0f);
+    EXPECT_FLOAT_EQ(b.InnerRadius3D, 2.0f);
+    SoundBuffer_Release(&b);
 }
 
 // Stopping the stream thread waits for it to end also when a quit has ended

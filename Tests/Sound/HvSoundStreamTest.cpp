@@ -356,6 +356,25 @@ TEST_F(StreamSounds, ATakenOverRingIsSetUpAnew)
     StopSoundHandle(fresh, 0);
 }
 
+// A stream played to its end starts again from the top when the loop bit of
+// the play changes; that play leaves the end behind it, so a later change of
+// the loop bit goes on from where the stop left it.
+TEST_F(StreamSounds, ALoopChangeRewindsOnlyAStreamThatPlayedToItsEnd)
+{
+    // Longer than the ring, so that the fill of the looping play does not reach the end.
+    std::vector<int16_t> a = PartSamples(200000, 1);
+    int h = Stream({a}, {0});
+    ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_BACKGROUND, 1), 0);
+    EXPECT_TRUE(RunsOut(h));
+    ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_LOOP, 0), 0);
+    EXPECT_TRUE(Hear(2048) == Frames(a, 0, 2048)) << "rewound after the end";
+    StopSoundHandle(h, 0);
+    ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_BACKGROUND, 0), 0);
+    EXPECT_TRUE(Hear(1024) == Frames(a, 2048, 2048 + 1024)) << "goes on where it stopped";
+    StopSoundHandle(h, 0);
+    DeleteSoundHandle(h, 0);
+}
+
 // Deleting an owner whose ring a loaded sound shares stops it and takes it
 // off its lists at once, keeping its block until the sharer goes: a playing
 // owner falls silent, and one marked for deletion when stopped leaves that

@@ -554,6 +554,39 @@ TEST(SystemInfo, TheTrueVersionDecidesOverTheClassicQuery)
     WindowState.Settings = saved;
 }
 
+namespace {
+
+int PeriodsBegun = 0, PeriodsEnded = 0;
+
+MMRESULT WINAPI CountBegin(UINT)
+{
+    PeriodsBegun++;
+    return TIMERR_NOERROR;
+}
+
+MMRESULT WINAPI CountEnd(UINT)
+{
+    PeriodsEnded++;
+    return TIMERR_NOERROR;
+}
+
+} // namespace
+
+// The fine timer period the processor measurement asks for is given back
+// after it: the system timer does not stay fast.
+TEST(SystemInfo, TheMeasurementsTimerPeriodEndsWithIt)
+{
+    WinAPI_EnsureLoaded();
+    WINDOW_SETTINGS saved = WindowState.Settings;
+    HarvoTest::ScopedEntry<decltype(WinAPI.timeBeginPeriod)> begin(WinAPI.timeBeginPeriod, CountBegin);
+    HarvoTest::ScopedEntry<decltype(WinAPI.timeEndPeriod)> end(WinAPI.timeEndPeriod, CountEnd);
+    PeriodsBegun = PeriodsEnded = 0;
+    System_LogSystemInfo();
+    EXPECT_EQ(PeriodsBegun, 1);
+    EXPECT_EQ(PeriodsEnded, PeriodsBegun);
+    WindowState.Settings = saved;
+}
+
 TEST(SystemStartUp, AFailedStartUpKeepsItsLogLines)
 {
     wchar_t folder[MAX_PATH];

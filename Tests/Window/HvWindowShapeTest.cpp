@@ -243,6 +243,12 @@ TEST_F(LayeredWindow, OpaquePictureKeysTheTransparentColour)
     EXPECT_EQ(Picture(0, 0), 0xFFABCDEFu);
     RECT outside = {2, 0, 4, 1};
     EXPECT_EQ(Window_UpdateLayeredWindowFromImage(&image, &outside, 0, 0), -1);
+    // No picture to show is a failure, and the last picture stays.
+    EXPECT_EQ(Window_UpdateLayeredWindowFromImage(nullptr, nullptr, 0, 0), -1);
+    BASEIMAGE empty = image;
+    empty.Width = 0;
+    EXPECT_EQ(Window_UpdateLayeredWindowFromImage(&empty, nullptr, 0, 0), -1);
+    EXPECT_EQ(WindowShapeState.LayeredWidth, 2);
 
     WindowState.Settings.SystemVersion = 263;
     ASSERT_EQ(Window_UpdateLayeredWindowFromImage(&image, nullptr, 0, 0), 0);

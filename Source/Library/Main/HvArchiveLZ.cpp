@@ -1,10 +1,8 @@
 // LZ codec: the library's byte-oriented LZ77 format (literal bytes, an escape
 // byte chosen per stream, matches of 4 to 8195 bytes at distances up to 16 MiB).
 // The decoder checks every token against its input and output. The encoder
-// finds matches up to 8 MiB back in tables of the newest position per hash of
-// four and of eight bytes and in tables of positions picked by their content,
-// and picks the cheapest tokens for each block by dynamic programming over the
-// byte costs.
+// is greedy, in one pass over hash chains of up to 1 MiB back, with lists per
+// two bytes, or per three bytes where the input is large enough to pay for it.
 // Owns no state.
 // Calls: HvByteOrder.h.
 #include "HvArchiveCodec.h"
@@ -134,131 +132,95 @@ int64_t DecodeBody(const unsigned char* in, const unsigned char* end, unsigned c
     return to - out;
 }
 
-// Match search, up to LZ_FAR_WINDOW back: tables of the newest position per
-// hash of four and of eight bytes (kept small enough to stay in the cache;
-// past a match of LZ_NICE_LENGTH bytes nothing more is looked for) and tables
-// of the newest position per hash of each of LZ_FAR_KEYS bytes. The far
-// tables hold only the positions whose short hash has the LZ_SAMPLE_MASK bits
-// clear (the same ones in every copy of the same bytes): a long repeat is met
-// at one of them and followed back. They are read and written LZ_GROUP
-// positions at a time, at least LZ_LEAD positions ahead of the parse, their
-// entries fetched one group before that, and the bytes of what they hold
-// fetched when read.
-const uint32_t LZ_FAR_WINDOW = 8388608;
-const uint32_t LZ_NICE_LENGTH = 96;
-const int LZ_HEAD_BITS = 14;
-const int LZ_LONG_HEAD_BITS = 16;
-const int LZ_FAR_BITS = 19;
-const int LZ_FAR_TABLES = 3;
-const uint32_t LZ_FAR_KEYS[LZ_FAR_TABLES] = {16, 24, 32};
-const uint32_t LZ_SAMPLE_MASK = 7 << 4;
-const uint32_t LZ_LEAD = 32;
-const uint32_t LZ_GROUP = 64;
-const uint32_t LZ_AHEAD_GROUPS = 4;
-// Positions parsed together; the lengths each match is priced at one by one
-// (past them only the one before the extra length byte and its full length).
-const uint32_t LZ_BLOCK = 32768;
-const uint32_t LZ_PRICED_LENGTHS = 64;
-// A match at least this long is taken as it is: the positions it covers are
-// not searched.
-const uint32_t LZ_TAKE_LENGTH = 64;
-// After this many searched positions without a match (data that does not
-// repeat), only positions whose hash has its low bits clear are searched until
-// one matches; both copies of repeated data have the same such positions.
-const int LZ_SPARSE_AFTER = 32;
-const uint32_t LZ_SPARSE_MASK = 3;
-// Inside a match that goes on for at least LZ_INSIDE_LENGTH more bytes only
-// sampled positions are searched: later matches that start there are found
-// from one of them and followed back to their start (at most LZ_BACK bytes).
-const uint32_t LZ_INSIDE_LENGTH = 8;
-const uint32_t LZ_BACK = 64;
-const int LZ_MAX_FOUND = 2 + LZ_FAR_TABLES;
-
-struct LZ_MATCH {
-    uint32_t Length;
-    uint32_t Distance;
+// The encoder's work memory, one block: per two-byte key a flag (a chain
+// block is assigned) and a list head, which holds the block's number once the
+// flag is set; the chain blocks of 256 list heads, one per third byte; and the
+// ring of position nodes. A list head or link is a node number, -1: none.
+struct LZ_NODE {
+    int32_t Position;
+    int32_t Next;
+    int32_t Prev;
+    // The list head the node is linked to.
+    uint32_t List;
 };
 
-// A sampled position ahead of the parse: its hash per far table and, once it
-// is in the tables, the position each held before (plus one, 0: none).
-struct LZ_AHEAD {
-    uint32_t Hash[LZ_FAR_TABLES];
-    uint32_t Found[LZ_FAR_TABLES];
-};
-
-// The encoder's work memory: per hash of four and of eight bytes the newest
-// position (plus one, 0: none), the far tables, the positions ahead, the end
-// of the match taken whole (no search before it) and whether the parse
-// searches sparsely;
-// and per block position the least cost of the bytes before it and the token
-// that ends there on that cost (a distance of 0: a literal).
 struct LZ_WORK {
     const unsigned char* Input;
     uint32_t Size;
-    uint32_t* Head;
-    uint32_t* LongHead;
-    uint32_t* Far[LZ_FAR_TABLES];
-    LZ_AHEAD* Ahead;
-    uint64_t Sampled[LZ_AHEAD_GROUPS];
-    uint32_t HeadShift;
-    uint32_t LongHeadShift;
-    uint32_t FarShift;
+    uint8_t* Assigned;
+    int32_t* Heads;
+    LZ_NODE* Nodes;
+    uint32_t Window;
+    uint32_t Blocks;
+    uint32_t BlocksGiven;
     uint32_t Inserted;
-    uint32_t FarInserted;
-    uint32_t UnsearchedTo;
-    bool Sparse;
-    uint32_t* Price;
-    LZ_MATCH* Step;
 };
 
-// A match that goes on past the position being parsed: where it ends and
-// its distance (one per distance width).
-struct LZ_RUN {
-    uint32_t End;
-    uint32_t Distance;
-};
+const uint32_t LZ_KEYS = 65536;
 
-uint32_t ShortHashAt(const unsigned char* at)
+uint32_t WindowFor(uint32_t size)
 {
-    uint32_t key;
-    memcpy(&key, at, 4);
-    return key * 2654435761u;
+    uint32_t window = 1048576;
+    while (window > size && window / 2 > 256 && window / 2 > size) window /= 2;
+    return window;
 }
 
-uint32_t LongHashAt(const unsigned char* at)
+uint32_t BlocksFor(uint32_t size)
 {
-    uint64_t key;
-    memcpy(&key, at, 8);
-    return static_cast<uint32_t>(key * 0x9E3779B185EBCA87ull >> 32);
+    return size < 102400 ? 1 : size < 3145728 ? 21845 : 65536;
 }
 
-bool IsSampled(const unsigned char* at)
+void* SetUpWork(LZ_WORK* work, const unsigned char* input, uint32_t size)
 {
-    return (ShortHashAt(at) >> 16 & LZ_SAMPLE_MASK) == 0;
+    work->Input = input;
+    work->Size = size;
+    work->Window = WindowFor(size);
+    work->Blocks = BlocksFor(size);
+    uint64_t heads = LZ_KEYS + static_cast<uint64_t>(work->Blocks) * 256;
+    uint64_t bytes = LZ_KEYS + heads * sizeof(int32_t) + static_cast<uint64_t>(work->Window) * sizeof(LZ_NODE);
+    void* memory = Memory_Alloc(static_cast<size_t>(bytes), HV_HERE);
+    if (memory == nullptr) return nullptr;
+    work->Assigned = static_cast<uint8_t*>(memory);
+    work->Heads = reinterpret_cast<int32_t*>(work->Assigned + LZ_KEYS);
+    work->Nodes = reinterpret_cast<LZ_NODE*>(work->Heads + heads);
+    memset(work->Assigned, 0, LZ_KEYS);
+    memset(work->Heads, 0xFF, static_cast<size_t>(heads * sizeof(int32_t)));
+    for (uint32_t n = 0; n < work->Window; n++) work->Nodes[n] = {-1, -1, -1, 0};
+    return memory;
 }
 
-// The far tables' hashes of the bytes at a, each over its key's length; one
-// pass, as every key is a multiple of eight bytes and longer than the one before.
-void FarHashesAt(const unsigned char* at, uint32_t available, uint32_t* hashes, uint32_t shift)
+// The list of position q (q + 2 below the size): the key's chain block head
+// for the third byte, a block given to the key now while any are left, else
+// the key's own list.
+uint32_t ListOf(LZ_WORK* work, uint32_t q)
 {
-    uint64_t h = 0;
-    uint32_t done = 0;
-    for (int t = 0; t < LZ_FAR_TABLES; t++) {
-        if (available < LZ_FAR_KEYS[t]) {
-            hashes[t] = UINT32_MAX;
-            continue;
-        }
-        for (; done < LZ_FAR_KEYS[t]; done += 8) {
-            uint64_t word;
-            memcpy(&word, at + done, 8);
-            h = (h ^ word) * 0x9E3779B185EBCA87ull;
-            h ^= h >> 29;
-        }
-        hashes[t] = static_cast<uint32_t>(h >> 32) >> shift;
+    const unsigned char* at = work->Input + q;
+    uint32_t key = static_cast<uint32_t>(at[0]) << 8 | at[1];
+    if (!work->Assigned[key]) {
+        if (work->BlocksGiven >= work->Blocks) return key;
+        work->Assigned[key] = 1;
+        work->Heads[key] = static_cast<int32_t>(work->BlocksGiven++);
     }
+    return LZ_KEYS + static_cast<uint32_t>(work->Heads[key]) * 256 + at[2];
 }
 
-// Equal bytes at the start of the two, up to limit.
+// Takes the next ring node (out of its old list) and links it with q at the head of the list.
+void Insert(LZ_WORK* work, uint32_t list, uint32_t q)
+{
+    int32_t n = static_cast<int32_t>(work->Inserted++ % work->Window);
+    LZ_NODE& node = work->Nodes[n];
+    if (node.Position != -1) {
+        if (node.Prev != -1) work->Nodes[node.Prev].Next = node.Next;
+        else work->Heads[node.List] = node.Next;
+        if (node.Next != -1) work->Nodes[node.Next].Prev = node.Prev;
+    }
+    int32_t head = work->Heads[list];
+    node = {static_cast<int32_t>(q), head, -1, list};
+    if (head != -1) work->Nodes[head].Prev = n;
+    work->Heads[list] = n;
+}
+
+// Equal bytes of a and b, at most limit; eight at a time while they last.
 inline uint32_t CommonLength(const unsigned char* a, const unsigned char* b, uint32_t limit)
 {
     uint32_t n = 0;
@@ -266,298 +228,50 @@ inline uint32_t CommonLength(const unsigned char* a, const unsigned char* b, uin
         uint64_t x, y;
         memcpy(&x, a + n, 8);
         memcpy(&y, b + n, 8);
-        if (x != y) return n + (__builtin_ctzll(x ^ y) >> 3);
+        if (x != y) return n + static_cast<uint32_t>(__builtin_ctzll(x ^ y) >> 3);
         n += 8;
     }
     while (n < limit && a[n] == b[n]) n++;
     return n;
 }
 
-// Equal bytes just before a and b, up to limit.
-inline uint32_t CommonLengthBack(const unsigned char* a, const unsigned char* b, uint32_t limit)
-{
-    uint32_t n = 0;
-    while (n + 8 <= limit) {
-        uint64_t x, y;
-        memcpy(&x, a - n - 8, 8);
-        memcpy(&y, b - n - 8, 8);
-        if (x != y) return n + (__builtin_clzll(x ^ y) >> 3);
-        n += 8;
-    }
-    while (n < limit && a[-1 - int64_t(n)] == b[-1 - int64_t(n)]) n++;
-    return n;
-}
-
 int DistanceWidth(uint32_t distance)
 {
-    return int(distance >= 256) + int(distance >= 65536);
+    return distance < 256 ? 0 : distance < 65536 ? 1 : 2;
 }
 
-// Keeps the list of matches longer and farther one after the other, so that
-// for every length the nearest match is the first one listed that long.
-void ListMatch(LZ_MATCH* found, int* count, uint32_t length, uint32_t distance)
-{
-    while (*count > 0 && found[*count - 1].Distance >= distance) --*count;
-    found[(*count)++] = {length, distance};
-}
-
-// Marks the sampled positions of the 64 from base (bit i: base + i), hashes
-// them for the far tables and fetches their entries. While the parse meets no
-// matches only the sampled positions its sparse search visits go into the
-// tables (later copies are met there too).
-void LookAhead(LZ_WORK* work, uint32_t base)
-{
-    uint32_t last = work->Size >= 4 ? work->Size - 3 : 0;
-    uint32_t count = base >= last ? 0 : last - base < LZ_GROUP ? last - base : LZ_GROUP;
-    uint64_t bits = 0;
-    for (uint32_t i = 0; i < count; i++) bits |= uint64_t(IsSampled(work->Input + base + i)) << i;
-    work->Sampled[base / LZ_GROUP % LZ_AHEAD_GROUPS] = bits;
-    for (; bits != 0; bits &= bits - 1) {
-        uint32_t a = base + uint32_t(__builtin_ctzll(bits));
-        LZ_AHEAD* ahead = &work->Ahead[a % (LZ_GROUP * LZ_AHEAD_GROUPS)];
-        if (work->Sparse && (ShortHashAt(work->Input + a) >> 16 & LZ_SPARSE_MASK) != 0) {
-            for (uint32_t& hash : ahead->Hash) hash = UINT32_MAX;
-            continue;
-        }
-        FarHashesAt(work->Input + a, work->Size - a, ahead->Hash, work->FarShift);
-        for (int t = 0; t < LZ_FAR_TABLES; t++) {
-            if (ahead->Hash[t] != UINT32_MAX) __builtin_prefetch(&work->Far[t][ahead->Hash[t]]);
-        }
-    }
-}
-
-// Puts the sampled positions of the next 64 into the far tables, noting what
-// each entry held and fetching its bytes where the parse will search, after
-// looking ahead at the 64 after them.
-void FarInsertGroup(LZ_WORK* work)
-{
-    uint32_t base = work->FarInserted;
-    LookAhead(work, base + LZ_GROUP);
-    for (uint64_t bits = work->Sampled[base / LZ_GROUP % LZ_AHEAD_GROUPS]; bits != 0; bits &= bits - 1) {
-        uint32_t q = base + uint32_t(__builtin_ctzll(bits));
-        LZ_AHEAD* ahead = &work->Ahead[q % (LZ_GROUP * LZ_AHEAD_GROUPS)];
-        for (int t = 0; t < LZ_FAR_TABLES; t++) {
-            ahead->Found[t] = 0;
-            if (ahead->Hash[t] == UINT32_MAX) continue;
-            uint32_t* entry = &work->Far[t][ahead->Hash[t]];
-            if (q < work->UnsearchedTo) {
-                *entry = q + 1;
-                continue;
-            }
-            ahead->Found[t] = *entry;
-            *entry = q + 1;
-            // The tables often hold the same position: its bytes are fetched once.
-            if (ahead->Found[t] != 0 && (t == 0 || ahead->Found[t] != ahead->Found[t - 1])) {
-                __builtin_prefetch(work->Input + ahead->Found[t] - 1);
-            }
-        }
-    }
-    work->FarInserted = base + LZ_GROUP;
-}
-
-// Adds the positions before end to the tables of four and eight bytes.
-void InsertUpTo(LZ_WORK* work, uint32_t end)
-{
-    uint32_t shortEnd = work->Size >= 4 ? work->Size - 3 : 0;
-    uint32_t longEnd = work->Size >= 8 ? work->Size - 7 : 0;
-    if (end > shortEnd) end = shortEnd;
-    for (uint32_t q = work->Inserted; q < end; q++) {
-        work->Head[ShortHashAt(work->Input + q) >> work->HeadShift] = q + 1;
-        if (q < longEnd) work->LongHead[LongHashAt(work->Input + q) >> work->LongHeadShift] = q + 1;
-    }
-    if (end > work->Inserted) work->Inserted = end;
-}
-
-// Lists the matches at p (see ListMatch) from the tables of four and eight
-// bytes and, when asked, the far tables, after adding the positions before p;
-// the count listed.
-int FindMatches(LZ_WORK* work, uint32_t p, bool withFar, LZ_MATCH* found)
-{
-    InsertUpTo(work, p);
-    while (work->FarInserted < p + LZ_LEAD) FarInsertGroup(work);
-    int count = 0;
-    uint32_t longest = LZ_MIN_MATCH - 1;
-    const unsigned char* current = work->Input + p;
-    uint32_t remaining = work->Size - p;
-    uint32_t head = work->Head[ShortHashAt(current) >> work->HeadShift];
-    if (head != 0 && p - (head - 1) <= LZ_FAR_WINDOW) {
-        uint32_t length = CommonLength(work->Input + head - 1, current, remaining);
-        if (length > longest) {
-            longest = length;
-            found[count++] = {length, p - (head - 1)};
-            if (length >= LZ_NICE_LENGTH || length == remaining) return count;
-        }
-    }
-    // Where the newest four equal bytes go on for eight, they are the newest
-    // eight equal bytes too.
-    if (remaining >= 8 && longest < 8) {
-        uint32_t seen = work->LongHead[LongHashAt(current) >> work->LongHeadShift];
-        if (seen != 0 && seen != head && p - (seen - 1) <= LZ_FAR_WINDOW) {
-            uint32_t length = CommonLength(work->Input + seen - 1, current, remaining);
-            if (length > longest) {
-                longest = length;
-                ListMatch(found, &count, length, p - (seen - 1));
-            }
-        }
-    }
-    const LZ_AHEAD* ahead = &work->Ahead[p % (LZ_GROUP * LZ_AHEAD_GROUPS)];
-    for (int t = 0; withFar && t < LZ_FAR_TABLES; t++) {
-        uint32_t seen = ahead->Found[t];
-        if (seen == 0 || p - (seen - 1) > LZ_FAR_WINDOW || (t > 0 && seen == ahead->Found[t - 1])) continue;
-        uint32_t length = CommonLength(work->Input + seen - 1, current, remaining);
-        if (length <= longest) continue;
-        longest = length;
-        ListMatch(found, &count, length, p - (seen - 1));
-    }
-    return count;
-}
-
-uint32_t PowerAtLeast(uint32_t value, uint32_t low, uint32_t high)
-{
-    uint32_t n = low;
-    while (n < high && n < value) n *= 2;
-    return n;
-}
-
-// Sizes the tables for the input and takes their memory in one block
-// (returned; nullptr when it cannot be had).
-void* SetUpWork(LZ_WORK* work, const unsigned char* input, uint32_t size)
-{
-    *work = {};
-    work->Input = input;
-    work->Size = size;
-    uint32_t heads = PowerAtLeast(size, 256, 1u << LZ_HEAD_BITS);
-    uint32_t longHeads = PowerAtLeast(size, 256, 1u << LZ_LONG_HEAD_BITS);
-    uint32_t fars = PowerAtLeast(size / 8, 256, 1u << LZ_FAR_BITS);
-    work->HeadShift = 32 - __builtin_ctz(heads);
-    work->LongHeadShift = 32 - __builtin_ctz(longHeads);
-    work->FarShift = 32 - __builtin_ctz(fars);
-    size_t cleared = sizeof(uint32_t) * (size_t(heads) + size_t(longHeads) + size_t(LZ_FAR_TABLES) * fars);
-    // Small inputs need no more of the block than they hold.
-    uint32_t block = size < LZ_BLOCK ? size : LZ_BLOCK;
-    size_t bytes = cleared + sizeof(LZ_AHEAD) * LZ_GROUP * LZ_AHEAD_GROUPS +
-                   (sizeof(uint32_t) + sizeof(LZ_MATCH)) * (block + 1);
-    uint32_t* at = static_cast<uint32_t*>(Memory_Alloc(bytes, HV_HERE));
-    if (at == nullptr) return nullptr;
-    memset(at, 0, cleared);
-    work->Head = at;
-    at += heads;
-    work->LongHead = at;
-    at += longHeads;
-    for (uint32_t*& table : work->Far) {
-        table = at;
-        at += fars;
-    }
-    work->Ahead = reinterpret_cast<LZ_AHEAD*>(at);
-    work->Price = reinterpret_cast<uint32_t*>(work->Ahead + LZ_GROUP * LZ_AHEAD_GROUPS);
-    work->Step = reinterpret_cast<LZ_MATCH*>(work->Price + block + 1);
-    LookAhead(work, 0);
-    return work->Head;
-}
-
-// Offers the token from block position from to position to, if it is the
-// cheapest way there yet.
-inline void Offer(LZ_WORK* work, uint32_t from, uint32_t to, uint32_t distance)
-{
-    uint32_t length = to - from;
-    uint32_t cost = work->Price[from] + 3 + uint32_t(DistanceWidth(distance)) + (length >= 36 ? 1 : 0);
-    if (cost >= work->Price[to]) return;
-    work->Price[to] = cost;
-    work->Step[to] = {length, distance};
-}
-
-// Offers a match of the given length (at most room and the longest a token
-// holds) that starts at block position s, at the lengths that end after block
-// position j: each of the first LZ_PRICED_LENGTHS, the longest before the
-// extra length byte, and the whole match.
-void OfferMatch(LZ_WORK* work, uint32_t j, uint32_t s, uint32_t length, uint32_t room, uint32_t distance, uint32_t from)
-{
-    if (length > room) length = room;
-    if (length > uint32_t(LZ_MAX_MATCH)) length = LZ_MAX_MATCH;
-    uint32_t low = j - s + 1 > uint32_t(LZ_MIN_MATCH) ? j - s + 1 : uint32_t(LZ_MIN_MATCH);
-    if (from > low) low = from;
-    for (uint32_t n = low; n <= length && n <= LZ_PRICED_LENGTHS; n++) Offer(work, s, s + n, distance);
-    if (length > 35 && 35 >= low) Offer(work, s, s + 35, distance);
-    if (length > LZ_PRICED_LENGTHS) Offer(work, s, s + length, distance);
-}
-
-// Offers the rest of a match that goes on for length bytes from block
-// position j: whole (up to the longest a token holds), and the part before
-// the extra length byte.
-void OfferRest(LZ_WORK* work, uint32_t j, uint32_t length, uint32_t distance)
-{
-    if (length < uint32_t(LZ_MIN_MATCH)) return;
-    if (length > uint32_t(LZ_MAX_MATCH)) length = LZ_MAX_MATCH;
-    Offer(work, j, j + length, distance);
-    if (length > 35) Offer(work, j, j + 35, distance);
-}
-
-// The parse state carried from block to block.
-struct LZ_PARSE {
-    uint32_t SkipTo;
-    int Misses;
-    LZ_RUN Runs[3];
+struct LZ_MATCH {
+    uint32_t Length;
+    uint32_t Distance;
 };
 
-// Offers the rests of the earlier matches from block position j (input
-// position start + j), then searches it and offers what it finds; n is the
-// block's length.
-void ParsePosition(LZ_WORK* work, LZ_PARSE* parse, uint32_t start, uint32_t j, uint32_t n)
+// The whole list, nearest first; a candidate must save strictly more than the
+// best so far, so it needs at least bestSaving + 4 + its width equal bytes,
+// and its last needed byte is compared first. Farther candidates are no
+// narrower: once that need passes the limit, none of them can save more.
+LZ_MATCH Search(const LZ_WORK* work, uint32_t list, uint32_t p)
 {
-    const unsigned char* input = work->Input;
-    uint32_t p = start + j;
-    bool inside = false;
-    for (LZ_RUN& run : parse->Runs) {
-        if (run.End < p + LZ_MIN_MATCH) continue;
-        if (run.End >= p + LZ_INSIDE_LENGTH) inside = true;
-        OfferRest(work, j, run.End - p < n - j ? run.End - p : n - j, run.Distance);
+    LZ_MATCH best = {0, 0};
+    int bestSaving = -1;
+    uint32_t rest = work->Size - p;
+    uint32_t limit = rest < LZ_MAX_MATCH ? rest : LZ_MAX_MATCH;
+    const unsigned char* at = work->Input + p;
+    for (int32_t n = work->Heads[list]; n != -1; n = work->Nodes[n].Next) {
+        uint32_t from = static_cast<uint32_t>(work->Nodes[n].Position);
+        uint32_t distance = p - from;
+        int width = DistanceWidth(distance);
+        uint32_t need = static_cast<uint32_t>(bestSaving + 4 + width);
+        if (need > limit) break;
+        if (need < LZ_MIN_MATCH) need = LZ_MIN_MATCH;
+        const unsigned char* back = at - distance;
+        if (at[need - 1] != back[need - 1]) continue;
+        uint32_t length = CommonLength(at, back, limit);
+        int saving = static_cast<int>(length) - 3 - (length - 4 >= 32 ? 1 : 0) - width;
+        if (length < LZ_MIN_MATCH || saving <= bestSaving) continue;
+        bestSaving = saving;
+        best = {length, distance};
     }
-    if (p < parse->SkipTo) return;
-    if (p + LZ_MIN_MATCH >= work->Size) return;
-    uint32_t bits = ShortHashAt(input + p) >> 16;
-    if (parse->Misses >= LZ_SPARSE_AFTER && (bits & LZ_SPARSE_MASK) != 0) return;
-    bool sampled = (bits & LZ_SAMPLE_MASK) == 0;
-    if (inside && !sampled) return;
-    LZ_MATCH found[LZ_MAX_FOUND];
-    int count = FindMatches(work, p, sampled, found);
-    parse->Misses = count == 0 ? parse->Misses + 1 : 0;
-    work->Sparse = parse->Misses >= LZ_SPARSE_AFTER;
-    uint32_t end = 0;
-    uint32_t lastBack = UINT32_MAX, lastLength = 0;
-    for (int k = 0; k < count; k++) {
-        uint32_t distance = found[k].Distance;
-        uint32_t limit = j < LZ_BACK ? j : LZ_BACK;
-        uint32_t back = CommonLengthBack(input + p, input + p - distance, p - distance < limit ? p - distance : limit);
-        uint32_t s = j - back;
-        // From the same start the nearer match listed before costs no more up to its length.
-        uint32_t from = back == lastBack ? lastLength + back + 1 : 0;
-        lastBack = back;
-        lastLength = found[k].Length;
-        OfferMatch(work, j, s, found[k].Length + back, n - s, distance, from);
-        if (back > 0) OfferRest(work, j, found[k].Length < n - j ? found[k].Length : n - j, distance);
-        uint32_t runEnd = p + found[k].Length;
-        if (runEnd > end) end = runEnd;
-        LZ_RUN& run = parse->Runs[DistanceWidth(distance)];
-        if (runEnd > run.End) run = {runEnd, distance};
-    }
-    if (count > 0 && found[count - 1].Length >= LZ_TAKE_LENGTH) {
-        parse->SkipTo = end < start + n ? end : start + n;
-        work->UnsearchedTo = parse->SkipTo;
-    }
-}
-
-// The cheapest path through the block, known from its end, turned round:
-// each token moves from the position it ends at to the one it starts at.
-void TurnPath(LZ_WORK* work, uint32_t n)
-{
-    LZ_MATCH token = work->Step[n];
-    for (uint32_t j = n; j > 0;) {
-        uint32_t from = j - token.Length;
-        LZ_MATCH before = work->Step[from];
-        work->Step[from] = token;
-        token = before;
-        j = from;
-    }
+    return best;
 }
 
 } // namespace
@@ -585,8 +299,7 @@ int64_t Archive_DecodeLZBounded(const void* source, uint64_t sourceSize, void* o
     return produced == static_cast<int64_t>(unpacked) ? produced : -1;
 }
 
-// Parses the input block by block: every searched position offers its
-// matches, and the path of least cost through the block is written out.
+// Greedy, one pass: each position takes the best match its list offers, or a literal.
 uint32_t Archive_EncodeLZ(const void* inputData, uint32_t size, void* output)
 {
     const unsigned char* input = static_cast<const unsigned char*>(inputData);
@@ -609,42 +322,33 @@ uint32_t Archive_EncodeLZ(const void* inputData, uint32_t size, void* output)
         written++;
     };
 
-    LZ_PARSE parse = {};
-    for (uint32_t start = 0; start < size; start += LZ_BLOCK) {
-        uint32_t n = size - start < LZ_BLOCK ? size - start : LZ_BLOCK;
-        work.Price[0] = 0;
-        for (uint32_t j = 1; j <= n; j++) work.Price[j] = UINT32_MAX;
-        for (uint32_t j = 0; j < n; j++) {
-            uint32_t literal = work.Price[j] + (input[start + j] == escape ? 2 : 1);
-            if (literal < work.Price[j + 1]) {
-                work.Price[j + 1] = literal;
-                work.Step[j + 1] = {1, 0};
-            }
-            // Inside a match taken whole nothing new is found; where the
-            // cheapest way here is a literal, the rests of the earlier
-            // matches offered a byte before cost less.
-            if (start + j < parse.SkipTo && j != 0 && work.Step[j].Distance == 0) continue;
-            ParsePosition(&work, &parse, start, j, n);
+    for (uint32_t p = 0; p < size;) {
+        LZ_MATCH t = {0, 0};
+        if (p + 4 < size) {
+            uint32_t list = ListOf(&work, p);
+            t = Search(&work, list, p);
+            Insert(&work, list, p);
         }
-        TurnPath(&work, n);
-        for (uint32_t j = 0; j < n; j += work.Step[j].Length) {
-            LZ_MATCH t = work.Step[j];
-            uint32_t p = start + j;
-            if (t.Distance == 0) {
-                emit(input[p]);
-                if (input[p] == escape) emit(static_cast<unsigned char>(escape));
-                continue;
-            }
-            uint32_t lengthCode = t.Length - 4;
-            int extra = lengthCode >= 32 ? 1 : 0;
-            int width = DistanceWidth(t.Distance);
-            unsigned int code = ((lengthCode & 31) << 3) | (extra << 2) | width;
-            if (code >= unsigned(escape)) code++;
-            emit(static_cast<unsigned char>(escape));
-            emit(static_cast<unsigned char>(code));
-            if (extra) emit(static_cast<unsigned char>(lengthCode >> 5));
-            for (int i = 0; i <= width; i++) emit(static_cast<unsigned char>((t.Distance - 1) >> (8 * i)));
+        if (t.Length == 0) {
+            emit(input[p]);
+            if (input[p] == escape) emit(static_cast<unsigned char>(escape));
+            p++;
+            continue;
         }
+        uint32_t lengthCode = t.Length - 4;
+        int extra = lengthCode >= 32 ? 1 : 0;
+        int width = DistanceWidth(t.Distance);
+        unsigned int code = ((lengthCode & 31) << 3) | (extra << 2) | width;
+        if (code >= unsigned(escape)) code++;
+        emit(static_cast<unsigned char>(escape));
+        emit(static_cast<unsigned char>(code));
+        if (extra) emit(static_cast<unsigned char>(lengthCode >> 5));
+        for (int i = 0; i <= width; i++) emit(static_cast<unsigned char>((t.Distance - 1) >> (8 * i)));
+        uint32_t end = p + t.Length;
+        if (end < size) {
+            for (uint32_t q = p + 1; q < end && q + 2 < size; q++) Insert(&work, ListOf(&work, q), q);
+        }
+        p = end;
     }
     Memory_Free(memory);
 

@@ -6,8 +6,8 @@
 #include "HvFileUtil.h"
 
 #include "HvArchive_.h"
-#include "HvMemory.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <mbctype.h>
 
@@ -166,7 +166,7 @@ uint64_t TimeOf(const FILETIME& time)
 int FillEntry(FILE_LIST_ENTRY* entry, const WIN32_FIND_DATAA& data, const char* relative, const char* directory)
 {
     size_t name = strlen(data.cFileName) + 1, rel = strlen(relative) + 1, dir = strlen(directory) + 1;
-    char* block = static_cast<char*>(Memory_Alloc(name + rel + dir, HV_HERE));
+    char* block = static_cast<char*>(malloc(name + rel + dir));
     if (block == nullptr) return -1;
     memcpy(block, data.cFileName, name);
     memcpy(block + name, relative, rel);
@@ -212,7 +212,7 @@ bool Accepted(const WALK* walk, const WIN32_FIND_DATAA& data)
 void FreeEntriesFrom(FILE_LIST* list, int start)
 {
     for (int i = start; i < list->Count; i++) {
-        Memory_Free(list->Entries[i].Name);
+        free(list->Entries[i].Name);
         memset(&list->Entries[i], 0, sizeof(FILE_LIST_ENTRY));
     }
     list->Count = start;
@@ -225,7 +225,7 @@ int WalkDirectory(WALK* walk, const char* directory)
     size_t length = strlen(directory);
     if (length + 2 > WALK_PATH_BYTES) return -1;
     // The path buffers live on the heap: a deep tree must not use up the stack.
-    char* pattern = static_cast<char*>(Memory_Alloc(WALK_PATH_BYTES * 2, HV_HERE));
+    char* pattern = static_cast<char*>(malloc(WALK_PATH_BYTES * 2));
     if (pattern == nullptr) return -1;
     char* sub = pattern + WALK_PATH_BYTES;
     memcpy(pattern, directory, length);
@@ -234,7 +234,7 @@ int WalkDirectory(WALK* walk, const char* directory)
     WIN32_FIND_DATAA data;
     HANDLE find = FileUtilWin_FindFirst(pattern, &data);
     if (find == INVALID_HANDLE_VALUE) {
-        Memory_Free(pattern);
+        free(pattern);
         return -1;
     }
     int start = walk->List != nullptr ? walk->List->Count : 0;
@@ -280,7 +280,7 @@ int WalkDirectory(WALK* walk, const char* directory)
         walk->Counter++;
     } while (FileUtilWin_FindNext(find, &data));
     FileUtilWin_FindClose(find);
-    Memory_Free(pattern);
+    free(pattern);
     if (!failed) return result;
     if (walk->List != nullptr) FreeEntriesFrom(walk->List, start);
     return -1;
@@ -476,7 +476,7 @@ int FileUtil_IsTextFile(const char* path)
     fseek(file, 0, SEEK_SET);
     // One byte more than is examined: the partner of a last lead byte.
     size_t want = size < 0 ? 0 : size_t(size) < FILEUTIL_TEXT_TEST_BYTES + 1 ? size_t(size) : FILEUTIL_TEXT_TEST_BYTES + 1;
-    unsigned char* buffer = static_cast<unsigned char*>(Memory_Alloc(want + 1, HV_HERE));
+    unsigned char* buffer = static_cast<unsigned char*>(malloc(want + 1));
     if (buffer == nullptr) {
         fclose(file);
         return -1;
@@ -484,7 +484,7 @@ int FileUtil_IsTextFile(const char* path)
     size_t read = fread(buffer, 1, want, file);
     fclose(file);
     int result = FileUtil_IsTextData(buffer, int(read));
-    Memory_Free(buffer);
+    free(buffer);
     return result;
 }
 
@@ -550,10 +550,10 @@ int FileUtil_CreateFileList(const char* path, FILE_LIST* list, int omitDirectori
     if (kind < 0) return -1;
     FILE_LIST result = {0, nullptr};
     if (kind == 0) {
-        result.Entries = static_cast<FILE_LIST_ENTRY*>(Memory_AllocZero(sizeof(FILE_LIST_ENTRY), HV_HERE));
+        result.Entries = static_cast<FILE_LIST_ENTRY*>(calloc(1, sizeof(FILE_LIST_ENTRY)));
         if (result.Entries == nullptr) return -1;
         if (FileUtil_GetFileInfo(root, &result.Entries[0]) < 0) {
-            Memory_Free(result.Entries);
+            free(result.Entries);
             return -1;
         }
         result.Count = 1;
@@ -561,8 +561,8 @@ int FileUtil_CreateFileList(const char* path, FILE_LIST* list, int omitDirectori
         return 1;
     }
     FileUtil_AppendSeparator(root);
-    WALK* walk = static_cast<WALK*>(Memory_AllocZero(sizeof(WALK), HV_HERE));
-    char* filters = static_cast<char*>(Memory_Alloc(FILTER_BYTES * 3, HV_HERE));
+    WALK* walk = static_cast<WALK*>(calloc(1, sizeof(WALK)));
+    char* filters = static_cast<char*>(malloc(FILTER_BYTES * 3));
     int count = -1;
     if (walk != nullptr && filters != nullptr &&
         SplitFilter(omitNames, filters, walk->OmitNames, OMIT_NAMES_MAX) >= 0 &&
@@ -575,7 +575,7 @@ int FileUtil_CreateFileList(const char* path, FILE_LIST* list, int omitDirectori
         int counted = WalkDirectory(walk, root);
         if (counted >= 0) {
             result.Entries = static_cast<FILE_LIST_ENTRY*>(
-                Memory_AllocZero(sizeof(FILE_LIST_ENTRY) * size_t(counted > 0 ? counted : 1), HV_HERE));
+                calloc(1, sizeof(FILE_LIST_ENTRY) * size_t(counted > 0 ? counted : 1)));
         }
         if (result.Entries != nullptr) {
             walk->List = &result;
@@ -585,8 +585,8 @@ int FileUtil_CreateFileList(const char* path, FILE_LIST* list, int omitDirectori
             count = WalkDirectory(walk, root) < 0 ? -1 : result.Count;
         }
     }
-    Memory_Free(filters);
-    Memory_Free(walk);
+    free(filters);
+    free(walk);
     if (count < 0) {
         FileUtil_ReleaseFileList(&result);
         return -1;
@@ -598,8 +598,8 @@ int FileUtil_CreateFileList(const char* path, FILE_LIST* list, int omitDirectori
 int FileUtil_ReleaseFileList(FILE_LIST* list)
 {
     if (list == nullptr) return 0;
-    for (int i = 0; list->Entries != nullptr && i < list->Count; i++) Memory_Free(list->Entries[i].Name);
-    Memory_Free(list->Entries);
+    for (int i = 0; list->Entries != nullptr && i < list->Count; i++) free(list->Entries[i].Name);
+    free(list->Entries);
     list->Entries = nullptr;
     list->Count = 0;
     return 0;
@@ -612,16 +612,16 @@ int FileUtil_LoadFile(const char* path, void** block, size_t* size)
     fseek(file, 0, SEEK_END);
     long length = ftell(file);
     fseek(file, 0, SEEK_SET);
-    void* data = length > 0 ? Memory_Alloc(size_t(length), HV_HERE) : nullptr;
+    void* data = length > 0 ? malloc(size_t(length)) : nullptr;
     if (data == nullptr || fread(data, 1, size_t(length), file) != size_t(length)) {
-        Memory_Free(data);
+        free(data);
         fclose(file);
         return -1;
     }
     fclose(file);
     if (size != nullptr) *size = size_t(length);
     if (block != nullptr) *block = data;
-    else Memory_Free(data);
+    else free(data);
     return 0;
 }
 
@@ -657,7 +657,7 @@ int FileUtil_WriteFile(const char* path, const void* data, size_t size)
 int FileUtil_FreeBlock(void** block)
 {
     if (block != nullptr && *block != nullptr) {
-        Memory_Free(*block);
+        free(*block);
         *block = nullptr;
     }
     return 0;

@@ -68,7 +68,7 @@ int FileUtil_CreateFileList(const char* path, FILE_LIST* list, int omitDirectori
                             const char* omitNames, const char* omitExtensions, const char* validExtensions,
                             FILE_LIST_CALLBACK callback);
 int FileUtil_ReleaseFileList(FILE_LIST* list);
-// A new block with the whole file (freed with FileUtil_FreeBlock); -1 when the
+// A new runtime-library block with the whole file (freed with FileUtil_FreeBlock or free); -1 when the
 // file cannot be read or is empty.
 int FileUtil_LoadFile(const char* path, void** block, size_t* size);
 // Stores the size; with a buffer also reads the file into it. -1 when the file

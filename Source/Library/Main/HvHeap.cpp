@@ -966,15 +966,6 @@ void Heap_SetTime(HEAPINFO* heap, uint32_t time)
     heap->Time = time;
 }
 
-ALLOCMEMTAG* Heap_IntactUsedTag(void* pointer)
-{
-    ALLOCMEMTAG* tag = FindTag(pointer, 0);
-    if (!HasMagic(tag) || !(tag->Flags & HEAP_TAG_USED)) return nullptr;
-    const HEAPINFO* heap = tag->OwnerHeap;
-    if (heap == nullptr || heap->UseSeparateInfo || !CheckDebugArea(tag)) return nullptr;
-    return tag;
-}
-
 int64_t Heap_GetTotalSize(HEAPINFO* heap)
 {
     return heap->TotalUseSize + heap->TotalFreeSize;

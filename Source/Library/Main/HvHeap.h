@@ -19,9 +19,6 @@ enum {
     HEAP_TAG_NEXT_ADJACENT = 0x08,
     HEAP_TAG_PREV_ADJACENT = 0x10,
     HEAP_TAG_NO_DUMP = 0x20,
-    // A used block that a platform thread the library could not stop may still
-    // touch: out of the leak report and the totals until it is freed.
-    HEAP_TAG_KEPT = 0x80,
 };
 
 // Bytes of the guard areas after each tag and at the end of each block.
@@ -165,9 +162,6 @@ void* Heap_GetAllocMemoryAddress(void* pointer, int isTag);
 uint64_t Heap_GetAllocSize(void* pointer, int isTag);
 void Heap_SetTime(HEAPINFO* heap, uint32_t time);
 
-// The tag of a user pointer (inline mode) whose magic, used flag and guard
-// areas are intact, else null; the full operations then report what is wrong.
-ALLOCMEMTAG* Heap_IntactUsedTag(void* pointer);
 int64_t Heap_GetTotalSize(HEAPINFO* heap);
 
 // Checks, dump and the information line of a block.

@@ -70,14 +70,6 @@ void Trace(const wchar_t* word, void* block)
     Heap_PrintMemTagInfo(block, 0);
 }
 
-// A kept block being freed goes back into the totals first; under the memory lock.
-void ForgetKept(ALLOCMEMTAG* tag, void* block)
-{
-    tag->Flags = static_cast<uint8_t>(tag->Flags & ~(HEAP_TAG_KEPT | HEAP_TAG_NO_DUMP));
-    MemoryState.KeptCount--;
-    MemoryState.KeptBytes -= Heap_GetAllocSize(block, 0);
-}
-
 // Under the memory lock, on both heaps once they exist.
 template <typename F> void OnBothHeaps(F step)
 {
@@ -184,12 +176,6 @@ void* Memory_ReallocCore(void* block, size_t size, size_t alignment, const char*
 void Memory_Free(void* block)
 {
     if (block == nullptr) return;
-    ALLOCMEMTAG* tag = Heap_IntactUsedTag(block);
-    if (tag != nullptr && (tag->Flags & HEAP_TAG_KEPT)) {
-        Lock();
-        ForgetKept(tag, block);
-        Unlock();
-    }
     Lock();
     if (MemoryState.CheckEachCall == 1) Memory_CheckHeaps();
     uint64_t size = Heap_GetAllocSize(block, 0);
@@ -202,31 +188,18 @@ void Memory_Free(void* block)
 
 int Memory_GetAllocCount()
 {
-    return MemoryState.AllocCount - MemoryState.KeptCount;
+    return MemoryState.AllocCount;
 }
 
 uint64_t Memory_GetAllocTotalSize()
 {
-    return MemoryState.AllocatedBytes - MemoryState.KeptBytes;
+    return MemoryState.AllocatedBytes;
 }
 
 void Memory_FailAllocationsOfSize(size_t size)
 {
     MemoryState.FailThread = Thread_GetCurrentId();
     MemoryState.FailSize = size;
-}
-
-void Memory_KeepForPlatform(void* block)
-{
-    if (block == nullptr) return;
-    Lock();
-    ALLOCMEMTAG* tag = Heap_IntactUsedTag(block);
-    if (tag != nullptr && !(tag->Flags & HEAP_TAG_KEPT)) {
-        tag->Flags = static_cast<uint8_t>(tag->Flags | HEAP_TAG_KEPT | HEAP_TAG_NO_DUMP);
-        MemoryState.KeptCount++;
-        MemoryState.KeptBytes += Heap_GetAllocSize(block, 0);
-    }
-    Unlock();
 }
 
 void Memory_AddPlatformHold()

@@ -24,11 +24,8 @@ struct MEMORY_STATE {
     // Set while a failed allocation writes its dump, so that a failure inside
     // the dump does not dump again.
     int Dumping;
-    // Blocks kept for platform threads (HEAP_TAG_KEPT) and their bytes, and
-    // the count of platform threads that may touch library memory: while one
+    // The count of platform threads that may touch library memory: while one
     // lives, the heaps outlive the library's end.
-    int KeptCount;
-    uint64_t KeptBytes;
     int PlatformHolds;
     // Allocations of exactly FailSize bytes made by thread FailThread fail (0: none do).
     size_t FailSize;
@@ -63,9 +60,6 @@ int Memory_CheckHeapsFull();
 int Memory_DrawUsageMap(int x, int y, int width, int height);
 int Memory_DumpBytes(const void* data, int count);
 
-// Marks a used block as kept for a platform thread that still holds it: the
-// leak report and the totals leave it out until it is freed.
-void Memory_KeepForPlatform(void* block);
 // A platform thread that may touch library memory starts and ends; while any
 // lives, Memory_Terminate keeps the heaps (and the library its entry points).
 void Memory_AddPlatformHold();

@@ -650,11 +650,15 @@ int Sound_PrepareStreamPlay(int handle, SOUND_HANDLE_RECORD* r, int playType, in
     Sound_StopStreamSound(handle, 0);
     bool rewind = playType != r->PlayType && ((playType ^ r->PlayType) & 2) && r->AllPartsPlayed;
     if (restart == 1) {
+        r->AllPartsPlayed = 0;
         // A ring that must be set up anew (taken over by a union sharer after it was filled) starts from
         // the top too: its decoder stands where the lost fill ended, not where the play was.
         rewind = rewind || r->PlayedBytePos != 0 || !r->StreamPrepared;
     }
-    if (rewind) RewindStream(r);
+    if (rewind) {
+        RewindStream(r);
+        r->AllPartsPlayed = 0;
+    }
     r->PlayType = playType;
     r->EndLoopRequested = 0;
     Sound_SetupStreamPlaybackWaiting(handle);

@@ -143,8 +143,7 @@ void ReadLengths(MOVIE_HANDLE_RECORD* record)
     record->DsFrameCount = (record->Duration100ns + record->FrameTime100ns / 2) / record->FrameTime100ns;
 }
 
-// KEEPING: the caller is marking the job's blocks kept before it gives the job up.
-enum JOB_STATE : LONG { JOB_RUNNING, JOB_DONE, JOB_KEEPING, JOB_ABANDONED };
+enum JOB_STATE : LONG { JOB_RUNNING, JOB_DONE, JOB_ABANDONED };
 
 // A build renders the file; a release stops the graph and lets go of it.
 enum JOB_KIND { JOB_BUILD, JOB_RELEASE };
@@ -200,12 +199,7 @@ DWORD WINAPI GraphJobThread(void* parameter)
     auto* job = static_cast<GRAPH_JOB*>(parameter);
     HRESULT com = WinAPI.CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     RunJob(job);
-    LONG state;
-    // The caller marks blocks for a moment only (under the frame lock, which guards copies alone).
-    while ((state = InterlockedCompareExchange(&job->State, JOB_DONE, JOB_RUNNING)) == JOB_KEEPING) {
-        WinAPI.Sleep(0);
-    }
-    if (state == JOB_ABANDONED) {
+    if (InterlockedCompareExchange(&job->State, JOB_DONE, JOB_RUNNING) == JOB_ABANDONED) {
         // The caller has gone: the graph (and the renderer in it) ends here, then the copy it read.
         K_ReleaseAndNull(job->Graph);
         if (job->DeleteCopy) DeleteFile_Wrap(job->Path);
@@ -231,18 +225,10 @@ GRAPH_JOB* NewJob(int kind, const MOVIE_HANDLE_RECORD* record)
     return job;
 }
 
-// Gives the job to its thread; false when it has just finished. A build's
-// blocks, which the thread may free some day, are kept for it from now on (a
-// release's from its start: its thread frees the renderer itself).
+// Gives the job to its thread; false when it has just finished.
 bool AbandonJob(GRAPH_JOB* job)
 {
-    if (InterlockedCompareExchange(&job->State, JOB_KEEPING, JOB_RUNNING) != JOB_RUNNING) return false;
-    if (job->Kind == JOB_BUILD) {
-        Memory_KeepForPlatform(job);
-        job->Renderer->KeepForPlatform();
-    }
-    InterlockedExchange(&job->State, JOB_ABANDONED);
-    return true;
+    return InterlockedCompareExchange(&job->State, JOB_ABANDONED, JOB_RUNNING) == JOB_RUNNING;
 }
 
 // Runs the job on its thread, waited for at most WaitMs: its result, or
@@ -322,9 +308,6 @@ void ReleaseGraphBounded(MOVIE_HANDLE_RECORD* record, bool withRenderer)
         return;
     }
     TakeGraph(job, record, withRenderer);
-    // Kept from the start: once the thread has let the renderer go, it may be gone.
-    Memory_KeepForPlatform(job);
-    if (job->Renderer != nullptr) job->Renderer->KeepForPlatform();
     if (RunBounded(job) == E_ABORT) record->TempCopyMade = 0;
 }
 

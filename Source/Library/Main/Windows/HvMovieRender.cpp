@@ -147,7 +147,7 @@ K_CMovieRender::K_CMovieRender(IUnknown* outer, HRESULT* hr)
       FirstFrameCopied(0), RgbFramesWanted(0), ConvertToRgb(0), RendererFormat(0), Palette(), FrameBuffer(nullptr),
       PlaneBuffer(nullptr), ChromaPart(nullptr), NewFrame(0), BottomUp(0), FrameWidth(0), FrameHeight(0),
       FramePitch(0), PlaneLumaWidth(0), PlaneLumaHeight(0), PlaneLumaPitch(0), PlaneChromaWidth(0),
-      PlaneChromaHeight(0), PlaneChromaPitch(0), AvgTimePerFrame(0), KeptForPlatform(0)
+      PlaneChromaHeight(0), PlaneChromaPitch(0), AvgTimePerFrame(0)
 {
 }
 
@@ -159,30 +159,6 @@ K_CMovieRender::~K_CMovieRender()
 K_CMovieRender* K_CMovieRender_Create(IUnknown* outer, HRESULT* hr)
 {
     return K_CreateReferenced(hr, [&](HRESULT* r) { return new (std::nothrow) K_CMovieRender(outer, r); });
-}
-
-// The allocator after the frame lock: the pin's lock is taken before the frame lock elsewhere.
-void K_CMovieRender::KeepForPlatform()
-{
-    {
-        K_CAutoLock lock(&FrameLock);
-        KeptForPlatform = 1;
-        Memory_KeepForPlatform(this);
-        Memory_KeepForPlatform(InputPin);
-        KeepBuffers();
-    }
-    K_CMemAllocator* allocator = InputPin != nullptr ? InputPin->OwnAllocator() : nullptr;
-    if (allocator == nullptr) return;
-    allocator->KeepForPlatform();
-    allocator->Release();
-}
-
-// With the frame lock held.
-void K_CMovieRender::KeepBuffers()
-{
-    if (!KeptForPlatform) return;
-    Memory_KeepForPlatform(FrameBuffer);
-    Memory_KeepForPlatform(PlaneBuffer);
 }
 
 void K_CMovieRender::FreeBuffers()
@@ -257,7 +233,6 @@ void K_CMovieRender::AllocateBuffers()
         PlaneBuffer = static_cast<uint8_t*>(Memory_Alloc(luma + chroma, HV_HERE));
         ChromaPart = PlaneBuffer != nullptr ? PlaneBuffer + luma : nullptr;
     }
-    KeepBuffers();
 }
 
 void K_CMovieRender::StoreRgb(const BYTE* data, long length)

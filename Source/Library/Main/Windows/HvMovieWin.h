@@ -41,9 +41,6 @@ public:
     HRESULT DoRenderSample(IMediaSample* sample) override;
     HRESULT CheckMediaType(const K_CMediaType* type) override;
     void AllocateBuffers();
-    // Marks the filter's blocks, and the buffers it makes from now on, as kept
-    // for the build thread that still holds its graph (see HvMemory.h).
-    void KeepForPlatform();
 
     int MediaTypeSet;
     int NoPlaneBuffers;
@@ -65,8 +62,6 @@ public:
     K_CCritSec FrameLock;
 
 private:
-    int KeptForPlatform;
-    void KeepBuffers();
     void FreeBuffers();
     void StoreRgb(const BYTE* data, long length);
     void StorePlanes(const BYTE* data, long length);

@@ -2,7 +2,7 @@
 // buffer, and one secondary buffer per sound buffer, driven through the
 // platform table the buffer layer calls. Positional sound is the library's
 // own calculation played as plain volume and pan.
-// Calls: ../HvSoundBuffer; reads the records of HvSoundWin, ../HvSound.
+// Calls: ../HvSoundBuffer, HvSoundXAudio2; reads the records of HvSoundWin, ../HvSound.
 #include <initguid.h>
 
 #include "HvSoundWin.h"
@@ -174,9 +174,10 @@ int Create(SOUND_BUFFER_RECORD* b, uint32_t size, const WAVEFORMATEX* format, co
     return b->PlatformObject != nullptr ? 0 : -1;
 }
 
-// The emitter belongs to outputs with a positional engine; here the record's own 3D values serve.
-int Init3D(SOUND_BUFFER_RECORD*, const SOUND_BUFFER_RECORD*, int)
+// The positional engine's emitter is not kept here: the library's own calculation reads the record's values.
+int Init3D(SOUND_BUFFER_RECORD* b, const SOUND_BUFFER_RECORD*, int is3D)
 {
+    if (is3D) Sound_Platform_Start3DValues(b);
     return 0;
 }
 
@@ -209,8 +210,7 @@ int Play(SOUND_BUFFER_RECORD* b, int loop)
 int Stop(SOUND_BUFFER_RECORD* b, int)
 {
     if (b->PlatformObject == nullptr) return -1;
-    Object(b)->Stop();
-    return 0;
+    return SUCCEEDED(Object(b)->Stop()) ? 0 : -1;
 }
 
 int GetPosition(SOUND_BUFFER_RECORD* b, uint32_t* play, uint32_t* write)
@@ -226,8 +226,7 @@ int GetPosition(SOUND_BUFFER_RECORD* b, uint32_t* play, uint32_t* write)
 int SetPlayPosition(SOUND_BUFFER_RECORD* b, uint32_t bytes)
 {
     if (b->PlatformObject == nullptr) return -1;
-    Object(b)->SetCurrentPosition(bytes);
-    return 0;
+    return SUCCEEDED(Object(b)->SetCurrentPosition(bytes)) ? 0 : -1;
 }
 
 int GetFrequency(SOUND_BUFFER_RECORD* b, int* hz)
@@ -241,8 +240,7 @@ int GetFrequency(SOUND_BUFFER_RECORD* b, int* hz)
 int SetFrequency(SOUND_BUFFER_RECORD* b, int hz)
 {
     if (b->PlatformObject == nullptr) return -1;
-    Object(b)->SetFrequency(static_cast<DWORD>(hz));
-    return 0;
+    return SUCCEEDED(Object(b)->SetFrequency(static_cast<DWORD>(hz))) ? 0 : -1;
 }
 
 int Lock(SOUND_BUFFER_RECORD* b, uint32_t offset, uint32_t size, void** region1, uint32_t* size1, void** region2,

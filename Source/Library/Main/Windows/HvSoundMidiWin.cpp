@@ -141,11 +141,16 @@ IDirectMusicSegment8* SegmentOf(MUSIC_HANDLE_RECORD* music)
     return static_cast<IDirectMusicSegment8*>(music->Segment);
 }
 
-int64_t PerformanceMs()
+// The performance clock in ms. The position queries also ask for the segment
+// state at that music time and let it go again; the position is the clock's.
+int64_t PerformanceMs(bool askSegmentState)
 {
     REFERENCE_TIME now = 0;
     MUSIC_TIME musicTime = 0;
     if (Midi.Performance == nullptr || FAILED(Midi.Performance->GetTime(&now, &musicTime))) return -1;
+    IDirectMusicSegmentState* state = nullptr;
+    if (askSegmentState && SUCCEEDED(Midi.Performance->GetSegmentState(&state, musicTime)) && state != nullptr)
+        state->Release();
     return now / 10000;
 }
 
@@ -293,7 +298,7 @@ int Music_Platform_Play(int, MUSIC_HANDLE_RECORD* music, int playType)
     if (FAILED(Midi.Performance->PlaySegmentEx(segment, nullptr, nullptr, DMUS_SEGF_REFTIME, 0, nullptr, nullptr,
                                                nullptr)))
         return -1;
-    music->StartTime = static_cast<int>(PerformanceMs());
+    music->StartTime = static_cast<int>(PerformanceMs(false));
     Midi.TempInUse = 0;
     return 0;
 }
@@ -351,7 +356,7 @@ int64_t Music_Platform_GetMciPositionMs()
 {
     if (DirectMusicMode()) {
         MUSIC_HANDLE_RECORD* music = Music_GetRecord(MusicState.PlayingHandle, 1);
-        int64_t now = PerformanceMs();
+        int64_t now = PerformanceMs(true);
         return music != nullptr && now >= 0 ? now - music->StartTime : -1;
     }
     if (SoundState.MidiPlayMode != 0 || Midi.Device == 0) return -1;
@@ -367,7 +372,7 @@ int64_t Music_Platform_GetMciPositionMs()
 int64_t Music_Platform_GetPositionMs(MUSIC_HANDLE_RECORD* music)
 {
     if (!DirectMusicMode()) return Music_Platform_GetMciPositionMs();
-    int64_t now = PerformanceMs();
+    int64_t now = PerformanceMs(true);
     return now >= 0 ? now - music->StartTime : -1;
 }
 

@@ -269,6 +269,9 @@ int Sound_Platform_EndXAudio2();
 // Fills the table with the engine's values of the 30 reverb presets.
 void Sound_Platform_MakeReverbPresets(SOUND_REVERB_PARAM* table);
 extern const SOUND_BUFFER_PLATFORM_OPS SoundBufferXAudio2Ops;
+// The buffer layer's own 3D values of a new 3D buffer: those the emitter
+// starts with, on either output kind.
+void Sound_Platform_Start3DValues(SOUND_BUFFER_RECORD* b);
 
 int Sound_Platform_StartDirectSound();
 int Sound_Platform_CompleteDirectSound();

@@ -268,12 +268,7 @@ int Init3D(SOUND_BUFFER_RECORD* b, const SOUND_BUFFER_RECORD* source, int is3D)
     } else {
         DefaultEmitter(x, b->Format.nChannels);
     }
-    b->ConeInnerAngle = 0.0f;
-    b->ConeOuterAngle = 0.0f;
-    b->ConeInnerVolume = 0.0f;
-    b->ConeOuterVolume = 1.0f;
-    b->Radius3D = 14.0f;
-    b->InnerRadius3D = 2.0f;
+    Sound_Platform_Start3DValues(b);
     return 0;
 }
 
@@ -577,6 +572,16 @@ bool HasDefaultEndpoint()
 }
 
 } // namespace
+
+void Sound_Platform_Start3DValues(SOUND_BUFFER_RECORD* b)
+{
+    b->ConeInnerAngle = 0.0f;
+    b->ConeOuterAngle = 0.0f;
+    b->ConeInnerVolume = 0.0f;
+    b->ConeOuterVolume = 1.0f;
+    b->Radius3D = 14.0f;
+    b->InnerRadius3D = 2.0f;
+}
 
 const SOUND_BUFFER_PLATFORM_OPS SoundBufferXAudio2Ops = {
     HasObject,   Create,   Init3D,         Release,        IsPlaying,     CheckReverbTail, Play,        Stop,

@@ -858,16 +858,6 @@ HRESULT K_CBaseInputPin::NotifyAllocator(IMemAllocator* allocator, BOOL readOnly
     return S_OK;
 }
 
-K_CMemAllocator* K_CBaseInputPin::OwnAllocator()
-{
-    K_CAutoLock lock(PinLock);
-    IMemAllocator* own = nullptr;
-    if (Allocator == nullptr || FAILED(Allocator->QueryInterface(IID_K_OwnAllocator, reinterpret_cast<void**>(&own)))) {
-        return nullptr;
-    }
-    return static_cast<K_CMemAllocator*>(own);
-}
-
 HRESULT K_CBaseInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* /*props*/)
 {
     return E_NOTIMPL;
@@ -1071,7 +1061,7 @@ HRESULT K_CBaseOutputPin::DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME
 // ---- K_CMediaSample
 
 K_CMediaSample::K_CMediaSample(K_CMemAllocator* allocator, BYTE* buffer, long size)
-    : NextFree(nullptr), NextMade(nullptr), Owner(allocator), Buffer(buffer), Size(size), Length(0), Start(0), Stop(0), MediaStart(0),
+    : NextFree(nullptr), Owner(allocator), Buffer(buffer), Size(size), Length(0), Start(0), Stop(0), MediaStart(0),
       MediaStop(0), HasTime(0), HasStop(0), HasMediaTime(0), SyncPoint(0), Preroll(0), Discontinuity(0), Type(nullptr),
       RefCount(0)
 {
@@ -1225,7 +1215,7 @@ HRESULT K_CMediaSample::SetMediaTime(LONGLONG* start, LONGLONG* stop)
 // ---- K_CMemAllocator
 
 K_CMemAllocator::K_CMemAllocator(const wchar_t* name, IUnknown* outer, HRESULT* hr)
-    : K_CUnknown(name, outer), Made(nullptr), KeptForPlatform(0), FreeEvent(NewEvent(TRUE)), Props(), Memory(nullptr),
+    : K_CUnknown(name, outer), FreeEvent(NewEvent(TRUE)), Props(), Memory(nullptr),
       Free(nullptr), SampleCount(0), OutCount(0), Committed(0), DecommitPending(0)
 {
     if (FreeEvent == nullptr && hr != nullptr) *hr = E_OUTOFMEMORY;
@@ -1241,7 +1231,7 @@ K_CMemAllocator::~K_CMemAllocator()
 HRESULT K_CMemAllocator::NonDelegatingQueryInterface(REFIID id, void** out)
 {
     if (out == nullptr) return E_POINTER;
-    if (id == __uuidof(IMemAllocator) || id == IID_K_OwnAllocator) {
+    if (id == __uuidof(IMemAllocator)) {
         return K_GetInterface(static_cast<IMemAllocator*>(this), out);
     }
     return K_CUnknown::NonDelegatingQueryInterface(id, out);
@@ -1298,11 +1288,8 @@ HRESULT K_CMemAllocator::Commit()
         if (sample == nullptr) break;
         sample->NextFree = Free;
         Free = sample;
-        sample->NextMade = Made;
-        Made = sample;
         SampleCount++;
     }
-    KeepBlocks();
     if (SampleCount == 0) {
         Committed = 0;
         FreeIfIdle();
@@ -1332,7 +1319,6 @@ void K_CMemAllocator::FreeIfIdle()
         delete Free;
         Free = next;
     }
-    Made = nullptr;
     SampleCount = 0;
     if (Memory != nullptr) Memory_Free(Memory);
     Memory = nullptr;
@@ -1365,22 +1351,6 @@ HRESULT K_CMemAllocator::GetBuffer(IMediaSample** out, REFERENCE_TIME* /*start*/
         }
         WinAPI.WaitForSingleObject(FreeEvent, STREAM_WAKE_MS);
     }
-}
-
-void K_CMemAllocator::KeepForPlatform()
-{
-    K_CAutoLock lock(&Lock);
-    KeptForPlatform = 1;
-    Memory_KeepForPlatform(this);
-    KeepBlocks();
-}
-
-// With the lock held.
-void K_CMemAllocator::KeepBlocks()
-{
-    if (!KeptForPlatform) return;
-    Memory_KeepForPlatform(Memory);
-    for (K_CMediaSample* sample = Made; sample != nullptr; sample = sample->NextMade) Memory_KeepForPlatform(sample);
 }
 
 HRESULT K_CMemAllocator::ReleaseBuffer(IMediaSample* /*sample*/)

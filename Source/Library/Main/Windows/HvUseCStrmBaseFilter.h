@@ -31,8 +31,6 @@ struct K_CLibraryAlloc {
 // Identifiers MinGW does not define.
 constexpr GUID CLSID_K_NullRenderer = {0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
 constexpr GUID CLSID_K_SampleGrabber = {0xc1f400a0, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
-// Asked of an allocator: answered only by the library's own K_CMemAllocator.
-constexpr GUID IID_K_OwnAllocator = {0x4f0c2a9e, 0x8d3b, 0x4c1e, {0x9a, 0x57, 0x2e, 0x6b, 0x1d, 0x0f, 0x7c, 0x34}};
 constexpr GUID CLSID_K_FilterGraph = {0xe436ebb3, 0x524f, 0x11ce, {0x9f, 0x53, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70}};
 constexpr GUID K_MEDIATYPE_Video = {0x73646976, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 constexpr GUID K_MEDIATYPE_Audio = {0x73647561, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
@@ -306,8 +304,6 @@ public:
     HRESULT STDMETHODCALLTYPE GetAllocator(IMemAllocator** out) override;
     HRESULT STDMETHODCALLTYPE NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) override;
     HRESULT STDMETHODCALLTYPE GetAllocatorRequirements(ALLOCATOR_PROPERTIES* props) override;
-    // The pin's allocator with a reference when it is the library's own, else null.
-    K_CMemAllocator* OwnAllocator();
     HRESULT STDMETHODCALLTYPE Receive(IMediaSample* sample) override;
     HRESULT STDMETHODCALLTYPE ReceiveMultiple(IMediaSample** samples, long count, long* processed) override;
     HRESULT STDMETHODCALLTYPE ReceiveCanBlock() override;
@@ -382,8 +378,6 @@ public:
     // Clears the per-delivery settings before the sample is handed out again.
     void ResetProperties();
     K_CMediaSample* NextFree;
-    // Every sample its allocator has made, free or out.
-    K_CMediaSample* NextMade;
 
 private:
     K_CMemAllocator* Owner;
@@ -411,15 +405,9 @@ public:
     HRESULT STDMETHODCALLTYPE ReleaseBuffer(IMediaSample* sample) override;
     // A released sample comes back to the free list.
     void ReturnSample(K_CMediaSample* sample);
-    // Marks the allocator's blocks, and the buffers it makes from now on, as
-    // kept for a platform thread that still holds it (see HvMemory.h).
-    void KeepForPlatform();
 
 private:
     void FreeIfIdle();
-    void KeepBlocks();
-    K_CMediaSample* Made;
-    int KeptForPlatform;
     K_CCritSec Lock;
     HANDLE FreeEvent;
     ALLOCATOR_PROPERTIES Props;

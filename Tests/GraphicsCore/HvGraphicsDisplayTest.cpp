@@ -189,8 +189,10 @@ TEST_F(FakeDisplays, TheScaleRectangleFitsTheScreenAndPositionsConvertThroughIt)
     EXPECT_EQ(r.top, 120);
     EXPECT_EQ(r.right, 1280);
     EXPECT_EQ(r.bottom, 840);
-    // On the second display the display's origin comes off first; mode 2 keeps positions as they are.
-    ASSERT_EQ(SelectDisplay(1), 0);
+    // Full screen on the second display: its origin comes off first, also once another display is selected for
+    // the next device; mode 2 keeps positions as they are.
+    GraphicsState.FullScreenDisplayRect = SMALL.Rect;
+    ASSERT_EQ(SelectDisplay(0), 0);
     GraphicsState.FullScreenModeInEffect = 2;
     EXPECT_EQ(Graphics_DisplayToScreenPos(1920 + 15, 25, &x, &y), 0);
     EXPECT_EQ(x, 15);

@@ -207,6 +207,23 @@ TEST_F(FakeDisplays, TheScaleRectangleFitsTheScreenAndPositionsConvertThroughIt)
     EXPECT_EQ(y, -9);
 }
 
+// With no room to scale into, or no screen size, a position has no counterpart: nothing is written.
+TEST_F(FakeDisplays, AnEmptyScaleRectangleOrScreenConvertsNoPosition)
+{
+    Use({WIDE});
+    Screen(640, 480, 32);
+    GraphicsState.FullScreenModeInEffect = 3;
+    GraphicsState.FullScreenDisplayMode = DISPLAY_MODE{0, 0, 32, 60};
+    int x = -9, y = -9;
+    EXPECT_EQ(Graphics_DisplayToScreenPos(5, 5, &x, &y), 0);
+    EXPECT_EQ(x, -9);
+    EXPECT_EQ(y, -9);
+    Screen(0, 0, 32);
+    EXPECT_EQ(Graphics_ScreenToDisplayPos(5, 5, &x, &y), 0);
+    EXPECT_EQ(x, -9);
+    EXPECT_EQ(y, -9);
+}
+
 TEST_F(FakeDisplays, DisplayQueriesRefuseBadIndices)
 {
     Use({WIDE, SMALL});

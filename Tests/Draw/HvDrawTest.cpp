@@ -389,6 +389,31 @@ TEST_F(DrawDevice, SlantedQuadranglesCoverThePixelsWhoseCentresAreInside)
     }
 }
 
+// A half-transparent filled quadrangle blends each pixel it covers once, along the seam of its two halves too.
+TEST_F(DrawDevice, HalfTransparentQuadranglesBlendEachPixelOnce)
+{
+    SetClearColor(0, 0, 0, 0);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(SetBlendState(DRAW_BLEND_ALPHA, 128), 0);
+    ASSERT_EQ(RenderQuadrangle(10, 10, 60, 16, 54, 62, 12, 52, MakeColorCode(0, 200, 0), TRUE), 0);
+    ASSERT_EQ(SetBlendState(DRAW_BLEND_NONE, 0), 0);
+    int width = 0;
+    std::vector<PIXEL> pixels = ReadDrawTarget(&width);
+    ASSERT_FALSE(pixels.empty());
+    const int once = 200 * 128 / 255;
+    int covered = 0, other = 0;
+    for (int y = 0; y < 70; y++) {
+        for (int x = 0; x < 70; x++) {
+            const int g = pixels[static_cast<size_t>(y) * width + x].G;
+            if (g == 0) continue;
+            covered++;
+            if (std::abs(g - once) > 8 && other++ < 4) ADD_FAILURE() << x << ", " << y << ": " << g;
+        }
+    }
+    EXPECT_GT(covered, 1500);
+    EXPECT_EQ(other, 0);
+}
+
 // A clear of the whole target is no drawing: it reaches past a draw area set smaller, and the draw area
 // holds for the drawing after it.
 TEST_F(DrawDevice, ClearReachesPastTheDrawArea)

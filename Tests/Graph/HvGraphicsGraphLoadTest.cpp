@@ -145,6 +145,14 @@ protected:
         return Graphics_CreateGraphFromBaseImageParam(&param, 0, -1, image, nullptr, 0, mirror, async, 0);
     }
 
+    // Two 10 x 10 cells side by side from a test image in memory; 0 when made.
+    int DivideTwoCells(const std::vector<uint8_t>& bytes, int* cells)
+    {
+        GRAPH_CREATE_PARAM param = Param();
+        return Graphics_CreateDivGraphFromMemoryParam(&param, 0, bytes.data(), static_cast<int>(bytes.size()), 2, 2,
+                                                      1, 0, 10, 10.0f, 10, 10.0f, cells, 0, 0, nullptr, 0, 0, 0);
+    }
+
     wchar_t SavedDirectory[1024] = {};
 };
 
@@ -203,6 +211,35 @@ TEST_F(GraphLoad, TheKeptCopyHoldsEveryFaceBlockAndLevel)
         EXPECT_EQ(memcmp(source->RgbBaseImage->GraphData, pixels.data(), pixels.size()), 0);
         DisposeGraph(graph);
     }
+}
+
+// A block-compressed image reaches the upload at its own size, so the upload finds each mip level where the
+// image holds it: an 18-pixel image taken as 20 pixels wide would have its third level two blocks wide.
+TEST_F(GraphLoad, BlockImagesReachTheUploadAtTheirOwnSize)
+{
+    const int mips = 5;
+    std::vector<uint8_t> pixels((25 + 9 + 1 + 1 + 1) * 8);
+    for (size_t i = 0; i < pixels.size(); i++) pixels[i] = static_cast<uint8_t>(i * 5 + 3);
+    BASEIMAGE image = {};
+    BaseImage_DescribeARGB8(&image.ColorData);
+    image.ColorData.FormatKind = 1;
+    image.ColorData.ColorBitDepth = 4;
+    image.Width = image.Height = 18;
+    image.Pitch = 18 * 4;
+    image.MipMapCount = mips;
+    image.GraphData = pixels.data();
+    int graph = LoadBaseImage(&image, 0, 0);
+    ASSERT_GT(graph, 0);
+    ASSERT_FALSE(Backend.Uploads.empty());
+    BASEIMAGE uploaded = image;
+    uploaded.Width = Backend.Uploads.back().ColorWidth;
+    uploaded.Height = Backend.Uploads.back().ColorHeight;
+    for (int level = 0; level < mips; level++) {
+        EXPECT_EQ(BaseImage_BlockLevelOffset(&uploaded, 0, level, nullptr, nullptr),
+                  BaseImage_BlockLevelOffset(&image, 0, level, nullptr, nullptr))
+            << "level " << level;
+    }
+    DisposeGraph(graph);
 }
 
 TEST_F(GraphLoad, MirroredLoadsLeaveTheCallersImageAsItWas)
@@ -456,6 +493,36 @@ TEST_F(GraphLoad, DividedLoadsShareOneSetAndOneSource)
     EXPECT_EQ(Backend.Uploads.back().TileMode, 1);
 }
 
+// A refill that is refused copies nothing, so the cells keep the source they show.
+TEST_F(GraphLoad, RefusedDividedRefillsKeepTheSourceTheCellsShow)
+{
+    std::vector<uint8_t> bytes = TestImage(20, 10, 0);
+    int cells[2] = {};
+    ASSERT_EQ(DivideTwoCells(bytes, cells), 0);
+    int gone = MakeGraph(10, 10);
+    DisposeGraph(gone);
+    BASEIMAGE whole = MakeImage(20, 10, 0x55), narrow = MakeImage(10, 10, 0x55);
+    struct Case {
+        const char* Name;
+        const BASEIMAGE* Image;
+        int Second;
+    };
+    const Case cases[] = {{"a cell that is gone", &whole, gone}, {"an image narrower than the grid", &narrow, cells[1]}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int refill[2] = {cells[0], c.Second};
+        EXPECT_EQ(Graphics_RefillDivGraphFromImages(nullptr, nullptr, nullptr, 0, c.Image, nullptr, 2, 2, 1, 10, 10,
+                                                    refill, 0),
+                  -1);
+        GRAPH_RESTORE_SOURCE* source = Record(cells[0])->RestoreSource;
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(source->ImageFileSize, static_cast<int>(bytes.size()));
+        EXPECT_EQ(source->RgbBaseImage, nullptr);
+    }
+    BaseImage_Free(&whole);
+    BaseImage_Free(&narrow);
+}
+
 TEST_F(GraphLoad, DividedLoadsRefuseBadGridsAndCleanUp)
 {
     std::vector<uint8_t> bytes = TestImage(40, 30, 0);
@@ -494,11 +561,8 @@ TEST_F(GraphLoad, DividedLoadsTakeWantedHandlesWhenThereAreEnough)
     DisposeGraph(probe, 0);
     SetCreateDivGraphHandle(wanted, 2);
     std::vector<uint8_t> bytes = TestImage(20, 10, 0);
-    GRAPH_CREATE_PARAM param = Param();
     int cells[2] = {};
-    ASSERT_EQ(Graphics_CreateDivGraphFromMemoryParam(&param, 0, bytes.data(), static_cast<int>(bytes.size()), 2, 2, 1,
-                                                     0, 10, 10.0f, 10, 10.0f, cells, 0, 0, nullptr, 0, 0, 0),
-              0);
+    ASSERT_EQ(DivideTwoCells(bytes, cells), 0);
     EXPECT_EQ(cells[0] & HANDLE_INDEX_BITS, wanted[0] & HANDLE_INDEX_BITS);
     EXPECT_EQ(cells[1] & HANDLE_INDEX_BITS, wanted[1] & HANDLE_INDEX_BITS);
     EXPECT_EQ(QueryCreateDivGraphHandles(nullptr), 2);

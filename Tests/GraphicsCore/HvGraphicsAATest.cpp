@@ -525,7 +525,7 @@ TEST_F(AAShapes, ABatchKeepsItsOverrideAcrossShapes)
 {
     SetBlendState(DRAW_BLEND_INVSRC, 120);
     SetDrawSamplingMode(2);
-    BeginAntiAliasedShapeBatch();
+    BeginAntialiasedShapeBatch();
     Calls.clear();
     RenderBoxAA(10, 10, 50, 50, 0x102030, 1, 1.0f);
     RenderCircleAA(100, 100, 20, 16, 0x102030, 0, 3.0f);

@@ -189,8 +189,10 @@ TEST_F(FakeDisplays, TheScaleRectangleFitsTheScreenAndPositionsConvertThroughIt)
     EXPECT_EQ(r.top, 120);
     EXPECT_EQ(r.right, 1280);
     EXPECT_EQ(r.bottom, 840);
-    // On the second display the display's origin comes off first; mode 2 keeps positions as they are.
-    ASSERT_EQ(SelectDisplay(1), 0);
+    // Full screen on the second display: its origin comes off first, also once another display is selected for
+    // the next device; mode 2 keeps positions as they are.
+    GraphicsState.FullScreenDisplayRect = SMALL.Rect;
+    ASSERT_EQ(SelectDisplay(0), 0);
     GraphicsState.FullScreenModeInEffect = 2;
     EXPECT_EQ(Graphics_DisplayToScreenPos(1920 + 15, 25, &x, &y), 0);
     EXPECT_EQ(x, 15);
@@ -201,6 +203,23 @@ TEST_F(FakeDisplays, TheScaleRectangleFitsTheScreenAndPositionsConvertThroughIt)
     GraphicsState.FullScreenModeInEffect = 7;
     x = y = -9;
     EXPECT_EQ(Graphics_DisplayToScreenPos(5, 5, &x, &y), 0);
+    EXPECT_EQ(x, -9);
+    EXPECT_EQ(y, -9);
+}
+
+// With no room to scale into, or no screen size, a position has no counterpart: nothing is written.
+TEST_F(FakeDisplays, AnEmptyScaleRectangleOrScreenConvertsNoPosition)
+{
+    Use({WIDE});
+    Screen(640, 480, 32);
+    GraphicsState.FullScreenModeInEffect = 3;
+    GraphicsState.FullScreenDisplayMode = DISPLAY_MODE{0, 0, 32, 60};
+    int x = -9, y = -9;
+    EXPECT_EQ(Graphics_DisplayToScreenPos(5, 5, &x, &y), 0);
+    EXPECT_EQ(x, -9);
+    EXPECT_EQ(y, -9);
+    Screen(0, 0, 32);
+    EXPECT_EQ(Graphics_ScreenToDisplayPos(5, 5, &x, &y), 0);
     EXPECT_EQ(x, -9);
     EXPECT_EQ(y, -9);
 }

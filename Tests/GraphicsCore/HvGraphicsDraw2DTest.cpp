@@ -102,7 +102,7 @@ TEST_F(Prologue, NothingIsSentOffTheHardwarePath)
 TEST_F(Prologue, ShapeBatchSwitchesOnceAndSavesWhatItReplaced)
 {
     SetBlendState(4, 77);
-    EXPECT_EQ(BeginAntiAliasedShapeBatch(), 0);
+    EXPECT_EQ(BeginAntialiasedShapeBatch(), 0);
     int mode, param;
     GetBlendState(&mode, &param);
     EXPECT_EQ(mode, 11);
@@ -116,14 +116,14 @@ TEST_F(Prologue, ShapeBatchSwitchesOnceAndSavesWhatItReplaced)
     EXPECT_EQ(d.SavedBright, 0x00FFFFFFu);
 
     SetBlendState(10, 5);
-    EXPECT_EQ(BeginAntiAliasedShapeBatch(), 0);
+    EXPECT_EQ(BeginAntialiasedShapeBatch(), 0);
     EXPECT_EQ(d.SavedBlendMode, 4) << "a second begin saves nothing";
     GetBlendState(&mode, nullptr);
     EXPECT_EQ(mode, 10);
 
     GraphicsDrawState.ShapeStateSaved = 0;
     SetBlendState(2, 9);
-    BeginAntiAliasedShapeBatch();
+    BeginAntialiasedShapeBatch();
     EXPECT_EQ(d.SavedBlendMode, -1) << "other modes are left alone";
     EXPECT_EQ(d.SavedSamplingMode, -1) << "sampling was already bilinear";
 }

@@ -184,6 +184,11 @@ TEST_F(Lights, LeavingTheListMovesTheLaterLightsDownAndSwitchesTheTailOff)
     EXPECT_EQ(LightingState.LightsChanged, 0) << "enabling an enabled light marks nothing";
     EXPECT_EQ(SetDefaultLightEnabled(1), 0);
     EXPECT_EQ(Update(), (Strings{"SetLight(0,3)", "EnableLight(0,1)", "SetLight(1,1)", "EnableLight(1,1)"}));
+
+    // Any other switch value is stored as given and enables the light as 1 does.
+    EXPECT_EQ(SetLightEnabled(third, 2), 0);
+    EXPECT_EQ(QueryLightEnabled(third), 2);
+    EXPECT_EQ(QueryEnabledLight(1), third);
 }
 
 TEST_F(Lights, InvalidHandlesAreRefusedByEveryFunction)

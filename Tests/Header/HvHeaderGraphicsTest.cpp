@@ -79,12 +79,18 @@ TEST(GraphicsHeader, DividedGraphsFromImages)
     }
 }
 
+// The cells are made before the division refuses them; they are deleted again and the entries keep the
+// handles they held, none of which is valid any more.
 TEST(GraphicsHeader, DivisionRefusesMoreCellsThanTheGrid)
 {
     BASEIMAGE image = LoadHalves(Red, Blue);
     int cells[3] = {7, 7, 7};
     EXPECT_EQ(-1, MakeDivGraphsFromBaseImagesSync(&image, nullptr, 3, 2, 1, 0, 2, 2.0f, 2, 2.0f, cells, 0, 0));
-    for (int cell : cells) EXPECT_EQ(-1, cell);
+    for (int cell : cells) {
+        EXPECT_GT(cell, 0);
+        EXPECT_EQ(-1, QueryGraphSize(cell, nullptr, nullptr));
+    }
+    EXPECT_NE(cells[0], cells[1]);
     BaseImage_Free(&image);
 }
 

@@ -43,6 +43,6 @@ TEST(ShapesAAHeader, EveryShapeFillsItsInside)
         EXPECT_EQ(Green, static_cast<unsigned int>(GetScreenPixel(c.InsideX, c.InsideY)) & 0xFFFFFF) << c.Name;
         EXPECT_EQ(0u, static_cast<unsigned int>(GetScreenPixel(200, 200)) & 0xFFFFFF) << c.Name;
     }
-    EXPECT_EQ(0, BeginAntiAliasedShapeBatch());
+    EXPECT_EQ(0, BeginAntialiasedShapeBatch());
     EXPECT_EQ(0, EndAntiAliasedShapeBatch());
 }

@@ -622,9 +622,9 @@ TEST_P(ModelDraw, AModelDrawnAfterALitSphereKeepsItsLighting)
     MV1DeleteModelHandle(model);
 }
 
-// A model waiting in its instanced batch is drawn before whatever comes after it: a 3D polygon, a billboard and
-// a 2D vertex array drawn without depth test over its +x face cover it, a clear or a fill of the draw target
-// leaves nothing of it, a pixel read sees it, and a graph upload sends it on first.
+// A model waiting in its instanced batch is drawn before whatever comes after it: a 3D polygon (read, or sent on
+// by a flush), a billboard and a 2D vertex array drawn without depth test over its +x face cover it, a clear or
+// a fill of the draw target leaves nothing of it, a pixel read sees it, and a graph upload sends it on first.
 TEST_P(ModelDraw, AWaitingInstancedModelIsDrawnBeforeWhatComesAfterIt)
 {
     int model = LoadInstancedCube();
@@ -638,12 +638,17 @@ TEST_P(ModelDraw, AWaitingInstancedModelIsDrawnBeforeWhatComesAfterIt)
         PIXEL Expected;
         std::function<void()> After;
     };
+    const auto triangle = [] {
+        ASSERT_EQ(RenderTriangle3D(VEC3{1.01f, -0.6f, -0.6f}, VEC3{1.01f, 0.6f, -0.6f}, VEC3{1.01f, 0.0f, 0.8f},
+                                   MakeColorCode(0, 255, 0), 1),
+                  0);
+    };
     const CASE cases[] = {
-        {"3D polygon", PIXEL{0, 255, 0, 0},
-         [] {
-             ASSERT_EQ(RenderTriangle3D(VEC3{1.01f, -0.6f, -0.6f}, VEC3{1.01f, 0.6f, -0.6f}, VEC3{1.01f, 0.0f, 0.8f},
-                                        MakeColorCode(0, 255, 0), 1),
-                       0);
+        {"3D polygon", PIXEL{0, 255, 0, 0}, triangle},
+        {"3D polygon sent by a flush", PIXEL{0, 255, 0, 0},
+         [&] {
+             triangle();
+             ASSERT_EQ(FlushPendingDraws(), 0);
          }},
         {"billboard", PIXEL{255, 0, 0, 0},
          [&] { ASSERT_EQ(RenderGraphBillboard(VEC3{1.2f, 0, 0}, 0.5f, 0.5f, 0.5f, 0.0f, red, 0, 0, 0), 0); }},

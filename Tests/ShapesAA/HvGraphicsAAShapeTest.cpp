@@ -209,7 +209,7 @@ TEST_F(AAShapePixels, TheBatchsEndPutsTheSavedBrightColourBackForAllDrawing)
 {
     SetDrawBrightColor(255, 255, 255);
     ClearDrawTarget(nullptr);
-    ASSERT_EQ(BeginAntiAliasedShapeBatch(), 0);
+    ASSERT_EQ(BeginAntialiasedShapeBatch(), 0);
     SetDrawBrightColor(255, 0, 0);
     EXPECT_EQ(RenderCircleAA(100, 100, 20, 32, 0xFFFFFF, 1, 1.0f), 0);
     ASSERT_EQ(EndAntiAliasedShapeBatch(), 0);

@@ -156,7 +156,6 @@ int Graphics_Initialize()
     if (g.UserScreenBuffer != nullptr) g.ColorBitDepth = UserBufferColorDepth(g.UserScreenBufferFormat);
     if (g.ColorBitDepth == 0) g.ColorBitDepth = 16;
     MemImg_SetDefaultColorType(g.ColorBitDepth == 32 ? MEMIMG_COLOR_X8R8G8B8 : MEMIMG_COLOR_R5G6B5);
-    MemImg_InitTables();
     Graphics_InitializeGraphs();
     Graphics_InitializeResourceHandles();
     if (Graphics_Platform_SetupDevice() < 0) {
@@ -168,9 +167,11 @@ int Graphics_Initialize()
     if (g.HardwareFlag) Graphics_Platform_InitDeviceState();
     if (!Graphics_HardwarePathUsable()) Graphics_CreateScreenImages();
     Graphics_InitDrawState();
+    Graphics_InitLighting();
+    MemImg_InitTables();
     Font_InitializeManager();
     Mask_Initialize();
-    if (Graphics_InitLighting() < 0 || Graphics_Platform_FinishDeviceSetup() < 0) {
+    if (Graphics_Platform_FinishDeviceSetup() < 0) {
         Graphics_Terminate();
         return -1;
     }

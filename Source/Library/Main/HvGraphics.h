@@ -70,6 +70,8 @@ struct GRAPHICS_SYSTEM_STATE {
     // The display mode full screen uses and the rectangle the screen is scaled into on it.
     DISPLAY_MODE FullScreenDisplayMode;
     RECT FullScreenScaleRect;
+    // Desktop rectangle of the display the last full-screen device was made on.
+    RECT FullScreenDisplayRect;
     int FullScreenScalingFilter;
     int FullScreenScalingParam;
     int ScreenWidthOrDefault;

@@ -123,13 +123,6 @@ bool ScalesToFit(int mode)
     return mode == 0 || mode == 1 || mode == 3;
 }
 
-// The left and top of the display the screen is shown on, in desktop coordinates.
-POINT DisplayOrigin()
-{
-    const DISPLAY_MONITOR* display = CurrentDisplay();
-    return display != nullptr ? POINT{display->Rect.left, display->Rect.top} : POINT{0, 0};
-}
-
 } // namespace
 
 int GetStoredScreenMode(int* width, int* height, int* colorBitDepth)
@@ -286,9 +279,8 @@ int Graphics_UpdateFullScreenScaleRect()
 
 int Graphics_DisplayToScreenPos(int x, int y, int* outX, int* outY)
 {
-    POINT origin = DisplayOrigin();
-    x -= origin.x;
-    y -= origin.y;
+    x -= GraphicsState.FullScreenDisplayRect.left;
+    y -= GraphicsState.FullScreenDisplayRect.top;
     int mode = GraphicsState.FullScreenModeInEffect;
     if (mode == 2) {
         *outX = x;

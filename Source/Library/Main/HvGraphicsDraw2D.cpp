@@ -183,7 +183,7 @@ void Graphics_BlendEmulationPostPass(const RECT* area)
     SetBlendState(DRAW_BLEND_SUB, InvertTargetArea(area));
 }
 
-int BeginAntiAliasedShapeBatch()
+int BeginAntialiasedShapeBatch()
 {
     GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
     if (d.ShapeStateSaved) return 0;

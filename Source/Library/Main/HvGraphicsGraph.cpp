@@ -366,7 +366,8 @@ void Graphics_DumpGraphRecord(HANDLE_HEADER* block)
 
 int Graphics_GetMipLevelSize(int width, int height, int level, int* outWidth, int* outHeight)
 {
-    for (int i = 0; i < level; i++) {
+    // Past 1 x 1 every further level is 1 x 1 too.
+    for (int i = 0; i < level && (width > 1 || height > 1); i++) {
         width /= 2;
         height /= 2;
     }

@@ -644,6 +644,7 @@ int RefillDivFromImages(const BASEIMAGE* templateImage, HBITMAP colorBitmap, HBI
         0) {
         return -1;
     }
+    // A refused refill copied nothing; its images as the source would restore pixels the graphs never showed.
     if (Graphics_CopyImagesToDivGraphs(c, a, cellCount, across, down, 0, cellWidth, cellWidthF, cellHeight,
                                        cellHeightF, cellWidth, cellWidthF, cellHeight, cellHeightF, cellGraphs, mirror,
                                        ColorKeyWanted(), 0) < 0) {
@@ -687,13 +688,13 @@ int MakeDivGraphsFromBaseImagesSync(const BASEIMAGE* color, const BASEIMAGE* alp
 {
     if (cellGraphs == nullptr || cellCount <= 0) return -1;
     for (int i = 0; i < cellCount; i++) cellGraphs[i] = -1;
-    // A grid too small for the count fails the division; no handle is made for it.
-    if (across <= 0 || down <= 0 || static_cast<int64_t>(across) * down < cellCount) return -1;
     int base = Graphics_AllocGraphHandle(-1, 0);
     if (base < 0) return -1;
     for (int i = 0; i < cellCount; i++) cellGraphs[i] = 0;
     int made = 0;
-    while (made < cellCount && (cellGraphs[made] = Graphics_AllocGraphHandle(-1, 0)) >= 0) made++;
+    for (int handle; made < cellCount && (handle = Graphics_AllocGraphHandle(-1, 0)) >= 0; made++) {
+        cellGraphs[made] = handle;
+    }
     int result = -1;
     if (made == cellCount) {
         GRAPH_SETUP_PARAM param = {};

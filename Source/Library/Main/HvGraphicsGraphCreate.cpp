@@ -267,14 +267,17 @@ void Graphics_LoadDivGraphRequestWorker(ASYNC_LOAD_REQUEST* queued)
         // Without a copy the packed handles are read in place, only to finish and delete them.
         request.CellGraphs = nullptr;
     }
-    if (request.WholeImageGraph >= 0) StoreResultAndFinish(request.WholeImageGraph, result);
-    for (int i = 0; i < request.CellCount; i++) {
+    auto cellAt = [&](int i) {
         int cell = 0;
         memcpy(&cell, static_cast<const uint8_t*>(handles) + i * sizeof(int), sizeof(int));
-        StoreResultAndFinish(cell, result);
-        if (!request.RefillExisting && result < 0) DisposeGraph(cell, 0);
+        return cell;
+    };
+    if (request.WholeImageGraph >= 0) StoreResultAndFinish(request.WholeImageGraph, result);
+    for (int i = 0; i < request.CellCount; i++) StoreResultAndFinish(cellAt(i), result);
+    if (!request.RefillExisting) {
+        DisposeGraph(request.WholeImageGraph, 0);
+        for (int i = 0; i < request.CellCount && result < 0; i++) DisposeGraph(cellAt(i), 0);
     }
-    if (!request.RefillExisting) DisposeGraph(request.WholeImageGraph, 0);
     Memory_Free(cells);
 }
 

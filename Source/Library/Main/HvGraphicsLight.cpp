@@ -336,10 +336,9 @@ int SetLightEnabled(int handle, int flag)
 {
     LIGHT_HANDLE* light = Graphics_FindLight(handle);
     if (light == nullptr) return -1;
-    int enabled = flag != 0 ? 1 : 0;
-    if (light->Enabled == enabled) return 0;
-    light->Enabled = enabled;
-    if (!enabled) light->ListIndex = -1;
+    if (light->Enabled == flag) return 0;
+    light->Enabled = flag;
+    if (!flag) light->ListIndex = -1;
     MarkChanged(light);
     return 0;
 }

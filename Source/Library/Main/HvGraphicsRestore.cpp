@@ -4,7 +4,7 @@
 // Owns no state of its own beyond one pass; reads the graph handles and the
 // graphics core's restore function.
 // Calls: HvBaseImage, HvBaseImageLoad, HvFont, HvGraphicsGraphCopy,
-// HvModelBase, HvMovie, HvSystem; reads the records of HvGraphics,
+// HvModelBase, HvSystem; reads the records of HvGraphics,
 // HvGraphicsGraph, HvHandle.
 #include "HvGraphics.h"
 #include "HvBaseImage.h"
@@ -13,7 +13,6 @@
 #include "HvHandle.h"
 #include "HvLog.h"
 #include "HvModel.h"
-#include "HvMovie.h"
 #include "HvSystem.h"
 
 #include <cwchar>
@@ -132,7 +131,6 @@ int Graphics_RestoreAllResources()
         Graphics_RestoreAllGraphs();
     }
     MV1_RestoreGraphicsResources();
-    Movie_OnGraphicsRestore();
     Font_RecreateAllHandles();
     System_SetAsyncLoadFlag(async);
     return 0;

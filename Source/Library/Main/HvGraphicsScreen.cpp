@@ -17,6 +17,7 @@
 #include "HvModel.h"
 #include "HvScreenLog.h"
 #include "HvSystem.h"
+#include "Public/HarvoGraph.h"
 #include "Public/HarvoGraphics.h"
 
 #include <cstring>
@@ -38,16 +39,6 @@ bool NamesGraphSlot(int target)
     const HANDLE_TYPE_RECORD& type = HandleTypes[HANDLE_TYPE_GRAPH];
     int index = target & HANDLE_INDEX_BITS;
     return type.Registered && index < type.MaxCount && type.Slots[index] != nullptr;
-}
-
-void MipLevelSize(int width, int height, int mipLevel, int* outWidth, int* outHeight)
-{
-    for (int i = 0; i < mipLevel && (width > 1 || height > 1); i++) {
-        width = width > 1 ? width / 2 : 1;
-        height = height > 1 ? height / 2 : 1;
-    }
-    *outWidth = width < 1 ? 1 : width;
-    *outHeight = height < 1 ? 1 : height;
 }
 
 int GraphRenderTargetFlag(const GRAPH_HANDLE* graph)
@@ -246,7 +237,7 @@ int Graphics_QueryDrawScreenSize(int screen, int mipLevel, int* width, int* heig
     }
     const GRAPH_HANDLE* graph = Graphics_GetGraphRecord(screen, 0);
     if (graph == nullptr) return -1;
-    MipLevelSize(graph->Width, graph->Height, mipLevel, width, height);
+    Graphics_GetMipLevelSize(graph->Width, graph->Height, mipLevel, width, height);
     return 0;
 }
 
@@ -346,9 +337,8 @@ int BindShaderRenderTarget(int index, int graph, int surface, int mipLevel)
     d.RenderTargetSurfaces[index] = surface;
     d.RenderTargetMipLevels[index] = mipLevel;
     int width, height;
-    if (index == 0 && Graphics_QueryDrawScreenSize(graph, mipLevel, &width, &height) == 0) {
-        d.DrawTargetWidth = width;
-        d.DrawTargetHeight = height;
+    if (index == 0 && QueryGraphSize(graph, &width, &height) == 0) {
+        Graphics_GetMipLevelSize(width, height, mipLevel, &d.DrawTargetWidth, &d.DrawTargetHeight);
     }
     Graphics_UpdateDrawTargetState();
     if (Graphics_Platform_SetShaderRenderTarget(index, graph, surface, mipLevel) < 0) return -1;

@@ -4,7 +4,7 @@
 // the device reset with the current mode, and the application's lost and
 // restored callbacks.
 // Calls: HvFont, HvFontDefault, HvFontQuery, HvGraphics, HvGraphicsDisplay,
-// HvGraphicsScreen, HvGraphicsSoft, HvMemImg, HvModelRender, HvSystem,
+// HvGraphicsScreen, HvGraphicsSoft, HvMemImg, HvModelRender, HvMovie, HvSystem,
 // Windows/HvGraphicsWin, Windows/HvSystemWin, Windows/HvWindowSettings,
 // Windows/HvWindowStyle; reads the records of HvGraphicsState,
 // Windows/HvWindow.
@@ -14,6 +14,7 @@
 #include "HvGraphicsPlatform.h"
 #include "HvLog.h"
 #include "HvModel.h"
+#include "HvMovie.h"
 #include "HvSystem.h"
 #include "HvWindow.h"
 #include "Public/HarvoFont.h"
@@ -180,7 +181,9 @@ int Graphics_ChangeScreenMode(int width, int height, int colorBits, int force1, 
 
 int Graphics_ApplyScreenMode(int sizeFlag, int width, int height, int colorBits, int refreshRate)
 {
-    return Graphics_Platform_RecreateDevice(sizeFlag, width, height, colorBits, refreshRate);
+    int result = Graphics_Platform_RecreateDevice(sizeFlag, width, height, colorBits, refreshRate);
+    if (!System_GetNoGraphicsFlag()) Movie_OnGraphicsRestore();
+    return result;
 }
 
 int Graphics_ReapplyDeviceSettings()

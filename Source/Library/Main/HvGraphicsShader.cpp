@@ -271,9 +271,9 @@ int Graphics_TerminateShaderHandle(HANDLE_HEADER* block)
     for (int kind = SHADER_KIND_VERTEX; kind <= SHADER_KIND_GEOMETRY; kind++) {
         if (*BindingSlotOf(kind) == handle) BindShaderOfKind(kind, -1);
     }
-    Graphics_Platform_ReleaseShader(record);
     Memory_Free(record->Code);
     record->Code = nullptr;
+    Graphics_Platform_ReleaseShader(record);
     return 0;
 }
 

@@ -110,11 +110,11 @@ void Graphics_WaitWhileInactive()
     Window_WaitWhileInactive();
 }
 
-// The pending instanced model draw goes first: it was queued before the batch's vertices.
+// A model waiting in its instanced batch is never behind batched vertices: every draw after it sends it first.
 void Graphics_FlushBatch()
 {
-    MV1_FlushInstancedDraw();
     Graphics_Platform_FlushVertexBatch(0);
+    MV1_FlushInstancedDraw();
 }
 
 int Graphics_InitDrawState()

@@ -156,12 +156,7 @@ int Graphics_SetWorldMatrixD(const MAT4D* matrix)
     StoreD(&t.WorldMatrixD, &t.WorldMatrix, matrix);
     Recompose();
     if (Graphics_HardwarePathUsable()) {
-        // While 3D drawing is current the back-end takes it as a change between two draws.
-        if (t.Matrices3DApplied) {
-            Graphics_Platform_ChangeWorldMatrix(&t.WorldMatrix);
-        } else {
-            Graphics_Platform_SetWorldMatrix(&t.WorldMatrix);
-        }
+        Graphics_Platform_SetWorldMatrix(&t.WorldMatrix);
         t.WorldApplied = 1;
     }
     return 0;

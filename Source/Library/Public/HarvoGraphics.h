@@ -207,7 +207,7 @@ int QueryAnisotropyLevel();
 int GetDrawClipRect(RECT* out);
 int QueryPixelCenterFlag();
 // Switches the draw state for anti-aliased shapes once for a run of shapes.
-int BeginAntiAliasedShapeBatch();
+int BeginAntialiasedShapeBatch();
 
 // ---- Depth, culling and fog.
 int EnableDepthTest(int flag);

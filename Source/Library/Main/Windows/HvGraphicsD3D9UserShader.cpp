@@ -15,6 +15,7 @@
 #include "../HvGraphics.h"
 #include "../HvGraphicsGraph.h"
 #include "../HvGraphicsShader.h"
+#include "../HvChar.h"
 #include "../HvHandle.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"
@@ -90,11 +91,17 @@ static_assert(sizeof(CONSTANT_RECORD) == 20, "the table's records are 20 bytes")
 
 const int CONSTANT_TABLE_START = 12;
 
-// The named constant's record; null when the code has no table or no such name. A name or a
-// default value that would lie outside the code is not read.
+const int CONSTANT_NAME_BYTES = 512;
+
+// The named constant's record; null when the code has no table or no such name. The table's names are
+// one-byte strings, compared with the name in that code. A name or a default value that would lie outside
+// the code is not read.
 const CONSTANT_RECORD* FindConstant(const wchar_t* name, const SHADER_HANDLE* shader)
 {
     if (name == nullptr || shader == nullptr || shader->BackEnd->Constants == nullptr) return nullptr;
+    char bytes[CONSTANT_NAME_BYTES] = {};
+    CharCode_ConvertString(name, -1, CharCodeSettings.WCharCode, bytes, sizeof(bytes), CHAR_CODE_LATIN1);
+    bytes[CONSTANT_NAME_BYTES - 1] = 0;
     const uint8_t* code = static_cast<const uint8_t*>(shader->Code);
     const auto* records = static_cast<const CONSTANT_RECORD*>(shader->BackEnd->Constants);
     const size_t size = static_cast<size_t>(shader->CodeSize);
@@ -102,9 +109,9 @@ const CONSTANT_RECORD* FindConstant(const wchar_t* name, const SHADER_HANDLE* sh
         size_t at = CONSTANT_TABLE_START + size_t(records[i].Name);
         if (at >= size) continue;
         size_t k = 0;
-        for (; at + k < size && name[k] != 0 && uint32_t(name[k]) == code[at + k]; k++) {
+        for (; at + k < size && bytes[k] != 0 && uint8_t(bytes[k]) == code[at + k]; k++) {
         }
-        if (name[k] == 0 && at + k < size && code[at + k] == 0) return &records[i];
+        if (bytes[k] == 0 && at + k < size && code[at + k] == 0) return &records[i];
     }
     return nullptr;
 }

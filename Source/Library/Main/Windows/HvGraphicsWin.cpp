@@ -588,10 +588,24 @@ void Graphics_Platform_DiscardEarlyDevice()
     DirectDraw_DiscardEarly();
 }
 
+namespace {
+
+// Display positions convert through the display the device went full screen on, whatever is selected later.
+void RecordFullScreenDisplay()
+{
+    if (Window_IsWindowed() || GraphicsPlatform.Monitors == nullptr) return;
+    int index = Graphics_Platform_GetTargetMonitor();
+    if (index < 0 || index >= GraphicsPlatform.MonitorCount) return;
+    GraphicsState.FullScreenDisplayRect = GraphicsPlatform.Monitors[index].Rect;
+}
+
+} // namespace
+
 int Graphics_Platform_SetupDevice()
 {
     int result = SetupBackEnd();
     Graphics_Platform_DiscardEarlyDevice();
+    if (result >= 0) RecordFullScreenDisplay();
     return result;
 }
 
@@ -609,7 +623,9 @@ int Graphics_Platform_RecreateDevice(int change, int width, int height, int dept
     GRAPHICS_BACKEND_BODIES* bodies = Graphics_Platform_ActiveBodies();
     if (GraphicsState.HardwareFlag) {
         if (bodies == nullptr || bodies->RecreateDevice == nullptr) return 0;
-        return bodies->RecreateDevice(change, width, height, depth, rate);
+        int result = bodies->RecreateDevice(change, width, height, depth, rate);
+        if (result >= 0) RecordFullScreenDisplay();
+        return result;
     }
     if (!System_GetNoGraphicsFlag()) DirectDraw_Release();
     if (change == 1) {
@@ -623,6 +639,7 @@ int Graphics_Platform_RecreateDevice(int change, int width, int height, int dept
     if (ChangesDisplayMode() && Graphics_Platform_ChangeScreenMode() < 0) return -1;
     if (DirectDraw_Create() < 0) return -1;
     DirectDraw_MeasureRefreshPeriod();
+    RecordFullScreenDisplay();
     return 0;
 }
 

@@ -370,7 +370,7 @@ int Graphics_D3D11_DrawLineBox(int x1, int y1, int x2, int y2, int color)
 int Graphics_D3D11_DrawBoxSet(const BOX_SET_ITEM* items, int count)
 {
     if (NoDevice()) return -1;
-    Graphics_Platform_FlushVertexBatch(0);
+    Graphics_D3D11_StateCache_Flush();
     Graphics_D3D11_BeginUntexturedDraw(DRAW_FLAG_UNTEXTURED);
     for (int i = 0; i < count; i++) {
         const BOX_SET_ITEM& item = items[i];

@@ -351,3 +351,31 @@ TEST_F(D3D11Device, GeneralVertexBufferGrowsWithHeadroomAndLeavesNoBindingWhenRe
     EXPECT_EQ(D3D11Screen.GeneralVertexBytes, 0u);
     EXPECT_EQ(D3D11State.VertexBuffer, nullptr);
 }
+
+// A client-array draw whose arrays give the submit nothing to copy draws nothing and says so.
+TEST_F(D3D11Device, ClientArrayDrawsWithNothingToSubmitFailAndDrawNothing)
+{
+    VERTEX2D vertices[3] = {};
+    const uint16_t indices16[3] = {0, 1, 2};
+    const uint32_t indices32[3] = {0, 1, 2};
+    const int triangles = D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
+    struct CASE {
+        const char* Name;
+        std::function<int()> Draw;
+    };
+    const CASE cases[] = {
+        {"array, no vertices", [&] { return Graphics_D3D11_DrawPrimitive2D(vertices, 0, triangles, nullptr, 0, 0, 0, 0, 0); }},
+        {"16-bit, no vertices",
+         [&] { return Graphics_D3D11_DrawIndexedPrimitive2D(vertices, 0, indices16, 3, triangles, nullptr, 0); }},
+        {"32-bit, no indices",
+         [&] { return Graphics_D3D11_DrawIndexed32Primitive2D(vertices, 3, indices32, 0, triangles, nullptr, 0); }},
+        {"16-bit, null indices",
+         [&] { return Graphics_D3D11_DrawIndexedPrimitive2D(vertices, 3, nullptr, 3, triangles, nullptr, 0); }},
+    };
+    for (const CASE& c : cases) {
+        Graphics_Platform_FlushVertexBatch(0);
+        int draws = GraphicsState.DrawCallCount;
+        EXPECT_EQ(c.Draw(), -1) << c.Name;
+        EXPECT_EQ(GraphicsState.DrawCallCount, draws) << c.Name;
+    }
+}

@@ -16,6 +16,7 @@
 #include "../HvGraphicsGraph.h"
 #include "../HvGraphicsPlatform.h"
 
+#include <cstring>
 #include <utility>
 
 namespace Harvo {
@@ -492,10 +493,13 @@ int Graphics_D3D11_RefreshDrawMode()
 {
     if (NoDevice()) return -1;
     Graphics_D3D11_StateCache_RefreshAll();
-    D3D11State.Draw.ForceResend = 1;
-    Graphics_D3D11_StateCache_ApplyDrawMode();
+    D3D11_DRAW_SETTINGS& d = D3D11State.Draw;
+    d.ForceResend = 1;
+    int custom[7];
+    std::memcpy(custom, d.CustomBlend, sizeof(custom));
+    Graphics_D3D11_StateCache_SetDrawBlend(d.BlendMode, custom, d.UseTransparentColor, d.UseTextureAlpha);
     Graphics_D3D11_DrawPrologue(0);
-    D3D11State.Draw.ForceResend = 0;
+    d.ForceResend = 0;
     return 0;
 }
 

@@ -249,6 +249,10 @@ TEST(SoftwarePresentDirectDraw, WaitsAreSpacedAndTheObjectIsReleased)
     // Without an object the waits return at once.
     DirectDraw_WaitForVerticalBlank();
     EXPECT_EQ(DirectDraw_WaitVerticalBlankCount(1), 0);
+    EXPECT_EQ(DirectDraw_WaitVerticalBlankCount(0), -1);
+    EXPECT_EQ(DirectDraw_WaitVerticalBlankCount(2), -1);
+    // A negative count waits for nothing, so it has nothing to fail.
+    EXPECT_EQ(DirectDraw_WaitVerticalBlankCount(-1), 0);
     EXPECT_EQ(DirectDraw_GetAvailableVidMem(nullptr, nullptr), -1);
     SetUseHardware(1);
 }

@@ -3,9 +3,11 @@
 // cannot be mapped, the prologue run only when something changed, and the
 // lights and material a lit prologue takes from the graphics core.
 #include "HvDrawTestSupport.h"
+#include "HvGraphicsD3D11Resource.h"
 
 #include <atomic>
 #include <cmath>
+#include <vector>
 
 using namespace Harvo;
 using HarvoTest::D3D11Device;
@@ -322,4 +324,58 @@ TEST_F(D3D11Device, Normal3DSetupBindsThePairOfTheEnabledLights)
         if (point >= 0) DisposeLight(point);
     }
     EnableLighting(1);
+}
+
+// The general vertex buffer grows with 16 KiB of headroom, rounded to 16 bytes, only when a submit needs more;
+// released, it leaves no binding behind in the state cache.
+TEST_F(D3D11Device, GeneralVertexBufferGrowsWithHeadroomAndLeavesNoBindingWhenReleased)
+{
+    Graphics_Platform_FlushVertexBatch(0);
+    Graphics_D3D11_GeneralVertexBuffer_Release();
+    struct CASE {
+        int Vertices;
+        UINT Bytes;
+    };
+    std::vector<VERTEX_TEX_2D> vertices(600);
+    for (const CASE& c : {CASE{10, 16672}, CASE{500, 16672}, CASE{600, 33184}, CASE{10, 33184}}) {
+        EXPECT_EQ(Graphics_D3D11_SubmitVertices(1, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, vertices.data(),
+                                                c.Vertices, 1),
+                  0)
+            << c.Vertices;
+        EXPECT_EQ(D3D11Screen.GeneralVertexBytes, c.Bytes) << c.Vertices;
+    }
+    ASSERT_NE(D3D11State.VertexBuffer, nullptr);
+    EXPECT_EQ(D3D11State.VertexBuffer, D3D11Screen.GeneralVertexBuffer);
+    Graphics_D3D11_GeneralVertexBuffer_Release();
+    EXPECT_EQ(D3D11Screen.GeneralVertexBuffer, nullptr);
+    EXPECT_EQ(D3D11Screen.GeneralVertexBytes, 0u);
+    EXPECT_EQ(D3D11State.VertexBuffer, nullptr);
+}
+
+// A client-array draw whose arrays give the submit nothing to copy draws nothing and says so.
+TEST_F(D3D11Device, ClientArrayDrawsWithNothingToSubmitFailAndDrawNothing)
+{
+    VERTEX2D vertices[3] = {};
+    const uint16_t indices16[3] = {0, 1, 2};
+    const uint32_t indices32[3] = {0, 1, 2};
+    const int triangles = D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
+    struct CASE {
+        const char* Name;
+        std::function<int()> Draw;
+    };
+    const CASE cases[] = {
+        {"array, no vertices", [&] { return Graphics_D3D11_DrawPrimitive2D(vertices, 0, triangles, nullptr, 0, 0, 0, 0, 0); }},
+        {"16-bit, no vertices",
+         [&] { return Graphics_D3D11_DrawIndexedPrimitive2D(vertices, 0, indices16, 3, triangles, nullptr, 0); }},
+        {"32-bit, no indices",
+         [&] { return Graphics_D3D11_DrawIndexed32Primitive2D(vertices, 3, indices32, 0, triangles, nullptr, 0); }},
+        {"16-bit, null indices",
+         [&] { return Graphics_D3D11_DrawIndexedPrimitive2D(vertices, 3, nullptr, 3, triangles, nullptr, 0); }},
+    };
+    for (const CASE& c : cases) {
+        Graphics_Platform_FlushVertexBatch(0);
+        int draws = GraphicsState.DrawCallCount;
+        EXPECT_EQ(c.Draw(), -1) << c.Name;
+        EXPECT_EQ(GraphicsState.DrawCallCount, draws) << c.Name;
+    }
 }

@@ -487,3 +487,21 @@ TEST_F(D3D11Device, ExactAlphaTwinDrawsTheTestedShadersPixels)
     SetBlendState(DRAW_BLEND_NONE, 255);
     DisposeGraph(graph);
 }
+
+// A blend texture given without a size keeps the last size's reciprocals: the blend coordinates stay finite.
+TEST_F(D3D11Device, ABlendTextureWithoutASizeKeepsFiniteBlendSteps)
+{
+    const SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
+    ASSERT_NE(main.BackBufferSRV, nullptr);
+    ASSERT_EQ(Graphics_D3D11_StateCache_SetBlendTexture(nullptr, nullptr, 0, 0), 0);
+    struct CASE {
+        int Width, Height;
+        float InvWidth, InvHeight;
+    };
+    for (const CASE& c : {CASE{64, 32, 1.0f / 64, 1.0f / 32}, CASE{0, 0, 1.0f / 64, 1.0f / 32}}) {
+        ASSERT_EQ(Graphics_D3D11_StateCache_SetBlendTexture(main.BackBuffer, main.BackBufferSRV, c.Width, c.Height), 0);
+        EXPECT_FLOAT_EQ(D3D11State.Draw.BlendTextureInvWidth, c.InvWidth) << c.Width;
+        EXPECT_FLOAT_EQ(D3D11State.Draw.BlendTextureInvHeight, c.InvHeight) << c.Height;
+        ASSERT_EQ(Graphics_D3D11_StateCache_SetBlendTexture(nullptr, nullptr, 0, 0), 0);
+    }
+}

@@ -281,6 +281,20 @@ TEST_F(RecreatedDevice, FogAndTextureTransformSurvive)
     ResetTextureCoordTransform();
 }
 
+// After an anisotropy set for one sampler alone there is no all-samplers value to send again: the new device
+// keeps its samplers' default anisotropy instead of dropping every sampler to 1.
+TEST_F(RecreatedDevice, APerSamplerAnisotropyLeavesTheOtherSamplersAtTheirDefault)
+{
+    ASSERT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D11);
+    ASSERT_EQ(Graphics_D3D11_StateCache_SetMaxAnisotropy(4, 3), 0);
+    ASSERT_EQ(D3D11State.AnisotropyMode, -1);
+    ASSERT_EQ(Graphics_Platform_RecreateDevice(0, 640, 480, 32, 60), 0);
+    for (int i = 0; i < D3D11_SAMPLER_SLOTS; i++) {
+        if (i != 3) EXPECT_EQ(D3D11State.SamplerDesc[i].MaxAnisotropy, 16u) << "sampler " << i;
+    }
+    Graphics_D3D11_StateCache_SetMaxAnisotropy(16, -1);
+}
+
 TEST_F(BackEnd, ReleasingDeviceObjectsLeavesNothingAlive)
 {
     ASSERT_EQ(Graphics_Platform_SetupDevice(), 0);

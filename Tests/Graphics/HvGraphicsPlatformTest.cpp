@@ -8,8 +8,10 @@
 #include "HvGraphicsD3D11.h"
 #include "HvGraphicsPlatform.h"
 #include "HvMemory.h"
+#include "HvSystem.h"
 #include "HvWinAPI.h"
 #include "Public/HarvoGraphicsPlatform.h"
+#include "Public/HarvoMath.h"
 
 #include <algorithm>
 #include <cstring>
@@ -522,6 +524,26 @@ TEST_F(Settings, DesktopCompositionAndDialogBoxMode)
     EXPECT_EQ(Graphics_Platform_GetDesktopComposition(), 1);
     EXPECT_EQ(SetDialogBoxModeFlag(3), 0);
     EXPECT_EQ(GetDialogBoxModeFlag(), 3);
+}
+
+// The software path's re-creation with a new mode takes the size through the core's setter, so the size
+// the core draws and projects with follows too.
+TEST_F(Settings, SoftwareRecreationWithANewModeSetsTheWholeScreenSize)
+{
+    const int savedNoGraphics = System_GetNoGraphicsFlag();
+    System_SetNoGraphicsFlag(1);
+    GraphicsState.HardwareFlag = 0;
+    GraphicsState.ScreenWidthOrDefault = 640;
+    GraphicsState.ScreenHeightOrDefault = 480;
+    EXPECT_EQ(Graphics_Platform_RecreateDevice(1, 800, 608, 16, 75), 0);
+    EXPECT_EQ(GraphicsState.ScreenWidth, 800);
+    EXPECT_EQ(GraphicsState.ScreenHeight, 608);
+    EXPECT_EQ(GraphicsState.ScreenWidthOrDefault, 800);
+    EXPECT_EQ(GraphicsState.ScreenHeightOrDefault, 608);
+    EXPECT_EQ(GraphicsState.ColorBitDepth, 16);
+    EXPECT_EQ(GraphicsState.RefreshRate, 75);
+    System_SetNoGraphicsFlag(savedNoGraphics);
+    Math_SetProjectionScreenSize(SavedGraphics.ScreenWidthOrDefault, SavedGraphics.ScreenHeightOrDefault);
 }
 
 // Without a device the monitor's adapter answers, through a factory made and released for it.

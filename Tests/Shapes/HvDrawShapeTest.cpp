@@ -455,6 +455,30 @@ TEST_F(Shapes, BlendingTouchesEveryPixelOnce)
     }
 }
 
+// Translucent box outlines one or two pixels thin: every pixel of the border is blended once, none twice.
+TEST_F(Shapes, ThinBoxOutlinesBlendEachPixelOnce)
+{
+    const int boxes[][4] = {{10, 10, 40, 11}, {50, 10, 51, 40}, {60, 10, 62, 12}, {70, 10, 71, 11}, {80, 10, 110, 30}};
+    const int expected = (200 * 128 + 80 * 127 + 127) / 255;
+    for (const auto& b : boxes) {
+        ClearGrey(80);
+        SetBlendState(DRAW_BLEND_ALPHA, 128);
+        RenderBox(b[0], b[1], b[2], b[3], MakeColorCode(200, 200, 200), 0);
+        SetBlendState(DRAW_BLEND_NONE, 255);
+        std::vector<PIXEL> read;
+        HarvoTest::LitPixels(&read);
+        int once = 0, other = 0;
+        for (const PIXEL& p : read) {
+            if (p.G == 80) continue;
+            (std::abs(p.G - expected) <= 2 ? once : other)++;
+        }
+        const int w = b[2] - b[0], h = b[3] - b[1];
+        const int border = w <= 2 || h <= 2 ? w * h : 2 * w + 2 * h - 4;
+        EXPECT_EQ(once, border) << b[0] << ", " << b[1] << " to " << b[2] << ", " << b[3];
+        EXPECT_EQ(other, 0) << b[0] << ", " << b[1] << " to " << b[2] << ", " << b[3];
+    }
+}
+
 TEST_F(Shapes, RoundedBoxesAreBoxesWithQuarterOvalCorners)
 {
     struct CASE {

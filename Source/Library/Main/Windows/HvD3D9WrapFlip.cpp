@@ -115,7 +115,8 @@ void WindowedRects(RECT* source, RECT* destination)
     }
 }
 
-// The layered window shows render target 0 read into system memory; -1 when it cannot be read.
+// The layered window shows render target 0 read into system memory; -1 when it cannot be read. A refused
+// update shows nothing and is no failed flip, as a minimised window is none.
 int UpdateLayeredWindow()
 {
     if (!GraphicsState.VSyncOff) DirectDraw_WaitForVerticalBlank();
@@ -129,12 +130,13 @@ int UpdateLayeredWindow()
     BASEIMAGE image = {};
     int result = -1;
     if (Graphics_LockScreenPixels(&all, &image, -1, 0, 0, 1, 0) == 0) {
-        result = Window_UpdateLayeredWindowFromImage(&image, nullptr, 0, 0);
+        Window_UpdateLayeredWindowFromImage(&image, nullptr, 0, 0);
         Graphics_UnlockScreenPixels();
+        result = 0;
     }
     screen = savedScreen;
     surface = savedSurface;
-    return result < 0 ? -1 : 0;
+    return result;
 }
 
 void FillBand(HDC dc, HBRUSH brush, LONG left, LONG top, LONG right, LONG bottom)

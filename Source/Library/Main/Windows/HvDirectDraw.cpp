@@ -227,6 +227,7 @@ void DirectDraw_WaitForVerticalBlank()
 
 int DirectDraw_WaitVerticalBlankCount(int count)
 {
+    if (count < 0) return 0;
     if (count == 1) {
         if (DirectDraw_PollBlank(false, false)) DirectDraw_PollBlank(true, false);
         return 0;

@@ -469,11 +469,13 @@ int Graphics_D3D11_EnumAdapters()
 int Graphics_D3D11_CreateDeviceAndReadCaps()
 {
     D3D11_ReleaseDeviceAndAdapters();
+    D3D11State.ViewportRequest = 0;
     if (DXGI_CreateFactory(1) < 0) return -1;
     if (Graphics_D3D11_EnumAdapters() < 0) return -1;
     if (D3D11_CreateDevice() < 0) return -1;
     D3D11_DEVICE_STATE& s = D3D11DeviceState;
     Graphics_D3D11_FillCaps(s.FeatureLevel, &D3D11Caps);
+    D3D11State.Draw.SettingsChanged = 1;
     if (s.AdapterIndex >= 0 && s.AdapterIndex < s.AdapterCount) {
         Log_AddFormatW(L"Graphics Device:%ls", s.Adapters[s.AdapterIndex].Desc.Description);
         Window_SetVideoInfo(nullptr, nullptr, s.Adapters[s.AdapterIndex].Desc.Description);

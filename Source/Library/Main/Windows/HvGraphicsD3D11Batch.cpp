@@ -5,12 +5,13 @@
 // batch and draw-setting blocks of D3D11State.
 // Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11StateCache,
 // HvGraphicsD3D11StateConst, HvGraphicsD3D11StateShaders, ../HvGraphicsLight,
-// ../HvSystem; reads the records of HvGraphicsD3D11Caps, HvGraphicsD3D11Draw,
+// ../HvModelRender, ../HvSystem; reads the records of HvGraphicsD3D11Caps, HvGraphicsD3D11Draw,
 // ../HvGraphics, ../HvGraphicsState, ../HvGraphicsTransform.
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D11State.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvLog.h"
+#include "../HvModel.h"
 #include "../HvSystem.h"
 
 #include <cstring>
@@ -257,8 +258,10 @@ int Graphics_D3D11_RenderVertexBatch(int newKind, int onWorker)
     return 0;
 }
 
+// A model still waiting in its instanced batch was drawn before these vertices: it goes first.
 uint8_t* Graphics_D3D11_VertexBatch_Reserve(int kind, int topology, int count)
 {
+    MV1_FlushInstancedDraw();
     VERTEX_BATCH_STATE& b = D3D11State.Batch;
     if (b.Kind != kind || b.Topology != topology || b.Count + count >= VERTEX_LAYOUT_CAPACITY[CurrentLayout()]) {
         Graphics_D3D11_RenderVertexBatch(kind, 0);

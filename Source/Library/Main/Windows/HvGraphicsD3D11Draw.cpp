@@ -16,6 +16,7 @@
 #include "../HvGraphicsGraph.h"
 #include "../HvGraphicsPlatform.h"
 
+#include <cstring>
 #include <utility>
 
 namespace Harvo {
@@ -370,7 +371,7 @@ int Graphics_D3D11_DrawLineBox(int x1, int y1, int x2, int y2, int color)
 int Graphics_D3D11_DrawBoxSet(const BOX_SET_ITEM* items, int count)
 {
     if (NoDevice()) return -1;
-    Graphics_Platform_FlushVertexBatch(0);
+    Graphics_D3D11_StateCache_Flush();
     Graphics_D3D11_BeginUntexturedDraw(DRAW_FLAG_UNTEXTURED);
     for (int i = 0; i < count; i++) {
         const BOX_SET_ITEM& item = items[i];
@@ -494,10 +495,13 @@ int Graphics_D3D11_RefreshDrawMode()
 {
     if (NoDevice()) return -1;
     Graphics_D3D11_StateCache_RefreshAll();
-    D3D11State.Draw.ForceResend = 1;
-    Graphics_D3D11_StateCache_ApplyDrawMode();
+    D3D11_DRAW_SETTINGS& d = D3D11State.Draw;
+    d.ForceResend = 1;
+    int custom[7];
+    std::memcpy(custom, d.CustomBlend, sizeof(custom));
+    Graphics_D3D11_StateCache_SetDrawBlend(d.BlendMode, custom, d.UseTransparentColor, d.UseTextureAlpha);
     Graphics_D3D11_DrawPrologue(0);
-    D3D11State.Draw.ForceResend = 0;
+    d.ForceResend = 0;
     return 0;
 }
 

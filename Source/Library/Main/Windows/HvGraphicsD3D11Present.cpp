@@ -386,16 +386,17 @@ int Graphics_D3D11_GeneralVertexBuffer_Reserve(UINT bytes)
     D3D11_SCREEN_BUFFERS& s = D3D11Screen;
     if (s.GeneralVertexBuffer != nullptr && s.GeneralVertexBytes >= bytes) return 0;
     Graphics_D3D11_GeneralVertexBuffer_Release();
-    if (Graphics_D3D11_CreateGeneralBuffer(bytes, D3D11_BIND_VERTEX_BUFFER, &s.GeneralVertexBuffer,
-                                           &s.GeneralVertexBytes) < 0) {
-        Log_AddFormatW(L"汎用描画用の頂点バッファの作成に失敗しました( サイズ %d byte )\n", static_cast<int>(bytes));
-        return -1;
-    }
-    return 0;
+    return Graphics_D3D11_CreateGeneralBuffer(bytes, D3D11_BIND_VERTEX_BUFFER,
+                                             L"汎用描画用の頂点バッファの作成に失敗しました( サイズ %d byte )\n",
+                                             &s.GeneralVertexBuffer, &s.GeneralVertexBytes);
 }
 
+// The state cache lets go of the buffer before it goes.
 void Graphics_D3D11_GeneralVertexBuffer_Release()
 {
+    if (D3D11Screen.GeneralVertexBuffer != nullptr && D3D11State.VertexBuffer == D3D11Screen.GeneralVertexBuffer) {
+        Graphics_D3D11_StateCache_SetVertexBuffer(nullptr, 0);
+    }
     D3D11_ReleaseObject(D3D11Screen.GeneralVertexBuffer, D3D11Buffer_Release);
     D3D11Screen.GeneralVertexBytes = 0;
 }

@@ -114,8 +114,10 @@ int Graphics_D3D11_SubmitIndexedVertices(int layout, int topology, const void* v
 // vertex batch drawn first; 0 (also without a device), -1 for fewer than 2 columns or rows, more
 // than 499 columns, more vertices than 16-bit indices reach, or a failed submit.
 int Graphics_D3D11_DrawVertexGrid(const VERTEX_TEX_2D* grid, int columns, int rows);
-// A dynamic, CPU-written buffer of at least bytes plus 16 KiB headroom, rounded up to 16; 0 or -1.
-int Graphics_D3D11_CreateGeneralBuffer(uint32_t bytes, UINT bindFlag, ID3D11Buffer** buffer, UINT* byteWidth);
+// A dynamic, CPU-written buffer of at least bytes plus 16 KiB headroom, rounded up to 16; 0, or -1 after
+// logging the failure text (a format with the byte width tried).
+int Graphics_D3D11_CreateGeneralBuffer(uint32_t bytes, UINT bindFlag, const wchar_t* failure, ID3D11Buffer** buffer,
+                                       UINT* byteWidth);
 int Graphics_D3D11_GeneralIndexBuffer_Grow(uint32_t bytes, int format);
 int Graphics_D3D11_GeneralIndexBuffer_Release(int format);
 

@@ -233,8 +233,14 @@ void Graphics_D3D11_ReleaseHandleDeviceObjects()
     });
 }
 
+// After the graphs: shadow maps, vertex buffers, index buffers, shaders, constant buffers.
 void Graphics_D3D11_RecreateHandleDeviceObjects()
 {
+    ForEachHandle(HANDLE_TYPE_SHADOWMAP, [](HANDLE_HEADER* block) {
+        if (Graphics_D3D11_CreateShadowMapTexture(reinterpret_cast<SHADOW_MAP_HANDLE*>(block), 0) < 0) {
+            Log_AddTextW(L"シャドウマップの再作成に失敗しました\n");
+        }
+    });
     ForEachHandle(HANDLE_TYPE_VERTEXBUFFER, [](HANDLE_HEADER* block) {
         if (Graphics_D3D11_VertexBuffer_CreateDeviceBuffer(reinterpret_cast<VERTEX_BUFFER_HANDLE*>(block), 1) < 0) {
             Log_AddTextW(L"頂点バッファの再作成に失敗しました\n");
@@ -248,11 +254,6 @@ void Graphics_D3D11_RecreateHandleDeviceObjects()
     ForEachHandle(HANDLE_TYPE_SHADER, [](HANDLE_HEADER* block) {
         if (Graphics_D3D11_RecreateShaderObject(reinterpret_cast<SHADER_HANDLE*>(block)) < 0) {
             Log_AddTextW(L"シェーダーの再作成に失敗しました\n");
-        }
-    });
-    ForEachHandle(HANDLE_TYPE_SHADOWMAP, [](HANDLE_HEADER* block) {
-        if (Graphics_D3D11_CreateShadowMapTexture(reinterpret_cast<SHADOW_MAP_HANDLE*>(block), 0) < 0) {
-            Log_AddTextW(L"シャドウマップの再作成に失敗しました\n");
         }
     });
     ForEachHandle(HANDLE_TYPE_SHADERCONSTANTBUFFER, [](HANDLE_HEADER* block) {

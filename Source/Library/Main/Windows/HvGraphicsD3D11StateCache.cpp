@@ -5,7 +5,8 @@
 // device state. Owns D3D11_STATE_CACHE D3D11State.
 // Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Batch,
 // HvGraphicsD3D11StateConst, HvGraphicsD3D11StateObjects,
-// HvGraphicsD3D11StateShaders, HvGraphicsWin, ../HvGraphics, ../HvModelRender;
+// HvGraphicsD3D11StateShaders, HvGraphicsWin, ../HvGraphics,
+// ../HvGraphicsTransform, ../HvModelRender;
 // reads the records of ../HvGraphicsState, HvGraphicsD3D11,
 // HvGraphicsD3D11Draw.
 #include "HvGraphicsD3D11State.h"
@@ -1006,7 +1007,12 @@ int Graphics_D3D11_StateCache_Restore()
     Graphics_D3D11_StateCache_SetFogColor(f.FogColor);
     Graphics_D3D11_StateCache_SetFogStartEnd(f.FogStart, f.FogEnd);
     Graphics_D3D11_StateCache_SetFogDensity(f.FogDensity);
-    Graphics_D3D11_StateCache_SetViewMatrix(f.ViewMatrix);
+    // The core's double-precision transforms outlive the device: its own setters push them back.
+    const GRAPHICS_TRANSFORM_STATE& t = TransformState;
+    Graphics_SetWorldMatrixD(&t.WorldMatrixD);
+    Graphics_SetViewMatrixD(&t.ViewMatrixD);
+    Graphics_SetProjectionMatrixD(&t.ProjectionMatrixD);
+    Graphics_SetViewportMatrixD(&t.ViewportMatrixD);
     Graphics_D3D11_StateCache_SetAmbientLight(f.Ambient);
     Graphics_D3D11_StateCache_SetLightingEnable(f.LightingEnable);
     for (int i = 0; i < 6; i++) {

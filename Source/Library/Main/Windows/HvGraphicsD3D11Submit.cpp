@@ -60,16 +60,20 @@ int Fill(ID3D11Buffer* buffer, const void* data, size_t bytes, int count = 0, co
     return 0;
 }
 
-// Layout, vertices and shaders of a submit; -1 when the buffer is missing or the 3D shaders cannot be set up.
-int PrepareSubmit(int layout, int topology, const void* vertices, int count, int builtInShader, bool indexed,
-                  const D3D11_VERTEX_COPY* copy)
+// The vertices into the general vertex buffer; -1 when there are none, too many or the buffer is missing.
+int FillVertices(int layout, const void* vertices, int count, const D3D11_VERTEX_COPY* copy)
 {
     // No array, or more bytes than one buffer can hold: nothing to copy from or into.
     uint64_t size = uint64_t(count) * uint64_t(VERTEX_LAYOUT_STRIDE[layout]);
     if (count <= 0 || vertices == nullptr || size > SUBMIT_BYTE_LIMIT) return -1;
     UINT bytes = static_cast<UINT>(size);
     if (Graphics_D3D11_GeneralVertexBuffer_Reserve(bytes) < 0) return -1;
-    if (Fill(D3D11Screen.GeneralVertexBuffer, vertices, bytes, count, copy) < 0) return -1;
+    return Fill(D3D11Screen.GeneralVertexBuffer, vertices, bytes, count, copy);
+}
+
+// Topology, layout, shaders and the vertex buffer of a submit; -1 when the 3D shaders cannot be set up.
+int BindSubmit(int layout, int topology, int builtInShader, bool indexed)
+{
     Graphics_D3D11_StateCache_SetPrimitiveTopology(topology);
     // Without the library's shader the application's vertex shader reads the 3D shader vertices.
     ID3D11InputLayout* input = builtInShader || layout != LAYOUT_VERTEX3DSHADER
@@ -91,7 +95,8 @@ int PrepareSubmit(int layout, int topology, const void* vertices, int count, int
 
 } // namespace
 
-int Graphics_D3D11_CreateGeneralBuffer(uint32_t bytes, UINT bindFlag, ID3D11Buffer** buffer, UINT* byteWidth)
+int Graphics_D3D11_CreateGeneralBuffer(uint32_t bytes, UINT bindFlag, const wchar_t* failure, ID3D11Buffer** buffer,
+                                       UINT* byteWidth)
 {
     D3D11_BUFFER_DESC desc = {};
     desc.ByteWidth = (bytes + GENERAL_BUFFER_SLACK + 15) / 16 * 16;
@@ -101,6 +106,7 @@ int Graphics_D3D11_CreateGeneralBuffer(uint32_t bytes, UINT bindFlag, ID3D11Buff
     if (D3D11Device_CreateBuffer(&desc, nullptr, buffer) < 0 || *buffer == nullptr) {
         *buffer = nullptr;
         *byteWidth = 0;
+        Log_AddFormatW(failure, static_cast<int>(desc.ByteWidth));
         return -1;
     }
     *byteWidth = desc.ByteWidth;
@@ -112,12 +118,9 @@ int Graphics_D3D11_GeneralIndexBuffer_Grow(uint32_t bytes, int format)
     GENERAL_INDEX_BUFFER& general = GeneralIndexBuffers[FormatIndex(format)];
     if (general.Buffer != nullptr && general.Bytes >= bytes) return 0;
     Graphics_D3D11_GeneralIndexBuffer_Release(format);
-    if (Graphics_D3D11_CreateGeneralBuffer(bytes, D3D11_BIND_INDEX_BUFFER, &general.Buffer, &general.Bytes) < 0) {
-        Log_AddFormatW(L"汎用描画用のインデックスバッファの作成に失敗しました( サイズ %d byte )\n",
-                       static_cast<int>(bytes));
-        return -1;
-    }
-    return 0;
+    return Graphics_D3D11_CreateGeneralBuffer(bytes, D3D11_BIND_INDEX_BUFFER,
+                                             L"汎用描画用のインデックスバッファの作成に失敗しました( サイズ %d byte )\n",
+                                             &general.Buffer, &general.Bytes);
 }
 
 int Graphics_D3D11_GeneralIndexBuffer_Release(int format)
@@ -134,7 +137,8 @@ int Graphics_D3D11_GeneralIndexBuffer_Release(int format)
 int Graphics_D3D11_SubmitVertices(int layout, int topology, const void* vertices, int count, int builtInShader,
                                   const D3D11_VERTEX_COPY* copy)
 {
-    if (PrepareSubmit(layout, topology, vertices, count, builtInShader, false, copy) < 0) return -1;
+    if (FillVertices(layout, vertices, count, copy) < 0) return -1;
+    if (BindSubmit(layout, topology, builtInShader, false) < 0) return -1;
     Graphics_D3D11_StateCache_CommitForDraw();
     D3D11DeviceContext_Draw(static_cast<UINT>(count), 0);
     GraphicsState.DrawCallCount++;
@@ -147,11 +151,12 @@ int Graphics_D3D11_SubmitIndexedVertices(int layout, int topology, const void* v
 {
     uint64_t size = uint64_t(indexCount) * uint64_t(IndexSize(format));
     if (indexCount <= 0 || indices == nullptr || size > SUBMIT_BYTE_LIMIT) return -1;
+    if (FillVertices(layout, vertices, vertexCount, copy) < 0) return -1;
     UINT bytes = static_cast<UINT>(size);
     if (Graphics_D3D11_GeneralIndexBuffer_Grow(bytes, format) < 0) return -1;
     ID3D11Buffer* indexBuffer = GeneralIndexBuffers[FormatIndex(format)].Buffer;
     if (Fill(indexBuffer, indices, bytes) < 0) return -1;
-    if (PrepareSubmit(layout, topology, vertices, vertexCount, builtInShader, true, copy) < 0) return -1;
+    if (BindSubmit(layout, topology, builtInShader, true) < 0) return -1;
     Graphics_D3D11_StateCache_SetIndexBuffer(indexBuffer, static_cast<DXGI_FORMAT>(format));
     Graphics_D3D11_StateCache_CommitForDraw();
     D3D11DeviceContext_DrawIndexed(static_cast<UINT>(indexCount), 0, 0);

@@ -7,7 +7,7 @@
 // HvGraphicsD3D11Format, HvGraphicsD3D11Present, HvGraphicsD3D11Target,
 // HvGraphicsD3D9Adapter, HvGraphicsWin, ../HvBaseImage, ../HvGraphicsGraph,
 // ../HvGraphicsGraphCopy, ../HvGraphicsGraphFormat, ../HvGraphicsState,
-// ../HvMask; reads the records of HvGraphicsD3D9, HvWindow.
+// ../HvMask, ../HvModelRender; reads the records of HvGraphicsD3D9, HvWindow.
 #include "HvGraphicsD3D11.h"
 #include "HvGraphicsD3D11State.h"
 #include "HvGraphicsD3D11Texture.h"
@@ -15,6 +15,7 @@
 #include "../HvGraphicsGraph.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvMask.h"
+#include "../HvModel.h"
 #include "../HvWindow.h"
 #include "HvWinAPI.h"
 #include "Public/HarvoGraph.h"
@@ -62,10 +63,12 @@ GRAPH_TEXTURE_D3D11* FirstGraphTexture(int graph)
     return Graphics_D3D11_TileTexture(&record->SharedImage->Tiles[0]);
 }
 
+// What waits to be drawn, a model's instanced batch too, goes before the copy into the graph.
 void FlushBeforeCopy()
 {
     WinAPI_EnsureLoaded();
     Graphics_Platform_FlushVertexBatch(0);
+    MV1_FlushInstancedDraw();
 }
 
 // Clips (x1, y1)-(x2, y2) to the bounds, moving the destination point with a clipped left or top edge, and then

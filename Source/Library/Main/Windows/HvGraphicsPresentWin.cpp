@@ -65,7 +65,8 @@ RECT Present_DestinationRect(int screenWidth, int screenHeight)
     return rect;
 }
 
-// A layered window takes the back screen as an image; the screen MEMIMG is that image here.
+// A layered window takes the back screen as an image; the screen MEMIMG is that image here. As with a
+// window without a device context, a refused update shows nothing and is no failed present.
 int Present_Layered()
 {
     const MEMIMG& screen = GraphicsState.ScreenImage;
@@ -75,7 +76,8 @@ int Present_Layered()
     view.Height = screen.Height;
     view.Pitch = screen.Base->Pitch;
     view.GraphData = screen.Pixels;
-    return Window_UpdateLayeredWindowFromImage(&view, nullptr, 0, 0) < 0 ? -1 : 0;
+    Window_UpdateLayeredWindowFromImage(&view, nullptr, 0, 0);
+    return 0;
 }
 
 // The picture to show: the screen, or the partial-screen rectangle of it

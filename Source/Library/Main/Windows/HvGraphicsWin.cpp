@@ -474,6 +474,14 @@ bool ChangesDisplayMode()
     return !Window_IsWindowed() && GraphicsState.FullScreenModeInEffect != 0;
 }
 
+// The full-screen display mode of the software path; a failure gives the DirectDraw object up again.
+bool ChangeModeForSoftwarePath()
+{
+    if (!ChangesDisplayMode() || Graphics_Platform_ChangeScreenMode() >= 0) return true;
+    DirectDraw_Release();
+    return false;
+}
+
 // The first back-end that starts: Direct3D 11, Direct3D 9, else the software path.
 int SetupBackEnd()
 {
@@ -495,9 +503,9 @@ int SetupBackEnd()
     if (result >= 0) return 0;
     // A back-end that gave up after naming its device leaves no name behind.
     Window_ResetVideoInfo();
-    if (ChangesDisplayMode() && Graphics_Platform_ChangeScreenMode() < 0) return -1;
     // The software path runs without vertical-blank waits when DirectDraw is missing.
     DirectDraw_Create();
+    if (!ChangeModeForSoftwarePath()) return -1;
     DirectDraw_MeasureRefreshPeriod();
     return 0;
 }
@@ -629,15 +637,14 @@ int Graphics_Platform_RecreateDevice(int change, int width, int height, int dept
     }
     if (!System_GetNoGraphicsFlag()) DirectDraw_Release();
     if (change == 1) {
-        GraphicsState.ScreenWidth = width;
-        GraphicsState.ScreenHeight = height;
+        Graphics_SetMainScreenSize(width, height);
         GraphicsState.ColorBitDepth = depth;
         GraphicsState.RefreshRate = rate;
     }
     if (System_GetNoGraphicsFlag()) return 0;
     GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;
-    if (ChangesDisplayMode() && Graphics_Platform_ChangeScreenMode() < 0) return -1;
     if (DirectDraw_Create() < 0) return -1;
+    if (!ChangeModeForSoftwarePath()) return -1;
     DirectDraw_MeasureRefreshPeriod();
     RecordFullScreenDisplay();
     return 0;

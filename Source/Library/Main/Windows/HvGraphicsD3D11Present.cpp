@@ -94,7 +94,7 @@ void RestoreCachedState(bool blendSampler, bool blendView, bool thirdView)
     D3D11DeviceContext_VSSetShader(s.VertexShader, nullptr, 0);
     D3D11DeviceContext_PSSetShader(s.PixelShader, nullptr, 0);
     D3D11DeviceContext_IASetInputLayout(s.InputLayout);
-    if (s.Topology != 0) D3D11DeviceContext_IASetPrimitiveTopology(static_cast<D3D11_PRIMITIVE_TOPOLOGY>(s.Topology));
+    D3D11DeviceContext_IASetPrimitiveTopology(static_cast<D3D11_PRIMITIVE_TOPOLOGY>(s.Topology));
     const FLOAT factor[4] = {0, 0, 0, 0};
     D3D11DeviceContext_OMSetBlendState(s.BlendState, factor, 0xFFFFFFFF);
     D3D11DeviceContext_OMSetDepthStencilState(s.DepthStencil, 0);

@@ -451,6 +451,34 @@ TEST(BmpWriter, WritesPaletteAndTrueColourFilesThatReadBack)
     EXPECT_EQ(BaseImage_SaveBmpW(L"Z:\\no\\such\\folder\\x.bmp", argb.get()), -1);
 }
 
+// An image of no pixels gives a file of its headers alone (and the palette for 8 bits) with its size
+// in the header; a negative size writes nothing.
+TEST(BmpWriter, ImagesOfNoPixelsGiveTheHeadersAlone)
+{
+    const struct {
+        int Width, Height, Palette, Result;
+        size_t Size;
+    } cases[] = {{0, 2, 0, 0, 54}, {3, 0, 0, 0, 54}, {0, 1, 1, 0, 1078}, {-3, 2, 0, -1, 0}, {3, -2, 0, -1, 0}};
+    std::wstring path = TempPath(L"empty.bmp");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Width << " x " << c.Height << (c.Palette ? ", palette" : ""));
+        RemoveFile(path);
+        ImageHolder image;
+        ASSERT_EQ(c.Palette ? BaseImage_CreatePal8(1, 1, image.get(), 1) : BaseImage_CreateARGB8(1, 1, image.get()), 0);
+        image->Width = c.Width;
+        image->Height = c.Height;
+        ASSERT_EQ(BaseImage_SaveBmpW(path.c_str(), image.get()), c.Result);
+        Bytes file = ReadFileBytes(path);
+        ASSERT_EQ(file.size(), c.Size);
+        if (c.Size == 0) continue;
+        EXPECT_EQ(file[2] | file[3] << 8, static_cast<int>(c.Size)) << "file size";
+        EXPECT_EQ(file[18] | file[19] << 8, c.Width);
+        EXPECT_EQ(file[22] | file[23] << 8, c.Height);
+        EXPECT_EQ(file[28], c.Palette ? 8 : 24);
+    }
+    RemoveFile(path);
+}
+
 // Images of float channels are written as 24-bit files of their colours clamped to 0-1, each
 // times 255 cut to an integer; a packed width with no BMP form writes nothing and fails.
 TEST(BmpWriter, FloatImagesAreWrittenConverted)

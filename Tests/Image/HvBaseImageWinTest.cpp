@@ -2,6 +2,7 @@
 // rewritten target format, mirroring, and the colour + alpha file forms.
 #include "HvImageTestSupport.h"
 #include "HvMemory.h"
+#include "HvWinAPI.h"
 
 #include <gtest/gtest.h>
 
@@ -371,6 +372,24 @@ TEST_F(DibGraph, DesktopCaptureClipsToTheDestination)
     EXPECT_EQ(written, 40 * 70);
     EXPECT_EQ(BaseImage_CaptureDesktop(5, 0, 5, 10, image.get(), 0, 0), -1);
     EXPECT_EQ(BaseImage_CaptureDesktop(0, 0, 10, 10, image.get(), 50, 0), -1) << "nothing left after clipping";
+}
+
+TEST_F(DibGraph, DesktopCaptureWithoutTheDesktopsContextLeavesTheDestination)
+{
+    ImageHolder image;
+    ASSERT_EQ(BaseImage_CreateARGB8(8, 8, image.get()), 0);
+    for (int i = 0; i < 8 * 8; i++) static_cast<uint32_t*>(image->GraphData)[i] = 0x12345678;
+    // Only the desktop window's context is refused; the main window's is still handed out.
+    static decltype(WinAPI.GetDC) real;
+    real = WinAPI.GetDC;
+    WinAPI.GetDC = [](HWND window) -> HDC { return window == WinAPI.GetDesktopWindow() ? nullptr : real(window); };
+    int result = BaseImage_CaptureDesktop(0, 0, 8, 8, image.get(), 0, 0);
+    WinAPI.GetDC = real;
+    EXPECT_EQ(result, -1);
+    const uint32_t* p = static_cast<const uint32_t*>(image->GraphData);
+    int kept = 0;
+    for (int i = 0; i < 8 * 8; i++) kept += p[i] == 0x12345678;
+    EXPECT_EQ(kept, 8 * 8) << "no pixel of the unfilled capture reaches the destination";
 }
 
 } // namespace

@@ -458,7 +458,8 @@ int BaseImage_DescribeDibBitFields(const BITMAPINFOHEADER* header, COLOR_FORMAT_
 
 int BaseImage_SaveBmpW(const wchar_t* path, const BASEIMAGE* source)
 {
-    if (source->Width <= 0 || source->Height <= 0) return -1;
+    // A size of 0 writes the headers alone; a negative one describes no image.
+    if (source->Width < 0 || source->Height < 0) return -1;
     if (source->ColorData.ChannelNum != 0) return SaveChannelsAsBmp(path, source);
     // Another packed width has no BMP form here: a failure, not a save.
     int bits = source->ColorData.ColorBitDepth;

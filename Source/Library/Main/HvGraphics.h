@@ -481,6 +481,9 @@ void Graphics_PutDrawBright(uint32_t bright);
 int Graphics_LockScreenPixels(const RECT* rect, BASEIMAGE* view, int target, int surface, int mipLevel, int lockMode,
                               int tileIndex);
 int Graphics_UnlockScreenPixels();
+// A layered main window takes the back screen's pixels (read with the back screen as the draw screen for
+// the time of the read); 0, or -1 when they cannot be read.
+int Graphics_UpdateLayeredWindowFromBackScreen();
 int Graphics_ReadDrawScreenPixel(int x, int y);
 int Graphics_CaptureScreenRectToBaseImage(int x1, int y1, int x2, int y2, BASEIMAGE* destination, int destX,
                                           int destY);

@@ -13,6 +13,7 @@
 #include "HvGraphicsPixel.h"
 #include "HvMemImg.h"
 #include "HvModel.h"
+#include "HvWindowShape.h"
 #include "Public/HarvoDraw.h"
 
 #include <cstring>
@@ -108,6 +109,29 @@ int Graphics_UnlockScreenPixels()
     if (Graphics_HardwarePathUsable()) Graphics_Platform_UnlockDrawTarget();
     ScreenPixelsLocked = 0;
     return 0;
+}
+
+int Graphics_UpdateLayeredWindowFromBackScreen()
+{
+    int& screen = GraphicsDrawState.RenderTargets[0];
+    int& surface = GraphicsDrawState.RenderTargetSurfaces[0];
+    int savedScreen = screen;
+    int savedSurface = surface;
+    screen = DRAW_SCREEN_BACK;
+    surface = 0;
+    int width = 0, height = 0;
+    GetMainScreenSize(&width, &height);
+    RECT all = {0, 0, width, height};
+    BASEIMAGE image = {};
+    int result = -1;
+    if (Graphics_LockScreenPixels(&all, &image, -1, 0, 0, 1, 0) == 0) {
+        Window_UpdateLayeredWindowFromImage(&image, nullptr, 0, 0);
+        Graphics_UnlockScreenPixels();
+        result = 0;
+    }
+    screen = savedScreen;
+    surface = savedSurface;
+    return result;
 }
 
 int Graphics_ReadLockedPixel(int x, int y, float rgba[4])

@@ -411,18 +411,19 @@ int BaseImage_CaptureDesktop(int x1, int y1, int x2, int y2, BASEIMAGE* image, i
     HGDIOBJ previous = WinAPI.SelectObject(memoryDc, section);
     HWND desktop = WinAPI.GetDesktopWindow();
     HDC desktopDc = WinAPI.GetDC(desktop);
+    // Without the desktop's context the section holds no capture: the destination stays as it was.
     if (desktopDc != nullptr) {
         WinAPI.BitBlt(memoryDc, 0, 0, static_cast<int>(w), static_cast<int>(h), desktopDc, x1, y1, SRCCOPY);
         WinAPI.ReleaseDC(desktop, desktopDc);
+        BASEIMAGE captured;
+        memset(&captured, 0, sizeof(captured));
+        BaseImage_DescribeXRGB8(&captured.ColorData);
+        captured.Width = static_cast<int>(w);
+        captured.Height = static_cast<int>(h);
+        captured.Pitch = static_cast<int>(w * 4);
+        captured.GraphData = bits;
+        BaseImage_CopyTo(destinationX, destinationY, &captured, image);
     }
-    BASEIMAGE captured;
-    memset(&captured, 0, sizeof(captured));
-    BaseImage_DescribeXRGB8(&captured.ColorData);
-    captured.Width = static_cast<int>(w);
-    captured.Height = static_cast<int>(h);
-    captured.Pitch = static_cast<int>(w * 4);
-    captured.GraphData = bits;
-    BaseImage_CopyTo(destinationX, destinationY, &captured, image);
     WinAPI.SelectObject(memoryDc, previous);
     WinAPI.DeleteDC(memoryDc);
     WinAPI.DeleteObject(section);

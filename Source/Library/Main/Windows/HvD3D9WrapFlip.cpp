@@ -115,28 +115,12 @@ void WindowedRects(RECT* source, RECT* destination)
     }
 }
 
-// The layered window shows render target 0 read into system memory; -1 when it cannot be read. A refused
+// The layered window shows the back screen read into system memory; -1 when it cannot be read. A refused
 // update shows nothing and is no failed flip, as a minimised window is none.
 int UpdateLayeredWindow()
 {
     if (!GraphicsState.VSyncOff) DirectDraw_WaitForVerticalBlank();
-    int& screen = GraphicsDrawState.RenderTargets[0];
-    int& surface = GraphicsDrawState.RenderTargetSurfaces[0];
-    int savedScreen = screen;
-    int savedSurface = surface;
-    screen = DRAW_SCREEN_BACK;
-    surface = 0;
-    RECT all = {0, 0, ScreenWidth(), ScreenHeight()};
-    BASEIMAGE image = {};
-    int result = -1;
-    if (Graphics_LockScreenPixels(&all, &image, -1, 0, 0, 1, 0) == 0) {
-        Window_UpdateLayeredWindowFromImage(&image, nullptr, 0, 0);
-        Graphics_UnlockScreenPixels();
-        result = 0;
-    }
-    screen = savedScreen;
-    surface = savedSurface;
-    return result;
+    return Graphics_UpdateLayeredWindowFromBackScreen();
 }
 
 void FillBand(HDC dc, HBRUSH brush, LONG left, LONG top, LONG right, LONG bottom)

@@ -2,7 +2,7 @@
 // simple-transfer formats and the six model formats, each made against the
 // input signature of its built-in vertex shader. Owns D3D11InputLayouts and
 // the standard format table.
-// Calls: HvD3D11Wrap, HvGraphicsD3D11Shader; reads the records of
+// Calls: HvD3D11Wrap, HvGraphicsD3D11, HvGraphicsD3D11Shader; reads the records of
 // HvGraphicsD3D11Caps.
 #include "HvGraphicsD3D11Shader.h"
 
@@ -101,7 +101,8 @@ int Create(const D3D11_VERTEX_FORMAT& format, const SHADER_BLOB_REF& shader, ID3
 
 void Append(D3D11_VERTEX_FORMAT* format, const char* semantic, UINT index, DXGI_FORMAT type, UINT size)
 {
-    format->Elements[format->ElementCount++] = {semantic, index, type, 0, format->Stride, V, 0};
+    Graphics_D3D11_MakeInputElementDesc(&format->Elements[format->ElementCount++], semantic, index, type, 0,
+                                        format->Stride);
     format->Stride += size;
 }
 

@@ -94,7 +94,7 @@ void RestoreCachedState(bool blendSampler, bool blendView, bool thirdView)
     D3D11DeviceContext_VSSetShader(s.VertexShader, nullptr, 0);
     D3D11DeviceContext_PSSetShader(s.PixelShader, nullptr, 0);
     D3D11DeviceContext_IASetInputLayout(s.InputLayout);
-    if (s.Topology != 0) D3D11DeviceContext_IASetPrimitiveTopology(static_cast<D3D11_PRIMITIVE_TOPOLOGY>(s.Topology));
+    D3D11DeviceContext_IASetPrimitiveTopology(static_cast<D3D11_PRIMITIVE_TOPOLOGY>(s.Topology));
     const FLOAT factor[4] = {0, 0, 0, 0};
     D3D11DeviceContext_OMSetBlendState(s.BlendState, factor, 0xFFFFFFFF);
     D3D11DeviceContext_OMSetDepthStencilState(s.DepthStencil, 0);
@@ -137,20 +137,15 @@ RECT MainWindowDestination(int width, int height, double sx, double sy)
     return destination;
 }
 
-// Where the screen goes in the back buffer: centred and scaled to fit in full
-// screen (mode 2 unscaled at the origin), by the window rules in window mode.
+// Where the screen goes in the back buffer: the core's full-screen scale
+// rectangle (mode 2 unscaled at the origin), by the window rules in window mode.
 // The source shrinks to 320 x 240 under the small-screen emulation.
-RECT PresentDestination(int width, int height, const D3D11_TEXTURE2D_DESC& back, RECT* source)
+RECT PresentDestination(int width, int height, RECT* source)
 {
     if (!Window_IsWindowed()) {
         if (GraphicsState.FullScreenModeInEffect == 2) return RECT{0, 0, width, height};
-        double scale = static_cast<double>(back.Width) / width;
-        if (static_cast<double>(back.Height) / height < scale) scale = static_cast<double>(back.Height) / height;
-        int w = static_cast<int>(width * scale);
-        int h = static_cast<int>(height * scale);
-        int x = (static_cast<int>(back.Width) - w) / 2;
-        int y = (static_cast<int>(back.Height) - h) / 2;
-        return RECT{x, y, x + w, y + h};
+        Graphics_UpdateFullScreenScaleRect();
+        return GraphicsState.FullScreenScaleRect;
     }
     double sx = 1.0;
     double sy = 1.0;
@@ -180,18 +175,10 @@ bool PresentSource(const SUB_BACK_BUFFER_STATE& sub, RECT* source)
     return source->right - source->left >= 1 && source->bottom - source->top >= 1;
 }
 
-// On the output the target was made for, else on the one holding its window.
+// A target is made with its output; the wait needs one.
 void WaitForVerticalBlank(const SWAP_CHAIN_TARGET& target)
 {
-    if (target.Output != nullptr) {
-        DXGIOutput_WaitForVBlank(target.Output);
-        return;
-    }
-    IDXGIOutput* output = nullptr;
-    if (target.SwapChain == nullptr || DXGISwapChain_GetContainingOutput(target.SwapChain, &output) < 0) return;
-    if (output == nullptr) return;
-    DXGIOutput_WaitForVBlank(output);
-    DXGIObject_Release(output);
+    if (target.Output != nullptr) DXGIOutput_WaitForVBlank(target.Output);
 }
 
 // While the application is inactive and shows its pause image, only the
@@ -636,36 +623,6 @@ int Graphics_D3D11_SimpleTransferBlt(ID3D11Texture2D* source, ID3D11ShaderResour
     return 0;
 }
 
-// The layered main window shows the back screen: its pixels are read through a
-// staging copy and handed to the window module. -1 when they cannot be read.
-int UpdateLayeredWindow(const SUB_BACK_BUFFER_STATE& sub)
-{
-    if (sub.Texture == nullptr) return -1;
-    D3D11_TEXTURE2D_DESC desc = {};
-    D3D11Texture2D_GetDesc(sub.Texture, &desc);
-    desc.Usage = D3D11_USAGE_STAGING;
-    desc.BindFlags = 0;
-    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    desc.MiscFlags = 0;
-    ID3D11Texture2D* staging = nullptr;
-    if (D3D11Device_CreateTexture2D(&desc, nullptr, &staging) < 0) return -1;
-    D3D11DeviceContext_CopyResource(staging, sub.Texture);
-    D3D11_MAPPED_SUBRESOURCE mapped = {};
-    int result = -1;
-    if (D3D11DeviceContext_Map(staging, 0, D3D11_MAP_READ, 0, &mapped) >= 0) {
-        BASEIMAGE image = {};
-        image.ColorData = *Graphics_D3D11_GetDxgiColorFormat(sub.Format);
-        image.Width = sub.Width;
-        image.Height = sub.Height;
-        image.Pitch = static_cast<int>(mapped.RowPitch);
-        image.GraphData = mapped.pData;
-        result = Window_UpdateLayeredWindowFromImage(&image, nullptr, 0, 0);
-        D3D11DeviceContext_Unmap(staging, 0);
-    }
-    D3D11Texture2D_Release(staging);
-    return result;
-}
-
 namespace {
 
 // The single-sampled virtual screen drawn by the library alone.
@@ -727,7 +684,7 @@ int CopyToBackBuffer(SUB_BACK_BUFFER_STATE& sub, SWAP_CHAIN_TARGET& target)
 {
     RECT source;
     if (!PresentSource(sub, &source)) return -1;
-    RECT destination = PresentDestination(sub.Width, sub.Height, target.BackBufferDesc, &source);
+    RECT destination = PresentDestination(sub.Width, sub.Height, &source);
     ClipToBackBuffer(source, destination, target.BackBufferDesc);
     if (static_cast<UINT>(sub.Width) != target.BackBufferDesc.Width ||
         static_cast<UINT>(sub.Height) != target.BackBufferDesc.Height) {
@@ -757,13 +714,23 @@ int CopyToBackBuffer(SUB_BACK_BUFFER_STATE& sub, SWAP_CHAIN_TARGET& target)
     return 0;
 }
 
-int Graphics_D3D11_PrepareBackBuffer(int index)
+namespace {
+
+// The virtual screen where the present needs it, and what waits to be drawn drawn into it.
+void PrepareVirtualScreen()
 {
     if (Window_IsWindowed() || GraphicsState.FullScreenModeInEffect != 2 || GraphicsState.PresentSourceRectEnabled ||
         GraphicsState.UserScreenBuffer != nullptr) {
         Graphics_D3D11_SetupSubBackBuffer();
     }
     Graphics_D3D11_StateCache_Flush();
+}
+
+} // namespace
+
+int Graphics_D3D11_PrepareBackBuffer(int index)
+{
+    PrepareVirtualScreen();
     ResizeToClient(index);
     SWAP_CHAIN_TARGET& target = D3D11Backend.Targets[index];
     SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
@@ -778,14 +745,14 @@ int Graphics_D3D11_Present()
     if (!PresentAllowed()) return 0;
     int index = D3D11Backend.OutputTarget;
     SWAP_CHAIN_TARGET& target = D3D11Backend.Targets[index];
-    if (!target.InUse || !WinAPI.IsWindow(target.Window)) {
-        Graphics_Platform_FlushVertexBatch(0);
+    if (!WinAPI.IsWindow(target.Window)) {
+        PrepareVirtualScreen();
         return 0;
     }
     if (Graphics_D3D11_PrepareBackBuffer(index) < 0) return -1;
     if (WindowShapeState.LayeredColorKey || WindowShapeState.LayeredAlpha) {
         if (!GraphicsState.VSyncOff) WaitForVerticalBlank(D3D11Backend.Targets[0]);
-        if (UpdateLayeredWindow(D3D11Screen.Sub) < 0) return -1;
+        if (Graphics_UpdateLayeredWindowFromBackScreen() < 0) return -1;
     } else if (target.SwapChain != nullptr) {
         if (DXGISwapChain_Present(target.SwapChain, GraphicsState.VSyncOff ? 0 : 1, 0) < 0) return -1;
         if (WindowState.Settings.RunInBackground && !GraphicsState.VSyncOff && WindowState.Minimised) {

@@ -91,11 +91,6 @@ int Graphics_D3D11_ReleaseShader(SHADER_HANDLE* shader)
     }
     void*& object = shader->BackEnd->Object;
     if (object == nullptr) return 0;
-    if (shader->Kind == SHADER_KIND_VERTEX && s.VertexShader == object) Graphics_D3D11_StateCache_ResetVertexShader(0);
-    if (shader->Kind == SHADER_KIND_PIXEL && s.PixelShader == object) Graphics_D3D11_StateCache_ResetPixelShader(0);
-    if (shader->Kind == SHADER_KIND_GEOMETRY && s.GeometryShader == object) {
-        Graphics_D3D11_StateCache_ResetGeometryShader();
-    }
     ReleaseDeviceShader(shader->Kind, object, 0);
     object = nullptr;
     return 0;

@@ -88,17 +88,10 @@ TEST_F(ShadowMaps, LightDirectionsGiveAnOrthonormalLightFrame)
         EXPECT_TRUE(Same(record->LightDirection, d));
     }
     EXPECT_EQ(SetShadowMapLightDir(-1, VEC3{0, 1, 0}), -1);
-    // Deleters of other handle types leave the map alone.
-    EXPECT_EQ(DisposeShader(map), -1);
-    EXPECT_NE(Graphics_GetShadowMapRecord(map, 0), nullptr);
-    // Its own deleter takes it once; other handles are refused.
-    int shader = HarvoTest::MakeShader(HarvoTest::TEST_PS_DEPTH);
-    ASSERT_GE(shader, 0);
-    EXPECT_EQ(DisposeShadowMap(shader), -1);
+    // Its deleter takes it once.
     EXPECT_EQ(DisposeShadowMap(map), 0);
     EXPECT_EQ(Graphics_GetShadowMapRecord(map, 0), nullptr);
     EXPECT_EQ(DisposeShadowMap(map), -1);
-    EXPECT_EQ(DisposeShader(shader), 0);
 }
 
 // The graph size queries answer for shadow maps with the map's size.
@@ -142,7 +135,7 @@ TEST_F(ShadowMaps, CoverBoxesAreSortedAndFlatOnesRefused)
     EXPECT_EQ(ClearShadowMapCoverArea(map), 0);
     EXPECT_EQ(record->CoverAreaSet, 0);
     EXPECT_EQ(ClearShadowMapCoverArea(map + 1), -1);
-    EXPECT_EQ(Graphics_DeleteTypedHandle(map, HANDLE_TYPE_SHADOWMAP), 0);
+    EXPECT_EQ(DisposeShadowMap(map), 0);
 }
 
 TEST_F(ShadowMaps, TheFittedCameraMapsTheBoxOntoTheUnitCube)
@@ -242,7 +235,7 @@ TEST_F(ShadowMaps, SlotsAndShaderTexturesTakeOnlyValidHandles)
     const SHADOW_MAP_HANDLE* record = Graphics_GetShadowMapRecord(map, 0);
     EXPECT_EQ(matrices[32 + 1], record->LightViewProjection.m[1][0]);
     // Deleting the map empties its slot.
-    EXPECT_EQ(Graphics_DeleteTypedHandle(map, HANDLE_TYPE_SHADOWMAP), 0);
+    EXPECT_EQ(DisposeShadowMap(map), 0);
     EXPECT_EQ(GraphicsDrawState.ShadowMapSlots[2], 0);
     EXPECT_EQ(GraphicsDrawState.ShadowMapSlotCount, 0);
     EXPECT_EQ(matrices[32 + 3], -1.0f);

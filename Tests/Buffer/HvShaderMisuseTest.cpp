@@ -50,7 +50,7 @@ struct HANDLE_ROW {
     std::function<intptr_t(int handle)> Call;
     intptr_t Failure;
     NON_POSITIVE NonPositive = REFUSED;
-    // Dispose functions are not tried on the live handle.
+    // Dispose functions are not tried on the live handle, nor on one of another kind.
     bool TryLive = true;
 };
 
@@ -140,6 +140,8 @@ protected:
                        {"0", 0},
                        {"forged", ForgedHandle(Live[row.Kind])}};
             for (const auto& b : bad) {
+                // A deleter takes a live handle of any kind (DeletersTakeALiveHandleOfAnyKind).
+                if (!row.TryLive && b.Handle == OtherKind(row.Kind)) continue;
                 intptr_t expected = row.Failure;
                 if (row.NonPositive == UNBINDS && b.Handle <= 0) expected = 0;
                 if (row.NonPositive == MINUS_ONE_EMPTIES && b.Handle == -1) expected = 0;
@@ -560,6 +562,31 @@ TEST_F(ShaderMisuse, ArrayDrawsRefuseMissingArraysAndImpossibleCounts)
     }
     EXPECT_EQ(Memory_GetAllocCount(), blocks);
     EXPECT_EQ(GraphicsState.DrawCallCount, draws) << "refused arrays draw nothing";
+}
+
+// Every deleter deletes the valid handle it is given, whatever its kind: a shader's deleter a graph, a
+// graph's a shader, and so on round the kinds.
+TEST_F(ShaderMisuse, DeletersTakeALiveHandleOfAnyKind)
+{
+    const struct {
+        const char* Name;
+        int (*Dispose)(int handle);
+        OBJECT Victim;
+    } rows[] = {
+        {"DisposeShader", DisposeShader, GRAPH},
+        {"DisposeShaderConstantBuffer", DisposeShaderConstantBuffer, SHADOW_MAP},
+        {"DisposeVertexBuffer", DisposeVertexBuffer, INDICES},
+        {"DisposeIndexBuffer", DisposeIndexBuffer, PLAIN_VERTICES},
+        {"DisposeShadowMap", DisposeShadowMap, PIXEL_SHADER},
+        {"DisposeGraph", [](int h) { return DisposeGraph(h); }, CONSTANTS},
+    };
+    for (const auto& row : rows) {
+        const int victim = Live[row.Victim];
+        ASSERT_NE(Handle_IsValid(victim), nullptr) << row.Name;
+        EXPECT_EQ(row.Dispose(victim), 0) << row.Name;
+        EXPECT_EQ(Handle_IsValid(victim), nullptr) << row.Name << " left the handle alive";
+        EXPECT_EQ(row.Dispose(victim), -1) << row.Name << " twice";
+    }
 }
 
 // Slots and stages outside the table bind nothing and still give 0; a texture slot outside 0-15 is refused.

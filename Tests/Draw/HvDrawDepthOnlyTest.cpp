@@ -98,8 +98,8 @@ TEST_F(DepthOnly, ACoverIsHiddenExactlyWhereDepthZeroWasStamped)
     }
     int graph = HarvoTest::MakeSolidGraph(32, 32, 255, 255, 255, 255);
     ASSERT_GT(graph, 0);
-    // The formatted stamps format in the font's own code, the code the string draws read their text in: a
-    // UTF-16 font takes a UTF-16 format, whatever the program's narrow code.
+    // The formatted stamps format in the program's narrow code, whatever the font's: a UTF-16 format is read
+    // as narrow text, which ends at its first zero byte, and the font then reads that text in its own code.
     const int wideFont = CreateFontHandleW(L"Tahoma", 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
     ASSERT_EQ(SetFontHandleCharCodeFormat(CHAR_CODE_UTF16LE, wideFont), 0);
     const unsigned int white = MakeColorCode(255, 255, 255);
@@ -117,12 +117,12 @@ TEST_F(DepthOnly, ACoverIsHiddenExactlyWhereDepthZeroWasStamped)
          [] { RenderStringToHandle(20, 200, "Depth 42", MakeColorCode(255, 255, 255), -2, 0, 0); }},
         {"formatted", [] { RenderFormattedScaledStringDepthOnly(20, 300, 2.0, 2.0, 0, "%d!", 77); },
          [] { RenderScaledStringToHandle(20, 300, 2.0, 2.0, "77!", MakeColorCode(255, 255, 255), -2, 0, 0); }},
-        {"formatted, UTF-16 font",
+        {"formatted in the narrow code, UTF-16 font",
          [&] {
              RenderFormattedStringToHandleDepthOnly(20, 400, wideFont, 0, reinterpret_cast<const char*>(L"W\u00e9=%d"),
                                                     5);
          },
-         [&] { RenderStringToHandleW(20, 400, L"W\u00e9=5", 4, white, wideFont, 0, 0); }},
+         [&] { RenderStringToHandleW(20, 400, L"W", 1, white, wideFont, 0, 0); }},
     };
     for (const CASE& c : cases) {
         std::vector<bool> lit = LitBy(c.Lit);

@@ -1,8 +1,8 @@
 // The circle gauge on Direct3D 11: for a table of sweeps (whole turn, a
 // middle part, clamped and mirrored, scaled) every pixel inside the sector
 // shows the graph's own texel and every pixel outside shows the background,
-// pixels within one of the sector's edges left unchecked; empty sweeps and
-// scales of 0 or below draw nothing; the draw area is back afterwards.
+// pixels within one of the sector's edges left unchecked; empty sweeps and a
+// scale of 0 draw nothing; the draw area is back afterwards.
 #include "HvDrawSceneTestSupport.h"
 
 #include <cmath>
@@ -133,7 +133,7 @@ TEST_F(Gauge, SweepsShowTheGraphInsideAndTheBackgroundOutside)
     }
 }
 
-TEST_F(Gauge, EmptySweepsAndFlatScalesDrawNothing)
+TEST_F(Gauge, EmptySweepsAndAFlatScaleDrawNothing)
 {
     const int graph = HarvoTest::MakeTexelGraph(SIDE, SIDE, Texel);
     struct CASE {
@@ -142,7 +142,6 @@ TEST_F(Gauge, EmptySweepsAndFlatScalesDrawNothing)
     };
     const CASE cases[] = {
         {"start equals end", 50, 50, 1}, {"start after end", 60, 40, 1}, {"scale 0", 0, 100, 0},
-        {"negative scale", 0, 100, -2},
     };
     for (const CASE& c : cases) {
         EXPECT_EQ(RenderCircleGauge(CENTER_X, CENTER_Y, c.End, graph, c.Start, c.Scale, 0, 0), 0) << c.Name;

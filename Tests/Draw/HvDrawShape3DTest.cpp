@@ -221,7 +221,8 @@ TEST_F(Shapes, BoxListDrawsEveryBoxInItsOwnColours)
     EXPECT_NEAR(box.left, 100, 1);
     EXPECT_NEAR(box.right, 200, 1);
     EXPECT_FALSE(p.Lit(150, Height - 125)) << "edges only";
-    EXPECT_EQ(RenderCubeList3D(nullptr, -1, 1), -1);
+    EXPECT_EQ(RenderCubeList3D(nullptr, -1, 1), 0) << "no boxes";
+    EXPECT_EQ(RenderCubeList3D(nullptr, 2, 1), -1) << "boxes but no array";
 }
 
 TEST_F(Shapes, DepthTestingHidesTheFarShape)
@@ -289,13 +290,14 @@ TEST_F(Shapes, MeshesPastSixteenBitIndicesAreWhole)
     EXPECT_GT(inside, 60000);
 }
 
-TEST_F(Shapes, BadDivisionsAndAConeWithoutHeightAreRefused)
+// Shapes report no failure: what they cannot build draws nothing and answers 0.
+TEST_F(Shapes, BadDivisionsAndAConeWithoutHeightDrawNothing)
 {
-    EXPECT_EQ(RenderSphere3D(At(100, 100), 10, -1, WHITE, 0, 1), -1);
-    EXPECT_EQ(RenderCapsule3D(At(100, 100), At(100, 150), 10, -4, WHITE, 0, 1), -1);
-    EXPECT_EQ(RenderCone3D(At(100, 100), At(100, 200), 10, -2, WHITE, 0, 0), -1);
-    EXPECT_EQ(RenderCone3D(At(100, 100), At(100, 100), 10, 4, WHITE, 0, 1), -1);
-    EXPECT_EQ(RenderSphere3D(At(100, 100), 10, 0x7FFFFFFF, WHITE, 0, 1), -1);
+    EXPECT_EQ(RenderSphere3D(At(100, 100), 10, -1, WHITE, 0, 1), 0);
+    EXPECT_EQ(RenderCapsule3D(At(100, 100), At(100, 150), 10, -4, WHITE, 0, 1), 0);
+    EXPECT_EQ(RenderCone3D(At(100, 100), At(100, 200), 10, -2, WHITE, 0, 0), 0);
+    EXPECT_EQ(RenderCone3D(At(100, 100), At(100, 100), 10, 4, WHITE, 0, 1), 0);
+    EXPECT_EQ(RenderSphere3D(At(100, 100), 10, 0x7FFFFFFF, WHITE, 0, 1), 0);
     EXPECT_EQ(ReadPicture().LitBox().right, 0) << "nothing drawn";
     EXPECT_EQ(RenderSphere3D(At(100, 100), 10, 0, WHITE, 0, 1), 0) << "no divisions is four around";
     EXPECT_NE(ReadPicture().LitBox().right, 0);

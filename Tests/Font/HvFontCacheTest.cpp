@@ -353,34 +353,77 @@ TEST_F(GlyphCache, CharactersAboveTheBasicPlaneGoToTheLongList)
     EXPECT_EQ(font->GlyphIndex[0xFFFF].Valid, 0);
 }
 
-TEST_F(GlyphCache, MemoryGlyphsAreCopiedIntoSoftwareImagesWhereGdiSetsPixels)
+// A memory-cache font and a 64 x 32 image filled with the background, for the blit tests.
+const uint32_t BACKGROUND = 0x123456, INK = 0xFF8040;
+
+void MakeMemoryTextTarget(int* handle, MEMIMG* image)
 {
     SetFontUseTextureCache(0);
-    int handle = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
-    FONT_HANDLE_RECORD* font = FontRecord(handle);
+    *handle = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
+    ASSERT_GT(*handle, 0);
+    ASSERT_EQ(MemImg_CreateDefault(image, 64, 32, MEMIMG_COLOR_X8R8G8B8), 0);
+    MemImg_FillRectRaw(image, nullptr, BACKGROUND);
+}
+
+// Pixels of the image that differ from the glyph with its top-left at (left, top) in the ink over the
+// background, the glyph showing only inside shown; set counts the glyph's pixels shown.
+int WrongPixels(const MEMIMG& image, const GDI_GLYPH& want, int left, int top, const RECT& shown, int* set)
+{
+    int wrong = 0;
+    *set = 0;
+    for (int py = 0; py < 32; py++) {
+        for (int px = 0; px < 64; px++) {
+            int gx = px - left, gy = py - top;
+            bool inside = px >= shown.left && px < shown.right && py >= shown.top && py < shown.bottom;
+            bool inGlyph = inside && gx >= 0 && gy >= 0 && gx < want.Width && gy < want.Height && want.At(gx, gy);
+            *set += inGlyph;
+            wrong += (MemImg_GetPixelRaw(&image, px, py) & 0xFFFFFF) != (inGlyph ? INK : BACKGROUND);
+        }
+    }
+    return wrong;
+}
+
+TEST_F(GlyphCache, MemoryGlyphsAreCopiedIntoSoftwareImagesWhereGdiSetsPixels)
+{
+    int handle = 0;
     MEMIMG image = {};
-    ASSERT_EQ(MemImg_CreateDefault(&image, 64, 32, MEMIMG_COLOR_X8R8G8B8), 0);
-    MemImg_FillRectRaw(&image, nullptr, 0x123456);
+    MakeMemoryTextTarget(&handle, &image);
+    FONT_HANDLE_RECORD* font = FontRecord(handle);
     RECT clip = {0, 0, 64, 32};
     const int x = 10, y = 5;
-    int width = Font_RenderText(1, x, y, 0.0f, 0.0f, 1, 0, 1.0, 1.0, 0, 0.0f, 0.0f, 0.0, L"H", 0xFF8040, &image, &clip,
+    int width = Font_RenderText(1, x, y, 0.0f, 0.0f, 1, 0, 1.0, 1.0, 0, 0.0f, 0.0f, 0.0, L"H", INK, &image, &clip,
                                 1, font, 0, -1, 0, nullptr, nullptr, nullptr, 0, nullptr, 0);
     GDI_GLYPH want = ReferenceGlyph(FACE, 16, 6, L'H', GGO_BITMAP);
     EXPECT_EQ(width, want.Advance);
-    int shift = font->Settings.LeadingAdjust / 2;
-    int wrong = 0, set = 0;
-    for (int py = 0; py < 32; py++) {
-        for (int px = 0; px < 64; px++) {
-            int gx = px - x - want.OriginX, gy = py - (y - shift) - want.Top;
-            bool inGlyph = gx >= 0 && gy >= 0 && gx < want.Width && gy < want.Height && want.At(gx, gy);
-            uint32_t pixel = MemImg_GetPixelRaw(&image, px, py) & 0xFFFFFF;
-            set += inGlyph;
-            wrong += pixel != (inGlyph ? 0xFF8040u : 0x123456u);
-        }
-    }
+    int shift = font->Settings.LeadingAdjust / 2, set = 0;
+    EXPECT_EQ(WrongPixels(image, want, x + want.OriginX, y - shift + want.Top, clip, &set), 0);
     EXPECT_GT(set, 10);
-    EXPECT_EQ(wrong, 0);
     MemImg_Free(&image);
+}
+
+// A clip rectangle larger than the destination writes nothing past the destination's own edges: here a
+// view of the top-left corner of the image, whose other pixels lie where such writes would land.
+TEST_F(GlyphCache, MemoryGlyphsStayInsideTheDestinationWhateverTheClipRectangle)
+{
+    int handle = 0;
+    MEMIMG image = {};
+    MakeMemoryTextTarget(&handle, &image);
+    FONT_HANDLE_RECORD* font = FontRecord(handle);
+    const RECT viewRect = {0, 0, 14, 12};
+    MEMIMG view = {};
+    MemImg_MakeSubImage(&view, &image, 0, 0, viewRect.right, viewRect.bottom);
+    RECT clip = {0, 0, 64, 32};
+    const int x = 10, y = 5;
+    Font_RenderText(1, x, y, 0.0f, 0.0f, 1, 0, 1.0, 1.0, 0, 0.0f, 0.0f, 0.0, L"H", INK, &view, &clip, 1, font, 0, -1,
+                    0, nullptr, nullptr, nullptr, 0, nullptr, 0);
+    GDI_GLYPH want = ReferenceGlyph(FACE, 16, 6, L'H', GGO_BITMAP);
+    int left = x + want.OriginX, top = y - font->Settings.LeadingAdjust / 2 + want.Top, set = 0;
+    ASSERT_GT(left + want.Width, viewRect.right) << "the glyph reaches past the view";
+    ASSERT_GT(top + want.Height, viewRect.bottom);
+    EXPECT_EQ(WrongPixels(image, want, left, top, viewRect, &set), 0);
+    EXPECT_GT(set, 5);
+    MemImg_Free(&image);
+    EXPECT_EQ(DeleteFontHandle(handle), 0);
 }
 
 } // namespace

@@ -179,6 +179,8 @@ TEST_F(SoftwareTextImage, LinesClipsAndLengthsComposeFromSingleGlyphs)
     EXPECT_EQ(OnImage(20, 10, " ", white, 0, untouched, font), MeasureStringWidthToHandle(" ", -1, font, 0));
     EXPECT_EQ(untouched.Count([](uint32_t v) { return v != 0; }), 0);
     EXPECT_EQ(OnImage(20, 10, "A", white, 0, untouched, font + 12345), -1);
+    // No image to describe the pixels: refused, not read.
+    EXPECT_EQ(RenderStringOnMemoryImageToHandle(20, 10, "A", white, 0, nullptr, nullptr, font, 0, nullptr), -1);
     DeleteFontHandle(font);
 }
 
@@ -348,6 +350,7 @@ TEST_F(TextureTextImage, BordersLengthsAndRefusals)
     EXPECT_EQ(RenderStringOnMemoryImageToHandle(0, 0, "", 0xFFFFFF, 0, &untouched.Base, nullptr, texture, 0, nullptr),
               -1);
     EXPECT_EQ(RenderStringOnBaseImageToHandle(0, 0, "", &untouched.Base, nullptr, texture, 0), 0);
+    EXPECT_EQ(RenderStringOnBaseImageToHandle(0, 0, "A", nullptr, &untouched.Base, texture, 0), -1) << "no image";
     EXPECT_EQ(untouched.Count([](uint32_t v) { return v != 0; }), 0);
     DeleteFontHandle(texture);
     DeleteFontHandle(memory);

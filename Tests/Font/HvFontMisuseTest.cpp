@@ -62,7 +62,6 @@ int WithVa(F f, const C* format, ...)
 }
 
 const HANDLE_ROW HANDLE_ROWS[] = {
-    ROW(-1, DeleteFontHandle(h)),
     ROW(0, IsFontHandleValid(h)),
     ROW(-1, CheckFontHandleTextureCache(h)),
     ROW(-1, QueryFontHandleTextureCache(h)),
@@ -570,6 +569,22 @@ TEST_F(FontMisuse, HandleSettingsAndQueriesRefuseBadHandles)
     RunRows(CHARACTER_ROWS);
     for (const BAD_HANDLE& bad : Bad)
         EXPECT_EQ(GetFontHandleName(bad.Value), nullptr) << bad.What;
+}
+
+// The deleter refuses every value that names no live handle, and deletes a live one of another kind.
+TEST_F(FontMisuse, DeletingTakesAnyLiveHandleAndRefusesTheRest)
+{
+    for (const BAD_HANDLE& bad : Bad) {
+        if (bad.Value == Graph) continue;
+        int blocks = Memory_GetAllocCount();
+        EXPECT_EQ(DeleteFontHandle(bad.Value), -1) << bad.What;
+        EXPECT_EQ(Memory_GetAllocCount(), blocks) << bad.What;
+    }
+    EXPECT_EQ(IsFontHandleValid(Font), 1);
+    EXPECT_EQ(IsFontHandleValid(Other), 1);
+    EXPECT_EQ(DeleteFontHandle(Graph), 0);
+    EXPECT_EQ(QueryGraphSize(Graph, nullptr, nullptr), -1) << "the graph is gone";
+    EXPECT_EQ(IsFontHandleValid(Font), 1);
 }
 
 TEST_F(FontMisuse, SubstituteTablesRefuseBadHandles)

@@ -116,6 +116,7 @@ uint32_t MaskSum(int mask)
 struct BAD_VALUE {
     const char* Label;
     int Value;
+    bool OtherKind = false;
 };
 
 typedef int (*HANDLE_CALL)(OBJECTS& o, int bad);
@@ -126,6 +127,8 @@ struct HANDLE_ROW {
     int Failure;
     // -1 names "none" for this argument, which is no misuse.
     int MinusOneIsNone = 0;
+    // A deleter: a live handle of another kind is deleted, which is no misuse either.
+    int TakesAnyKind = 0;
 };
 
 typedef int (*INDEX_CALL)(OBJECTS& o, int value);
@@ -334,6 +337,7 @@ protected:
         for (const HANDLE_ROW& row : rows) {
             for (const BAD_VALUE& bad : values) {
                 if (row.MinusOneIsNone && bad.Value == -1) continue;
+                if (row.TakesAnyKind && bad.OtherKind) continue;
                 std::memcpy(o.Cells, ValidCells, sizeof(o.Cells));
                 o.ResetOutputs();
                 int allocations = Memory_GetAllocCount();
@@ -359,7 +363,7 @@ protected:
     // A deleted handle of the kind, a live one of another kind, -1, 0 and the forged live handle.
     std::vector<BAD_VALUE> BadValues(int deleted, int otherKind, int live) const
     {
-        return {{"a deleted handle", deleted}, {"a handle of another kind", otherKind}, {"-1", -1}, {"0", 0},
+        return {{"a deleted handle", deleted}, {"a handle of another kind", otherKind, true}, {"-1", -1}, {"0", 0},
                 {"a forged handle", ForgedHandle(live)}};
     }
 
@@ -434,7 +438,7 @@ const std::vector<HANDLE_ROW> GRAPH_CHANGE_ROWS = {
     {"CreateSubGraph", [](OBJECTS&, int g) { return CreateSubGraph(0, 0, 2, 2, g); }, -1},
     {"CreateSubGraphF", [](OBJECTS&, int g) { return CreateSubGraphF(0.0f, 0.0f, 2.0f, 2.0f, g); }, -1},
     {"AssignMaskGraph", [](OBJECTS&, int g) { return AssignMaskGraph(g); }, -1, 1},
-    {"DisposeGraph", [](OBJECTS&, int g) { return DisposeGraph(g); }, -1},
+    {"DisposeGraph", [](OBJECTS&, int g) { return DisposeGraph(g); }, -1, 0, 1},
 };
 
 // Refills and reloads of one graph from images, files and soft images.

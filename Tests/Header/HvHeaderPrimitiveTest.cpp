@@ -172,7 +172,7 @@ TEST_F(PrimitiveHeader, ShapesLinesAndPointsIn3D)
         100, 100, Red, 100, 130);
     // On this camera a length is as many pixels wide, at any depth.
     EXPECT_NEAR(10.0f, GetProjectedLength(VEC3{c.x, c.y, 300}, 10), 1e-3f);
-    EXPECT_EQ(-1, RenderSphere3D(c, 15, -1, Red, 0, 1));
+    EXPECT_EQ(0, RenderSphere3D(c, 15, -1, Red, 0, 1));
 }
 
 TEST_F(PrimitiveHeader, GraphsInTheSceneAndTheGauge)

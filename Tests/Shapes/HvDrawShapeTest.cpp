@@ -538,12 +538,8 @@ TEST_F(Shapes, BadInputIsRefusedAndDrawsNothing)
         RenderPixelList(nullptr, 3),
         RenderLineList(nullptr, 1),
         RenderBoxList(nullptr, 2),
-        RenderCircle(100, 100, 20, WHITE, 1, 0),
-        RenderOval(100, 100, 20, 10, WHITE, 1, -3),
         Graphics_Platform_DrawOval(100, 100, 0, 10, static_cast<int>(WHITE), 1, 0, 0),
         Graphics_Platform_DrawOval(100, 100, 10, 0, static_cast<int>(WHITE), 0, 0, 0),
-        Graphics_Platform_DrawCircleThick(100, 100, 20, static_cast<int>(WHITE), 1),
-        Graphics_Platform_DrawOvalThick(100, 100, 20, 10, static_cast<int>(WHITE), 0),
         Graphics_Platform_DrawOvalThick(100, 100, 3, 9, static_cast<int>(WHITE), 9),
         Graphics_Platform_DrawPixelSet(nullptr, 2),
         Graphics_Platform_DrawLineSet(&line, -1),
@@ -558,6 +554,19 @@ TEST_F(Shapes, BadInputIsRefusedAndDrawsNothing)
     EXPECT_EQ(RenderLineList(nullptr, -1), 0);
     EXPECT_EQ(RenderCircle(100, 100, -1, WHITE, 1, 1), 0);
     EXPECT_EQ(RenderOval(100, 100, 0, 10, WHITE, 1, 1), 0);
+    // A thickness of 0 or below takes the thick outline, whose ring from r - t / 2 (one more for
+    // an even t) to r + t / 2 has no width: nothing, the fill flag ignored.
+    const int emptyRings[] = {
+        RenderCircle(100, 100, 20, WHITE, 1, 0),
+        RenderCircle(100, 100, 20, WHITE, 0, -1),
+        RenderOval(100, 100, 20, 10, WHITE, 1, -3),
+        RenderOval(100, 100, 1, 1, WHITE, 1, -4),
+        Graphics_Platform_DrawCircleThick(100, 100, 20, static_cast<int>(WHITE), 0),
+        Graphics_Platform_DrawOvalThick(100, 100, 20, 10, static_cast<int>(WHITE), 0),
+    };
+    for (size_t i = 0; i < sizeof(emptyRings) / sizeof(emptyRings[0]); i++) {
+        EXPECT_EQ(emptyRings[i], 0) << "empty ring " << i;
+    }
     EXPECT_TRUE(LitPixels().empty());
 }
 

@@ -3,11 +3,11 @@
 // the destination, an alpha test that skips transparent pixels, depth written
 // always). Owns the one saved-settings record.
 // Calls: HvBaseImagePixel, HvDraw, HvDrawGraph, HvDrawShape, HvFontDraw,
-// HvFontFormat, HvGraphicsSoft, HvGraphicsState; reads the records of
-// HvGraphics.
+// HvGraphicsSoft, HvGraphicsState; reads the records of HvGraphics.
 #include "HvFont.h"
 #include "HvGraphics.h"
 #include "HvLog.h"
+#include "HvString.h"
 #include "Public/HarvoDepthOnly.h"
 #include "Public/HarvoDraw.h"
 #include "Public/HarvoGraphics.h"
@@ -24,6 +24,10 @@ namespace {
 const int KEEP_DESTINATION_BLEND = 8;
 const int ALPHA_TEST_GREATER = 5;
 const int COMPARE_ALWAYS = 8;
+// Characters of a formatted member's text, its terminator included; the zero bytes after it end the
+// text also for a font that reads it in units of up to four bytes.
+const int FORMATTED_TEXT_CAPACITY = 2048;
+const int FORMATTED_TEXT_TAIL = 4;
 
 struct DEPTH_ONLY_SAVED_STATE {
     float Depth2D;
@@ -47,6 +51,15 @@ int DepthOnly(int depthFlag, DRAW draw)
     draw(MakeColorCode(255, 255, 255), MakeColorCode(0, 0, 0));
     Graphics_EndDepthOnlyDraw();
     return 0;
+}
+
+// Formats into a text of its own, bounded, before the state changes; the drawer gets the text, white and black.
+template <typename DRAW>
+int DepthOnlyFormatted(int depth, const char* format, va_list args, DRAW draw)
+{
+    char text[FORMATTED_TEXT_CAPACITY + FORMATTED_TEXT_TAIL] = {};
+    String_FormatBoundedVa(text, FORMATTED_TEXT_CAPACITY, format, args);
+    return DepthOnly(depth, [&](unsigned int white, unsigned int black) { draw(text, white, black); });
 }
 
 } // namespace
@@ -263,53 +276,51 @@ HV_DEPTH_STRING(RenderRotatedStringToHandleLenDepthOnly,
                 (int x, int y, HV_ROTATED, int handle, int depth, int vertical, const char* text, size_t length),
                 RenderRotatedStringToHandleLen(x, y, HV_AT_ROTATED, white, handle, black, vertical, text, length))
 
-// ---- Formatted strings: formatted in the drawing font's code, white; plain and scaled text without an
-// edge, four-corner and rotated text with a black one. Each line makes the variadic member and its Va form.
+// ---- Formatted strings: formatted first, in the narrow-string code, then drawn white through the plain
+// form of their placement; plain and scaled text without an edge, four-corner and rotated text with a
+// black one. Each line makes the variadic member and its Va form.
 
 #define HV_UNPAREN(...) __VA_ARGS__
-#define HV_DEPTH_FORMAT_BODY(TARGET, HANDLE)                                                                 \
-    DepthOnly(depth, [&](unsigned int white, unsigned int black) {                                          \
+#define HV_DEPTH_FORMAT_CALL(CALL)                                                                           \
+    DepthOnlyFormatted(depth, format, args, [&](const char* text, unsigned int white, unsigned int black) {  \
         (void)black;                                                                                         \
-        Font_FormatAndDraw(TARGET, HANDLE, format, args);                                                    \
+        CALL;                                                                                                \
     })
-#define HV_DEPTH_FORMAT(BASE, PARAMS, TARGET, HANDLE)                                                        \
+#define HV_DEPTH_FORMAT(BASE, PARAMS, CALL)                                                                  \
     int BASE##VaDepthOnly(HV_UNPAREN PARAMS, const char* format, va_list args)                               \
     {                                                                                                        \
-        return HV_DEPTH_FORMAT_BODY(TARGET, HANDLE);                                                         \
+        return HV_DEPTH_FORMAT_CALL(CALL);                                                                   \
     }                                                                                                        \
     int BASE##DepthOnly(HV_UNPAREN PARAMS, const char* format, ...)                                          \
     {                                                                                                        \
         va_list args;                                                                                        \
         va_start(args, format);                                                                              \
-        int result = HV_DEPTH_FORMAT_BODY(TARGET, HANDLE);                                                   \
+        int result = HV_DEPTH_FORMAT_CALL(CALL);                                                             \
         va_end(args);                                                                                        \
         return result;                                                                                       \
     }
 
-#define HV_QUAD_TARGET Font_FormatQuadAt(std::array<int, 8>{HV_AT_CORNERS}.data(), white, black, vertical)
-#define HV_ROTATED_TARGET Font_FormatRotated(Font_FormatAt(x, y, white, black, vertical), HV_AT_ROTATED)
-
-HV_DEPTH_FORMAT(RenderFormattedString, (int x, int y, int depth), Font_FormatAt(x, y, white, 0, 0), FONT_DEFAULT_HANDLE)
+HV_DEPTH_FORMAT(RenderFormattedString, (int x, int y, int depth), RenderString(x, y, text, white, 0))
 HV_DEPTH_FORMAT(RenderFormattedStringToHandle, (int x, int y, int handle, int depth),
-                Font_FormatAt(x, y, white, 0, 0), handle)
-HV_DEPTH_FORMAT(RenderFormattedVerticalString, (int x, int y, int depth), Font_FormatAt(x, y, white, 0, 1),
-                FONT_DEFAULT_HANDLE)
+                RenderStringToHandle(x, y, text, white, handle, 0, 0))
+HV_DEPTH_FORMAT(RenderFormattedVerticalString, (int x, int y, int depth), RenderVerticalString(x, y, text, white, 0))
 HV_DEPTH_FORMAT(RenderFormattedVerticalStringToHandle, (int x, int y, int handle, int depth),
-                Font_FormatAt(x, y, white, 0, 1), handle)
+                RenderVerticalStringToHandle(x, y, text, white, handle, 0))
 HV_DEPTH_FORMAT(RenderFormattedScaledString, (int x, int y, HV_SCALED, int depth),
-                Font_FormatScaledAt(x, y, rateX, rateY, white, 0, 0), FONT_DEFAULT_HANDLE)
+                RenderScaledString(x, y, rateX, rateY, text, white, 0))
 HV_DEPTH_FORMAT(RenderFormattedScaledStringToHandle, (int x, int y, HV_SCALED, int handle, int depth),
-                Font_FormatScaledAt(x, y, rateX, rateY, white, 0, 0), handle)
+                RenderScaledStringToHandle(x, y, rateX, rateY, text, white, handle, 0, 0))
 HV_DEPTH_FORMAT(RenderFormattedScaledVerticalString, (int x, int y, HV_SCALED, int depth),
-                Font_FormatScaledAt(x, y, rateX, rateY, white, 0, 1), FONT_DEFAULT_HANDLE)
+                RenderScaledVerticalString(x, y, rateX, rateY, text, white, 0))
 HV_DEPTH_FORMAT(RenderFormattedScaledVerticalStringToHandle, (int x, int y, HV_SCALED, int handle, int depth),
-                Font_FormatScaledAt(x, y, rateX, rateY, white, 0, 1), handle)
-HV_DEPTH_FORMAT(RenderFormattedQuadString, (HV_CORNERS, int depth, int vertical), HV_QUAD_TARGET, FONT_DEFAULT_HANDLE)
-HV_DEPTH_FORMAT(RenderFormattedQuadStringToHandle, (HV_CORNERS, int handle, int depth, int vertical), HV_QUAD_TARGET,
-                handle)
-HV_DEPTH_FORMAT(RenderFormattedRotatedString, (int x, int y, HV_ROTATED, int depth, int vertical), HV_ROTATED_TARGET,
-                FONT_DEFAULT_HANDLE)
+                RenderScaledVerticalStringToHandle(x, y, rateX, rateY, text, white, handle, 0))
+HV_DEPTH_FORMAT(RenderFormattedQuadString, (HV_CORNERS, int depth, int vertical),
+                RenderQuadString(HV_AT_CORNERS, white, black, vertical, text))
+HV_DEPTH_FORMAT(RenderFormattedQuadStringToHandle, (HV_CORNERS, int handle, int depth, int vertical),
+                RenderQuadStringToHandle(HV_AT_CORNERS, white, handle, black, vertical, text))
+HV_DEPTH_FORMAT(RenderFormattedRotatedString, (int x, int y, HV_ROTATED, int depth, int vertical),
+                RenderRotatedString(x, y, HV_AT_ROTATED, white, black, vertical, text))
 HV_DEPTH_FORMAT(RenderFormattedRotatedStringToHandle, (int x, int y, HV_ROTATED, int handle, int depth, int vertical),
-                HV_ROTATED_TARGET, handle)
+                RenderRotatedStringToHandle(x, y, HV_AT_ROTATED, white, handle, black, vertical, text))
 
 } // namespace Harvo

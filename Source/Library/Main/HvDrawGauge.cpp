@@ -54,7 +54,7 @@ int DrawGauge(float x, float y, int xi, int yi, int margin, double endPercent, i
     TextureMapping(graph, &su, &sv, &ou, &ov);
     double start = Clamp(startPercent), end = Clamp(endPercent);
     if (end - start > FULL_TURN) start = 0.0, end = FULL_TURN;
-    if (start >= end || !(scale > 0.0)) return 0;
+    if (start >= end) return 0;
     int w = 0, h = 0;
     QueryGraphSize(graphHandle, &w, &h);
     const float endAngle = static_cast<float>(end * 2 * MATH_PI_D / 100);

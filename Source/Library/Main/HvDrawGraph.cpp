@@ -375,6 +375,7 @@ int RenderGraphTiled(int x1, int y1, int x2, int y2, int offsetX, int offsetY, d
     bool device = Graphics_GraphInDeviceTextures(g);
     bool emulate = device && GraphicsDrawState.BlendMode == DRAW_BLEND_SUB && !GraphicsState.Caps.BlendOpSupported;
     RECT area = OrderedRect(x1, y1, x2, y2);
+    Graphics_ClampToDrawArea(&area);
     return Mask_DrawMasked(area, [&] {
         if (!device) return Graphics_SoftDrawGraphTiledRotated(x1, y1, x2, y2, offsetX, offsetY, scale, angle, g,
                                                                transparent);

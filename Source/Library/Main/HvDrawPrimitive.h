@@ -9,8 +9,9 @@
 namespace Harvo {
 
 // The graph of a vertex-array or vertex-buffer draw: null for -5 (no texture). -1 for an invalid
-// graph, 0 when nothing is to be drawn (no hardware path, no device textures), 1 to draw.
-int Graphics_ResolveDrawGraph(int graph, GRAPH_HANDLE** record);
+// graph, 0 when nothing is to be drawn (no hardware path, no device textures), 1 to draw. A graph
+// playing a movie gets its current frame unless refreshMovie is false (the caller refreshes later).
+int Graphics_ResolveDrawGraph(int graph, GRAPH_HANDLE** record, bool refreshMovie);
 
 // Subtract blending is emulated on a device without the operation, for draws that reach it.
 inline bool Graphics_NeedsBlendEmulation(bool drawn)

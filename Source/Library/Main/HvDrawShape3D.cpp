@@ -308,7 +308,7 @@ bool EnsureCubeBuffer(CUBE_BUFFER which, int count, int limit)
 int RenderSphere3DD(VEC3D center, double radius, int divisions, unsigned int diffuse, unsigned int specular,
                     int fill)
 {
-    if (BadDivisions(divisions)) return -1;
+    if (BadDivisions(divisions)) return 0;
     SHAPE_COLORS colors = SplitColors(diffuse, specular);
     int ring = divisions + 4, rows = divisions + 1;
     int64_t vertices = static_cast<int64_t>(rows) * ring + 2;
@@ -346,7 +346,7 @@ int RenderSphere3D(VEC3 center, float radius, int divisions, unsigned int diffus
 int RenderCapsule3DD(VEC3D center1, VEC3D center2, double radius, int divisions, unsigned int diffuse,
                      unsigned int specular, int fill)
 {
-    if (BadDivisions(divisions)) return -1;
+    if (BadDivisions(divisions)) return 0;
     SHAPE_COLORS colors = SplitColors(diffuse, specular);
     int ring = divisions + 4, half = divisions + 2, rows = 2 * half;
     int64_t vertices = static_cast<int64_t>(rows) * ring + 2;
@@ -403,12 +403,12 @@ int RenderCapsule3D(VEC3 center1, VEC3 center2, float radius, int divisions, uns
     return RenderCapsule3DD(Vec3ToVec3D(center1), Vec3ToVec3D(center2), radius, divisions, diffuse, specular, fill);
 }
 
-// A cone whose apex and base centre are closer than the square root of 1e-7 has no axis: -1.
+// A cone whose apex and base centre are closer than the square root of 1e-7 has no axis: nothing.
 int RenderCone3DD(VEC3D apex, VEC3D baseCenter, double radius, int divisions, unsigned int diffuse,
                   unsigned int specular, int fill)
 {
     VEC3D height = Vec3SubD(apex, baseCenter);
-    if (BadDivisions(divisions) || Vec3DotD(height, height) < 1e-7) return -1;
+    if (BadDivisions(divisions) || Vec3DotD(height, height) < 1e-7) return 0;
     SHAPE_COLORS colors = SplitColors(diffuse, specular);
     int ring = divisions + 4;
     int64_t indices = fill ? 6LL * ring - 6 : 4LL * ring;
@@ -489,8 +489,9 @@ int RenderCube3D(VEC3 corner1, VEC3 corner2, unsigned int diffuse, unsigned int 
 
 int RenderCubeList3D(const CUBE_LIST_ENTRY* entries, int count, int fill)
 {
-    if (count < 0 || (count > 0 && entries == nullptr)) return -1;
+    if (count > 0 && entries == nullptr) return -1;
     if (Graphics_SoftwarePathInUse()) return Graphics_SoftRefuse(SOFT_REFUSAL_3D);
+    if (count <= 0) return 0;
     bool faces = LitFilledCube(fill);
     bool filled = fill == 1;
     int limit = faces ? CUBE_LIMIT_24 : CUBE_LIMIT_8;

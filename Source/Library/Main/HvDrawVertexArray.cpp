@@ -197,7 +197,7 @@ int DrawGraphForm(bool is3D, const VERTEX* vertices, int vertexCount, int drawn,
 {
     Graphics_WaitWhileInactive();
     GRAPH_HANDLE* record = nullptr;
-    int draw = Graphics_ResolveDrawGraph(graph, &record);
+    int draw = Graphics_ResolveDrawGraph(graph, &record, true);
     if (draw < 0) return -1;
     if (drawn == 0) return 0;
     bool hardware = Graphics_HardwarePathUsable();
@@ -351,13 +351,13 @@ void Begin2D()
 
 } // namespace
 
-int Graphics_ResolveDrawGraph(int graph, GRAPH_HANDLE** record)
+int Graphics_ResolveDrawGraph(int graph, GRAPH_HANDLE** record, bool refreshMovie)
 {
     *record = nullptr;
     if (graph == NO_TEXTURE) return Graphics_HardwarePathUsable() ? 1 : 0;
     *record = Graphics_GetGraphRecord(graph, 0);
     if (*record == nullptr) return -1;
-    Graphics_RefreshGraphMovie(*record);
+    if (refreshMovie) Graphics_RefreshGraphMovie(*record);
     return Graphics_GraphInDeviceTextures(*record) && Graphics_HardwarePathUsable() ? 1 : 0;
 }
 
@@ -419,7 +419,7 @@ int RenderPrimitives2DCompact(const VERTEX_2D_COMPACT* vertices, int givenCount,
     if (vertexCount < 0) return -1;
     Graphics_WaitWhileInactive();
     GRAPH_HANDLE* record = nullptr;
-    int draw = Graphics_ResolveDrawGraph(graph, &record);
+    int draw = Graphics_ResolveDrawGraph(graph, &record, true);
     if (draw < 0) return -1;
     if (vertexCount == 0) return 0;
     float su = 1.0f, ou = 0.0f, sv = 1.0f, ov = 0.0f;

@@ -2,9 +2,9 @@
 // an index buffer, with a graph (or untextured) or with the application's
 // shaders. The vertices stay on the device; this module validates the
 // handles and hands them to the back-end through the platform layer.
-// Calls: HvDrawVertexArray, HvGraphicsBuffer, HvGraphicsDraw2D, HvGraphicsSoft,
-// HvGraphicsState, HvMask, Windows/HvGraphicsWin; reads the records of
-// HvGraphics, HvGraphicsTransform.
+// Calls: HvDrawVertexArray, HvGraphicsBuffer, HvGraphicsDraw2D, HvGraphicsMovie,
+// HvGraphicsSoft, HvGraphicsState, HvMask, Windows/HvGraphicsWin; reads the
+// records of HvGraphics, HvGraphicsTransform.
 #include "HvGraphicsShader.h"
 
 #include "HvDrawPrimitive.h"
@@ -29,26 +29,60 @@ int DrawGraphForm(int draw, DRAW drawBody)
     return Graphics_DrawInDrawAreaBracket(Graphics_NeedsBlendEmulation(true), drawBody);
 }
 
+// The graph of a buffer draw, its movie's frame brought up to date once the buffers are validated.
+void RefreshMovie(const GRAPH_HANDLE* graph)
+{
+    if (graph != nullptr) Graphics_RefreshGraphMovie(graph);
+}
+
+// The non-indexed graph forms; whole draws the whole buffer, its count read after its validation.
+int DrawVertexBuffer(int vertexBuffer, int type, int first, int count, bool whole, int graph, int transparent)
+{
+    Graphics_WaitWhileInactive();
+    GRAPH_HANDLE* graphRecord = nullptr;
+    int draw = Graphics_ResolveDrawGraph(graph, &graphRecord, false);
+    if (draw < 0) return -1;
+    VERTEX_BUFFER_HANDLE* vertices = Graphics_GetVertexBufferRecord(vertexBuffer, 0);
+    if (vertices == nullptr) return -1;
+    RefreshMovie(graphRecord);
+    const int drawn = whole ? vertices->ElementCount : count;
+    return DrawGraphForm(draw, [&]() {
+        return Graphics_Platform_DrawPrimitiveBuffer(vertices, type, first, drawn, graphRecord, transparent);
+    });
+}
+
+// The indexed graph forms; whole takes the counts of the whole buffers, read after their validation.
+int DrawIndexedVertexBuffer(int vertexBuffer, int indexBuffer, int type, int baseVertex, int lowestVertex,
+                            int vertexCount, int firstIndex, int indexCount, bool whole, int graph,
+                            int transparent)
+{
+    Graphics_WaitWhileInactive();
+    GRAPH_HANDLE* graphRecord = nullptr;
+    int draw = Graphics_ResolveDrawGraph(graph, &graphRecord, false);
+    if (draw < 0) return -1;
+    VERTEX_BUFFER_HANDLE* vertices = Graphics_GetVertexBufferRecord(vertexBuffer, 0);
+    INDEX_BUFFER_HANDLE* indices = vertices != nullptr ? Graphics_GetIndexBufferRecord(indexBuffer, 0) : nullptr;
+    if (indices == nullptr) return -1;
+    RefreshMovie(graphRecord);
+    const int usedVertices = whole ? vertices->ElementCount : vertexCount;
+    const int usedIndices = whole ? indices->ElementCount : indexCount;
+    return DrawGraphForm(draw, [&]() {
+        return Graphics_Platform_DrawIndexedPrimitiveBuffer(vertices, indices, type, baseVertex, lowestVertex,
+                                                            usedVertices, firstIndex, usedIndices, graphRecord,
+                                                            transparent);
+    });
+}
+
 } // namespace
 
 int RenderVertexBufferRange(int vertexBuffer, int type, int first, int count, int graph, int transparent)
 {
-    Graphics_WaitWhileInactive();
-    GRAPH_HANDLE* graphRecord = nullptr;
-    int draw = Graphics_ResolveDrawGraph(graph, &graphRecord);
-    if (draw < 0) return -1;
-    VERTEX_BUFFER_HANDLE* vertices = Graphics_GetVertexBufferRecord(vertexBuffer, 0);
-    if (vertices == nullptr) return -1;
-    return DrawGraphForm(draw, [&]() {
-        return Graphics_Platform_DrawPrimitiveBuffer(vertices, type, first, count, graphRecord, transparent);
-    });
+    return DrawVertexBuffer(vertexBuffer, type, first, count, false, graph, transparent);
 }
 
 int RenderVertexBuffer(int vertexBuffer, int type, int graph, int transparent)
 {
-    const VERTEX_BUFFER_HANDLE* vertices = Graphics_GetVertexBufferRecord(vertexBuffer, 0);
-    if (vertices == nullptr) return -1;
-    return RenderVertexBufferRange(vertexBuffer, type, 0, vertices->ElementCount, graph, transparent);
+    return DrawVertexBuffer(vertexBuffer, type, 0, 0, true, graph, transparent);
 }
 
 int RenderVertexBufferTriangles(int vertexBuffer, int graph, int transparent)
@@ -59,27 +93,13 @@ int RenderVertexBufferTriangles(int vertexBuffer, int graph, int transparent)
 int RenderIndexedVertexBufferRange(int vertexBuffer, int indexBuffer, int type, int baseVertex, int lowestVertex,
                                    int vertexCount, int firstIndex, int indexCount, int graph, int transparent)
 {
-    Graphics_WaitWhileInactive();
-    GRAPH_HANDLE* graphRecord = nullptr;
-    int draw = Graphics_ResolveDrawGraph(graph, &graphRecord);
-    if (draw < 0) return -1;
-    VERTEX_BUFFER_HANDLE* vertices = Graphics_GetVertexBufferRecord(vertexBuffer, 0);
-    INDEX_BUFFER_HANDLE* indices = vertices != nullptr ? Graphics_GetIndexBufferRecord(indexBuffer, 0) : nullptr;
-    if (indices == nullptr) return -1;
-    return DrawGraphForm(draw, [&]() {
-        return Graphics_Platform_DrawIndexedPrimitiveBuffer(vertices, indices, type, baseVertex, lowestVertex,
-                                                            vertexCount, firstIndex, indexCount, graphRecord,
-                                                            transparent);
-    });
+    return DrawIndexedVertexBuffer(vertexBuffer, indexBuffer, type, baseVertex, lowestVertex, vertexCount,
+                                   firstIndex, indexCount, false, graph, transparent);
 }
 
 int RenderIndexedVertexBuffer(int vertexBuffer, int indexBuffer, int type, int graph, int transparent)
 {
-    const VERTEX_BUFFER_HANDLE* vertices = Graphics_GetVertexBufferRecord(vertexBuffer, 0);
-    const INDEX_BUFFER_HANDLE* indices = vertices != nullptr ? Graphics_GetIndexBufferRecord(indexBuffer, 0) : nullptr;
-    if (indices == nullptr) return -1;
-    return RenderIndexedVertexBufferRange(vertexBuffer, indexBuffer, type, 0, 0, vertices->ElementCount, 0,
-                                          indices->ElementCount, graph, transparent);
+    return DrawIndexedVertexBuffer(vertexBuffer, indexBuffer, type, 0, 0, 0, 0, 0, true, graph, transparent);
 }
 
 int RenderIndexedVertexBufferTriangles(int vertexBuffer, int indexBuffer, int graph, int transparent)

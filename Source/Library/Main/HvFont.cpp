@@ -608,10 +608,9 @@ int CreateFontHandle(const char* name, int size, int thickness, int type, int ch
                                thickness, type, charSet, edgeSize, italic, wanted);
 }
 
-// 0, or -1 when the handle is not a live font (a handle of another kind is left alone).
+// 0, or -1 when the handle is not valid; like the graph deleters it deletes a handle of any kind.
 int DeleteFontHandle(int handle)
 {
-    if (!Handle_HasType(handle, HANDLE_TYPE_FONT)) return -1;
     return Handle_Delete(handle);
 }
 

@@ -325,39 +325,6 @@ int Font_RenderText(int mode, int x, int y, float xf, float yf, int intPos, int 
                     uint32_t edgeColor, int length, int vertical, int* outSize, int* outLines,
                     DRAW_CHAR_INFO* placements, uint64_t capacity, int* outCount, int parts);
 
-// ---- Formatted strings (HvFontFormat.cpp): where and how the formatted text is drawn.
-enum {
-    FONT_PLACE_PLAIN = 0,
-    FONT_PLACE_SCALED = 1,
-    FONT_PLACE_QUAD = 2,
-    FONT_PLACE_ROTATED = 3,
-};
-
-struct FONT_FORMAT_TARGET {
-    int Placement;
-    // 0: the int position and corners; 1: the float ones.
-    int Float;
-    int X, Y;
-    float XF, YF;
-    int Corners[8];
-    float CornersF[8];
-    double RateX, RateY;
-    double CenterX, CenterY, Angle;
-    uint32_t Color, EdgeColor;
-    int Vertical;
-};
-
-// Formats char text in the drawing font's character code and draws it; -1 for a bad font handle or
-// a failed format (nothing is drawn then), else the draw function's result.
-int Font_FormatAndDraw(const FONT_FORMAT_TARGET& target, int handle, const char* format, va_list args);
-FONT_FORMAT_TARGET Font_FormatAt(int x, int y, unsigned int color, unsigned int edgeColor, int vertical);
-FONT_FORMAT_TARGET Font_FormatScaledAt(int x, int y, double rateX, double rateY, unsigned int color,
-                                       unsigned int edgeColor, int vertical);
-FONT_FORMAT_TARGET Font_FormatQuadAt(const int* corners, unsigned int color, unsigned int edgeColor, int vertical);
-FONT_FORMAT_TARGET Font_FormatQuadAtF(const float* corners, unsigned int color, unsigned int edgeColor, int vertical);
-FONT_FORMAT_TARGET Font_FormatRotated(FONT_FORMAT_TARGET target, double rateX, double rateY, double centerX,
-                                      double centerY, double angle);
-
 // ---- Software-renderer strings (HvFontSoft.cpp).
 // A string staged in the graphics core's font work image, with what the staging changed.
 struct FONT_WORK_IMAGE {

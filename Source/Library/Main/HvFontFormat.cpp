@@ -18,6 +18,28 @@ namespace {
 const int FORMAT_BYTES = 2048;
 const int FORMAT_UNITS = 2048;
 
+// Where and how the formatted text is drawn.
+enum {
+    FONT_PLACE_PLAIN = 0,
+    FONT_PLACE_SCALED = 1,
+    FONT_PLACE_QUAD = 2,
+    FONT_PLACE_ROTATED = 3,
+};
+
+struct FONT_FORMAT_TARGET {
+    int Placement;
+    // 0: the int position and corners; 1: the float ones.
+    int Float;
+    int X, Y;
+    float XF, YF;
+    int Corners[8];
+    float CornersF[8];
+    double RateX, RateY;
+    double CenterX, CenterY, Angle;
+    uint32_t Color, EdgeColor;
+    int Vertical;
+};
+
 FONT_FORMAT_TARGET AtInt(int x, int y, unsigned int color, unsigned int edgeColor, int vertical)
 {
     FONT_FORMAT_TARGET t = {};
@@ -93,9 +115,22 @@ int DrawWide(const FONT_FORMAT_TARGET& t, int handle, const wchar_t* text, size_
     }
 }
 
+// The char forms: the text is formatted in the font's character code (so that the format itself is
+// read in that code), into a buffer of as many units of that code as 2048 bytes hold; -1 for a bad
+// font handle or a failed format, which draws nothing.
 int FormatNarrow(const FONT_FORMAT_TARGET& t, int handle, const char* format, va_list args)
 {
-    return Font_FormatAndDraw(t, handle, format, args);
+    if (handle == FONT_DEFAULT_HANDLE) handle = Font_ResolveDefaultHandle();
+    int code = GetFontHandleCharCode(handle);
+    if (code < 0) return -1;
+    alignas(4) char text[FORMAT_BYTES];
+    text[0] = 0;
+    size_t capacity = static_cast<size_t>(FORMAT_BYTES / CharCode_GetUnitSize(code));
+    if (CharCode_StrFormatBoundedVa(code, 0, CharCode_GetCharCode(), CharCode_GetWCharCode(), text, capacity, format,
+                                    args) < 0) {
+        return -1;
+    }
+    return DrawNarrow(t, handle, text);
 }
 
 int FormatWide(const FONT_FORMAT_TARGET& t, int handle, const wchar_t* format, va_list args)
@@ -115,27 +150,7 @@ FONT_FORMAT_TARGET Scaled(FONT_FORMAT_TARGET t, double rateX, double rateY)
     return t;
 }
 
-} // namespace
-
-// The char forms: the text is formatted in the font's character code (so that the format itself is
-// read in that code), into a buffer of as many units of that code as 2048 bytes hold; -1 for a bad
-// font handle or a failed format, which draws nothing.
-int Font_FormatAndDraw(const FONT_FORMAT_TARGET& target, int handle, const char* format, va_list args)
-{
-    if (handle == FONT_DEFAULT_HANDLE) handle = Font_ResolveDefaultHandle();
-    int code = GetFontHandleCharCode(handle);
-    if (code < 0) return -1;
-    alignas(4) char text[FORMAT_BYTES];
-    text[0] = 0;
-    size_t capacity = static_cast<size_t>(FORMAT_BYTES / CharCode_GetUnitSize(code));
-    if (CharCode_StrFormatBoundedVa(code, 0, CharCode_GetCharCode(), CharCode_GetWCharCode(), text, capacity, format,
-                                    args) < 0) {
-        return -1;
-    }
-    return DrawNarrow(target, handle, text);
-}
-
-FONT_FORMAT_TARGET Font_FormatQuadAt(const int* corners, unsigned int color, unsigned int edgeColor, int vertical)
+FONT_FORMAT_TARGET QuadAt(const int* corners, unsigned int color, unsigned int edgeColor, int vertical)
 {
     FONT_FORMAT_TARGET t = AtInt(0, 0, color, edgeColor, vertical);
     t.Placement = FONT_PLACE_QUAD;
@@ -143,7 +158,7 @@ FONT_FORMAT_TARGET Font_FormatQuadAt(const int* corners, unsigned int color, uns
     return t;
 }
 
-FONT_FORMAT_TARGET Font_FormatQuadAtF(const float* corners, unsigned int color, unsigned int edgeColor, int vertical)
+FONT_FORMAT_TARGET QuadAtF(const float* corners, unsigned int color, unsigned int edgeColor, int vertical)
 {
     FONT_FORMAT_TARGET t = AtFloat(0.0f, 0.0f, color, edgeColor, vertical);
     t.Placement = FONT_PLACE_QUAD;
@@ -151,7 +166,7 @@ FONT_FORMAT_TARGET Font_FormatQuadAtF(const float* corners, unsigned int color, 
     return t;
 }
 
-FONT_FORMAT_TARGET Font_FormatRotated(FONT_FORMAT_TARGET t, double rateX, double rateY, double centerX, double centerY,
+FONT_FORMAT_TARGET Rotated(FONT_FORMAT_TARGET t, double rateX, double rateY, double centerX, double centerY,
                                       double angle)
 {
     t.Placement = FONT_PLACE_ROTATED;
@@ -163,16 +178,7 @@ FONT_FORMAT_TARGET Font_FormatRotated(FONT_FORMAT_TARGET t, double rateX, double
     return t;
 }
 
-FONT_FORMAT_TARGET Font_FormatAt(int x, int y, unsigned int color, unsigned int edgeColor, int vertical)
-{
-    return AtInt(x, y, color, edgeColor, vertical);
-}
-
-FONT_FORMAT_TARGET Font_FormatScaledAt(int x, int y, double rateX, double rateY, unsigned int color,
-                                       unsigned int edgeColor, int vertical)
-{
-    return Scaled(AtInt(x, y, color, edgeColor, vertical), rateX, rateY);
-}
+} // namespace
 
 int RenderFormattedStringVa(int x, int y, unsigned int color, const char* format, va_list args)
 {
@@ -557,28 +563,28 @@ HV_SCALED_FAMILY(Vertical, 1, color)
 #define HV_QUAD_TAIL unsigned int edgeColor, int vertical
 #define HV_AT_QUAD(TYPE, MAKE) MAKE(std::array<TYPE, 8>{x1, y1, x2, y2, x3, y3, x4, y4}.data(), color, edgeColor, vertical)
 
-HV_FORMAT_CHAR(RenderFormattedQuadString, (HV_QUAD_INT, HV_QUAD_TAIL), HV_AT_QUAD(int, Font_FormatQuadAt),
+HV_FORMAT_CHAR(RenderFormattedQuadString, (HV_QUAD_INT, HV_QUAD_TAIL), HV_AT_QUAD(int, QuadAt),
                FONT_DEFAULT_HANDLE)
-HV_FORMAT_CHAR(RenderFormattedQuadStringF, (HV_QUAD_FLOAT, HV_QUAD_TAIL), HV_AT_QUAD(float, Font_FormatQuadAtF),
+HV_FORMAT_CHAR(RenderFormattedQuadStringF, (HV_QUAD_FLOAT, HV_QUAD_TAIL), HV_AT_QUAD(float, QuadAtF),
                FONT_DEFAULT_HANDLE)
 HV_FORMAT_CHAR(RenderFormattedQuadStringToHandle, (HV_QUAD_INT, int handle, HV_QUAD_TAIL),
-               HV_AT_QUAD(int, Font_FormatQuadAt), handle)
+               HV_AT_QUAD(int, QuadAt), handle)
 HV_FORMAT_CHAR(RenderFormattedQuadStringToHandleF, (HV_QUAD_FLOAT, int handle, HV_QUAD_TAIL),
-               HV_AT_QUAD(float, Font_FormatQuadAtF), handle)
-HV_FORMAT_WIDE(RenderFormattedQuadStringW, (HV_QUAD_INT, HV_QUAD_TAIL), HV_AT_QUAD(int, Font_FormatQuadAt),
+               HV_AT_QUAD(float, QuadAtF), handle)
+HV_FORMAT_WIDE(RenderFormattedQuadStringW, (HV_QUAD_INT, HV_QUAD_TAIL), HV_AT_QUAD(int, QuadAt),
                FONT_DEFAULT_HANDLE)
-HV_FORMAT_WIDE(RenderFormattedQuadStringFW, (HV_QUAD_FLOAT, HV_QUAD_TAIL), HV_AT_QUAD(float, Font_FormatQuadAtF),
+HV_FORMAT_WIDE(RenderFormattedQuadStringFW, (HV_QUAD_FLOAT, HV_QUAD_TAIL), HV_AT_QUAD(float, QuadAtF),
                FONT_DEFAULT_HANDLE)
 HV_FORMAT_WIDE(RenderFormattedQuadStringToHandleW, (HV_QUAD_INT, int handle, HV_QUAD_TAIL),
-               HV_AT_QUAD(int, Font_FormatQuadAt), handle)
+               HV_AT_QUAD(int, QuadAt), handle)
 HV_FORMAT_WIDE(RenderFormattedQuadStringToHandleFW, (HV_QUAD_FLOAT, int handle, HV_QUAD_TAIL),
-               HV_AT_QUAD(float, Font_FormatQuadAtF), handle)
+               HV_AT_QUAD(float, QuadAtF), handle)
 
 #define HV_ROTATED_INT                                                                                       \
     int x, int y, double rateX, double rateY, double centerX, double centerY, double angle, unsigned int color
 #define HV_ROTATED_FLOAT                                                                                     \
     float x, float y, double rateX, double rateY, double centerX, double centerY, double angle, unsigned int color
-#define HV_AT_ROTATED(AT) Font_FormatRotated(AT(x, y, color, edgeColor, vertical), rateX, rateY, centerX, centerY, angle)
+#define HV_AT_ROTATED(AT) Rotated(AT(x, y, color, edgeColor, vertical), rateX, rateY, centerX, centerY, angle)
 
 HV_FORMAT_CHAR(RenderFormattedRotatedString, (HV_ROTATED_INT, HV_QUAD_TAIL), HV_AT_ROTATED(AtInt), FONT_DEFAULT_HANDLE)
 HV_FORMAT_CHAR(RenderFormattedRotatedStringF, (HV_ROTATED_FLOAT, HV_QUAD_TAIL), HV_AT_ROTATED(AtFloat),

@@ -326,8 +326,19 @@ void StorePixel(uint8_t* p, int size, uint32_t value)
         *reinterpret_cast<uint32_t*>(p) = value;
 }
 
+// The font types the blitter knows: plain, edged, and the anti-aliased ones with and without an edge.
+bool BlittedType(int type)
+{
+    int anti = type & ~FONT_TYPE_EDGE_BIT;
+    return type == HV_FONTTYPE_NORMAL || type == HV_FONTTYPE_EDGE || anti == HV_FONTTYPE_ANTIALIASING ||
+           anti == HV_FONTTYPE_ANTIALIASING_4X4 || anti == HV_FONTTYPE_ANTIALIASING_8X8 ||
+           anti == HV_FONTTYPE_ANTIALIASING_16X16;
+}
+
+// Bytes of a destination pixel; 0 draws nothing (other screen depths, other types, anti-aliasing at 8 bits).
 int DestPixelSize(int depth, int type)
 {
+    if (!BlittedType(type)) return 0;
     bool aa = type != HV_FONTTYPE_NORMAL && type != HV_FONTTYPE_EDGE;
     if (depth == 8) return aa ? 0 : 1;
     if (depth == 16) return aa ? 4 : 2;
@@ -491,13 +502,14 @@ int Font_DecodeGlyphRun(FONT_HANDLE_RECORD* font, const wchar_t* text, int lengt
     return 0;
 }
 
-int Font_RenderText(int mode, int x, int y, float xf, float yf, int intPos, int scale, double rateX, double rateY,
-                    int rotate, float centerX, float centerY, double angle, const wchar_t* text, uint32_t color,
-                    MEMIMG* destination, const RECT* clip, int transparent, FONT_HANDLE_RECORD* font,
-                    uint32_t edgeColor, int length, int vertical, int* outSize, int* outLines,
-                    DRAW_CHAR_INFO* placements, uint64_t capacity, int* outCount, int parts)
+namespace {
+
+int RenderTextBody(int mode, int x, int y, float xf, float yf, int intPos, int scale, double rateX, double rateY,
+                  int rotate, float centerX, float centerY, double angle, const wchar_t* text, uint32_t color,
+                  MEMIMG* destination, const RECT* clip, int transparent, FONT_HANDLE_RECORD* font,
+                  uint32_t edgeColor, int length, int vertical, int* outSize, int* outLines,
+                  DRAW_CHAR_INFO* placements, uint64_t capacity, int* outCount, int parts)
 {
-    if (font->UseTextureCache && !Graphics_Platform_IsDeviceCreated()) return -1;
     if (outSize != nullptr) outSize[0] = outSize[1] = 0;
     if (outLines != nullptr) *outLines = 0;
     if (destination != nullptr || !font->UseTextureCache) {
@@ -551,9 +563,6 @@ int Font_RenderText(int mode, int x, int y, float xf, float yf, int intPos, int 
     uint32_t savedBright = GraphicsDrawState.Bright;
     // Glyphs are placed as graphs are: each back-end's graph drawing moves them onto its pixel centres.
     if (draw && !Font_IsEdgeType(font->FontType)) Graphics_PutDrawBright(s.Colors.BodyBright);
-    // The glyphs' colour comes from the bright colour: Direct3D 9 then modulates by it even when it is white.
-    int savedForce = GraphicsDrawState.ForceDiffuseColor;
-    if (draw) GraphicsDrawState.ForceDiffuseColor = 1;
     FONT_HANDLE_RECORD* user = font;
     const FONT_GLYPH_ENTRY* glyph = nullptr;
     for (int i = 0; i < count; i++) {
@@ -574,8 +583,26 @@ int Font_RenderText(int mode, int x, int y, float xf, float yf, int intPos, int 
     }
     int result = FinishText(s, user, outSize, outLines, outCount);
     if (draw) Graphics_PutDrawBright(savedBright);
-    GraphicsDrawState.ForceDiffuseColor = savedForce;
     Memory_Free(heap);
+    return result;
+}
+
+} // namespace
+
+int Font_RenderText(int mode, int x, int y, float xf, float yf, int intPos, int scale, double rateX, double rateY,
+                    int rotate, float centerX, float centerY, double angle, const wchar_t* text, uint32_t color,
+                    MEMIMG* destination, const RECT* clip, int transparent, FONT_HANDLE_RECORD* font,
+                    uint32_t edgeColor, int length, int vertical, int* outSize, int* outLines,
+                    DRAW_CHAR_INFO* placements, uint64_t capacity, int* outCount, int parts)
+{
+    if (font->UseTextureCache && !Graphics_Platform_IsDeviceCreated()) return -1;
+    // The text-drawing flag: the glyphs' colour comes from the bright colour, so Direct3D 9 modulates
+    // by it even when it is white. Cleared on every return.
+    GraphicsDrawState.ForceDiffuseColor = 1;
+    int result = RenderTextBody(mode, x, y, xf, yf, intPos, scale, rateX, rateY, rotate, centerX, centerY, angle, text,
+                                color, destination, clip, transparent, font, edgeColor, length, vertical, outSize,
+                                outLines, placements, capacity, outCount, parts);
+    GraphicsDrawState.ForceDiffuseColor = 0;
     return result;
 }
 

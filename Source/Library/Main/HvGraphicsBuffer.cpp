@@ -259,12 +259,12 @@ int CommitIndexBufferRange(int buffer, int first, int count)
 
 int DisposeVertexBuffer(int buffer)
 {
-    return Graphics_DeleteTypedHandle(buffer, HANDLE_TYPE_VERTEXBUFFER);
+    return Handle_Delete(buffer);
 }
 
 int DisposeIndexBuffer(int buffer)
 {
-    return Graphics_DeleteTypedHandle(buffer, HANDLE_TYPE_INDEXBUFFER);
+    return Handle_Delete(buffer);
 }
 
 } // namespace Harvo

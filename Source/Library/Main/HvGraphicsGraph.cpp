@@ -378,9 +378,6 @@ int Graphics_GetMipLevelSize(int width, int height, int level, int* outWidth, in
 
 int DisposeGraph(int graph, int)
 {
-    if (Handle_IsValid(graph) == nullptr || !Handle_HasType(graph, HANDLE_TYPE_GRAPH)) {
-        return -1;
-    }
     return Handle_Delete(graph);
 }
 

@@ -111,12 +111,6 @@ void Graphics_FinishHandleAsyncSetup(int handle, int result)
     if (result < 0) Handle_Delete(handle);
 }
 
-int Graphics_DeleteTypedHandle(int handle, int type)
-{
-    if (Graphics_GetTypedHandle(handle, type, 1) == nullptr) return -1;
-    return Handle_Delete(handle);
-}
-
 int Graphics_InitializeResourceHandles()
 {
     Handle_RegisterType(HANDLE_TYPE_SHADER, sizeof(SHADER_HANDLE), SHADER_HANDLE_MAX, Graphics_InitShaderHandle,
@@ -434,7 +428,7 @@ int QueryMultiSampleQuality(int samples)
 
 int DisposeShader(int shader)
 {
-    return Graphics_DeleteTypedHandle(shader, HANDLE_TYPE_SHADER);
+    return Handle_Delete(shader);
 }
 
 } // namespace Harvo

@@ -153,8 +153,6 @@ struct SHADOW_MAP_HANDLE {
 // The block of a valid handle of the type, after its pending asynchronous
 // creation when noWait is 0; null otherwise.
 HANDLE_HEADER* Graphics_GetTypedHandle(int handle, int type, int noWait);
-// Deletes a handle of the type; -1 for any other value.
-int Graphics_DeleteTypedHandle(int handle, int type);
 // A loader thread's set-up is done: stores its result, ends the pending load, deletes a failed handle.
 void Graphics_FinishHandleAsyncSetup(int handle, int result);
 // Registers the shader, constant-buffer, buffer and shadow-map handle types; 0.

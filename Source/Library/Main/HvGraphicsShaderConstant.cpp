@@ -349,7 +349,7 @@ int BindShaderConstantBuffer(int buffer, int stage, int slot)
 
 int DisposeShaderConstantBuffer(int buffer)
 {
-    return Graphics_DeleteTypedHandle(buffer, HANDLE_TYPE_SHADERCONSTANTBUFFER);
+    return Handle_Delete(buffer);
 }
 
 } // namespace Harvo

@@ -258,7 +258,7 @@ int CreateShadowMap(int width, int height)
 
 int DisposeShadowMap(int shadowMap)
 {
-    return Graphics_DeleteTypedHandle(shadowMap, HANDLE_TYPE_SHADOWMAP);
+    return Handle_Delete(shadowMap);
 }
 
 int QueryShadowMapViewProjection(int shadowMap, MAT4* out)

@@ -117,9 +117,8 @@ int ShapeEmit_Round(SINK* sink, int color, int fill, bool refused, FILL_WALK fil
 
 // Thick outlines: the builder fills the span table, whose rows go to the sink as runs.
 template <typename SINK, typename BUILD>
-int ShapeEmit_Ring(SINK* sink, int color, int thickness, BUILD build)
+int ShapeEmit_Ring(SINK* sink, int color, BUILD build)
 {
-    if (thickness <= 1) return -1;
     SHAPE_EMITTER<SINK> e;
     if (!ShapeEmit_Begin(sink, color, SHAPE_EMIT_ROWS, false, &e)) return -1;
     auto* table = static_cast<SCAN_SPAN*>(ShapeEmit_ReserveRows(e.Clip, sizeof(SCAN_SPAN)));
@@ -142,11 +141,11 @@ struct SHAPE_EMIT_BODIES {
             [&](auto plot) { ShapeWalk_CircleOutline(x, y, r, ex, ey, plot); });
     }
 
-    // -1 for a thickness of 1 or less, or when the span table cannot be had.
+    // -1 when the span table cannot be had; a thickness of 0 or below is an empty ring.
     static int CircleThick(int x, int y, int r, int color, int thickness)
     {
         SINK sink{};
-        return ShapeEmit_Ring(&sink, color, thickness, [&](SCAN_SPAN* table) {
+        return ShapeEmit_Ring(&sink, color, [&](SCAN_SPAN* table) {
             return Graphics_BuildCircleSpans(x, y, r, thickness, table);
         });
     }
@@ -163,11 +162,11 @@ struct SHAPE_EMIT_BODIES {
             [&](auto plot) { ShapeWalk_OvalOutline(x, y, ax, ay, ex, ey, plot); });
     }
 
-    // -1 for a thickness of 1 or less or a ring radius that is not positive.
+    // -1 for a ring radius that is not positive; a thickness of 0 or below is an empty ring.
     static int OvalThick(int x, int y, int rx, int ry, int color, int thickness)
     {
         SINK sink{};
-        return ShapeEmit_Ring(&sink, color, thickness, [&](SCAN_SPAN* table) {
+        return ShapeEmit_Ring(&sink, color, [&](SCAN_SPAN* table) {
             return Graphics_BuildOvalSpans(x, y, rx, ry, thickness, table);
         });
     }

@@ -68,7 +68,8 @@ struct SPAN_WRITER {
     }
 };
 
-// Outer radius r + t / 2; inner r - t / 2, one more for an even thickness: t pixels along the axes.
+// Outer radius r + t / 2; inner r - t / 2, one more for an even thickness: t pixels along the axes
+// (for a thickness of 0 or below the inner radius passes the outer one: an empty ring).
 void RingRadii(int r, int thickness, int* outer, int* inner)
 {
     int h = thickness / 2;
@@ -202,6 +203,7 @@ int Graphics_BuildCircleSpans(int cx, int cy, int radius, int thickness, SCAN_SP
 {
     int outer = 0, inner = 0;
     RingRadii(radius, thickness, &outer, &inner);
+    if (inner > outer) return 0;
     TraceCircle(Writer(table, false), cx, cy, outer);
     TraceCircle(Writer(table, true), cx, cy, inner);
     return 0;
@@ -212,6 +214,7 @@ int Graphics_BuildOvalSpans(int cx, int cy, int rx, int ry, int thickness, SCAN_
     int outerX = 0, innerX = 0, outerY = 0, innerY = 0;
     RingRadii(rx, thickness, &outerX, &innerX);
     RingRadii(ry, thickness, &outerY, &innerY);
+    if (innerX > outerX) return 0;
     if (outerX <= 0 || outerY <= 0 || innerX <= 0 || innerY <= 0) return -1;
     TraceEllipse(Writer(table, false), cx, cy, outerX, outerY);
     TraceEllipse(Writer(table, true), cx, cy, innerX, innerY);

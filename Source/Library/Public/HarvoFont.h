@@ -41,6 +41,7 @@ int CreateFontHandleLen(const char* name, size_t length, int size, int thickness
                         int italic, int wanted);
 int CreateFontHandleW(const wchar_t* name, int size, int thickness, int type, int charSet, int edgeSize, int italic,
                       int wanted);
+// Deletes the handle, as DisposeGraph does, whatever its kind; 0, or -1 for a handle that is not valid.
 int DeleteFontHandle(int handle);
 // 1 when the handle is a font whose load has finished successfully.
 int IsFontHandleValid(int handle);

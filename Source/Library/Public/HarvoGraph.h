@@ -32,6 +32,7 @@ int RevertGraphPalette(int graph);
 // 1 when the graph is a multisampled render target, else 0.
 int IsGraphMultiSampled(int graph);
 // Deletes a graph (a queued load of it is cancelled, a running one waited for); the second argument is ignored.
+// Like the deleters of shaders, buffers and shadow maps it deletes a valid handle of any kind.
 int DisposeGraph(int graph, int ignored = 0);
 // 1 deletes the graph after a device re-creation instead of refilling it.
 int SetGraphDiscardOnDeviceLost(int graph, int flag);

@@ -57,9 +57,9 @@ int RenderIndexedTriangleList3DIndex32(const VERTEX_3D_NORMAL* vertices, int ver
 // ---- 3D shapes, untextured, through RenderIndexedPrimitives3D with the current lighting and draw bright;
 // colours are colour codes, filled when fill is non-zero (the boxes: fill 1 fills, any other value draws the
 // edges). The D forms work in double and, with the large-coordinate mode on, re-base on their first point.
-// 0, also when nothing could be drawn; -1 for a negative division count (or one above 65536), for a
-// cone whose apex and base centre coincide, and on the software renderer, which draws no 3D. Meshes of
-// more than 65536 vertices use 32-bit indices.
+// 0, also when nothing could be drawn (a negative division count or one above 65536, a cone whose apex
+// and base centre coincide); -1 on the software renderer, which draws no 3D. Meshes of more than 65536
+// vertices use 32-bit indices.
 int RenderSphere3D(VEC3 center, float radius, int divisions, unsigned int diffuse, unsigned int specular, int fill);
 int RenderSphere3DD(VEC3D center, double radius, int divisions, unsigned int diffuse, unsigned int specular,
                     int fill);
@@ -83,7 +83,8 @@ struct CUBE_LIST_ENTRY {
     COLOR_BGRA8 Specular;
 };
 
-// 0; -1 for a negative count or a null array with boxes to draw, and on the software renderer.
+// 0 (a count of 0 or below draws nothing); -1 for a null array with boxes to draw, and on the software
+// renderer.
 int RenderCubeList3D(const CUBE_LIST_ENTRY* entries, int count, int fill);
 
 // ---- 3D lines, points and triangles in one colour code, shaded by the draw bright and the blend parameter,
@@ -126,8 +127,8 @@ int RenderGraphBillboardShader(VEC3 position, float cx, float cy, float size, fl
 
 // ---- The circle gauge: the sector of the graph between two percentages of a full turn, clockwise from the
 // top (0 top, 25 right, 100 a full turn; both clamped into -100..200, a sweep over 100 becomes 0..100). The
-// reverse flags mirror the picture. 0 when drawn or when there is nothing to draw (an empty sweep, a scale
-// of 0 or below); -1 for an invalid graph.
+// reverse flags mirror the picture. 0 when drawn or when there is nothing to draw (an empty sweep; a scale
+// of 0 leaves no area); -1 for an invalid graph.
 int RenderCircleGauge(int x, int y, double endPercent, int graph, double startPercent, double scale, int reverseX,
                       int reverseY);
 int RenderCircleGaugeF(float x, float y, double endPercent, int graph, double startPercent, double scale,

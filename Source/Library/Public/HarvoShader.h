@@ -111,6 +111,8 @@ const float* FindShaderConstantDefaultValueW(const wchar_t* name, int shader);
 int GetBindableRenderTargetCount();
 // The highest quality level usable with the sample count (above 16 taken as 16); -1 when none.
 int QueryMultiSampleQuality(int samples);
+// The deleters of this header and DisposeGraph delete any valid handle given, whatever its kind; 0, or -1
+// for a handle that is not valid.
 int DisposeShader(int shader);
 // Texture slot 0-15 of shader drawing: a graph or shadow-map handle, -1 to empty it.
 int BindShaderTexture(int index, int handle);
@@ -216,7 +218,6 @@ int RenderIndexedTriangleList3DShaderIndex32(const SHADER_VERTEX_3D* vertices, i
 
 // ---- Shadow maps: depth textures drawn from a directional light.
 int CreateShadowMap(int width, int height);
-// 0, or -1 when it is no shadow map.
 int DisposeShadowMap(int shadowMap);
 int QueryShadowMapViewProjection(int shadowMap, MAT4* out);
 int SetShadowMapLightDir(int shadowMap, VEC3 direction);

@@ -37,7 +37,7 @@ int RenderLineList(const BOX_DRAW_ITEM* items, int count);
 int RenderBoxList(const BOX_DRAW_ITEM* items, int count);
 // The pixels within the radius of the centre (2r + 1 across); thickness 1 fills or outlines by
 // the fill flag, any other thickness draws a ring of that width (from r - t / 2 to r + t / 2;
-// -1 for a thickness below 2). A negative radius draws nothing.
+// a thickness of 0 or below is a ring of no width: nothing). A negative radius draws nothing.
 int RenderCircle(int x, int y, int radius, unsigned int color, int fill, int thickness);
 // As RenderCircle with separate radii; nothing unless both are above 0.
 int RenderOval(int x, int y, int radiusX, int radiusY, unsigned int color, int fill, int thickness);

@@ -397,10 +397,17 @@ int InitDeviceStateBody()
 {
     D3D9_DRAW_SETTINGS& d = D3D9State.Draw;
     d = D3D9_DRAW_SETTINGS{};
-    d.BlendParam = 255;
     d.BrightRed = d.BrightGreen = d.BrightBlue = 255;
     d.AlphaTestMode = -1;
-    return Graphics_D3D9_StateCache_Initialize();
+    if (Graphics_D3D9_StateCache_Initialize() < 0) return -1;
+    // The batch is left a point list holding one point at the origin; the start-up clear covers it.
+    auto* point = static_cast<D3D9_VERTEX_2D*>(Graphics_D3D9_Batch_Reserve(D3D9_FVF_2D, D3DPT_POINTLIST, 1));
+    if (point != nullptr) {
+        point->x = point->y = point->z = 0.0f;
+        point->rhw = 1.0f;
+        Graphics_D3D9_Batch_Advance(1);
+    }
+    return 0;
 }
 
 int RefreshDeviceStateBody()
@@ -561,9 +568,10 @@ void Graphics_D3D9_ReleaseBatchObjects()
 D3DCOLOR Graphics_D3D9_GetDiffuseColor()
 {
     const D3D9_DRAW_SETTINGS& d = D3D9State.Draw;
+    const GRAPHICS_DRAW_STATE& core = GraphicsDrawState;
     auto clamp = [](int v) { return static_cast<D3DCOLOR>(v < 0 ? 0 : v > 255 ? 255 : v); };
-    bool blendAlpha = d.BlendMode != DRAW_BLEND_NONE || GraphicsDrawState.AlphaInNoBlendMode;
-    D3DCOLOR alpha = blendAlpha ? clamp(d.BlendParam) : 255;
+    bool blendAlpha = core.BlendMode != DRAW_BLEND_NONE || core.AlphaInNoBlendMode;
+    D3DCOLOR alpha = blendAlpha ? clamp(core.BlendParam) : 255;
     return alpha << 24 | clamp(d.BrightRed) << 16 | clamp(d.BrightGreen) << 8 | clamp(d.BrightBlue);
 }
 

@@ -289,6 +289,7 @@ int Mask_D3D9_EndDraw(const RECT* rect)
     const DWORD depth = D3D9State.RenderStates[D3DRS_ZENABLE];
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZENABLE, FALSE);
     Graphics_D3D9_StateCache_ClearVertexShader(0);
+    Graphics_D3D9_StateCache_ClearPixelShader(0);
     Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
     Graphics_D3D9_StateCache_SetIndexBuffer(nullptr);
     const D3D9_BLEND_INFO blend = MaskBlend(byGraph ? t->Texture : s.ImageTexture, byGraph, inverted);
@@ -305,7 +306,6 @@ int Mask_D3D9_EndDraw(const RECT* rect)
     Graphics_D3D9_EnsureSceneEnded();
     Graphics_D3D9_EnsureSceneBegun();
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZENABLE, depth);
-    Graphics_D3D9_StateCache_ClearPixelShader(0);
     BindMaskScreen();
     RestoreDrawArea();
     // The next draw sets its own samplers, stages and blend again.
@@ -352,11 +352,14 @@ int Mask_D3D9_Fill(int)
     return Upload(MaskD3D9.ImageTexture, Mask_ScreenRect());
 }
 
-// The buffer's rectangle, cut to the mask screen, into the mask image.
+// The buffer's rectangle, already cut to the mask screen, cut to the draw area, into the mask image.
 int Mask_D3D9_UpdateRect(const RECT* rect)
 {
+    const int* area = GraphicsDrawState.DrawArea;
     RECT clipped = *rect;
-    return Mask_ClipToScreen(&clipped) ? Upload(MaskD3D9.ImageTexture, clipped) : 0;
+    Mask_ClipRect(&clipped, RECT{area[0], area[1], area[2], area[3]});
+    if (clipped.left >= clipped.right || clipped.top >= clipped.bottom) return 0;
+    return Upload(MaskD3D9.ImageTexture, clipped);
 }
 
 #define HV_MASK_D3D9_BODY(name, params, args) Mask_D3D9_##name,

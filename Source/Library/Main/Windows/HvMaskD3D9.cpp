@@ -105,26 +105,20 @@ int CreateScreenTexture(D3DFORMAT format)
     return 0;
 }
 
-// The draw area as the scissor rectangle again: binding a target sets it to the whole target.
+// The draw area as the viewport and scissor rectangle again: binding a target sets both to the whole target
+// (for the mask screen, larger than the draw target, a viewport that would stretch what the 3D transforms place).
 void RestoreDrawArea()
 {
     const int* area = GraphicsDrawState.DrawArea;
-    const RECT rect = {area[0], area[1], area[2], area[3]};
     int saved = D3D9State.ForceResend;
     D3D9State.ForceResend = 1;
-    Graphics_D3D9_StateCache_SetScissorRect(&rect);
+    Graphics_D3D9_SetDrawAreaViewport(RECT{area[0], area[1], area[2], area[3]});
     D3D9State.ForceResend = saved;
 }
 
-// The mask screen's surface is larger than the draw target (its texture's sides are powers of two): binding it
-// gives the device a viewport of its whole size, which would stretch what the 3D transforms place; drawing into
-// it keeps the draw target's viewport.
 void BindMaskScreen()
 {
     Graphics_D3D9_StateCache_SetRenderTarget(0, MaskD3D9.ScreenSurface);
-    const D3DVIEWPORT9 viewport = {0, 0, static_cast<DWORD>(GraphicsDrawState.DrawTargetWidth),
-                                   static_cast<DWORD>(GraphicsDrawState.DrawTargetHeight), 0.0f, 1.0f};
-    Graphics_D3D9_StateCache_SetViewport(&viewport);
 }
 
 D3D9_TEXTURE_STAGE_INFO Stage(IDirect3DBaseTexture9* texture, int coordinates, int16_t colorArg, int16_t alphaOp,

@@ -576,6 +576,43 @@ TEST_F(D3D9Device, TrianglesAndQuadranglesCoverTheirInside)
     EXPECT_TRUE(Near(At(p, width, 250, 60), 0, 0, 0, 0));
 }
 
+// A filled triangle goes into the batch turned so that the culling mode in force would keep it: its last two
+// corners change places when they run the way that mode culls; without culling they stay as given.
+TEST_F(D3D9Device, FilledTrianglesTurnToFaceTheCullingMode)
+{
+    struct TURN_CASE {
+        int Cull;
+        int Points[6];
+        int Expect[6];
+    };
+    const TURN_CASE cases[] = {
+        {0, {0, 0, 0, 10, 10, 0}, {0, 0, 0, 10, 10, 0}},
+        {1, {0, 0, 10, 0, 0, 10}, {0, 0, 10, 0, 0, 10}},
+        {1, {0, 0, 0, 10, 10, 0}, {0, 0, 10, 0, 0, 10}},
+        {1, {0, 0, 5, 5, 10, 10}, {0, 0, 10, 10, 5, 5}},
+        {2, {0, 0, 10, 0, 0, 10}, {0, 0, 0, 10, 10, 0}},
+        {2, {0, 0, 0, 10, 10, 0}, {0, 0, 0, 10, 10, 0}},
+        {2, {0, 0, 5, 5, 10, 10}, {0, 0, 10, 10, 5, 5}},
+    };
+    const int saved = GraphicsDrawState.CullMode;
+    for (const TURN_CASE& c : cases) {
+        SCOPED_TRACE("cull " + std::to_string(c.Cull) + ", second corner " + std::to_string(c.Points[2]) + ", " +
+                     std::to_string(c.Points[3]));
+        GraphicsDrawState.CullMode = c.Cull;
+        const int* p = c.Points;
+        ASSERT_EQ(Graphics_D3D9_DrawTriangle(p[0], p[1], p[2], p[3], p[4], p[5], MakeColorCode(9, 9, 9), 1), 0);
+        // The batch's end, with nothing more reserved, lies just past the triangle's three corners.
+        const auto* end = static_cast<const D3D9_VERTEX_2D*>(Graphics_D3D9_Batch_Reserve(D3D9_FVF_2D, D3DPT_TRIANGLELIST, 0));
+        ASSERT_NE(end, nullptr);
+        for (int i = 0; i < 3; i++) {
+            EXPECT_EQ(end[i - 3].x, c.Expect[2 * i] - 0.5f) << "corner " << i;
+            EXPECT_EQ(end[i - 3].y, c.Expect[2 * i + 1] - 0.5f) << "corner " << i;
+        }
+        Graphics_D3D9_FlushVertexBatch(0);
+    }
+    GraphicsDrawState.CullMode = saved;
+}
+
 // Each quadrangle is drawn at once with a draw call of its own, whichever way round its corners run, filled
 // or outlined, and between two boxes of the batch.
 TEST_F(D3D9Device, EachQuadrangleIsOneDrawCall)

@@ -336,3 +336,28 @@ TEST_F(D3D9Device, RefusedPoolSurfacesAreReportedAndThePoolListedOnce)
     EXPECT_EQ(second.find(L"PosNo.2"), std::wstring::npos) << "the pool is listed once per process";
     EXPECT_EQ(second.find(L"システムメモリ配置サーフェスの数"), std::wstring::npos);
 }
+
+// After a device is made anew, a free pool entry whose object cannot be made again is no longer lent out:
+// a borrower would get an entry without a surface. One handed out keeps its place.
+TEST_F(D3D9Device, PoolEntriesWithoutAnObjectAfterADeviceChangeAreNotLent)
+{
+    const D3DFORMAT none = static_cast<D3DFORMAT>(MAKEFOURCC('N', 'O', 'N', 'E'));
+    const int free = Graphics_D3D9_AcquireSysMemSurface(8, 4, D3DFMT_A8R8G8B8, 0);
+    const int lent = Graphics_D3D9_AcquireSysMemSurface(8, 2, D3DFMT_A8R8G8B8, 0);
+    ASSERT_GE(free, 0);
+    ASSERT_GE(lent, 0);
+    ASSERT_EQ(Graphics_D3D9_ReleaseSysMemSurface(free, 0), 0);
+    // Keys whose objects the device refuses, as a format the new device lacks would be.
+    D3D9SysMemSurfaces.Entries[free].Format = static_cast<int32_t>(none);
+    D3D9SysMemSurfaces.Entries[lent].Format = static_cast<int32_t>(none);
+    CaptureLog([] {
+        Graphics_D3D9_ReleaseSysMemObjects();
+        Graphics_D3D9_RecreateSysMemObjects();
+    });
+    EXPECT_EQ(D3D9SysMemSurfaces.Entries[lent].Valid, 1);
+    int again = -1;
+    CaptureLog([&] { again = Graphics_D3D9_AcquireSysMemSurface(8, 4, none, 0); });
+    if (again >= 0) EXPECT_NE(Graphics_D3D9_SysMemSurface(again), nullptr) << "entry " << again;
+    EXPECT_EQ(Graphics_D3D9_ReleaseSysMemSurface(lent, 0), 0);
+    Graphics_D3D9_FreeSysMemSurfaces(0);
+}

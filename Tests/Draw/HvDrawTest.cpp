@@ -6,12 +6,15 @@
 #include "../../Source/Library/Public/HarvoDraw.h"
 #include "../../Source/Library/Public/HarvoGraph.h"
 #include "../../Source/Library/Public/HarvoGraphMemory.h"
+#include "../../Source/Library/Public/HarvoGraphics.h"
 #include "../../Source/Library/Public/HarvoGraphicsPlatform.h"
+#include "../../Source/Library/Public/HarvoPrimitive.h"
 #include "../../Source/Library/Public/HarvoShapes.h"
 
 #include <cmath>
 
 #include <cstring>
+#include <utility>
 
 using namespace Harvo;
 using HarvoTest::DrawDevice;
@@ -412,6 +415,42 @@ TEST_F(DrawDevice, HalfTransparentQuadranglesBlendEachPixelOnce)
     }
     EXPECT_GT(covered, 1500);
     EXPECT_EQ(other, 0);
+}
+
+// A draw area clips 3D drawing and moves none of it: inside the area each pixel is the one the whole
+// target gets, outside it nothing is drawn.
+TEST_F(DrawDevice, ADrawAreaClipsThreeDDrawingWithoutMovingIt)
+{
+    if (HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT) GTEST_SKIP() << "the software renderer draws no 3D";
+    SetCameraClipRange(1.0f, 100.0f);
+    UsePerspectiveCamera(0.8f);
+    PointCamera(VEC3{0, 0, -10}, VEC3{0, 0, 0});
+    auto frame = [](int x1, int y1, int x2, int y2) {
+        SetClearColor(0, 0, 0, 0);
+        ClearDrawTarget(nullptr);
+        EXPECT_EQ(SetDrawClipRect(x1, y1, x2, y2), 0);
+        EXPECT_EQ(RenderTriangle3D(VEC3{-4, -3, 0}, VEC3{4, -2, 0}, VEC3{-1, 4, 0}, MakeColorCode(0, 255, 0), 1), 0);
+        int width = 0;
+        std::vector<PIXEL> pixels = ReadDrawTarget(&width);
+        return std::make_pair(pixels, width);
+    };
+    const int w = GraphicsDrawState.DrawTargetWidth, h = GraphicsDrawState.DrawTargetHeight;
+    const auto whole = frame(0, 0, w, h);
+    const RECT area = {w / 5, h / 6, w * 3 / 5, h * 2 / 3};
+    const auto part = frame(area.left, area.top, area.right, area.bottom);
+    SetDrawClipRect(0, 0, w, h);
+    ASSERT_EQ(whole.first.size(), part.first.size());
+    const int width = whole.second;
+    int lit = 0, wrong = 0;
+    for (size_t i = 0; i < whole.first.size(); i++) {
+        const int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
+        const bool inside = x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+        const int want = inside ? whole.first[i].G : 0;
+        lit += inside && want > 0;
+        if (std::abs(part.first[i].G - want) > 1 && wrong++ < 3) ADD_FAILURE() << "pixel " << x << ", " << y;
+    }
+    EXPECT_GT(lit, 1000);
+    EXPECT_EQ(wrong, 0);
 }
 
 // A clear of the whole target is no drawing: it reaches past a draw area set smaller, and the draw area

@@ -1274,6 +1274,7 @@ TEST_F(GraphFilter, BadInputIsRefusedAndChangesNothing)
 {
     int dest = MakeTarget(W, H);
     int oddChroma = MakeGraph(Image(9, PX{1, 2, 3, 4}), 3, 3);
+    int smallBlend = MakeGraph(Image(4, PX{5, 6, 7, 8}), 2, 2);
     ApplyGraphFilterTo(source, dest, IMAGE_FILTER_INVERT);
     const Image before = ReadGraph(dest);
     const int handles = GraphicsState.Caps.ShadersAvailable;
@@ -1294,6 +1295,9 @@ TEST_F(GraphFilter, BadInputIsRefusedAndChangesNothing)
         {"negative output size", [&] { return ApplyGraphFilterTo(source, dest, IMAGE_FILTER_BICUBIC, -4, 8); }, 0},
         {"200000-wide output", [&] { return ApplyGraphFilterTo(source, dest, IMAGE_FILTER_LANCZOS3, 200000, 8); }, 0},
         {"chroma of a wrong size", [&] { return ApplyGraphFilterTo(source, dest, IMAGE_FILTER_Y2UV1_TO_RGB, oddChroma); }, 1},
+        // The blend graph is read over the source rectangle even when the mix takes nothing from it.
+        {"source-only mix, blend graph smaller than the rectangle",
+         [&] { return ApplyGraphBlendTo(source, smallBlend, dest, 255, IMAGE_BLEND_RGBA_MIX, 2, 1, 0, 3); }, 1},
     };
     EXPECT_EQ(handles, OnSoft() ? 0 : 1);
     for (const Bad& c : cases) {

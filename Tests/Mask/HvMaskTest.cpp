@@ -557,6 +557,34 @@ TEST_F(MaskDevice, LargerDrawTargetGrowsTheMaskAndIsMaskedToo)
     }
 }
 
+// Clearing the mask screen while a target larger than the screen is drawn into protects (or frees) the
+// whole target: the masked box reaches no pixel of it, or every one.
+TEST_F(MaskDevice, AClearedMaskCoversAWholeTargetLargerThanTheScreen)
+{
+    const int w = 800, h = 600;
+    int graph = MakeRenderTarget(w, h, 0);
+    ASSERT_GT(graph, 0);
+    ASSERT_EQ(SetDrawTargetScreen(graph), 0);
+    ASSERT_EQ(OpenMaskScreen(), 0);
+    for (int flag : {1, 0}) {
+        SCOPED_TRACE(flag ? "protected" : "free");
+        ASSERT_EQ(FillGraph(graph, 0, 0, 0, 255), 0);
+        ASSERT_EQ(ClearMaskScreen(flag), 0);
+        ASSERT_EQ(RenderBox(0, 0, w, h, MakeColorCode(255, 255, 255), 1), 0);
+        ASSERT_EQ(SetDrawTargetScreen(DRAW_SCREEN_BACK), 0);
+        int width = 0;
+        std::vector<PIXEL> pixels = ReadGraph(graph, &width);
+        ASSERT_EQ(width, w);
+        int wrong = 0;
+        for (size_t i = 0; i < pixels.size(); i++) wrong += pixels[i].R != (flag ? 0 : 255);
+        EXPECT_EQ(wrong, 0);
+        ASSERT_EQ(SetDrawTargetScreen(graph), 0);
+    }
+    ASSERT_EQ(SetDrawTargetScreen(DRAW_SCREEN_BACK), 0);
+    ASSERT_EQ(CloseMaskScreen(), 0);
+    EXPECT_EQ(DisposeGraph(graph, 0), 0);
+}
+
 // A region drawn while the mask screen is in use puts the draw area back through the setter: the
 // drawing that follows covers the whole area again, not only the region's box.
 TEST_F(MaskDevice, RegionDrawLeavesTheDrawAreaWholeUnderTheMask)

@@ -379,15 +379,8 @@ int GraphBlend_RgbaMix(GRAPH_FILTER_INFO* info, int sr, int sg, int sb, int sa, 
     static const int ORDER[4] = {2, 1, 0, 3};
     const int outByte[4] = {2, 1, 0, 3};
     SIMD_TONE_ROW row = {};
-    bool usesBlend = false;
-    for (int i = 0; i < 4; i++) {
-        row.Tone[i] = selectors[i];
-        usesBlend = usesBlend || selectors[i] >= 4;
-    }
-    // A mix that takes nothing from the blend graph leaves it unread.
-    const int isBlend = info->IsBlend;
-    info->IsBlend = usesBlend;
-    const int result = GraphFilter_RunCpu(
+    for (int i = 0; i < 4; i++) row.Tone[i] = selectors[i];
+    return GraphFilter_RunCpu(
         info, 1,
         [&](const uint8_t* s, const uint8_t* b, uint8_t* d) {
             for (int i = 0; i < 4; i++) {
@@ -396,8 +389,6 @@ int GraphBlend_RgbaMix(GRAPH_FILTER_INFO* info, int sr, int sg, int sb, int sa, 
             }
         },
         GraphFilter_VectorRow(SIMD_FILTER_RGBA_MIX), row);
-    info->IsBlend = isBlend;
-    return result;
 }
 
 int GraphFilter_DownScale(GRAPH_FILTER_INFO* info, int divisor)

@@ -34,5 +34,7 @@ int Window_SetInactiveImage(const wchar_t* fileName, const void* memory, size_t 
 int Window_DrawInactiveImage();
 // Window shut-down: frees the inactive-window image and deletes its graph.
 void Window_ReleaseInactiveImage();
+// While the application is inactive and shows its pause image, only the drawing of that image is presented.
+bool Window_PresentAllowed();
 
 } // namespace Harvo

@@ -4,11 +4,11 @@
 // it, the present itself, and the set-up and release of the drawing half's
 // device objects. Owns D3D11_SCREEN_BUFFERS D3D11Screen.
 // Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11* (11 files),
-// HvGraphicsWin, HvModelD3D11, HvToolbar, HvWindowSettings, HvWindowShape,
-// HvWindowStyle, ../HvBaseImageConvert, ../HvGraphics,
+// HvGraphicsWin, HvModelD3D11, HvResource, HvToolbar, HvWindowSettings,
+// HvWindowShape, HvWindowStyle, ../HvBaseImageConvert, ../HvGraphics,
 // ../HvGraphicsGraphFormat, ../HvGraphicsScreen, ../HvModelRender; reads the
 // records of
-// HvGraphicsD3D11Caps, HvResource, HvWindow, ../HvGraphicsState.
+// HvGraphicsD3D11Caps, HvWindow, ../HvGraphicsState.
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11State.h"
 #include "HvModelD3D11.h"
@@ -179,13 +179,6 @@ bool PresentSource(const SUB_BACK_BUFFER_STATE& sub, RECT* source)
 void WaitForVerticalBlank(const SWAP_CHAIN_TARGET& target)
 {
     if (target.Output != nullptr) DXGIOutput_WaitForVBlank(target.Output);
-}
-
-// While the application is inactive and shows its pause image, only the
-// drawing of that image reaches the window.
-bool PresentAllowed()
-{
-    return WindowState.Active || ResourceState.DrawingInactiveImage || ResourceState.InactiveImage.GraphData == nullptr;
 }
 
 void ClipToBackBuffer(RECT& source, RECT& destination, const D3D11_TEXTURE2D_DESC& back)
@@ -742,7 +735,7 @@ int Graphics_D3D11_Present()
 {
     WinAPI_EnsureLoaded();
     if (!D3D11_IsDeviceCreated()) return -1;
-    if (!PresentAllowed()) return 0;
+    if (!Window_PresentAllowed()) return 0;
     int index = D3D11Backend.OutputTarget;
     SWAP_CHAIN_TARGET& target = D3D11Backend.Targets[index];
     if (!WinAPI.IsWindow(target.Window)) {

@@ -5,7 +5,7 @@
 // platform dispatchers. Owns GRAPHICS_D3D9_STATE D3D9Backend and
 // GraphicsD3D9Bodies.
 // Calls: HvD3D9Wrap, HvD3D9WrapFlip, HvDirectDraw, HvGraphicsD3D9* (17 files),
-// HvGraphicsWin, HvWindowSettings, HvWindowStyle, ../HvClock, ../HvGraphics,
+// HvGraphicsWin, HvResource, HvWindowSettings, HvWindowStyle, ../HvClock, ../HvGraphics,
 // ../HvGraphicsBuiltinTexture, ../HvGraphicsDisplay, ../HvGraphicsGraph,
 // ../HvGraphicsRestore, ../HvGraphicsTransform, ../HvInput, ../HvMask,
 // ../HvMemImg, ../HvSystem; reads the records of ../HvGraphicsState.
@@ -21,6 +21,7 @@
 #include "../HvLog.h"
 #include "../HvMask.h"
 #include "../HvMemImg.h"
+#include "../HvResource.h"
 #include "../HvSystem.h"
 #include "../HvWindow.h"
 #include "HvDirectDraw.h"
@@ -755,7 +756,13 @@ int Graphics_D3D9_CreateSubBackBuffer()
 int Graphics_D3D9_Present()
 {
     if (!Direct3DDevice9_IsCreated()) return -1;
-    if (Graphics_D3D9_CreateSubBackBuffer() < 0) return -1;
+    if (!Window_PresentAllowed()) return 0;
+    // Only a full screen shown at its own resolution is drawn straight into the back buffer.
+    const GRAPHICS_SYSTEM_STATE& g = GraphicsState;
+    if (Window_IsWindowed() || Graphics_GetFullScreenModeInEffect() != 2 || g.PresentSourceRectEnabled ||
+        g.UserScreenBuffer != nullptr) {
+        Graphics_D3D9_CreateSubBackBuffer();
+    }
     return Direct3DDevice9_ScreenFlip();
 }
 
@@ -799,7 +806,6 @@ int Graphics_D3D9_RecreateDevice(int change, int width, int height, int depth, i
     Graphics_D3D9_RecreateResources();
     Graphics_D3D9_StateCache_Restore();
     ForgetAppliedMatrices();
-    Graphics_D3D9_CreateSubBackBuffer();
     // The mask screen first: while masking, drawing goes to it.
     Mask_RestoreScreen();
     Graphics_D3D9_BindTargetTable(0);

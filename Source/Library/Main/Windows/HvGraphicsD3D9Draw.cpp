@@ -283,15 +283,21 @@ int DrawPixelSetBody(const PIXEL_SET_ITEM* items, int count)
 }
 
 // Clears the rectangle (the whole target for none or an empty one) with the given flags; a clear is no
-// drawing, so the draw area's scissor rectangle does not bound it.
+// drawing, so neither the draw area's viewport nor its scissor rectangle bounds it.
 void ClearRect(const RECT* rect, DWORD flags, D3DCOLOR colour)
 {
     D3DRECT area = {};
     if (rect != nullptr) area = D3DRECT{rect->left, rect->top, rect->right, rect->bottom};
     bool part = rect != nullptr && area.x1 < area.x2 && area.y1 < area.y2;
+    const D3DVIEWPORT9 kept = D3D9State.Viewport;
+    D3DSURFACE_DESC desc = {};
+    Direct3DSurface9_GetDesc(D3D9State.Targets[0], &desc);
+    const D3DVIEWPORT9 whole = {0, 0, desc.Width, desc.Height, 0.0f, 1.0f};
+    Graphics_D3D9_StateCache_SetViewport(&whole);
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
     Direct3DDevice9_Clear(part ? 1 : 0, part ? &area : nullptr, flags, colour, 1.0f, 0);
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    Graphics_D3D9_StateCache_SetViewport(&kept);
 }
 
 // The bound targets to the clear colour and the depth buffer to 1; a rectangle clears only its part.
@@ -379,10 +385,22 @@ int SetCustomBlendModeBody(int enable, int source, int destination, int operatio
 int SetDrawClipRectBody(int x1, int y1, int x2, int y2)
 {
     if (NoDevice() || x1 >= x2 || y1 >= y2) return -1;
-    RECT area = {x1, y1, x2, y2};
-    Graphics_D3D9_StateCache_SetScissorRect(&area);
+    Graphics_D3D9_SetDrawAreaViewport(RECT{x1, y1, x2, y2});
     return 0;
 }
+
+} // namespace
+
+void Graphics_D3D9_SetDrawAreaViewport(const RECT& area)
+{
+    const D3DVIEWPORT9 viewport = {static_cast<DWORD>(area.left), static_cast<DWORD>(area.top),
+                                   static_cast<DWORD>(area.right - area.left),
+                                   static_cast<DWORD>(area.bottom - area.top), 0.0f, 1.0f};
+    Graphics_D3D9_StateCache_SetViewport(&viewport);
+    Graphics_D3D9_StateCache_SetScissorRect(&area);
+}
+
+namespace {
 
 int SetDrawSamplingModeBody(int mode)
 {
@@ -397,10 +415,17 @@ int InitDeviceStateBody()
 {
     D3D9_DRAW_SETTINGS& d = D3D9State.Draw;
     d = D3D9_DRAW_SETTINGS{};
-    d.BlendParam = 255;
     d.BrightRed = d.BrightGreen = d.BrightBlue = 255;
     d.AlphaTestMode = -1;
-    return Graphics_D3D9_StateCache_Initialize();
+    if (Graphics_D3D9_StateCache_Initialize() < 0) return -1;
+    // The batch is left a point list holding one point at the origin; the start-up clear covers it.
+    auto* point = static_cast<D3D9_VERTEX_2D*>(Graphics_D3D9_Batch_Reserve(D3D9_FVF_2D, D3DPT_POINTLIST, 1));
+    if (point != nullptr) {
+        point->x = point->y = point->z = 0.0f;
+        point->rhw = 1.0f;
+        Graphics_D3D9_Batch_Advance(1);
+    }
+    return 0;
 }
 
 int RefreshDeviceStateBody()
@@ -561,9 +586,10 @@ void Graphics_D3D9_ReleaseBatchObjects()
 D3DCOLOR Graphics_D3D9_GetDiffuseColor()
 {
     const D3D9_DRAW_SETTINGS& d = D3D9State.Draw;
+    const GRAPHICS_DRAW_STATE& core = GraphicsDrawState;
     auto clamp = [](int v) { return static_cast<D3DCOLOR>(v < 0 ? 0 : v > 255 ? 255 : v); };
-    bool blendAlpha = d.BlendMode != DRAW_BLEND_NONE || GraphicsDrawState.AlphaInNoBlendMode;
-    D3DCOLOR alpha = blendAlpha ? clamp(d.BlendParam) : 255;
+    bool blendAlpha = core.BlendMode != DRAW_BLEND_NONE || core.AlphaInNoBlendMode;
+    D3DCOLOR alpha = blendAlpha ? clamp(core.BlendParam) : 255;
     return alpha << 24 | clamp(d.BrightRed) << 16 | clamp(d.BrightGreen) << 8 | clamp(d.BrightBlue);
 }
 

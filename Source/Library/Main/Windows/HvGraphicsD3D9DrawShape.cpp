@@ -102,6 +102,15 @@ int DrawQuadrangleAtOnce(const float (&x)[4], const float (&y)[4], int color, in
 
 int Graphics_D3D9_DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, int color, int fill)
 {
+    // A filled triangle turns to face the culling mode, so that it is never culled.
+    const int cull = GraphicsDrawState.CullMode;
+    if (fill && (cull == 1 || cull == 2)) {
+        const long long g = static_cast<long long>(x2 - x1) * (y3 - y1) - static_cast<long long>(y2 - y1) * (x3 - x1);
+        if (cull == 1 ? g <= 0 : g >= 0) {
+            std::swap(x2, x3);
+            std::swap(y2, y3);
+        }
+    }
     const float x[3] = {static_cast<float>(x1), static_cast<float>(x2), static_cast<float>(x3)};
     const float y[3] = {static_cast<float>(y1), static_cast<float>(y2), static_cast<float>(y3)};
     return DrawTriangleInBatch(x, y, color, fill);

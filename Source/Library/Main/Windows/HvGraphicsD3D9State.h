@@ -220,6 +220,8 @@ int Graphics_D3D9_StateCache_SetRenderTarget(int index, IDirect3DSurface9* surfa
 int Graphics_D3D9_StateCache_ForceRenderTarget(int index, IDirect3DSurface9* surface);
 int Graphics_D3D9_StateCache_SetViewport(const D3DVIEWPORT9* viewport);
 int Graphics_D3D9_StateCache_SetScissorRect(const RECT* rect);
+// The draw area as the viewport (the projection is composed for it) and as the scissor rectangle.
+void Graphics_D3D9_SetDrawAreaViewport(const RECT& area);
 int Graphics_D3D9_StateCache_SetTransform(int index, const D3DMATRIX* matrix);
 // Shader bindings (flushing the pending batch before a change); flag 1 marks a base 2D shader.
 int Graphics_D3D9_StateCache_SetVertexShader(IDirect3DVertexShader9* shader, int flag);

@@ -47,7 +47,6 @@ void UnbindDrawTexture()
 
 IDirect3DSurface9* ScreenSurface()
 {
-    if (D3D9Backend.SubBackBuffer == nullptr) Graphics_D3D9_CreateSubBackBuffer();
     return D3D9Backend.SubBackBuffer != nullptr ? D3D9Backend.SubBackBuffer : D3D9Backend.BackBuffer;
 }
 

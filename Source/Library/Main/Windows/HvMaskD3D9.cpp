@@ -105,26 +105,20 @@ int CreateScreenTexture(D3DFORMAT format)
     return 0;
 }
 
-// The draw area as the scissor rectangle again: binding a target sets it to the whole target.
+// The draw area as the viewport and scissor rectangle again: binding a target sets both to the whole target
+// (for the mask screen, larger than the draw target, a viewport that would stretch what the 3D transforms place).
 void RestoreDrawArea()
 {
     const int* area = GraphicsDrawState.DrawArea;
-    const RECT rect = {area[0], area[1], area[2], area[3]};
     int saved = D3D9State.ForceResend;
     D3D9State.ForceResend = 1;
-    Graphics_D3D9_StateCache_SetScissorRect(&rect);
+    Graphics_D3D9_SetDrawAreaViewport(RECT{area[0], area[1], area[2], area[3]});
     D3D9State.ForceResend = saved;
 }
 
-// The mask screen's surface is larger than the draw target (its texture's sides are powers of two): binding it
-// gives the device a viewport of its whole size, which would stretch what the 3D transforms place; drawing into
-// it keeps the draw target's viewport.
 void BindMaskScreen()
 {
     Graphics_D3D9_StateCache_SetRenderTarget(0, MaskD3D9.ScreenSurface);
-    const D3DVIEWPORT9 viewport = {0, 0, static_cast<DWORD>(GraphicsDrawState.DrawTargetWidth),
-                                   static_cast<DWORD>(GraphicsDrawState.DrawTargetHeight), 0.0f, 1.0f};
-    Graphics_D3D9_StateCache_SetViewport(&viewport);
 }
 
 D3D9_TEXTURE_STAGE_INFO Stage(IDirect3DBaseTexture9* texture, int coordinates, int16_t colorArg, int16_t alphaOp,
@@ -289,6 +283,7 @@ int Mask_D3D9_EndDraw(const RECT* rect)
     const DWORD depth = D3D9State.RenderStates[D3DRS_ZENABLE];
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZENABLE, FALSE);
     Graphics_D3D9_StateCache_ClearVertexShader(0);
+    Graphics_D3D9_StateCache_ClearPixelShader(0);
     Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
     Graphics_D3D9_StateCache_SetIndexBuffer(nullptr);
     const D3D9_BLEND_INFO blend = MaskBlend(byGraph ? t->Texture : s.ImageTexture, byGraph, inverted);
@@ -305,7 +300,6 @@ int Mask_D3D9_EndDraw(const RECT* rect)
     Graphics_D3D9_EnsureSceneEnded();
     Graphics_D3D9_EnsureSceneBegun();
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZENABLE, depth);
-    Graphics_D3D9_StateCache_ClearPixelShader(0);
     BindMaskScreen();
     RestoreDrawArea();
     // The next draw sets its own samplers, stages and blend again.
@@ -352,11 +346,14 @@ int Mask_D3D9_Fill(int)
     return Upload(MaskD3D9.ImageTexture, Mask_ScreenRect());
 }
 
-// The buffer's rectangle, cut to the mask screen, into the mask image.
+// The buffer's rectangle, already cut to the mask screen, cut to the draw area, into the mask image.
 int Mask_D3D9_UpdateRect(const RECT* rect)
 {
+    const int* area = GraphicsDrawState.DrawArea;
     RECT clipped = *rect;
-    return Mask_ClipToScreen(&clipped) ? Upload(MaskD3D9.ImageTexture, clipped) : 0;
+    Mask_ClipRect(&clipped, RECT{area[0], area[1], area[2], area[3]});
+    if (clipped.left >= clipped.right || clipped.top >= clipped.bottom) return 0;
+    return Upload(MaskD3D9.ImageTexture, clipped);
 }
 
 #define HV_MASK_D3D9_BODY(name, params, args) Mask_D3D9_##name,

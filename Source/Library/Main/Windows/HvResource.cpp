@@ -191,6 +191,11 @@ int Window_DrawInactiveImage()
     return result;
 }
 
+bool Window_PresentAllowed()
+{
+    return WindowState.Active || ResourceState.DrawingInactiveImage || ResourceState.InactiveImage.GraphData == nullptr;
+}
+
 // Integer identifiers (pointer values up to 0xFFFF) pass unconverted.
 int LocateProgramResource(const char* name, const char* type, void** data, size_t* size)
 {

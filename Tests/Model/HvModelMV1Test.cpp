@@ -585,6 +585,8 @@ TEST_F(MV1File, TheWrittenLayoutReadsByTheFileOffsets)
                   std::string(source->Frame[i].Name));
         EXPECT_EQ(Get<float>(image, frame + 76), source->Frame[i].Translate.x);
         EXPECT_EQ(Get<int32_t>(image, frame + 188), source->Frame[i].PositionNum);
+        EXPECT_EQ(Get<int32_t>(image, frame + 48), source->Frame[i].TotalMeshNum);
+        EXPECT_EQ(Get<int32_t>(image, frame + 52), source->Frame[i].TotalChildNum);
         // The draw-state run lives in block A (16/24), the matrix run in block B (20/28).
         uint32_t drawFill = Get<uint32_t>(image, frame + 20), matrixFill = Get<uint32_t>(image, frame + 36);
         EXPECT_GE(drawFill, Get<uint32_t>(image, 24));
@@ -699,6 +701,9 @@ TEST_F(MV1File, FramesOnlyAndAnimationOnlySaves)
     EXPECT_EQ(Get<int32_t>(image, 76), 0);
     EXPECT_EQ(Get<uint32_t>(image, 116), 0u);
     EXPECT_EQ(Get<int32_t>(image, 196), 0);
+    // The frames' mesh totals are mesh data too.
+    for (uint32_t frame = Get<uint32_t>(image, 36); frame != 0; frame = Get<uint32_t>(image, frame + 4))
+        EXPECT_EQ(Get<int32_t>(image, frame + 48), 0);
     int frames = LoadBytes(bytes);
     ASSERT_GE(frames, 0);
     const MV1_BASE_MODEL* read = BaseOf(frames);

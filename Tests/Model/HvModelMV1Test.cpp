@@ -585,6 +585,8 @@ TEST_F(MV1File, TheWrittenLayoutReadsByTheFileOffsets)
                   std::string(source->Frame[i].Name));
         EXPECT_EQ(Get<float>(image, frame + 76), source->Frame[i].Translate.x);
         EXPECT_EQ(Get<int32_t>(image, frame + 188), source->Frame[i].PositionNum);
+        EXPECT_EQ(Get<int32_t>(image, frame + 48), source->Frame[i].TotalMeshNum);
+        EXPECT_EQ(Get<int32_t>(image, frame + 52), source->Frame[i].TotalChildNum);
         // The draw-state run lives in block A (16/24), the matrix run in block B (20/28).
         uint32_t drawFill = Get<uint32_t>(image, frame + 20), matrixFill = Get<uint32_t>(image, frame + 36);
         EXPECT_GE(drawFill, Get<uint32_t>(image, 24));
@@ -626,6 +628,43 @@ TEST_F(MV1File, AMeshKeepsItsCullingAndVertexColourSwitchesThroughASave)
         MV1DeleteModelHandle(loaded);
         MV1DeleteModelHandle(model);
     }
+}
+
+// A texture read from its file keeps its file path through an MV1 load with the default settings (file images
+// released), so a save of the loaded model still names the file and a load of that save finds it again.
+TEST_F(MV1File, ATexturePathSurvivesALoadAndASaveOfTheLoadedModel)
+{
+    std::vector<uint8_t> bmp = SmallBmp(24, 0);
+    const ModelImage* image = Image([](MV1_READ_MODEL* m) {
+        if (!BuildSkinnedBar(m, BarShape{})) return false;
+        MV1_READ_TEXTURE* texture =
+            MV1_ReadModel_AddTexture(m, "paint", "paint.bmp", nullptr, 0, 0, false, false, false, false);
+        MV1_READ_MATERIAL* material = MV1_ReadModel_AddMaterial(m, "painted");
+        MV1_READ_MESH* mesh = m->FrameFirst->MeshFirst;
+        if (texture == nullptr || material == nullptr || mesh == nullptr) return false;
+        material->DiffuseTextureNum = 1;
+        material->DiffuseTextures[0] = texture;
+        mesh->MaterialNum = 1;
+        mesh->Materials[0] = material;
+        return true;
+    });
+    int model = MV1LoadModelFromImage(image, static_cast<int>(sizeof(ModelImage)), ReadTextureFile,
+                                      ReleaseTextureFile, &bmp);
+    ASSERT_GE(model, 0);
+    for (int generation = 0; generation < 2; generation++) {
+        SCOPED_TRACE(generation);
+        std::vector<uint8_t> file = Save(model, 1, SAVE_CASES[0]);
+        MV1DeleteModelHandle(model);
+        model = MV1LoadModelFromImage(file.data(), static_cast<int>(file.size()), ReadTextureFile, ReleaseTextureFile,
+                                      &bmp);
+        ASSERT_GE(model, 0);
+        ASSERT_GT(MV1GetTextureCount(model), 0);
+        const wchar_t* path = MV1GetTextureColorFilePathW(model, 0);
+        ASSERT_NE(path, nullptr);
+        EXPECT_STREQ(path, L"paint.bmp");
+        EXPECT_EQ(BaseOf(model)->Texture[0].DefaultTextureFlag, 0);
+    }
+    MV1DeleteModelHandle(model);
 }
 
 // A frame without positions has no stream of its own: its stream offset names the start of the vertex block,
@@ -699,6 +738,9 @@ TEST_F(MV1File, FramesOnlyAndAnimationOnlySaves)
     EXPECT_EQ(Get<int32_t>(image, 76), 0);
     EXPECT_EQ(Get<uint32_t>(image, 116), 0u);
     EXPECT_EQ(Get<int32_t>(image, 196), 0);
+    // The frames' mesh totals are mesh data too.
+    for (uint32_t frame = Get<uint32_t>(image, 36); frame != 0; frame = Get<uint32_t>(image, frame + 4))
+        EXPECT_EQ(Get<int32_t>(image, frame + 48), 0);
     int frames = LoadBytes(bytes);
     ASSERT_GE(frames, 0);
     const MV1_BASE_MODEL* read = BaseOf(frames);

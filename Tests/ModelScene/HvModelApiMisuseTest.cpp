@@ -1147,6 +1147,37 @@ TEST_F(ModelApiMisuse, AHitListFreedTwiceIsEmptied)
 
 // An application graph given to a texture and deleted (or a value that never was a graph) leaves the
 // model drawable: the draw finds no graph behind the handle.
+// A draw that cannot have its mesh sort buffer draws nothing and says so, for the whole model as for one of its
+// frames; once memory is there again both draw.
+TEST_F(ModelApiMisuse, DrawsWithoutTheirSortBufferFail)
+{
+    const MV1_BASE_MODEL* base = BaseOf(Model);
+    ASSERT_GT(base->MeshNum, 0);
+    ASSERT_EQ(0, base->UseInstancedDraw);
+    int frame = 0;
+    while (frame < base->FrameNum && base->Frame[frame].MeshNum == 0) frame++;
+    ASSERT_LT(frame, base->FrameNum);
+    struct Case {
+        const char* Name;
+        int (*Draw)(int model, int frame);
+    } cases[] = {
+        {"model", [](int m, int) { return MV1RenderModel(m); }},
+        {"frame", [](int m, int f) { return MV1RenderFrame(m, f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The buffer only grows: start without one, so that this draw has to make it.
+        Memory_Free(ModelState.DrawMeshBuffer);
+        ModelState.DrawMeshBuffer = nullptr;
+        ModelState.DrawMeshBufferCount = 0;
+        Memory_FailAllocationsOfSize(sizeof(void*) * 3 * static_cast<size_t>(base->MeshNum));
+        EXPECT_EQ(-1, c.Draw(Model, frame));
+        Memory_FailAllocationsOfSize(0);
+        EXPECT_EQ(0, c.Draw(Model, frame));
+        FlushPendingDraws();
+    }
+}
+
 TEST_F(ModelApiMisuse, ATextureGraphDeletedUnderTheModelStillDraws)
 {
     const int target = MakeRenderTarget(32, 32);

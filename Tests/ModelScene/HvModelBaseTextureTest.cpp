@@ -310,6 +310,29 @@ TEST_F(ModelBaseTexture, TextureGraphsLoadInEveryFormAndThroughTheQueue)
     EXPECT_EQ(0, DisposeGraph(queued, 0));
 }
 
+// The built-in linear toon ramp: 256 x 8, every row grey x in column x, all of it opaque (black included:
+// no transparent colour reaches it).
+TEST_F(ModelBaseTexture, TheLinearRampIsGreyByColumnAndOpaque)
+{
+    const int ramp = MV1GetDefaultRampTexture(-2);
+    ASSERT_GT(ramp, 0);
+    int width = 0, height = 0;
+    ASSERT_EQ(0, QueryGraphSize(ramp, &width, &height));
+    ASSERT_EQ(256, width);
+    ASSERT_EQ(8, height);
+    std::vector<int> c = GraphChannels(ramp, true);
+    ASSERT_EQ(c.size(), 4u * 256 * 8);
+    for (int y : {0, 5, 7}) {
+        for (int x : {0, 1, 100, 200, 255}) {
+            SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+            const int* p = &c[4 * (static_cast<size_t>(y) * 256 + x)];
+            // Within a step of a 16-bit screen's 5-bit channels.
+            for (int k = 0; k < 3; k++) EXPECT_NEAR(x, p[k], 8);
+            EXPECT_EQ(255, p[3]);
+        }
+    }
+}
+
 // The texels of a model texture stay as the file holds them: the colour key
 // that ordinary graphs take (black, on by default) makes none of them clear.
 TEST_F(ModelBaseTexture, ModelTexturesKeepTheColourKeyColour)

@@ -6,6 +6,7 @@
 
 #include "HvModel.h"
 #include "HvModelPhysics.h"
+#include "HvSystem.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -217,9 +218,15 @@ TEST_F(ModelPhysics, AResetPutsTheBodiesBackAndGravityTurns)
 
 TEST_F(ModelPhysics, StepsOfNoTimeAndBadHandlesAreRefused)
 {
-    EXPECT_EQ(-1, MV1StepPhysics(Model, 0.0f));
-    EXPECT_EQ(-1, MV1StepPhysics(Model, -5.0f));
-    EXPECT_EQ(-1, MV1StepPhysics(-1, 10.0f));
+    // Queued steps are refused alike: a bad handle queues nothing and says so.
+    for (int queued : {0, 1}) {
+        SCOPED_TRACE(queued ? "queued" : "on the calling thread");
+        System_SetAsyncLoadFlag(queued);
+        EXPECT_EQ(-1, MV1StepPhysics(Model, 0.0f));
+        EXPECT_EQ(-1, MV1StepPhysics(Model, -5.0f));
+        EXPECT_EQ(-1, MV1StepPhysics(-1, 10.0f));
+        System_SetAsyncLoadFlag(0);
+    }
     EXPECT_EQ(-1, MV1ResetPhysics(-1));
     EXPECT_EQ(-1, MV1SetModelGravity(-1, VEC3{0, 0, 0}));
     // A model without rigid bodies steps without work.

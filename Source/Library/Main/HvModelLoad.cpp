@@ -88,10 +88,15 @@ uint8_t* ReadWholeStream(uintptr_t stream, int* size, const wchar_t* absolutePat
     return image;
 }
 
-// Builds the base's shared buffers and makes the model; a failure deletes the base.
-int FinishLoad(int model, int base, int async, const wchar_t* failureText, const wchar_t* fileName)
+// Builds the base's shared buffers, frees the load's image and parameters, and makes the model; a failure
+// deletes the base.
+int FinishLoad(int model, int base, MV1_LOAD_PARAM* loadParam, int async, const wchar_t* failureText,
+               const wchar_t* fileName)
 {
-    MV1_Platform_SetupModelBaseVertexBuffer(base, 1, async);
+    if (base >= 0) MV1_Platform_SetupModelBaseVertexBuffer(base, 1, async);
+    Memory_Free(loadParam->FileImage);
+    Memory_Free(loadParam);
+    if (base < 0) return -1;
     if (MV1MakeModel(model, base, async) == 0) return 0;
     if (fileName != nullptr) Log_AddFormatW(failureText, fileName);
     else Log_AddFormatW(failureText);
@@ -219,11 +224,7 @@ int MV1_LoadModelFromFileBase(const MV1_LOAD_PARAM* snapshot, int model, const w
     loadParam->FileName = name;
     loadParam->Directory = directory;
     loadParam->FileCallbacks = nullptr;
-    int base = TryBuiltinReaders(loadParam, async);
-    Memory_Free(image);
-    Memory_Free(loadParam);
-    if (base < 0) return -1;
-    return FinishLoad(model, base, async, L"MV1MakeModel Error : %s", name);
+    return FinishLoad(model, TryBuiltinReaders(loadParam, async), loadParam, async, L"MV1MakeModel Error : %s", name);
 }
 
 int MV1_LoadModelFromImageBase(const MV1_LOAD_PARAM* snapshot, int model, const void* image, int size,
@@ -249,11 +250,8 @@ int MV1_LoadModelFromImageBase(const MV1_LOAD_PARAM* snapshot, int model, const 
     loadParam->FileCallbacks = &callbacks;
     int base = TryApplicationLoaders(loadParam);
     if (base < 0) base = TryBuiltinReaders(loadParam, async);
-    Memory_Free(copy);
-    Memory_Free(loadParam);
-    if (base < 0) return -1;
-    return FinishLoad(model, base, async, L"モデルファイルイメージからのモデル基本データからモデルデータへの変換に失敗しました",
-                      nullptr);
+    return FinishLoad(model, base, loadParam, async,
+                      L"モデルファイルイメージからのモデル基本データからモデルデータへの変換に失敗しました", nullptr);
 }
 
 // ---- Public forms.

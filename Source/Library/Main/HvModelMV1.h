@@ -88,7 +88,7 @@ struct MV1_FILE_FRAME {
     int32_t Index;
     MV1_FILE_CHANGE_MASK ChangeDrawMaterialInfo;
     MV1_FILE_CHANGE_MASK ChangeMatrixInfo;
-    int32_t ChildNum;
+    int32_t TotalMeshNum; // meshes of the frame and below; 0 without mesh data
     int32_t TotalChildNum;
     uint32_t Parent, FirstChild, LastChild, PrevSibling, NextSibling;
     float Translate[3];

@@ -294,7 +294,7 @@ bool CheckFrames(const MV1_IMAGE* image)
         }
         // Parents come before their children, so the tree has no cycle.
         if (f.Parent != 0 && MV1_RecordIndex(image, MV1_KIND_FRAME, f.Parent) >= i) return false;
-        if (f.TotalChildNum < 0 || f.TotalChildNum >= h.FrameNum || f.ChildNum < 0) return false;
+        if (f.TotalChildNum < 0 || f.TotalChildNum >= h.FrameNum || f.TotalMeshNum < 0) return false;
         if (!MaskOk(image, f.ChangeDrawMaterialInfo, DrawFlagWords(h), h.ChangeDrawTable, h.ChangeDrawTableSize, false) ||
             !MaskOk(image, f.ChangeMatrixInfo, MatrixFlagWords(h), h.ChangeMatrixTable, h.ChangeMatrixTableSize, false)) {
             return false;

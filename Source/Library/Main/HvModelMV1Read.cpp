@@ -936,9 +936,8 @@ bool Build(MV1_READ* r, int async)
     if (!FillShapes(r)) return Damaged();
     FillPhysics(r);
     FillAnimations(r);
-    bool computed = NeedsNormals(&r->Image);
-    if (p->RecalcNormals || computed) ComputeNormals(base, false);
-    if (computed) {
+    if (p->RecalcNormals || NeedsNormals(&r->Image)) {
+        ComputeNormals(base, false);
         for (int i = 0; i < base->MeshNum; i++) {
             if (MV1_SetupTangents(&base->Mesh[i]) < 0) return false;
         }

@@ -418,9 +418,6 @@ void WriteFrames(MV1_WRITE* w)
             AddVertexFixup(w, at + offsetof(MV1_FILE_FRAME, ChangeDrawMaterialInfo) + 4);
         }
         f->ChangeMatrixInfo = Mask(bf->ChangeMatrixInfo, b->ChangeMatrixTable, w->MatrixTableAt);
-        int children = 0;
-        for (const MV1_BASE_FRAME* c = bf->FirstChild; c != nullptr && children < b->FrameNum; c = c->Next) children++;
-        f->ChildNum = children;
         f->TotalChildNum = bf->TotalChildNum;
         f->Parent = IndexOffset(w->Frames, bf->Parent, b->Frame, sizeof(MV1_FILE_FRAME));
         f->FirstChild = IndexOffset(w->Frames, bf->FirstChild, b->Frame, sizeof(MV1_FILE_FRAME));
@@ -446,6 +443,7 @@ void WriteFrames(MV1_WRITE* w)
         }
         if (!w->Mesh) continue;
         f->TotalChildNum = bf->TotalChildNum;
+        f->TotalMeshNum = bf->TotalMeshNum;
         f->IsSkinMesh = bf->IsSkinMesh;
         f->TriangleNum = bf->TriangleNum;
         f->VertexNum = bf->VertexNum;

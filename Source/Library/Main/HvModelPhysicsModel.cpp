@@ -191,10 +191,10 @@ int MV1_Physics_SetGravity(MV1_INST_MODEL* model, VEC3 gravity)
 int MV1_Physics_ReleaseModel(MV1_INST_MODEL* model)
 {
     if (model->PhysicsWorld.DynamicsWorld == nullptr) return 0;
-    for (int i = 0; i < model->Base->PhysicsJointNum; i++) MV1_Physics_ReleaseJoint(&model->PhysicsJoints[i].Joint);
     for (int i = 0; i < model->Base->PhysicsRigidBodyNum; i++) {
         MV1_Physics_ReleaseRigidBody(&model->PhysicsBodies[i].Body);
     }
+    for (int i = 0; i < model->Base->PhysicsJointNum; i++) MV1_Physics_ReleaseJoint(&model->PhysicsJoints[i].Joint);
     MV1_Physics_ReleaseWorld(&model->PhysicsWorld);
     return 0;
 }

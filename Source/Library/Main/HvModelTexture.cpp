@@ -382,22 +382,23 @@ int MakeFourStepRamp(uint8_t* b)
 
 } // namespace
 
-// The linear ramp, column i at grey i (an uncompressed TGA of the same size); the graph, or -1.
+// The linear ramp, column x at grey x in every row; the graph, or -1.
 int MV1_CreateLinearRampTexture()
 {
-    const int size = 18 + RAMP_WIDTH * RAMP_HEIGHT * 3 + 26;
-    uint8_t* b = static_cast<uint8_t*>(Memory_AllocZero(size, HV_HERE));
-    if (b == nullptr) return -1;
-    TgaHeader(b, 2);
-    int at = 18;
-    for (int row = 0; row < RAMP_HEIGHT; row++) {
-        for (int x = 0; x < RAMP_WIDTH; x++) {
-            for (int k = 0; k < 3; k++) b[at++] = static_cast<uint8_t>(x);
-        }
+    BASEIMAGE image;
+    if (BaseImage_CreateXRGB8(RAMP_WIDTH, RAMP_HEIGHT, &image) < 0) return -1;
+    for (int y = 0; y < RAMP_HEIGHT; y++) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(image.GraphData) + y * image.Pitch);
+        for (uint32_t x = 0; x < RAMP_WIDTH; x++) row[x] = x + 256 * x + 65536 * x;
     }
-    int graph = CreateImageGraph(b, TgaFooter(b, at));
-    Memory_Free(b);
-    return graph;
+    GRAPH_CREATE_PARAM param;
+    Graphics_InitGraphCreateParam(&param);
+    // Grey values only: no transparent colour applies.
+    param.SetupParam.NoColorKeyConversion = 1;
+    Graphics_InitGraphSetupParams(&param.SetupParam, 32, 1, 0);
+    int graph = Graphics_CreateGraphFromBaseImageParam(&param, 0, -1, &image, nullptr, 1, 0, 0, 0);
+    BaseImage_Free(&image);
+    return graph < 0 ? -1 : graph;
 }
 
 namespace {

@@ -248,6 +248,33 @@ TEST_F(PmxFileTest, DamagedFilesFailWithoutALeak)
 
 // A model without materials gets the converter's default one, named alike
 // whatever code the file keeps its texts in.
+// A face-index count that is no multiple of three: the indices left over are read past, so the sections
+// after them load as they do without them.
+TEST_F(PmxFileTest, FaceIndicesLeftOverAreReadPast)
+{
+    MV1SetLoadModelUsePhysicsMode(2);
+    int whole = LoadPmx(SamplePmx());
+    ASSERT_GE(whole, 0);
+    for (int extra : {1, 2}) {
+        PmxFile file = SamplePmx();
+        file.Indices.resize(file.Indices.size() + static_cast<size_t>(extra), 3);
+        int model = LoadPmx(file);
+        ASSERT_GE(model, 0) << extra;
+        const MV1_BASE_MODEL* a = BaseOf(whole);
+        const MV1_BASE_MODEL* b = BaseOf(model);
+        EXPECT_EQ(b->TriangleNum, a->TriangleNum) << extra;
+        ASSERT_EQ(b->TextureNum, a->TextureNum) << extra;
+        for (int t = 0; t < a->TextureNum; t++) EXPECT_EQ(TextureNameW(b, t), TextureNameW(a, t)) << extra;
+        EXPECT_EQ(b->MaterialNum, a->MaterialNum) << extra;
+        EXPECT_EQ(b->FrameNum, a->FrameNum) << extra;
+        EXPECT_EQ(b->ShapeNum, a->ShapeNum) << extra;
+        EXPECT_EQ(b->PhysicsRigidBodyNum, a->PhysicsRigidBodyNum) << extra;
+        EXPECT_EQ(b->PhysicsJointNum, a->PhysicsJointNum) << extra;
+        MV1DeleteModelHandle(model);
+    }
+    MV1DeleteModelHandle(whole);
+}
+
 TEST_F(PmxFileTest, AModelWithoutMaterialsGetsTheDefaultOne)
 {
     for (uint8_t encoding : {0, 1}) {

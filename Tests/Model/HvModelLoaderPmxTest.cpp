@@ -275,6 +275,33 @@ TEST_F(PmxFileTest, FaceIndicesLeftOverAreReadPast)
     MV1DeleteModelHandle(whole);
 }
 
+// An empty texture path: the toon texture that names it is still made, the diffuse and sphere-map
+// textures that name it are not.
+TEST_F(PmxFileTest, AnEmptyTexturePathStillNamesAToonTexture)
+{
+    PmxFile file = SamplePmx();
+    file.Textures[1] = L"";
+    file.Materials[0].Texture = 1;
+    file.Materials[0].Sphere = 1;
+    ASSERT_EQ(file.Materials[1].SharedToon, 0);
+    ASSERT_EQ(file.Materials[1].Toon, 1);
+    int model = LoadPmx(file);
+    ASSERT_GE(model, 0);
+    const MV1_BASE_MODEL* base = BaseOf(model);
+    const MV1_BASE_MATERIAL* shared = nullptr;
+    const MV1_BASE_MATERIAL* own = nullptr;
+    for (int i = 0; i < base->MaterialNum; i++) {
+        if (std::wcscmp(base->Material[i].NameW, L"\u808c") == 0) shared = &base->Material[i];
+        if (std::wcscmp(base->Material[i].NameW, L"Mat_1") == 0) own = &base->Material[i];
+    }
+    ASSERT_TRUE(shared && own);
+    EXPECT_EQ(shared->DiffuseLayerNum, 0);
+    EXPECT_LT(shared->SphereMapTexture, 0);
+    ASSERT_GE(own->DiffuseToonTexture, 0);
+    EXPECT_EQ(TextureNameW(base, own->DiffuseToonTexture), L"");
+    MV1DeleteModelHandle(model);
+}
+
 TEST_F(PmxFileTest, AModelWithoutMaterialsGetsTheDefaultOne)
 {
     for (uint8_t encoding : {0, 1}) {

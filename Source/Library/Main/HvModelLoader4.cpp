@@ -845,8 +845,9 @@ bool BuildMaterialTextures(PMX_LOAD* l, MV1_READ_MATERIAL* material, const PMX_M
     if (m->ToonIndex >= 0 && m->SharedToon != 0) {
         String_FormatBoundedW(l->Name, sizeof l->Name / sizeof l->Name[0], L"toon%02d.bmp", m->ToonIndex + 1);
         toon = l->Name;
-    } else if (m->ToonIndex >= 0) {
-        toon = TextureEntry(l, m->ToonIndex);
+    } else if (m->ToonIndex >= 0 && static_cast<uint32_t>(m->ToonIndex) < l->TextureNum) {
+        // Unlike the other textures, a toon entry with an empty path still names one.
+        toon = l->Textures[m->ToonIndex];
     }
     if (toon != nullptr) {
         MV1_READ_TEXTURE* t = AddTexture(l, toon, true);

@@ -555,6 +555,30 @@ TEST_P(ModelDraw, InstancedBatchesDrawWhatSingleDrawsDraw)
     MV1DeleteModelHandle(batched);
 }
 
+// A material type outside 1 to 8 (from a file or set by the application) shades as a plain material: the
+// faces show the lighting the first test works out.
+TEST_P(ModelDraw, MaterialTypesOutsideOneToEightShadeAsPlainMaterials)
+{
+    for (int type : {9, 100, -1}) {
+        CUBE_OPTIONS options;
+        options.Type = type;
+        int model = LoadCube(options);
+        ASSERT_GT(model, 0) << type;
+        ASSERT_EQ(Instance(model)->Base->Material[0].Type, type);
+        Clear();
+        ASSERT_EQ(MV1RenderModel(model), 0) << type;
+        std::vector<PIXEL> pixels = Read();
+        int seen = 0;
+        for (const FACE& f : FACES) {
+            if (!FaceVisible(f)) continue;
+            seen++;
+            ExpectPixel(At(pixels, f.Normal), Lit(-Dot(f.Normal, LightDirection)), "type " + std::to_string(type));
+        }
+        EXPECT_EQ(seen, 3);
+        MV1DeleteModelHandle(model);
+    }
+}
+
 // Variants the shader archive holds no code for: the mesh's lists are not drawn, and the failed
 // creation is logged as a creation from nothing would be.
 TEST_P(ModelDraw, AVariantWithoutShaderCodeIsLoggedAndNotDrawn)

@@ -593,7 +593,14 @@ TEST_F(MotionBake, AVmdFileAloneLoadsAsItsCameraAnimation)
     ASSERT_EQ(base->AnimSetNum, 1);
     EXPECT_STREQ(base->AnimSet[0].Name, "Anim000");
     EXPECT_FLOAT_EQ(base->AnimSet[0].MaxTime, 10.0f);
-    // A file no reader takes still fails.
+    // A file no reader takes still fails, and the last reader says why, also of an empty file.
     std::vector<uint8_t> other(64, 'z');
-    EXPECT_EQ(LoadBytes(other, other.size()), -1);
+    for (size_t size : {other.size(), size_t{0}}) {
+        int result = 0;
+        const std::wstring log = HarvoTest::CaptureLog([&] { result = LoadBytes(other, size); });
+        EXPECT_EQ(result, -1) << size;
+        EXPECT_NE(log.find(L"VMD Load Error : \u5bfe\u5fdc\u3057\u3066\u3044\u306a\u3044 VMD \u30d0\u30fc\u30b8\u30e7\u30f3\u3067\u3059\n"),
+                  std::wstring::npos)
+            << size << " " << log;
+    }
 }

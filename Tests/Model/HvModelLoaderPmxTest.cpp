@@ -248,6 +248,60 @@ TEST_F(PmxFileTest, DamagedFilesFailWithoutALeak)
 
 // A model without materials gets the converter's default one, named alike
 // whatever code the file keeps its texts in.
+// A face-index count that is no multiple of three: the indices left over are read past, so the sections
+// after them load as they do without them.
+TEST_F(PmxFileTest, FaceIndicesLeftOverAreReadPast)
+{
+    MV1SetLoadModelUsePhysicsMode(2);
+    int whole = LoadPmx(SamplePmx());
+    ASSERT_GE(whole, 0);
+    for (int extra : {1, 2}) {
+        PmxFile file = SamplePmx();
+        file.Indices.resize(file.Indices.size() + static_cast<size_t>(extra), 3);
+        int model = LoadPmx(file);
+        ASSERT_GE(model, 0) << extra;
+        const MV1_BASE_MODEL* a = BaseOf(whole);
+        const MV1_BASE_MODEL* b = BaseOf(model);
+        EXPECT_EQ(b->TriangleNum, a->TriangleNum) << extra;
+        ASSERT_EQ(b->TextureNum, a->TextureNum) << extra;
+        for (int t = 0; t < a->TextureNum; t++) EXPECT_EQ(TextureNameW(b, t), TextureNameW(a, t)) << extra;
+        EXPECT_EQ(b->MaterialNum, a->MaterialNum) << extra;
+        EXPECT_EQ(b->FrameNum, a->FrameNum) << extra;
+        EXPECT_EQ(b->ShapeNum, a->ShapeNum) << extra;
+        EXPECT_EQ(b->PhysicsRigidBodyNum, a->PhysicsRigidBodyNum) << extra;
+        EXPECT_EQ(b->PhysicsJointNum, a->PhysicsJointNum) << extra;
+        MV1DeleteModelHandle(model);
+    }
+    MV1DeleteModelHandle(whole);
+}
+
+// An empty texture path: the toon texture that names it is still made, the diffuse and sphere-map
+// textures that name it are not.
+TEST_F(PmxFileTest, AnEmptyTexturePathStillNamesAToonTexture)
+{
+    PmxFile file = SamplePmx();
+    file.Textures[1] = L"";
+    file.Materials[0].Texture = 1;
+    file.Materials[0].Sphere = 1;
+    ASSERT_EQ(file.Materials[1].SharedToon, 0);
+    ASSERT_EQ(file.Materials[1].Toon, 1);
+    int model = LoadPmx(file);
+    ASSERT_GE(model, 0);
+    const MV1_BASE_MODEL* base = BaseOf(model);
+    const MV1_BASE_MATERIAL* shared = nullptr;
+    const MV1_BASE_MATERIAL* own = nullptr;
+    for (int i = 0; i < base->MaterialNum; i++) {
+        if (std::wcscmp(base->Material[i].NameW, L"\u808c") == 0) shared = &base->Material[i];
+        if (std::wcscmp(base->Material[i].NameW, L"Mat_1") == 0) own = &base->Material[i];
+    }
+    ASSERT_TRUE(shared && own);
+    EXPECT_EQ(shared->DiffuseLayerNum, 0);
+    EXPECT_LT(shared->SphereMapTexture, 0);
+    ASSERT_GE(own->DiffuseToonTexture, 0);
+    EXPECT_EQ(TextureNameW(base, own->DiffuseToonTexture), L"");
+    MV1DeleteModelHandle(model);
+}
+
 TEST_F(PmxFileTest, AModelWithoutMaterialsGetsTheDefaultOne)
 {
     for (uint8_t encoding : {0, 1}) {

@@ -49,6 +49,23 @@ protected:
     }
 };
 
+// Deleting every model or model base answers as the handle table does: 0 while the model system runs,
+// -1 while it is stopped.
+TEST_F(ModelSystem, DeletingEverythingAnswersAsTheHandleTableDoes)
+{
+    int model = Load([](MV1_READ_MODEL* m) { return BuildSkinnedBar(m, BarShape{}); });
+    ASSERT_GT(model, 0);
+    EXPECT_EQ(MV1DeleteAllModels(), 0);
+    EXPECT_EQ(MV1GetBaseHandleOfModel(model), -1);
+    EXPECT_EQ(MV1DeleteAllModelBases(), 0);
+    MV1RemoveModelLoaderFunction(TestModelLoader);
+    ASSERT_EQ(MV1_EndModelSystem(), 0);
+    EXPECT_EQ(MV1DeleteAllModels(), -1);
+    EXPECT_EQ(MV1DeleteAllModelBases(), -1);
+    ASSERT_EQ(MV1_StartModelSystem(), 0);
+    ASSERT_EQ(MV1AddModelLoaderFunction(TestModelLoader), 0);
+}
+
 TEST_F(ModelSystem, LoadersAreKeptOnceEachInOrderUpToTheLimit)
 {
     ASSERT_EQ(ModelState.Loaders.Num, 1);

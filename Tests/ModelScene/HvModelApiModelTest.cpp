@@ -247,6 +247,35 @@ TEST_F(ModelApi, TheDrawShaderModeIsStored)
 
 class ModelTriangleLists : public ModelLibrary {};
 
+// Numbers a damaged file may leave in a list: a bone slot naming no skin bone of its frame gives no frame
+// and the zero matrix, a corner past the list's vertices fails the position query before it writes.
+TEST_F(ModelTriangleLists, NumbersOutsideTheirTablesAreRefused)
+{
+    int model = Load([](MV1_READ_MODEL* m) { return SceneTest::BuildSpreadBar(m, 1, false); });
+    ASSERT_GT(model, 0);
+    MV1_BASE_TRIANGLE_LIST* list = &Instance(model)->Base->TriangleList[0];
+    ASSERT_GT(list->UseBoneNum, 0);
+    const int bone = list->UseBone[0];
+    list->UseBone[0] = list->Container->Container->SkinBoneNum;
+    EXPECT_EQ(MV1GetTriangleListUseBoneFrame(model, 0, 0), -1);
+    const MAT4 none = MV1GetTriangleListBoneMatrix(model, 0, 0);
+    for (int r = 0; r < 4; r++) {
+        for (int c = 0; c < 4; c++) EXPECT_EQ(none.m[r][c], 0.0f) << r << " " << c;
+    }
+    list->UseBone[0] = bone;
+    const uint16_t corner = list->Index[2];
+    list->Index[2] = static_cast<uint16_t>(list->VertexNum);
+    VEC3 corners[3] = {{7, 7, 7}, {7, 7, 7}, {7, 7, 7}};
+    float weights[12];
+    std::fill(std::begin(weights), std::end(weights), 7.0f);
+    EXPECT_EQ(MV1GetTriangleListPolygonVertexPosition(model, 0, 0, corners, weights), -1);
+    for (const VEC3& p : corners) EXPECT_EQ(p.x, 7.0f);
+    for (float w : weights) EXPECT_EQ(w, 7.0f);
+    list->Index[2] = corner;
+    EXPECT_EQ(MV1GetTriangleListPolygonVertexPosition(model, 0, 0, corners, weights), 3);
+    MV1DeleteModelHandle(model);
+}
+
 // The bar of 8 segments over 4, 8 and more influences a vertex: every list's triangles lie on the bar's
 // rings, with the root's and the bone's weights of their place along it (types 1 and 2 only); the
 // lists use the bar's frames; every bone matrix is the identity at rest, and the bone's turns its end.

@@ -169,12 +169,8 @@ TEST_P(ModelD3D9, MeshesWithoutUVSetsGetWorkVerticesWithRoomForTheToonSets)
 TEST_P(ModelD3D9, AMaterialsTypeParametersReachItsShaderRegisters)
 {
     // Type 4 takes three parameters; they follow the power in the material's third register.
-    CUBE_OPTIONS options;
-    options.Type = 4;
-    int model = LoadCube(options);
+    int model = DrawCubeWithTypeParameters();
     ASSERT_GT(model, 0);
-    ASSERT_EQ(MV1SetMaterialTypeParam(model, 0, 0.25f, 0.5f, 0.75f), 0);
-    ASSERT_EQ(MV1RenderModel(model), 0);
     Read();
     const float power = Instance(model)->Materials[0].SpecularPower;
     const float expected[4] = {power, 0.25f, 0.5f, 0.75f};
@@ -829,6 +825,30 @@ TEST_P(ModelD3D9, TheHighlightStageTakesTheBuiltInRampItsMaterialNames)
         ASSERT_NE(expected, nullptr);
         EXPECT_EQ(D3D9State.Blend.TextureStageInfo[2].Texture, reinterpret_cast<uintptr_t>(expected))
             << "temp off " << tempOff;
+        MV1DeleteModelHandle(model);
+    }
+}
+
+// On the shader path toon kind 1 finds the colour-to-full-brightness volume on stage 6; other
+// materials leave the stage empty.
+TEST_P(ModelD3D9, OnlyToonKindOneShadersGetTheBrightnessVolumeOnStageSix)
+{
+    if (!PerPixelLightingDrawn()) GTEST_SKIP() << "no shader model 3";
+    ASSERT_NE(D3D9Backend.MaxLuminanceVolumeTexture, nullptr);
+    for (int type : {0, 1, 2}) {
+        CUBE_OPTIONS options;
+        options.Type = type;
+        int model = LoadCube(options);
+        ASSERT_GT(model, 0);
+        // No outline pass: the stages read back are the main pass's.
+        MV1_INST_MATERIAL* material = &Instance(model)->Materials[0];
+        material->OutlineWidth = material->OutlinePixelWidth = 0.0f;
+        int before = ModelD3D9State.ShaderPathLists;
+        ASSERT_EQ(MV1RenderModel(model), 0);
+        Read();
+        EXPECT_GT(ModelD3D9State.ShaderPathLists, before) << "type " << type;
+        IDirect3DBaseTexture9* expected = type == 1 ? D3D9Backend.MaxLuminanceVolumeTexture : nullptr;
+        EXPECT_EQ(D3D9State.Textures[6], expected) << "type " << type;
         MV1DeleteModelHandle(model);
     }
 }

@@ -6,11 +6,13 @@
 // skinned bar bent at its second bone through four-bone, eight-bone and
 // free-bone lists, a shape at three weights,
 // instanced batches against single draws, a shadow with and without its fade
-// range, the picture after the device is made again, and a textured cube
-// loaded from an X file.
+// range, the picture after the device is made again, a textured cube loaded
+// from an X file, and shader variants without code.
 #include "HvModelSceneSupport.h"
 #include "HvTestD3D9Cache.h"
+#include "HvTestEntries.h"
 
+#include "HvGraphicsD3D11Shader.h"
 #include "HvModelD3D9.h"
 
 #include <functional>
@@ -551,6 +553,69 @@ TEST_P(ModelDraw, InstancedBatchesDrawWhatSingleDrawsDraw)
     EXPECT_EQ(differing, 0);
     MV1DeleteModelHandle(single);
     MV1DeleteModelHandle(batched);
+}
+
+// A material type outside 1 to 8 (from a file or set by the application) shades as a plain material: the
+// faces show the lighting the first test works out.
+TEST_P(ModelDraw, MaterialTypesOutsideOneToEightShadeAsPlainMaterials)
+{
+    for (int type : {9, 100, -1}) {
+        CUBE_OPTIONS options;
+        options.Type = type;
+        int model = LoadCube(options);
+        ASSERT_GT(model, 0) << type;
+        ASSERT_EQ(Instance(model)->Base->Material[0].Type, type);
+        Clear();
+        ASSERT_EQ(MV1RenderModel(model), 0) << type;
+        std::vector<PIXEL> pixels = Read();
+        int seen = 0;
+        for (const FACE& f : FACES) {
+            if (!FaceVisible(f)) continue;
+            seen++;
+            ExpectPixel(At(pixels, f.Normal), Lit(-Dot(f.Normal, LightDirection)), "type " + std::to_string(type));
+        }
+        EXPECT_EQ(seen, 3);
+        MV1DeleteModelHandle(model);
+    }
+}
+
+// Variants the shader archive holds no code for: the mesh's lists are not drawn, and the failed
+// creation is logged as a creation from nothing would be.
+TEST_P(ModelDraw, AVariantWithoutShaderCodeIsLoggedAndNotDrawn)
+{
+    if (OnD3D9()) GTEST_SKIP() << "the Direct3D 11 shader archive";
+    int model = LoadCube();
+    ASSERT_GT(model, 0);
+    ASSERT_EQ(MV1RenderModel(model), 0);
+    SHADER_BLOB_REF* refs = D3D11ModelShaderArchive.Refs;
+    ID3D11DeviceChild** slots = D3D11BuiltinShaders.ModelShaders;
+    const std::vector<SHADER_BLOB_REF> savedRefs(refs, refs + D3D11_MODEL_SHADER_COUNT);
+    const std::vector<ID3D11DeviceChild*> savedSlots(slots, slots + D3D11_MODEL_SHADER_COUNT);
+    for (int i = 0; i < D3D11_MODEL_SHADER_COUNT; i++) {
+        refs[i].Code = nullptr;
+        slots[i] = nullptr;
+    }
+    Clear();
+    const std::wstring log = HarvoTest::CaptureLog([&] { EXPECT_EQ(MV1RenderModel(model), 0); });
+    const std::vector<PIXEL> pixels = Read();
+    std::copy(savedRefs.begin(), savedRefs.end(), refs);
+    std::copy(savedSlots.begin(), savedSlots.end(), slots);
+    EXPECT_NE(log.find(L"MV1_D3D11_ShaderSetup で頂点シェーダーの作成に失敗しました その２\n"), std::wstring::npos) << log;
+    int drawn = 0;
+    for (const PIXEL& p : pixels) drawn += p.R + p.G + p.B != 0 ? 1 : 0;
+    EXPECT_EQ(drawn, 0);
+    MV1DeleteModelHandle(model);
+}
+
+// The type parameters of the drawn mesh's material are kept beside its material.
+TEST_P(ModelDraw, TheDrawnMaterialsTypeParametersAreKeptBesideItsMaterial)
+{
+    if (OnD3D9()) GTEST_SKIP() << "the Direct3D 11 material record";
+    int model = DrawCubeWithTypeParameters();
+    ASSERT_GT(model, 0);
+    const float expected[4] = {0.25f, 0.5f, 0.75f, 0.0f};
+    for (int k = 0; k < 4; k++) EXPECT_FLOAT_EQ(D3D11State.Fixed.MaterialTypeParam[k], expected[k]) << k;
+    MV1DeleteModelHandle(model);
 }
 
 // A graph drawn before and after a textured model samples its own texture both times: the model binds its

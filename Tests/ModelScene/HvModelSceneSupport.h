@@ -269,6 +269,21 @@ protected:
         return Load([options](MV1_READ_MODEL* m) { return BuildCube(m, options); });
     }
 
+    // A cube of material type 4 (three type parameters) with parameters 0.25, 0.5 and 0.75, drawn once;
+    // its handle, or 0 or less when it could not be made or drawn.
+    int DrawCubeWithTypeParameters()
+    {
+        CUBE_OPTIONS options;
+        options.Type = 4;
+        int model = LoadCube(options);
+        if (model <= 0) return model;
+        if (MV1SetMaterialTypeParam(model, 0, 0.25f, 0.5f, 0.75f) != 0 || MV1RenderModel(model) != 0) {
+            MV1DeleteModelHandle(model);
+            return 0;
+        }
+        return model;
+    }
+
     // The cube with a sphere map showing the given graph (none for a graph of 0 or less).
     int LoadCubeWithSphereMap(const CUBE_OPTIONS& options, int sphere)
     {

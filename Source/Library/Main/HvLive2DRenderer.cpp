@@ -299,7 +299,7 @@ K_CubismShader_Harvo* Live2DShader_GetSharedShaderSet()
     return SharedShaderSet;
 }
 
-// The block goes to the device only when it differs from what the buffer holds (most draws repeat the last frame's).
+// The block goes into the buffer's own copy and to the device at every draw.
 int Live2DShader_Apply(int constantBuffer, const LIVE2D_CONSTANTS* block, int vertexSelector, int pixelSelector)
 {
     K_CubismShader_Harvo* set = Live2DShader_GetSharedShaderSet();
@@ -320,10 +320,8 @@ int Live2DShader_Apply(int constantBuffer, const LIVE2D_CONSTANTS* block, int ve
         return 0;
     }
     void* held = GetShaderConstantBufferMemory(constantBuffer);
-    if (held != nullptr && std::memcmp(held, block, sizeof(*block)) != 0) {
-        std::memcpy(held, block, sizeof(*block));
-        CommitShaderConstantBuffer(constantBuffer);
-    }
+    if (held != nullptr) std::memcpy(held, block, sizeof(*block));
+    CommitShaderConstantBuffer(constantBuffer);
     BindShaderConstantBuffer(constantBuffer, 0, LIVE2D_CONSTANT_SLOT);
     BindShaderConstantBuffer(constantBuffer, 1, LIVE2D_CONSTANT_SLOT);
     return 0;
@@ -362,9 +360,8 @@ void K_CubismRenderer_Harvo::SetupForModel(K_CubismModel* model, int onLoaderThr
     VertexBuffers = NewBufferTable(SetCount, drawables);
     IndexBuffers = NewBufferTable(SetCount, drawables);
     ConstantBuffers = NewBufferTable(SetCount, drawables);
-    UploadedBuffers = NewBufferTable(SetCount, drawables);
     if (!sorted || VertexBuffers == nullptr || IndexBuffers == nullptr || ConstantBuffers == nullptr ||
-        UploadedBuffers == nullptr || (masks && !MakeClippingManager())) {
+        (masks && !MakeClippingManager())) {
         Log_AddTextW(L"Live2D Error : no memory for the buffers of a model\n");
         Model = nullptr;
         return;
@@ -400,7 +397,6 @@ K_CubismRenderer_Harvo::~K_CubismRenderer_Harvo()
     FreeBufferTable(VertexBuffers, SetCount, DrawableCount, DisposeVertexBuffer);
     FreeBufferTable(IndexBuffers, SetCount, DrawableCount, DisposeIndexBuffer);
     FreeBufferTable(ConstantBuffers, SetCount, DrawableCount, DisposeShaderConstantBuffer);
-    FreeBufferTable(UploadedBuffers, SetCount, DrawableCount, nullptr);
     Live2DFramework_Delete(ClippingManager);
 }
 
@@ -520,8 +516,7 @@ void K_CubismRenderer_Harvo::RenderDrawableMesh(int drawable, int blendMode, boo
     MaskContext = nullptr;
 }
 
-// Vertices are written afresh on every draw and go to the device when they changed or the buffer is
-// new to them (a buffer deleted elsewhere is made again).
+// Vertices and indices are written afresh on every draw; a buffer deleted elsewhere is made again.
 void K_CubismRenderer_Harvo::UpdateDrawableBuffers(int drawable)
 {
     int& vertexBuffer = VertexBuffers[CurrentBufferSet][drawable];
@@ -537,29 +532,23 @@ void K_CubismRenderer_Harvo::UpdateDrawableBuffers(int drawable)
         if (memory != nullptr) {
             const LIVE2D_CORE_VECTOR2* positions = Model->GetDrawableVertexPositions(drawable);
             const LIVE2D_CORE_VECTOR2* uvs = Model->GetDrawableVertexUvs(drawable);
-            int& uploaded = UploadedBuffers[CurrentBufferSet][drawable];
-            bool changed = uploaded != vertexBuffer;
             for (int v = 0; v < vertices; v++) {
                 float* vertex = memory + v * SHADER_VERTEX_FLOATS;
-                const float written[4] = {positions[v].X, positions[v].Y, uvs[v].X, uvs[v].Y};
-                changed = changed || vertex[0] != written[0] || vertex[1] != written[1] || vertex[18] != written[2] ||
-                          vertex[19] != written[3];
-                vertex[0] = written[0];
-                vertex[1] = written[1];
+                vertex[0] = positions[v].X;
+                vertex[1] = positions[v].Y;
                 vertex[2] = 0;
-                vertex[18] = written[2];
-                vertex[19] = written[3];
+                vertex[18] = uvs[v].X;
+                vertex[19] = uvs[v].Y;
             }
-            if (changed) CommitVertexBufferRange(vertexBuffer, 0, vertices);
-            uploaded = vertexBuffer;
+            CommitVertexBufferRange(vertexBuffer, 0, vertices);
         }
     }
-    // A drawable's indices never change: they are written when its buffer is made.
-    if (indices > 0 && indexBuffer < 0) {
-        indexBuffer = Graphics_CreateIndexBufferHandle(indices, 0, 0);
-        if (indexBuffer < 0) return;
-        Handle_SetDeleteFlagPointer(indexBuffer, &indexBuffer);
-        WriteIndexBufferData(0, Model->GetDrawableVertexIndices(drawable), indices, indexBuffer);
+    if (indices > 0) {
+        if (indexBuffer < 0) {
+            indexBuffer = Graphics_CreateIndexBufferHandle(indices, 0, 0);
+            if (indexBuffer >= 0) Handle_SetDeleteFlagPointer(indexBuffer, &indexBuffer);
+        }
+        if (indexBuffer >= 0) WriteIndexBufferData(0, Model->GetDrawableVertexIndices(drawable), indices, indexBuffer);
     }
 }
 

@@ -164,8 +164,6 @@ private:
     int** VertexBuffers = nullptr;
     int** IndexBuffers = nullptr;
     int** ConstantBuffers = nullptr;
-    // The vertex buffer each slot last sent its vertices to the device in.
-    int** UploadedBuffers = nullptr;
     int DrawableCount = 0;
     int SetCount = 0;
     int CurrentBufferSet = 0;

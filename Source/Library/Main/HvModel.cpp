@@ -320,16 +320,15 @@ int MV1DeleteModelHandle(int model)
     return MV1_DeleteModel(model);
 }
 
+// -1 while the model system is not started: its handle types are not registered then.
 int MV1DeleteAllModels()
 {
-    Handle_DeleteAll(HANDLE_TYPE_MODEL, nullptr);
-    return 0;
+    return Handle_DeleteAll(HANDLE_TYPE_MODEL, nullptr);
 }
 
 int MV1DeleteAllModelBases()
 {
-    Handle_DeleteAll(HANDLE_TYPE_MODELBASE, nullptr);
-    return 0;
+    return Handle_DeleteAll(HANDLE_TYPE_MODELBASE, nullptr);
 }
 
 // ---- Application loaders.

@@ -76,12 +76,47 @@ struct PMX_MORPH_VERTEX {
     VEC3 Offset;
 };
 
+struct PMX_MORPH_GROUP {
+    int32_t Morph;
+    float Weight;
+};
+
+struct PMX_MORPH_BONE {
+    int32_t Bone;
+    VEC3 Translate;
+    VEC4 Rotate;
+};
+
+struct PMX_MORPH_UV {
+    uint32_t Vertex;
+    VEC4 Offset;
+};
+
+struct PMX_MORPH_MATERIAL {
+    int32_t Material;
+    uint8_t Operation;
+    VEC4 Diffuse;
+    VEC3 Specular;
+    float SpecularPower;
+    VEC3 Ambient;
+    VEC4 EdgeColor;
+    float EdgeSize;
+    VEC4 TextureScale, SphereTextureScale, ToonTextureScale;
+};
+
+// The offsets of a morph, of its type's record; only vertex morphs are built into the model.
 struct PMX_MORPH {
     wchar_t Name[NAME_UNITS];
     uint8_t Panel;
     uint8_t Type;
     int32_t OffsetCount;
-    PMX_MORPH_VERTEX* Vertex; // vertex morphs only; the other kinds are read past
+    union {
+        PMX_MORPH_GROUP* Group;
+        PMX_MORPH_VERTEX* Vertex;
+        PMX_MORPH_BONE* Bone;
+        PMX_MORPH_UV* UV;
+        PMX_MORPH_MATERIAL* Material;
+    };
 };
 
 struct PMX_LOAD {
@@ -418,6 +453,78 @@ uint32_t OffsetBytes(const PMX_HEADER& h, uint8_t type)
     }
 }
 
+bool ReadVertexOffsets(PMX_LOAD* l, PMX_MORPH* m, uint32_t count)
+{
+    MV1_FILE_CURSOR* in = &l->In;
+    m->Vertex = ChainArray<PMX_MORPH_VERTEX>(l, count);
+    if (m->Vertex == nullptr) return Fail(L"PMX Load Error : 頂点モーフデータの一時記憶領域の確保に失敗しました\n");
+    for (uint32_t k = 0; k < count; k++) {
+        m->Vertex[k].Vertex = ReadVertexIndex(in, l->Header.VertexIndexSize);
+        m->Vertex[k].Offset = ReadVec3(in);
+        if (!in->Short && m->Vertex[k].Vertex >= l->VertexNum) return Fail(L"PMX Load Error : モーフの頂点番号が不正です\n");
+    }
+    l->VertexMorphNum++;
+    return true;
+}
+
+void ReadMaterialOffset(PMX_LOAD* l, PMX_MORPH_MATERIAL* o)
+{
+    MV1_FILE_CURSOR* in = &l->In;
+    o->Material = ReadIndex(in, l->Header.MaterialIndexSize);
+    o->Operation = static_cast<uint8_t>(MV1_CursorU8(in));
+    o->Diffuse = ReadVec4(in);
+    o->Specular = ReadVec3(in);
+    o->SpecularPower = ReadFloat(in);
+    o->Ambient = ReadVec3(in);
+    o->EdgeColor = ReadVec4(in);
+    o->EdgeSize = ReadFloat(in);
+    o->TextureScale = ReadVec4(in);
+    o->SphereTextureScale = ReadVec4(in);
+    o->ToonTextureScale = ReadVec4(in);
+}
+
+// The offsets of one morph into an array of its type's record; a type above 8 has none.
+bool ReadMorphOffsets(PMX_LOAD* l, PMX_MORPH* m, uint32_t count)
+{
+    MV1_FILE_CURSOR* in = &l->In;
+    const PMX_HEADER& h = l->Header;
+    switch (m->Type) {
+    case 0:
+        m->Group = ChainArray<PMX_MORPH_GROUP>(l, count);
+        if (m->Group == nullptr) return Fail(L"PMX Load Error : グループモーフデータの一時記憶領域の確保に失敗しました\n");
+        for (uint32_t k = 0; k < count; k++) {
+            m->Group[k].Morph = ReadIndex(in, h.MorphIndexSize);
+            m->Group[k].Weight = ReadFloat(in);
+        }
+        return true;
+    case 1:
+        return ReadVertexOffsets(l, m, count);
+    case 2:
+        m->Bone = ChainArray<PMX_MORPH_BONE>(l, count);
+        if (m->Bone == nullptr) return Fail(L"PMX Load Error : ボーンモーフデータの一時記憶領域の確保に失敗しました\n");
+        for (uint32_t k = 0; k < count; k++) {
+            m->Bone[k].Bone = ReadIndex(in, h.BoneIndexSize);
+            m->Bone[k].Translate = ReadVec3(in);
+            m->Bone[k].Rotate = ReadVec4(in);
+        }
+        return true;
+    case 8:
+        m->Material = ChainArray<PMX_MORPH_MATERIAL>(l, count);
+        if (m->Material == nullptr) return Fail(L"PMX Load Error : マテリアルモーフデータの一時記憶領域の確保に失敗しました\n");
+        for (uint32_t k = 0; k < count; k++) ReadMaterialOffset(l, &m->Material[k]);
+        return true;
+    default:
+        if (m->Type > 8) return true;
+        m->UV = ChainArray<PMX_MORPH_UV>(l, count);
+        if (m->UV == nullptr) return Fail(L"PMX Load Error : UVモーフデータの一時記憶領域の確保に失敗しました\n");
+        for (uint32_t k = 0; k < count; k++) {
+            m->UV[k].Vertex = ReadVertexIndex(in, h.VertexIndexSize);
+            m->UV[k].Offset = ReadVec4(in);
+        }
+        return true;
+    }
+}
+
 bool ReadMorphs(PMX_LOAD* l)
 {
     MV1_FILE_CURSOR* in = &l->In;
@@ -433,19 +540,7 @@ bool ReadMorphs(PMX_LOAD* l)
         uint32_t bytes = OffsetBytes(l->Header, m->Type);
         if (!ReadCount(in, bytes, &count) || count > 0x7FFFFFFF) return Short();
         m->OffsetCount = static_cast<int32_t>(count);
-        if (m->Type != 1) {
-            // Group, bone, UV and material morphs are not used: their offsets are stepped over whole.
-            MV1_CursorTake(in, static_cast<uint64_t>(count) * bytes);
-            continue;
-        }
-        m->Vertex = ChainArray<PMX_MORPH_VERTEX>(l, count);
-        if (m->Vertex == nullptr) return Fail(L"PMX Load Error : 頂点モーフデータの一時記憶領域の確保に失敗しました\n");
-        for (uint32_t k = 0; k < count; k++) {
-            m->Vertex[k].Vertex = ReadVertexIndex(in, l->Header.VertexIndexSize);
-            m->Vertex[k].Offset = ReadVec3(in);
-            if (!in->Short && m->Vertex[k].Vertex >= l->VertexNum) return Fail(L"PMX Load Error : モーフの頂点番号が不正です\n");
-        }
-        l->VertexMorphNum++;
+        if (!ReadMorphOffsets(l, m, count)) return false;
     }
     return in->Short ? Short() : true;
 }
@@ -750,8 +845,9 @@ bool BuildMaterialTextures(PMX_LOAD* l, MV1_READ_MATERIAL* material, const PMX_M
     if (m->ToonIndex >= 0 && m->SharedToon != 0) {
         String_FormatBoundedW(l->Name, sizeof l->Name / sizeof l->Name[0], L"toon%02d.bmp", m->ToonIndex + 1);
         toon = l->Name;
-    } else if (m->ToonIndex >= 0) {
-        toon = TextureEntry(l, m->ToonIndex);
+    } else if (m->ToonIndex >= 0 && static_cast<uint32_t>(m->ToonIndex) < l->TextureNum) {
+        // Unlike the other textures, a toon entry with an empty path still names one.
+        toon = l->Textures[m->ToonIndex];
     }
     if (toon != nullptr) {
         MV1_READ_TEXTURE* t = AddTexture(l, toon, true);

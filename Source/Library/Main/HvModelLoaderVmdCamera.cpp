@@ -151,7 +151,7 @@ int MV1_VMD_SetupCameraAnimation(const VMD_READ_INFO* info, MV1_READ_MODEL* mode
 
 int MV1_LoadVmdAsModel(const MV1_LOAD_PARAM* loadParam, int async)
 {
-    if (loadParam->FileImage == nullptr || loadParam->FileSize <= 0) return -1;
+    // An image too short for the header is the reader's to refuse, with its message: this is the last loader.
     MV1_READ_MODEL read;
     MV1_ReadModel_Init(&read);
     int handle = -1;

@@ -236,6 +236,8 @@ struct D3D11_FIXED_FUNCTION {
     int LightingEnable;
     int SpecularEnable;
     D3D11_MATERIAL Material;
+    // The last mesh material's type parameters, kept beside its material; no built-in shader reads them.
+    float MaterialTypeParam[4];
     float GlobalAmbient[4];
     int DiffuseFromVertex;
     int SpecularFromVertex;

@@ -161,18 +161,17 @@ void ReleaseChunkBuffers(MV1_VERTEX_BUFFER_CHUNK* chunk)
     part->VertexBuffer = part->IndexBuffer = nullptr;
 }
 
-// A default-usage buffer, made with its contents when given.
-HRESULT CreateDefaultBuffer(size_t bytes, UINT bind, ID3D11Buffer** buffer, int onWorker, const void* data = nullptr)
+// A default-usage buffer without initial contents.
+HRESULT CreateDefaultBuffer(size_t bytes, UINT bind, ID3D11Buffer** buffer, int onWorker)
 {
     D3D11_BUFFER_DESC desc = {};
     desc.ByteWidth = static_cast<UINT>(bytes);
     desc.Usage = D3D11_USAGE_DEFAULT;
     desc.BindFlags = bind;
-    D3D11_SUBRESOURCE_DATA contents = {data, 0, 0};
-    return D3D11Device_CreateBuffer_ASync(&desc, data != nullptr ? &contents : nullptr, buffer, onWorker);
+    return D3D11Device_CreateBuffer_ASync(&desc, nullptr, buffer, onWorker);
 }
 
-void Upload(ID3D11Buffer* buffer, const void* data, int bytes, int onWorker)
+void Upload(ID3D11Buffer* buffer, const void* data, size_t bytes, int onWorker)
 {
     D3D11_BOX box = {0, 0, 0, static_cast<UINT>(bytes), 1, 1};
     D3D11DeviceContext_UpdateSubresource_ASync(buffer, 0, &box, data, 0, 0, onWorker);
@@ -188,33 +187,24 @@ size_t IndexImageBytes(const MV1_VERTEX_BUFFER_CHUNK* chunk)
     return sizeof(uint16_t) * static_cast<size_t>(chunk->UsedIndexCount);
 }
 
-// CPU images of every chunk, which the lists then write whole; false at the first failure.
-bool AllocateChunkImages(MV1_BASE_MODEL* base)
+// Each chunk's vertex buffer and image, then its index buffer and image; false at the first failure.
+bool CreateChunkStorage(MV1_BASE_MODEL* base, int onWorker)
 {
     for (int key = 0; key < MV1_VERTEX_BUFFER_KINDS; key++) {
         int kind = key / 18, normalMap = (key / 9) % 2;
         for (MV1_VERTEX_BUFFER_CHUNK* c = base->VertexBufferFirst[key]; c != nullptr; c = c->NextChunk) {
-            c->Stride = MV1_D3D11_VertexStride(normalMap, kind);
-            c->VertexImage = Memory_Alloc(VertexImageBytes(c), HV_HERE);
-            c->IndexImage = static_cast<uint16_t*>(Memory_Alloc(IndexImageBytes(c), HV_HERE));
-            if (c->VertexImage == nullptr || c->IndexImage == nullptr) return false;
-        }
-    }
-    return true;
-}
-
-// The device buffers of every chunk, made from its images; false at the first failure.
-bool CreateChunkBuffers(MV1_BASE_MODEL* base, int onWorker)
-{
-    for (int key = 0; key < MV1_VERTEX_BUFFER_KINDS; key++) {
-        for (MV1_VERTEX_BUFFER_CHUNK* c = base->VertexBufferFirst[key]; c != nullptr; c = c->NextChunk) {
             MV1_VERTEX_BUFFER_CHUNK_D3D11* part = MV1_D3D11_Chunk(c);
-            if (CreateDefaultBuffer(VertexImageBytes(c), D3D11_BIND_VERTEX_BUFFER, &part->VertexBuffer, onWorker,
-                                    c->VertexImage) < 0 ||
-                CreateDefaultBuffer(IndexImageBytes(c), D3D11_BIND_INDEX_BUFFER, &part->IndexBuffer, onWorker,
-                                    c->IndexImage) < 0) {
+            c->Stride = MV1_D3D11_VertexStride(normalMap, kind);
+            if (CreateDefaultBuffer(VertexImageBytes(c), D3D11_BIND_VERTEX_BUFFER, &part->VertexBuffer, onWorker) < 0) {
                 return false;
             }
+            c->VertexImage = Memory_Alloc(VertexImageBytes(c), HV_HERE);
+            if (c->VertexImage == nullptr) return false;
+            if (CreateDefaultBuffer(IndexImageBytes(c), D3D11_BIND_INDEX_BUFFER, &part->IndexBuffer, onWorker) < 0) {
+                return false;
+            }
+            c->IndexImage = static_cast<uint16_t*>(Memory_Alloc(IndexImageBytes(c), HV_HERE));
+            if (c->IndexImage == nullptr) return false;
         }
     }
     return true;
@@ -253,7 +243,7 @@ void RefreshShapedList(MV1_INST_MODEL* model, MV1_INST_MESH* mesh, MV1_INST_TRIA
     if (MV1_D3D11_ReserveWorkBuffer(bytes) < 0) return;
     uint8_t* vertices = static_cast<uint8_t*>(ModelWorkBuffer.Block);
     WriteListVertices(model->Base, base, vertices, 1, mesh, stride);
-    Upload(part->OwnVertexBuffer, vertices, bytes, 0);
+    Upload(part->OwnVertexBuffer, vertices, static_cast<size_t>(bytes), 0);
 }
 
 } // namespace
@@ -391,7 +381,7 @@ int MV1_D3D11_SetupModelBaseVertexBuffer(int handle, int value, int onWorker)
     if (base == nullptr) return -1;
     if (base->SetupVertexBuffer) return 0;
     if (MV1_PackChunks(base, value, D3D11_CHUNK_RULES) < 0) return -1;
-    if (!AllocateChunkImages(base)) {
+    if (!CreateChunkStorage(base, onWorker)) {
         MV1_FreeChunks(base, ReleaseChunkBuffers);
         return -1;
     }
@@ -399,13 +389,14 @@ int MV1_D3D11_SetupModelBaseVertexBuffer(int handle, int value, int onWorker)
         const MV1_BASE_TRIANGLE_LIST* list = &base->TriangleList[i];
         if (list->VertexBufferChunk != nullptr) FillList(base, list);
     }
-    bool created = CreateChunkBuffers(base, onWorker);
+    // After the upload only the device buffers hold the data.
     for (int key = 0; key < MV1_VERTEX_BUFFER_KINDS; key++) {
-        for (MV1_VERTEX_BUFFER_CHUNK* c = base->VertexBufferFirst[key]; c != nullptr; c = c->NextChunk) FreeChunkImages(c);
-    }
-    if (!created) {
-        MV1_FreeChunks(base, ReleaseChunkBuffers);
-        return -1;
+        for (MV1_VERTEX_BUFFER_CHUNK* c = base->VertexBufferFirst[key]; c != nullptr; c = c->NextChunk) {
+            MV1_VERTEX_BUFFER_CHUNK_D3D11* part = MV1_D3D11_Chunk(c);
+            Upload(part->VertexBuffer, c->VertexImage, VertexImageBytes(c), onWorker);
+            Upload(part->IndexBuffer, c->IndexImage, IndexImageBytes(c), onWorker);
+            FreeChunkImages(c);
+        }
     }
     base->SetupVertexBuffer = 1;
     // A model whose own storage fails keeps what it made and its refresh mark; the base is built all the same.

@@ -18,6 +18,7 @@
 #include "Public/HarvoModelApi.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace Harvo {
 
@@ -193,6 +194,7 @@ bool MV1_D3D11_SetupMeshMaterial(MV1_INST_MESH* mesh)
     Copy4(d.Specular, specular);
     Copy4(d.Emissive, Scaled(material->Emissive, state.EmissiveScale, scale));
     d.Power = material->SpecularPower;
+    std::memcpy(D3D11State.Fixed.MaterialTypeParam, material->TypeParam, sizeof material->TypeParam);
     LightingState.MaterialChanged = 1;
     Graphics_D3D11_StateCache_SetMaterial(d);
     const MV1_BASE_MESH* base = mesh->BaseMesh;

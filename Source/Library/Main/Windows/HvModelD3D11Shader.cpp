@@ -155,7 +155,9 @@ bool Ensure(int entry, int (*create)(const SHADER_BLOB_REF*, SHADER**, int), con
     ID3D11DeviceChild*& slot = D3D11BuiltinShaders.ModelShaders[entry];
     if (slot == nullptr) {
         SHADER* shader = nullptr;
-        if (create(&D3D11ModelShaderArchive.Refs[entry], &shader, 1) != 0) {
+        // A variant without code fails as its creation would.
+        const SHADER_BLOB_REF* code = &D3D11ModelShaderArchive.Refs[entry];
+        if (code->Code == nullptr || create(code, &shader, 1) != 0) {
             Log_AddTextW(failure);
             return false;
         }
@@ -219,7 +221,7 @@ int MV1_D3D11_ShaderSetup(MV1_INST_MESH* mesh, int vertexKind, int outline)
         bool perPixel = ModelState.DrawShaderMode == 1 || LightingState.EnabledCount > 3 || D3D11Screen.UsePixelLighting;
         bool useFirst = perPixel && Exists(first.Vertex) && Exists(first.Pixel);
         const SHADER_PAIR& pair = useFirst ? first : second;
-        if (!Exists(pair.Vertex) || !Exists(pair.Pixel) || !BindPair(pair, useFirst)) return 0;
+        if (!BindPair(pair, useFirst)) return 0;
     }
     ID3D11InputLayout*& layout = D3D11InputLayouts.Model[key.N][key.V];
     if (layout == nullptr) Graphics_D3D11_InputLayout_Model_Create(key.N, key.V);

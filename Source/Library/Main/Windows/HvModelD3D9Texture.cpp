@@ -286,6 +286,9 @@ void ShaderStages(D3D9_BLEND_INFO* blend, const MV1_INST_MESH* mesh)
     }
     blend->UseTextureStageNum = count;
     Graphics_D3D9_StateCache_SetBlendInfo(blend, 1);
+    // Toon kind 1's highlight looks up each colour at full brightness on stage 6.
+    IDirect3DVolumeTexture9* brightest = D3D9Backend.MaxLuminanceVolumeTexture;
+    if (base->Type == 1 && stages[6].Texture == 0 && brightest != nullptr) Graphics_D3D9_StateCache_SetTexture(6, brightest);
     Graphics_D3D9_StateCache_ResetTexCoordIndices();
 }
 

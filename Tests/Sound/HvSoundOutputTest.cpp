@@ -306,7 +306,7 @@ TEST_F(OutputChoice, DirectSoundVolumeAndPanFold)
         b.ChannelVolume[1] = row.Right;
         EXPECT_EQ(SoundBuffer_ApplyVolumePan(&b), 0);
         LONG volume = 1, pan = 1;
-        IDirectSoundBuffer* object = static_cast<IDirectSoundBuffer*>(b.PlatformObject);
+        IDirectSoundBuffer* object = static_cast<DIRECTSOUND_BUFFER_STATE*>(b.PlatformObject)->Buffer;
         object->GetVolume(&volume);
         object->GetPan(&pan);
         EXPECT_EQ(volume, row.Volume) << row.Pan << " " << row.Left << " " << row.Right;
@@ -324,7 +324,7 @@ TEST_F(OutputChoice, DirectSoundRefusedFrequencyFails)
     EXPECT_EQ(SoundBuffer_ChangeFrequency(&b, 0), 0) << "the buffer's own rate";
     EXPECT_EQ(SoundBuffer_ChangeFrequency(&b, 10000000), -1);
     DWORD hz = 0;
-    static_cast<IDirectSoundBuffer*>(b.PlatformObject)->GetFrequency(&hz);
+    static_cast<DIRECTSOUND_BUFFER_STATE*>(b.PlatformObject)->Buffer->GetFrequency(&hz);
     EXPECT_EQ(hz, 44100u) << "the refused rate was not taken";
     SoundBuffer_Release(&b);
 }
@@ -340,6 +340,14 @@ TEST_F(OutputChoice, DirectSound3DBuffersStartFromTheEmitterValues)
     EXPECT_FLOAT_EQ(b.ConeOuterVolume, 1.0f);
     EXPECT_FLOAT_EQ(b.Radius3D, 14.0f);
     EXPECT_FLOAT_EQ(b.InnerRadius3D, 2.0f);
+    // The emitter is filled as on XAudio2, though only the record's values are used.
+    const X3D_EMITTER& e = static_cast<DIRECTSOUND_BUFFER_STATE*>(b.PlatformObject)->Emitter;
+    EXPECT_FLOAT_EQ(e.CurveDistanceScaler, 14.0f);
+    EXPECT_FLOAT_EQ(e.InnerRadius, 2.0f);
+    EXPECT_EQ(SoundBuffer_Change3DPosition(&b, VEC3{1, 2, 3}), 0);
+    EXPECT_EQ(SoundBuffer_Change3DInnerRadius(&b, 5.0f), 0);
+    EXPECT_FLOAT_EQ(e.Position.y, 2.0f);
+    EXPECT_FLOAT_EQ(e.InnerRadius, 5.0f);
     SoundBuffer_Release(&b);
 }
 

@@ -7,8 +7,10 @@
 
 #include "HvSoundWin.h"
 #include "../HvLog.h"
+#include "../HvMemory.h"
 
 #include <cstring>
+#include <new>
 
 namespace Harvo {
 
@@ -21,9 +23,14 @@ IDirectSound* Device()
     return static_cast<IDirectSound*>(SoundOutput.Object);
 }
 
+DIRECTSOUND_BUFFER_STATE* Of(const SOUND_BUFFER_RECORD* b)
+{
+    return static_cast<DIRECTSOUND_BUFFER_STATE*>(b->PlatformObject);
+}
+
 IDirectSoundBuffer* Object(const SOUND_BUFFER_RECORD* b)
 {
-    return static_cast<IDirectSoundBuffer*>(b->PlatformObject);
+    return Of(b)->Buffer;
 }
 
 DWORD LocationFlag()
@@ -170,14 +177,22 @@ int Create(SOUND_BUFFER_RECORD* b, uint32_t size, const WAVEFORMATEX* format, co
         format = &source->Format;
         size = static_cast<uint32_t>(source->SampleCount) * source->Format.nBlockAlign;
     }
-    b->PlatformObject = CreateSecondary(size, format);
-    return b->PlatformObject != nullptr ? 0 : -1;
+    void* block = Memory_Alloc(sizeof(DIRECTSOUND_BUFFER_STATE), HV_HERE);
+    if (block == nullptr) return -1;
+    DIRECTSOUND_BUFFER_STATE* state = new (block) DIRECTSOUND_BUFFER_STATE{};
+    state->Buffer = CreateSecondary(size, format);
+    if (state->Buffer == nullptr) {
+        Memory_Free(block);
+        return -1;
+    }
+    b->PlatformObject = state;
+    return 0;
 }
 
-// The positional engine's emitter is not kept here: the library's own calculation reads the record's values.
-int Init3D(SOUND_BUFFER_RECORD* b, const SOUND_BUFFER_RECORD*, int is3D)
+int Init3D(SOUND_BUFFER_RECORD* b, const SOUND_BUFFER_RECORD* source, int is3D)
 {
-    if (is3D) Sound_Platform_Start3DValues(b);
+    if (!is3D || b->PlatformObject == nullptr) return 0;
+    Sound_Platform_Init3DEmitter(b, Of(b), source != nullptr && source->PlatformObject != nullptr ? Of(source) : nullptr);
     return 0;
 }
 
@@ -185,6 +200,7 @@ int Release(SOUND_BUFFER_RECORD* b)
 {
     if (b->PlatformObject == nullptr) return -1;
     Object(b)->Release();
+    Memory_Free(b->PlatformObject);
     b->PlatformObject = nullptr;
     return 0;
 }
@@ -281,33 +297,13 @@ int Commit3D(SOUND_BUFFER_RECORD* b)
     return Sound_Commit3DOwn(b) < 0 ? -1 : 0;
 }
 
-// The record keeps every 3D value; the library's calculation reads them at commit.
-int StoreAngles(SOUND_BUFFER_RECORD*, float, float)
-{
-    return 0;
-}
-
-int StoreOrientation(SOUND_BUFFER_RECORD*)
-{
-    return 0;
-}
-
-int StoreScalar(SOUND_BUFFER_RECORD*, float)
-{
-    return 0;
-}
-
-int StoreVector(SOUND_BUFFER_RECORD*, VEC3)
-{
-    return 0;
-}
-
 } // namespace
 
 const SOUND_BUFFER_PLATFORM_OPS SoundBufferDirectSoundOps = {
     HasObject, Create, Init3D, Release, IsPlaying, CheckReverbTail, Play, Stop, GetPosition, SetPlayPosition,
-    GetFrequency, SetFrequency, Lock, Unlock, ApplyVolumePan, Commit3D, StoreAngles, StoreAngles, StoreOrientation,
-    StoreScalar, StoreVector, StoreScalar, StoreVector,
+    GetFrequency, SetFrequency, Lock, Unlock, ApplyVolumePan, Commit3D, Sound_Platform_SetConeAngles,
+    Sound_Platform_SetConeVolumes, Sound_Platform_SetOrientation, Sound_Platform_SetInnerRadius,
+    Sound_Platform_SetPosition3D, Sound_Platform_SetRadius3D, Sound_Platform_SetVelocity3D,
 };
 
 // ---- Start and end ---------------------------------------------------------------------------

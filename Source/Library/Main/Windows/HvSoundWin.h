@@ -185,17 +185,28 @@ typedef BYTE X3D_HANDLE[20];
 
 class SOUNDBUFFER_CALLBACK;
 
+// A 3D buffer's emitter for the positional engine, with its cone and channel
+// azimuths; the platform object of either output kind carries one.
+struct SOUND_EMITTER_STATE {
+    X3D_EMITTER Emitter;
+    X3D_CONE Cone;
+    float Azimuths[8];
+};
+
+// A DirectSound buffer and its emitter, which only the setters fill: the
+// library's own calculation reads the record's 3D values.
+struct DIRECTSOUND_BUFFER_STATE : SOUND_EMITTER_STATE {
+    IDirectSoundBuffer* Buffer;
+};
+
 // One sound buffer's voices: the source voice, and for 3D buffers a submix
 // carrying the reverb effect, with the emitter the 3D calculation reads.
-struct XAUDIO2_BUFFER_STATE {
+struct XAUDIO2_BUFFER_STATE : SOUND_EMITTER_STATE {
     IXAudio2SourceVoice* Voice;
     IXAudio2SubmixVoice* Submix;
     IUnknown* Reverb;
     SOUNDBUFFER_CALLBACK* Callback;
     int VoiceChannels;
-    X3D_EMITTER Emitter;
-    X3D_CONE Cone;
-    float Azimuths[8];
     volatile int Playing;
     int Looping;
     // Frames handed to the voice, and frames the voice has finished.
@@ -269,9 +280,18 @@ int Sound_Platform_EndXAudio2();
 // Fills the table with the engine's values of the 30 reverb presets.
 void Sound_Platform_MakeReverbPresets(SOUND_REVERB_PARAM* table);
 extern const SOUND_BUFFER_PLATFORM_OPS SoundBufferXAudio2Ops;
-// The buffer layer's own 3D values of a new 3D buffer: those the emitter
-// starts with, on either output kind.
-void Sound_Platform_Start3DValues(SOUND_BUFFER_RECORD* b);
+// The emitter set-up of a 3D buffer on either output kind: the duplicate's
+// emitter or the defaults, and the buffer layer's own 3D start values.
+void Sound_Platform_Init3DEmitter(SOUND_BUFFER_RECORD* b, SOUND_EMITTER_STATE* emitter,
+                                  const SOUND_EMITTER_STATE* source);
+// The emitter setters of both output kinds; -1 without a platform object.
+int Sound_Platform_SetConeAngles(SOUND_BUFFER_RECORD* b, float inner, float outer);
+int Sound_Platform_SetConeVolumes(SOUND_BUFFER_RECORD* b, float inner, float outer);
+int Sound_Platform_SetOrientation(SOUND_BUFFER_RECORD* b);
+int Sound_Platform_SetInnerRadius(SOUND_BUFFER_RECORD* b, float radius);
+int Sound_Platform_SetPosition3D(SOUND_BUFFER_RECORD* b, VEC3 position);
+int Sound_Platform_SetRadius3D(SOUND_BUFFER_RECORD* b, float radius);
+int Sound_Platform_SetVelocity3D(SOUND_BUFFER_RECORD* b, VEC3 velocity);
 
 int Sound_Platform_StartDirectSound();
 int Sound_Platform_CompleteDirectSound();

@@ -176,7 +176,7 @@ int CreateReverbSubmix(XAUDIO2_BUFFER_STATE* x, int channels)
     return 0;
 }
 
-void DefaultEmitter(XAUDIO2_BUFFER_STATE* x, int channels)
+void DefaultEmitter(SOUND_EMITTER_STATE* x, int channels)
 {
     static X3D_DISTANCE_CURVE_POINT volumePoints[] = {{0.0f, 1.0f}, {1.0f, 0.0f}};
     static X3D_DISTANCE_CURVE_POINT lfePoints[] = {{0.0f, 1.0f}, {0.25f, 0.0f}, {1.0f, 0.0f}};
@@ -259,16 +259,7 @@ int Init3D(SOUND_BUFFER_RECORD* b, const SOUND_BUFFER_RECORD* source, int is3D)
 {
     XAUDIO2_BUFFER_STATE* x = Of(b);
     if (!is3D || x == nullptr) return 0;
-    if (source != nullptr && Of(source) != nullptr) {
-        x->Cone = Of(source)->Cone;
-        x->Emitter = Of(source)->Emitter;
-        memcpy(x->Azimuths, Of(source)->Azimuths, sizeof(x->Azimuths));
-        x->Emitter.pCone = &x->Cone;
-        x->Emitter.pChannelAzimuths = x->Azimuths;
-    } else {
-        DefaultEmitter(x, b->Format.nChannels);
-    }
-    Sound_Platform_Start3DValues(b);
+    Sound_Platform_Init3DEmitter(b, x, source != nullptr ? Of(source) : nullptr);
     return 0;
 }
 
@@ -437,58 +428,6 @@ int Commit3D(SOUND_BUFFER_RECORD* b)
     return 0;
 }
 
-int SetConeAngles(SOUND_BUFFER_RECORD* b, float inner, float outer)
-{
-    if (Of(b) == nullptr) return -1;
-    Of(b)->Cone.InnerAngle = inner;
-    Of(b)->Cone.OuterAngle = outer;
-    return 0;
-}
-
-int SetConeVolumes(SOUND_BUFFER_RECORD* b, float inner, float outer)
-{
-    if (Of(b) == nullptr) return -1;
-    Of(b)->Cone.InnerVolume = inner;
-    Of(b)->Cone.OuterVolume = outer;
-    return 0;
-}
-
-int SetOrientation(SOUND_BUFFER_RECORD* b)
-{
-    if (Of(b) == nullptr) return -1;
-    Of(b)->Emitter.OrientFront = ToX3D(b->Front3D);
-    Of(b)->Emitter.OrientTop = ToX3D(b->Up3D);
-    return 0;
-}
-
-int SetInnerRadius(SOUND_BUFFER_RECORD* b, float radius)
-{
-    if (Of(b) == nullptr) return -1;
-    Of(b)->Emitter.InnerRadius = radius;
-    return 0;
-}
-
-int SetPosition3D(SOUND_BUFFER_RECORD* b, VEC3 position)
-{
-    if (Of(b) == nullptr) return -1;
-    Of(b)->Emitter.Position = ToX3D(position);
-    return 0;
-}
-
-int SetRadius3D(SOUND_BUFFER_RECORD* b, float radius)
-{
-    if (Of(b) == nullptr) return -1;
-    Of(b)->Emitter.CurveDistanceScaler = radius;
-    return 0;
-}
-
-int SetVelocity3D(SOUND_BUFFER_RECORD* b, VEC3 velocity)
-{
-    if (Of(b) == nullptr) return -1;
-    Of(b)->Emitter.Velocity = ToX3D(velocity);
-    return 0;
-}
-
 } // namespace
 
 // Submits chunks of at most a 60th of a second until the request is met,
@@ -573,8 +512,16 @@ bool HasDefaultEndpoint()
 
 } // namespace
 
-void Sound_Platform_Start3DValues(SOUND_BUFFER_RECORD* b)
+void Sound_Platform_Init3DEmitter(SOUND_BUFFER_RECORD* b, SOUND_EMITTER_STATE* emitter,
+                                  const SOUND_EMITTER_STATE* source)
 {
+    if (source != nullptr) {
+        *emitter = *source;
+        emitter->Emitter.pCone = &emitter->Cone;
+        emitter->Emitter.pChannelAzimuths = emitter->Azimuths;
+    } else {
+        DefaultEmitter(emitter, b->Format.nChannels);
+    }
     b->ConeInnerAngle = 0.0f;
     b->ConeOuterAngle = 0.0f;
     b->ConeInnerVolume = 0.0f;
@@ -583,11 +530,69 @@ void Sound_Platform_Start3DValues(SOUND_BUFFER_RECORD* b)
     b->InnerRadius3D = 2.0f;
 }
 
+namespace {
+
+SOUND_EMITTER_STATE* EmitterOf(const SOUND_BUFFER_RECORD* b)
+{
+    if (b->PlatformObject == nullptr) return nullptr;
+    if (SoundState.BufferOps == &SoundBufferXAudio2Ops) return static_cast<XAUDIO2_BUFFER_STATE*>(b->PlatformObject);
+    return static_cast<DIRECTSOUND_BUFFER_STATE*>(b->PlatformObject);
+}
+
+template <typename STORE> int StoreInEmitter(const SOUND_BUFFER_RECORD* b, STORE store)
+{
+    SOUND_EMITTER_STATE* e = EmitterOf(b);
+    if (e == nullptr) return -1;
+    store(*e);
+    return 0;
+}
+
+} // namespace
+
+int Sound_Platform_SetConeAngles(SOUND_BUFFER_RECORD* b, float inner, float outer)
+{
+    return StoreInEmitter(b, [&](SOUND_EMITTER_STATE& e) { e.Cone.InnerAngle = inner, e.Cone.OuterAngle = outer; });
+}
+
+int Sound_Platform_SetConeVolumes(SOUND_BUFFER_RECORD* b, float inner, float outer)
+{
+    return StoreInEmitter(b, [&](SOUND_EMITTER_STATE& e) { e.Cone.InnerVolume = inner, e.Cone.OuterVolume = outer; });
+}
+
+int Sound_Platform_SetOrientation(SOUND_BUFFER_RECORD* b)
+{
+    return StoreInEmitter(b, [&](SOUND_EMITTER_STATE& e) {
+        e.Emitter.OrientFront = ToX3D(b->Front3D);
+        e.Emitter.OrientTop = ToX3D(b->Up3D);
+    });
+}
+
+int Sound_Platform_SetInnerRadius(SOUND_BUFFER_RECORD* b, float radius)
+{
+    return StoreInEmitter(b, [&](SOUND_EMITTER_STATE& e) { e.Emitter.InnerRadius = radius; });
+}
+
+int Sound_Platform_SetPosition3D(SOUND_BUFFER_RECORD* b, VEC3 position)
+{
+    return StoreInEmitter(b, [&](SOUND_EMITTER_STATE& e) { e.Emitter.Position = ToX3D(position); });
+}
+
+int Sound_Platform_SetRadius3D(SOUND_BUFFER_RECORD* b, float radius)
+{
+    return StoreInEmitter(b, [&](SOUND_EMITTER_STATE& e) { e.Emitter.CurveDistanceScaler = radius; });
+}
+
+int Sound_Platform_SetVelocity3D(SOUND_BUFFER_RECORD* b, VEC3 velocity)
+{
+    return StoreInEmitter(b, [&](SOUND_EMITTER_STATE& e) { e.Emitter.Velocity = ToX3D(velocity); });
+}
+
 const SOUND_BUFFER_PLATFORM_OPS SoundBufferXAudio2Ops = {
     HasObject,   Create,   Init3D,         Release,        IsPlaying,     CheckReverbTail, Play,        Stop,
     NotPlatform, SetPlayPosition, GetFrequency, SetFrequency, Lock,       Unlock,          ApplyVolumePan,
-    Commit3D,    SetConeAngles,   SetConeVolumes, SetOrientation, SetInnerRadius, SetPosition3D, SetRadius3D,
-    SetVelocity3D,
+    Commit3D, Sound_Platform_SetConeAngles, Sound_Platform_SetConeVolumes, Sound_Platform_SetOrientation,
+    Sound_Platform_SetInnerRadius, Sound_Platform_SetPosition3D, Sound_Platform_SetRadius3D,
+    Sound_Platform_SetVelocity3D,
 };
 
 namespace {

@@ -14,6 +14,8 @@
 #include "HvGraphicsGraph.h"
 #include "HvTestGraphs.h"
 #include "HvGraphicsD3D11Texture.h"
+#include "HvGraphicsD3D11Resource.h"
+#include "HvGraphicsShader.h"
 
 using namespace Harvo;
 using HarvoTest::D3D11Device;
@@ -504,4 +506,36 @@ TEST_F(D3D11Device, ABlendTextureWithoutASizeKeepsFiniteBlendSteps)
         EXPECT_FLOAT_EQ(D3D11State.Draw.BlendTextureInvHeight, c.InvHeight) << c.Height;
         ASSERT_EQ(Graphics_D3D11_StateCache_SetBlendTexture(nullptr, nullptr, 0, 0), 0);
     }
+}
+
+// In texture-coordinate mode 1 each whole six-vertex quad of the caller's array takes the tile's corner
+// coordinates, mirrored as asked; vertices past the last whole quad keep theirs.
+TEST_F(D3D11Device, QuadCoordinateModeWritesTheTileCornersIntoTheCallersQuads)
+{
+    int graph = HarvoTest::MakeSolidGraph(8, 8, 255, 0, 0);
+    ASSERT_GT(graph, 0);
+    GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+    ASSERT_NE(record, nullptr);
+    const GRAPH_DRAW_VERTEX* c = record->DrawInfo[0].Vertex;
+    struct CASE {
+        int ReverseX, ReverseY;
+    };
+    for (const CASE& k : {CASE{0, 0}, CASE{1, 0}, CASE{0, 1}}) {
+        VERTEX2D vertices[7] = {};
+        for (VERTEX2D& v : vertices) v.U = v.V = -5.0f;
+        ASSERT_EQ(Graphics_D3D11_DrawVertexArray2D(vertices, 7, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, record, 0, 1, 0,
+                                                   k.ReverseX, k.ReverseY, 0, 0),
+                  0);
+        const float left = k.ReverseX ? c[3].u : c[0].u, right = k.ReverseX ? c[0].u : c[3].u;
+        const float top = k.ReverseY ? c[3].v : c[0].v, bottom = k.ReverseY ? c[0].v : c[3].v;
+        const float u[6] = {left, right, left, right, left, right}, v[6] = {top, top, bottom, bottom, bottom, top};
+        for (int i = 0; i < 6; i++) {
+            EXPECT_EQ(vertices[i].U, u[i]) << "vertex " << i << " reverse " << k.ReverseX << k.ReverseY;
+            EXPECT_EQ(vertices[i].V, v[i]) << "vertex " << i << " reverse " << k.ReverseX << k.ReverseY;
+        }
+        EXPECT_EQ(vertices[6].U, -5.0f);
+        EXPECT_EQ(vertices[6].V, -5.0f);
+    }
+    Graphics_Platform_FlushVertexBatch(0);
+    DisposeGraph(graph);
 }

@@ -2,9 +2,9 @@
 // shaders: 2D arrays (with a graph, a shadow map's depth picture or no
 // texture), 3D arrays without and with normals, each plain or with 16-bit or
 // 32-bit indices. Each draw flushes the batch, sets texture and draw state and
-// submits at once through the general-purpose buffers. The caller's array is
-// only read: colour-order swaps and texture-coordinate rewrites are made in
-// the copy that is submitted. Keeps no state.
+// submits at once through the general-purpose buffers. Colour-order swaps are
+// made in the copy that is submitted; in texture-coordinate mode 1 the graph's
+// coordinates are written into the caller's quads. Keeps no state.
 // Calls: ../HvGraphicsShadowMap, HvD3D11Wrap, HvGraphicsD3D11Batch,
 // HvGraphicsD3D11BufferDraw, HvGraphicsD3D11ShadowMap,
 // HvGraphicsD3D11StateCache, HvGraphicsD3D11Submit; reads the records of
@@ -29,25 +29,29 @@ const int PLAIN_2D_FLAGS = DRAW_FLAG_SAMPLER_ADDRESS | DRAW_FLAG_CULLING;
 const int QUAD_VERTICES = 6;
 const int MAX_STRIDE = 48;
 
-// What the submitted copy changes: the colour words whose red and blue bytes are exchanged, and in
-// texture-coordinate mode 1 the graph's coordinates written into each six-vertex quad.
+// What the submitted copy changes: the colour words whose red and blue bytes are exchanged.
 struct VERTEX_REWRITE {
     int Stride;
     int ColorOffsets[2];
     int ColorCount;
-    int QuadUV;
-    float U[2];
-    float V[2];
 };
 
 // Corner of each quad vertex (top-left, top-right, bottom-left, bottom-right, bottom-left, top-right).
 const int QUAD_U[QUAD_VERTICES] = {0, 1, 0, 1, 0, 1};
 const int QUAD_V[QUAD_VERTICES] = {0, 0, 1, 1, 1, 0};
 
+// Texture-coordinate mode 1: the tile's corner coordinates into each whole six-vertex quad of the array.
+void WriteQuadCoordinates(VERTEX2D* vertices, int count, const float (&u)[2], const float (&v)[2])
+{
+    for (int i = 0; i < count / QUAD_VERTICES * QUAD_VERTICES; i++) {
+        vertices[i].U = u[QUAD_U[i % QUAD_VERTICES]];
+        vertices[i].V = v[QUAD_V[i % QUAD_VERTICES]];
+    }
+}
+
 void WriteRewritten(uint8_t* destination, const uint8_t* source, int count, const void* context)
 {
     const VERTEX_REWRITE& r = *static_cast<const VERTEX_REWRITE*>(context);
-    int quadVertices = r.QuadUV ? count / QUAD_VERTICES * QUAD_VERTICES : 0;
     uint8_t vertex[MAX_STRIDE];
     for (int i = 0; i < count; i++) {
         std::memcpy(vertex, source + static_cast<size_t>(i) * r.Stride, r.Stride);
@@ -56,10 +60,6 @@ void WriteRewritten(uint8_t* destination, const uint8_t* source, int count, cons
             uint8_t blue = color[0];
             color[0] = color[2];
             color[2] = blue;
-        }
-        if (i < quadVertices) {
-            std::memcpy(vertex + offsetof(VERTEX2D, U), &r.U[QUAD_U[i % QUAD_VERTICES]], sizeof(float));
-            std::memcpy(vertex + offsetof(VERTEX2D, V), &r.V[QUAD_V[i % QUAD_VERTICES]], sizeof(float));
         }
         std::memcpy(destination + static_cast<size_t>(i) * r.Stride, vertex, r.Stride);
     }
@@ -70,17 +70,17 @@ template <typename VERTEX> VERTEX_REWRITE RewriteFor();
 
 template <> VERTEX_REWRITE RewriteFor<VERTEX2D>()
 {
-    return VERTEX_REWRITE{sizeof(VERTEX2D), {offsetof(VERTEX2D, Color), 0}, 1, 0, {}, {}};
+    return VERTEX_REWRITE{sizeof(VERTEX2D), {offsetof(VERTEX2D, Color), 0}, 1};
 }
 
 template <> VERTEX_REWRITE RewriteFor<VERTEX_3D>()
 {
-    return VERTEX_REWRITE{sizeof(VERTEX_3D), {offsetof(VERTEX_3D, Color), 0}, 1, 0, {}, {}};
+    return VERTEX_REWRITE{sizeof(VERTEX_3D), {offsetof(VERTEX_3D, Color), 0}, 1};
 }
 
 template <> VERTEX_REWRITE RewriteFor<VERTEX3D>()
 {
-    return VERTEX_REWRITE{sizeof(VERTEX3D), {offsetof(VERTEX3D, Diffuse), offsetof(VERTEX3D, Specular)}, 2, 0, {}, {}};
+    return VERTEX_REWRITE{sizeof(VERTEX3D), {offsetof(VERTEX3D, Diffuse), offsetof(VERTEX3D, Specular)}, 2};
 }
 
 template <typename VERTEX> struct VERTEX_KIND;
@@ -98,7 +98,7 @@ template <> struct VERTEX_KIND<VERTEX3D> {
 const D3D11_VERTEX_COPY* CopyFor(VERTEX_REWRITE& rewrite, D3D11_VERTEX_COPY& copy)
 {
     if (D3D11Caps.VertexColorBGRA) rewrite.ColorCount = 0;
-    if (rewrite.ColorCount == 0 && !rewrite.QuadUV) return nullptr;
+    if (rewrite.ColorCount == 0) return nullptr;
     copy = D3D11_VERTEX_COPY{WriteRewritten, &rewrite};
     return &copy;
 }
@@ -194,16 +194,16 @@ int Graphics_D3D11_DrawVertexArray2D(VERTEX2D* vertices, int count, int topology
     int flags = CallerFlags(transparent) | (placed3D ? PLACED_3D_FLAGS : 0);
     flags |= uvMode == 1 ? DRAW_FLAG_SAMPLER_ADDRESS : PLAIN_2D_FLAGS;
     if (Setup2D(graph, flags, tile, shadowMap) < 0) return -1;
-    VERTEX_REWRITE rewrite = RewriteFor<VERTEX2D>();
-    if (uvMode == 1 && !shadowMap && graph != nullptr) {
+    if (uvMode == 1 && !shadowMap && graph != nullptr && vertices != nullptr) {
         const GRAPH_DRAW_VERTEX* corners = graph->DrawInfo[tile].Vertex;
-        rewrite.QuadUV = 1;
-        rewrite.U[reverseX ? 1 : 0] = corners[0].u;
-        rewrite.U[reverseX ? 0 : 1] = corners[3].u;
-        rewrite.V[reverseY ? 1 : 0] = corners[0].v;
-        rewrite.V[reverseY ? 0 : 1] = corners[3].v;
+        float u[2], v[2];
+        u[reverseX ? 1 : 0] = corners[0].u;
+        u[reverseX ? 0 : 1] = corners[3].u;
+        v[reverseY ? 1 : 0] = corners[0].v;
+        v[reverseY ? 0 : 1] = corners[3].v;
+        WriteQuadCoordinates(vertices, count, u, v);
     }
-    return Submit(vertices, count, topology, rewrite);
+    return Submit(vertices, count, topology, RewriteFor<VERTEX2D>());
 }
 
 int Graphics_D3D11_DrawPrimitive2D(VERTEX2D* vertices, int count, int topology, GRAPH_HANDLE* graph, int transparent,

@@ -183,6 +183,21 @@ TEST_F(ScreenMode, AForcedDeviceResetRunsBothCallbacksOnce)
     EXPECT_EQ(D3D11_IsDeviceCreated(), 1);
 }
 
+// A reset whose new device cannot be made restores nothing: the application hears of the loss, not of a
+// device that is not there.
+TEST_F(ScreenMode, AFailedDeviceResetTellsOfNoRestoredDevice)
+{
+    const int saved = D3D11DeviceState.MinimumFeatureLevel;
+    // Above every feature level: the device creation has no level to ask for.
+    D3D11DeviceState.MinimumFeatureLevel = 0xC000;
+    EXPECT_EQ(Graphics_ReapplyDeviceSettings(), 0);
+    const int created = D3D11_IsDeviceCreated();
+    D3D11DeviceState.MinimumFeatureLevel = saved;
+    EXPECT_EQ(created, 0);
+    EXPECT_EQ(LostCalls, 1);
+    EXPECT_EQ(RestoredCalls, 0);
+}
+
 } // namespace
 
 } // namespace HarvoTest

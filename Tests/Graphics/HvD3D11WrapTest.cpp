@@ -49,18 +49,14 @@ TEST(FeatureLevels, ListHoldsTheLevelsAtOrAboveTheMinimum)
     }
 }
 
-TEST(FeatureLevels, MinimumAbove11_1IsRefused)
+// Before start-up the setter stores any level as given (a minimum above 11_1 makes no device:
+// ScreenMode.AFailedDeviceResetTellsOfNoRestoredDevice).
+TEST(FeatureLevels, TheMinimumIsStoredAsGiven)
 {
     int saved = D3D11DeviceState.MinimumFeatureLevel;
-    struct CASE {
-        int Level;
-        int Result;
-        int Stored;
-    };
-    for (const CASE& c : {CASE{0xA000, 0, 0xA000}, CASE{0xB200, -1, 0xA000}, CASE{0xC000, -1, 0xA000},
-                          CASE{-1, -1, 0xA000}, CASE{0xB100, 0, 0xB100}, CASE{0, 0, 0}}) {
-        EXPECT_EQ(SetDirect3D11MinimumFeatureLevel(c.Level), c.Result) << std::hex << c.Level;
-        EXPECT_EQ(D3D11DeviceState.MinimumFeatureLevel, c.Stored) << std::hex << c.Level;
+    for (int level : {0xA000, 0xB200, 0xC000, -1, 0xB100, 0}) {
+        EXPECT_EQ(SetDirect3D11MinimumFeatureLevel(level), 0) << std::hex << level;
+        EXPECT_EQ(D3D11DeviceState.MinimumFeatureLevel, level) << std::hex << level;
     }
     D3D11DeviceState.MinimumFeatureLevel = saved;
 }

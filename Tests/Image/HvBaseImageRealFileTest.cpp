@@ -571,11 +571,24 @@ TEST(RealFiles, DdsMatchesTheReferences)
 TEST(RealFiles, BrokenFilesFailTheLoad)
 {
     const char* broken[] = {
-        "bmp/b/badbitcount.bmp", "bmp/b/badheadersize.bmp", "bmp/b/badpalettesize.bmp", "bmp/b/badplanes.bmp",
+        "bmp/b/badbitcount.bmp", "bmp/b/badheadersize.bmp", "bmp/b/badpalettesize.bmp",
         "bmp/b/badrle.bmp", "bmp/b/badwidth.bmp", "bmp/b/pal8badindex.bmp", "bmp/b/reallybig.bmp",
         "cross_scan_line_truncated.tga", "truncated_jpeg.jpg", "truncated_image.png", "unimplemented_pixel_format.dds", "bc5_snorm.dds", "bc6h_sf.dds",
     };
     for (const char* name : broken) EXPECT_TRUE(LoadFails(Pillow(name)));
+    // A wrong plane count alone leaves the picture as it is with a count of 1.
+    Bytes file = Slurp(Pillow("bmp/b/badplanes.bmp"));
+    ASSERT_GT(file.size(), 28u);
+    ImageHolder wrong, right;
+    ASSERT_EQ(DecodeBytes(file, wrong.get()), 0);
+    file[26] = 1;
+    file[27] = 0;
+    ASSERT_EQ(DecodeBytes(file, right.get()), 0);
+    ASSERT_EQ(wrong->Width, right->Width);
+    ASSERT_EQ(wrong->Height, right->Height);
+    for (int y = 0; y < right->Height; y++) {
+        for (int x = 0; x < right->Width; x++) ASSERT_EQ(PixelOf(wrong.get(), x, y), PixelOf(right.get(), x, y));
+    }
 }
 
 // A JPEG header that declares 64250 x 64250 pixels in a few bytes.

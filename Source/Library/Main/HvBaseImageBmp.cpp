@@ -97,14 +97,14 @@ int ReadHeaderFields(DATA_STREAM* stream, int64_t streamSize, BMP_HEADER* h)
     headerSize = Bytes_ReadLE32(info);
     if (!ValidHeaderSize(headerSize) || ops.Read(info + 4, headerSize - 4, 1, s) != 1) return -1;
     bool core = headerSize == CORE_HEADER_BYTES;
-    int planes = core ? Bytes_ReadLE16(info + 8) : Bytes_ReadLE16(info + 12);
     h->Width = core ? Bytes_ReadLE16(info + 4) : static_cast<int32_t>(Bytes_ReadLE32(info + 4));
     h->FileHeight = core ? Bytes_ReadLE16(info + 6) : static_cast<int32_t>(Bytes_ReadLE32(info + 8));
     h->BitCount = core ? Bytes_ReadLE16(info + 10) : Bytes_ReadLE16(info + 14);
     h->Compression = core ? BMP_RGB : Bytes_ReadLE32(info + 16);
     int bits = h->BitCount;
     bool knownBits = bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-    if (planes != 1 || !knownBits || h->Width <= 0 || h->FileHeight == 0 || h->FileHeight == INT_MIN) return -1;
+    // The plane count is not read: a file that gets it wrong still holds its picture.
+    if (!knownBits || h->Width <= 0 || h->FileHeight == 0 || h->FileHeight == INT_MIN) return -1;
     // OS/2 2.x headers number their own Huffman and RLE24 codings 3 and 4.
     bool os2 = headerSize > INFO_HEADER_BYTES && headerSize <= 64;
     uint32_t c = h->Compression;

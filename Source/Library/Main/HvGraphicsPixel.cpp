@@ -4,9 +4,11 @@
 // a graph, filling a graph with one colour and palette entries of software
 // images. Owns the screen-lock flag; the hardware path goes through the
 // platform dispatchers, the software path reads the graphs' software images.
+// Also the layered window's update from the back screen, which both hardware
+// back-ends share.
 // Calls: HvBaseImage, HvBaseImageCopy, HvBaseImageDraw, HvBaseImagePixel,
-// HvDrawGraphUtil, HvGraphicsGraph, HvGraphicsGraphCopy, HvGraphicsSoft, HvMemImg, HvModelRender,
-// Windows/HvGraphicsWin; reads the records of HvGraphics, HvGraphicsState.
+// HvDrawGraphUtil, HvGraphics, HvGraphicsGraph, HvGraphicsGraphCopy, HvGraphicsSoft, HvMemImg,
+// HvModelRender, Windows/HvGraphicsWin, Windows/HvWindowShape; reads the records of HvGraphicsState.
 #include "HvGraphics.h"
 #include "HvGraphicsDispatch.h"
 #include "HvGraphicsGraph.h"

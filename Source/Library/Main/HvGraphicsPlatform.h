@@ -128,6 +128,6 @@ void Graphics_Platform_OnActivate();
 // The DirectDraw object of the software and Direct3D 9 paths, null when there is none.
 void* Graphics_Platform_GetDirectDraw();
 // Enters (1) or leaves (0) exclusive full screen on the Direct3D 11 main swap chain.
-void Graphics_D3D11_SetFullscreenState(int on);
+void Graphics_D3D11_SetSwapChainFullScreen(int on);
 
 } // namespace Harvo

@@ -7,9 +7,9 @@
 // ../HvGraphicsGraphFormat, ../HvGraphicsPixel, ../HvGraphicsScreen,
 // HvD3D9Wrap, HvDirectDraw, HvGraphicsD3D9, HvGraphicsD3D9Pool,
 // HvGraphicsD3D9StateCache, HvGraphicsD3D9Texture, HvGraphicsWin, HvSystemWin,
-// HvThreadWin, HvToolbar, HvWindowSettings, HvWindowShape, HvWindowStyle; reads
-// the records of ../HvBaseImage, ../HvGraphicsState, HvGraphicsPresentWin,
-// HvWindow.
+// HvThreadWin, HvToolbar, HvWindowSettings, HvWindowStyle; reads the records
+// of ../HvBaseImage, ../HvGraphicsState, HvGraphicsPresentWin, HvWindow,
+// HvWindowShape.
 #include "HvGraphicsD3D9.h"
 #include "HvGraphicsD3D9State.h"
 #include "HvGraphicsD3D9Pool.h"

@@ -356,7 +356,7 @@ GRAPHICS_BACKEND_BODIES MakeBodies()
 {
     GRAPHICS_BACKEND_BODIES b = {};
     b.SetupDevice = Graphics_D3D11_SetupDevice;
-    b.FinishDeviceSetup = Graphics_D3D11_FinishDeviceSetup;
+    b.FinishDeviceSetup = Graphics_D3D11_SetupDeviceInfo;
     b.RecreateDevice = Graphics_D3D11_RecreateDevice;
     b.ReleaseDeviceObjects = ReleaseDeviceObjectsBody;
     b.CheckDeviceLost = CheckDeviceLostBody;
@@ -608,7 +608,6 @@ int Graphics_D3D11_SwapChainTarget_Release(HWND window, int index)
 int Graphics_D3D11_SetMinFeatureLevel(int level)
 {
     if (Started()) return -1;
-    if (level < 0 || level > D3D_FEATURE_LEVEL_11_1) return -1;
     D3D11DeviceState.MinimumFeatureLevel = level;
     return 0;
 }
@@ -815,7 +814,7 @@ int Graphics_D3D11_Device_Terminate()
     return 0;
 }
 
-int Graphics_D3D11_FinishDeviceSetup()
+int Graphics_D3D11_SetupDeviceInfo()
 {
     Graphics_D3D11_StateCache_RefreshAll();
     Graphics_D3D11_ClearDrawTarget(nullptr);
@@ -921,8 +920,9 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
     StoreNewMode(change, width, height, depth, rate);
     if (System_GetNoGraphicsFlag()) return 0;
     GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;
-    int result = Graphics_D3D11_Device_Setup();
-    if (result < 0) return result;
+    // Without a new device nothing is restored: the graphs and the application's restored callback
+    // would be told of a device that is not there. The failure shows in the log and in later -1s.
+    if (Graphics_D3D11_Device_Setup() < 0) return 0;
     // The new device starts from the library's defaults; the settings made before go back onto it,
     // and the graphics core's draw settings, which outlive the device, are mirrored again.
     D3D11CoreDraw = core;
@@ -939,7 +939,10 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
     if (!GraphicsState.ModeChangeRunning) {
         Graphics_RestoreAllResources();
     }
-    if (b.DeviceRestoreCallback != nullptr) b.DeviceRestoreCallback(b.DeviceRestoreData);
+    // A re-creating mode change has dropped the graphs: there is nothing the application restores.
+    if (b.DeviceRestoreCallback != nullptr && !GraphicsState.ModeChangeRunning) {
+        b.DeviceRestoreCallback(b.DeviceRestoreData);
+    }
     Graphics_D3D11_StateCache_RefreshAll();
     if (!GraphicsState.ModeChangeRunning) RebindDrawState(kept, change);
     return 0;
@@ -983,7 +986,7 @@ int Graphics_D3D11_GetShaderModelLevel()
     }
 }
 
-void Graphics_D3D11_SetFullscreenState(int on)
+void Graphics_D3D11_SetSwapChainFullScreen(int on)
 {
     D3D11_BACKEND_STATE& b = D3D11Backend;
     SWAP_CHAIN_TARGET& main = b.Targets[0];

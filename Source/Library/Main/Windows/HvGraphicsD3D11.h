@@ -447,7 +447,7 @@ D3D11_INPUT_ELEMENT_DESC* Graphics_D3D11_MakeInputElementDesc(D3D11_INPUT_ELEMEN
 int Graphics_D3D11_SetupDevice();
 int Graphics_D3D11_Device_Setup();
 int Graphics_D3D11_Device_Terminate();
-int Graphics_D3D11_FinishDeviceSetup();
+int Graphics_D3D11_SetupDeviceInfo();
 void Graphics_D3D11_ReleaseDeviceObjects();
 int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, int rate);
 int Graphics_D3D11_TerminateDevice();
@@ -456,7 +456,7 @@ int Graphics_D3D11_IsDeviceCreated();
 int Graphics_D3D11_GetShaderModelLevel();
 int Graphics_D3D11_Present();
 // Enters (1) or leaves (0) exclusive full screen on the main swap chain.
-void Graphics_D3D11_SetFullscreenState(int on);
+void Graphics_D3D11_SetSwapChainFullScreen(int on);
 
 // Releases a counted object through its release wrapper and clears the
 // pointer; nothing for null.

@@ -4,11 +4,11 @@
 // it, the present itself, and the set-up and release of the drawing half's
 // device objects. Owns D3D11_SCREEN_BUFFERS D3D11Screen.
 // Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11* (11 files),
-// HvGraphicsWin, HvModelD3D11, HvResource, HvToolbar, HvWindowSettings,
-// HvWindowShape, HvWindowStyle, ../HvBaseImageConvert, ../HvGraphics,
-// ../HvGraphicsGraphFormat, ../HvGraphicsScreen, ../HvModelRender; reads the
-// records of
-// HvGraphicsD3D11Caps, HvWindow, ../HvGraphicsState.
+// HvGraphicsWin, HvModelD3D11, HvToolbar, HvWindowSettings, HvWindowStyle,
+// ../HvBaseImageConvert, ../HvGraphics, ../HvGraphicsDisplay,
+// ../HvGraphicsGraphFormat, ../HvGraphicsPixel, ../HvGraphicsScreen,
+// ../HvModelRender; reads the records of HvGraphicsD3D11Caps, HvResource,
+// HvWindow, HvWindowShape, ../HvGraphicsState.
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11State.h"
 #include "HvModelD3D11.h"

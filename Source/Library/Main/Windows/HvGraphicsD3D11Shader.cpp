@@ -5,7 +5,7 @@
 // D3D11BaseShaderArchive (with the untested archive), D3D11DefaultShaderArchive,
 // D3D11ModelShaderArchive and D3D11BuiltinShaders.
 // Calls: HvD3D11Wrap, HvGraphicsD3D11ShadowMap, HvGraphicsD3D11StateCache,
-// HvThreadWin, ../HvArchiveReader, ../HvGraphicsLightTypes,
+// HvGraphicsD3D11StateConst, HvThreadWin, ../HvArchiveReader, ../HvGraphicsLightTypes,
 // ../HvShaderArchiveText; reads the records of HvGraphicsD3D11Draw,
 // HvGraphicsD3D11Present, HvGraphicsD3D11StateObjects, ../HvGraphicsState,
 // ../HvHandle.
@@ -534,10 +534,15 @@ D3D11_NORMAL3D_STATE GatherNormal3DState()
 
 int Graphics_D3D11_Shader_Normal3DDraw_Setup()
 {
+    if (!Graphics_D3D11_ShaderArchive_SetupDefault()) return 0;
+    const D3D11_STATE_CACHE& s = D3D11State;
+    int select = s.Draw.UseTransparentColor || s.Draw.UseTextureAlpha || s.DepthStencilDesc.DepthEnable ? 0 : 1;
+    if (s.ShaderSelect != select) Graphics_D3D11_StateCache_SetShaderSelect(select);
     D3D11_NORMAL3D_STATE state = GatherNormal3DState();
     // Bound shadow maps are read by the shadow variants; a map being drawn into is bound nowhere.
     if (!state.ShadowMapDraw && GraphicsDrawState.ShadowMapSlotCount > 0) {
-        state.ShadowIndex = Graphics_D3D11_BindShadowMapViews();
+        Graphics_D3D11_BindShadowMapViews();
+        state.ShadowIndex = 1;
     }
     ID3D11VertexShader* vertex = nullptr;
     ID3D11PixelShader* pixel = nullptr;

@@ -151,11 +151,11 @@ int Graphics_D3D11_ReleaseShadowMapTexture(SHADOW_MAP_HANDLE* shadowMap)
         D3D11State.DepthView == ObjectOf<ID3D11DepthStencilView>(shadowMap, SHADOW_MAP_D3D11_DEPTH_VIEW)) {
         Graphics_D3D11_StateCache_SetDepthTarget(nullptr, nullptr);
     }
+    D3D11_ReleaseObject(ObjectOf<ID3D11Texture2D>(shadowMap, SHADOW_MAP_D3D11_TEXTURE), D3D11Texture2D_Release);
     // A draw of the map may still wait in the batch: the view releaser draws it first and unbinds the view.
     ID3D11ShaderResourceView*& view = ObjectOf<ID3D11ShaderResourceView>(shadowMap, SHADOW_MAP_D3D11_RESOURCE_VIEW);
     Graphics_D3D11_ReleaseShaderResourceView(view);
     view = nullptr;
-    D3D11_ReleaseObject(ObjectOf<ID3D11Texture2D>(shadowMap, SHADOW_MAP_D3D11_TEXTURE), D3D11Texture2D_Release);
     D3D11_ReleaseObject(ObjectOf<ID3D11RenderTargetView>(shadowMap, SHADOW_MAP_D3D11_TARGET_VIEW),
                         D3D11RenderTargetView_Release);
     D3D11_ReleaseObject(ObjectOf<ID3D11Texture2D>(shadowMap, SHADOW_MAP_D3D11_DEPTH_TEXTURE), D3D11Texture2D_Release);

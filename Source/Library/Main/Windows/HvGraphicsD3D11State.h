@@ -339,6 +339,8 @@ struct D3D11_STATE_CACHE {
     // bound only then: a bound but unused depth buffer still slows every draw on some drivers.
     int DepthUsed;
     int ViewportRequest;
+    // 1 while the standard 3D shaders draw without texture flags and depth test, else 0.
+    int ShaderSelect;
 };
 
 extern D3D11_STATE_CACHE D3D11State;
@@ -441,6 +443,7 @@ int Graphics_D3D11_StateCache_SetDiffuseFromVertex(int flag);
 int Graphics_D3D11_StateCache_SetSpecularFromVertex(int flag);
 int Graphics_D3D11_StateCache_SetOutlineWidth(float width);
 int Graphics_D3D11_StateCache_SetFogEnable(int flag);
+int Graphics_D3D11_StateCache_SetShaderSelect(int flag);
 int Graphics_D3D11_StateCache_SetFogMode(int mode);
 int Graphics_D3D11_StateCache_SetFogColor(uint32_t color);
 int Graphics_D3D11_StateCache_SetFogDensity(float density);

@@ -414,6 +414,12 @@ int Graphics_D3D11_StateCache_SetFogEnable(int flag)
     return SetFogSwitch(D3D11State.Fixed.FogEnable, flag);
 }
 
+int Graphics_D3D11_StateCache_SetShaderSelect(int flag)
+{
+    D3D11State.ShaderSelect = flag;
+    return 0;
+}
+
 int Graphics_D3D11_StateCache_SetFogMode(int mode)
 {
     return SetFogSwitch(D3D11State.Fixed.FogMode, mode);

@@ -384,7 +384,7 @@ void BecomeActive()
     if (!Window_IsExclusiveFullScreen()) Graphics_Platform_OnActivate();
     if (Window_IsExclusiveFullScreen() && SystemFlags.Started) {
         if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D11) {
-            Graphics_D3D11_SetFullscreenState(1);
+            Graphics_D3D11_SetSwapChainFullScreen(1);
         } else {
             Graphics_ReapplyDeviceSettings();
         }
@@ -401,7 +401,7 @@ void LeaveExclusiveFullScreen()
 {
     if (!SystemFlags.NoGraphics) {
         if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D11) {
-            Graphics_D3D11_SetFullscreenState(0);
+            Graphics_D3D11_SetSwapChainFullScreen(0);
         } else {
             Graphics_Platform_ReleaseDeviceObjects();
         }

@@ -119,6 +119,29 @@ TEST_F(Measuring, CharInfoRecordsEveryCharacterUpToTheCapacity)
     EXPECT_EQ(MeasureStringCharInfoToHandleW(info, 3, L"", 0, -1, Font, 0), 0);
 }
 
+// A kerning pair whose first character is the line feed moves the first character of the next line:
+// the line feed has no glyph, and the font's list is searched for it like for any character without one.
+TEST_F(Measuring, APairAfterALineFeedMovesTheNextLine)
+{
+    DRAW_CHAR_INFO plain[3] = {}, kerned[3] = {};
+    ASSERT_EQ(MeasureStringCharInfoToHandleW(plain, 3, L"A\nB", 0, -1, Font, 0), 3);
+    FONT_HANDLE_RECORD* record = FontRecord(Font);
+    FONT_KERNING_PAIR* pairs = record->KerningPairs;
+    uint32_t count = record->Settings.KerningPairCount;
+    FONT_KERNING_PAIR lineFeed[1] = {{10, 'B', 5, 0}};
+    record->KerningPairs = lineFeed;
+    record->Settings.KerningPairCount = 1;
+    ResetFontHandleGlyphCache(Font);
+    int measured = MeasureStringCharInfoToHandleW(kerned, 3, L"A\nB", 0, -1, Font, 0);
+    record->KerningPairs = pairs;
+    record->Settings.KerningPairCount = count;
+    ResetFontHandleGlyphCache(Font);
+    ASSERT_EQ(measured, 3);
+    EXPECT_FLOAT_EQ(kerned[0].DrawX, plain[0].DrawX);
+    EXPECT_FLOAT_EQ(kerned[2].DrawX, plain[2].DrawX + 5.0f);
+    EXPECT_FLOAT_EQ(kerned[2].DrawY, plain[2].DrawY);
+}
+
 TEST_F(Measuring, SelectorsAndSurrogatesAreOneCharacter)
 {
     const wchar_t text[] = {L'A', 0xDB40, 0xDD00, L'B', 0xD83D, 0xDE00, 0};

@@ -251,8 +251,9 @@ void Advance(ENGINE_STATE& s, uint32_t code, const FONT_HANDLE_RECORD* user, con
     } else {
         int advance = glyph != nullptr ? glyph->Advance : 0;
         s.Pen += (advance + user->CharSpacing) * advanceRate;
-        if (next != nullptr) s.Pen += KerningAfter(user, glyph, code, *next) * advanceRate;
     }
+    // A line feed has no glyph: a pair (10, next) of the font's list starts the new line.
+    if (next != nullptr) s.Pen += KerningAfter(user, glyph, code, *next) * advanceRate;
     if (s.Pen > s.LargestPen) s.LargestPen = s.Pen;
 }
 

@@ -100,6 +100,31 @@ TEST(StateObjectIndex, KeepTargetAlphaLeavesTheTargetAlpha)
     EXPECT_EQ(desc.RenderTarget[0].DestBlendAlpha, D3D11_BLEND_ONE);
 }
 
+// The alpha half of a row whose blend names colour factors for alpha takes their alpha counterparts, the
+// factors Direct3D 11 allows there; the other rows keep theirs.
+TEST(StateObjectIndex, AlphaFactorsAreTheRowsOwnOrTheirAlphaCounterparts)
+{
+    struct CASE {
+        int Row;
+        D3D11_BLEND Source, Destination;
+    };
+    const CASE cases[] = {
+        {25, D3D11_BLEND_ZERO, D3D11_BLEND_ONE},
+        {27, D3D11_BLEND_ZERO, D3D11_BLEND_INV_SRC_ALPHA},
+        {28, D3D11_BLEND_ONE, D3D11_BLEND_INV_SRC_ALPHA},
+        {30, D3D11_BLEND_INV_SRC_ALPHA, D3D11_BLEND_INV_SRC_ALPHA},
+        {31, D3D11_BLEND_INV_SRC_ALPHA, D3D11_BLEND_INV_SRC_ALPHA},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Row);
+        D3D11_BLEND_DESC unused = {};
+        D3D11_BLEND_DESC desc = {};
+        ASSERT_EQ(Graphics_D3D11_BuildBlendDesc(D3D11_BLEND_SELECTION{c.Row, {}, 0}, unused, &desc), 0);
+        EXPECT_EQ(desc.RenderTarget[0].SrcBlendAlpha, c.Source);
+        EXPECT_EQ(desc.RenderTarget[0].DestBlendAlpha, c.Destination);
+    }
+}
+
 // Each table row makes a blend state the device accepts, row 31 included.
 TEST_F(D3D11Device, EveryBlendRowMakesAState)
 {

@@ -201,6 +201,18 @@ TEST_F(GraphRestore, TheDrawScreenAreaMatricesAndTargetsAreBoundAgain)
     DisposeGraph(target, 0);
 }
 
+// The ambient light colour the application set, clamped, is handed to the new device too.
+TEST_F(GraphRestore, TheAmbientLightColourIsHandedToTheNewDevice)
+{
+    ASSERT_EQ(SetAmbientLightColor(FLOAT_COLOR{0.25f, 0.5f, 1.5f, 1.0f}), 0);
+    ASSERT_EQ(ForceNewDevice(), 0);
+    const float* ambient = D3D11State.Fixed.Ambient;
+    EXPECT_FLOAT_EQ(ambient[0], 0.25f);
+    EXPECT_FLOAT_EQ(ambient[1], 0.5f);
+    EXPECT_FLOAT_EQ(ambient[2], 1.0f);
+    SetAmbientLightColor(FLOAT_COLOR{0.0f, 0.0f, 0.0f, 0.0f});
+}
+
 TEST_F(GraphRestore, EveryKindOfSourceComesBackAsItWas)
 {
     std::vector<uint8_t> bmp = ReadWholeFile(BmpPath);

@@ -135,6 +135,25 @@ TEST_F(ModelBaseTexture, AnAddedTextureReachesTheBaseAndEveryModel)
     ExpectLinked();
 }
 
+// The semi-transparency reported for a texture is the flag of what it draws with, as it was given: an
+// application graph's flag on the model, then the base's, then the base's loaded image.
+TEST_F(ModelBaseTexture, SemiTransparencyReportsTheFlagOfWhatTheTextureDrawsWith)
+{
+    const int graph = ReadGraphFromFileW(Red.c_str());
+    ASSERT_GE(graph, 0);
+    EXPECT_EQ(MV1GetTextureSemiTransState(Model, 0), MV1GetBaseTextureSemiTransState(Base, 0));
+    ASSERT_EQ(0, MV1SetBaseTextureGraphHandle(Base, 0, graph, 3));
+    EXPECT_EQ(MV1GetBaseTextureSemiTransState(Base, 0), 3);
+    EXPECT_EQ(MV1GetTextureSemiTransState(Model, 0), 3);
+    ASSERT_EQ(0, MV1SetTextureGraphHandle(Model, 0, graph, 2));
+    EXPECT_EQ(MV1GetTextureSemiTransState(Model, 0), 2);
+    EXPECT_EQ(MV1GetTextureSemiTransState(Copy, 0), 3);
+    ASSERT_EQ(0, MV1SetTextureGraphHandle(Model, 0, -1, 0));
+    ASSERT_EQ(0, MV1SetBaseTextureGraphHandle(Base, 0, -1, 0));
+    EXPECT_EQ(MV1GetTextureSemiTransState(Model, 0), BaseOf(Model)->Texture[0].SemiTransFlag);
+    DisposeGraph(graph);
+}
+
 TEST_F(ModelBaseTexture, AddingIsRefusedForBadHandlesAndUnreadablePictures)
 {
     std::wstring junk = TempPath(L"hv_base_texture_junk.bmp");

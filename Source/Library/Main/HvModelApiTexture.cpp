@@ -268,10 +268,15 @@ int MV1GetTextureHeight(int model, int i)
     return BaseHeight(t->BaseTexture);
 }
 
+// The flag as it was given: an application graph's as the application said.
 int MV1GetTextureSemiTransState(int model, int i)
 {
     TEXTURE_REF r = TextureOf(model, i);
-    return r.Texture == nullptr ? -1 : (MV1_TextureSemiTrans(r.Texture) ? 1 : 0);
+    if (r.Texture == nullptr) return -1;
+    const MV1_INST_TEXTURE* t = r.Texture;
+    if (t->UseUserGraphHandle) return t->UserGraphSemiTrans;
+    if (t->UseOwnImages) return t->OwnSemiTrans;
+    return BaseSemiTrans(t->BaseTexture);
 }
 
 int MV1GetBaseTextureGraphHandle(int base, int i)

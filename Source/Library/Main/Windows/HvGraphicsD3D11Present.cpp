@@ -3,12 +3,16 @@
 // swap chain's back buffer at present), the simple-transfer blit that copies
 // it, the present itself, and the set-up and release of the drawing half's
 // device objects. Owns D3D11_SCREEN_BUFFERS D3D11Screen.
-// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11* (11 files),
-// HvGraphicsWin, HvModelD3D11, HvToolbar, HvWindowSettings, HvWindowStyle,
-// ../HvBaseImageConvert, ../HvGraphics, ../HvGraphicsDisplay,
+// Calls: ../HvBaseImageConvert, ../HvGraphics, ../HvGraphicsDisplay,
 // ../HvGraphicsGraphFormat, ../HvGraphicsPixel, ../HvGraphicsScreen,
-// ../HvModelRender; reads the records of HvGraphicsD3D11Caps, HvResource,
-// HvWindow, HvWindowShape, ../HvGraphicsState.
+// ../HvModelRender, HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11,
+// HvGraphicsD3D11Batch, HvGraphicsD3D11Draw, HvGraphicsD3D11Format,
+// HvGraphicsD3D11InputLayout, HvGraphicsD3D11Shader, HvGraphicsD3D11StateCache,
+// HvGraphicsD3D11StateConst, HvGraphicsD3D11StateObjects,
+// HvGraphicsD3D11StateShaders, HvGraphicsD3D11Submit, HvGraphicsWin,
+// HvModelD3D11, HvResource, HvToolbar, HvWindowSettings, HvWindowStyle; reads
+// the records of ../HvGraphicsState, HvGraphicsD3D11Caps, HvWindow,
+// HvWindowShape.
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11State.h"
 #include "HvModelD3D11.h"

@@ -8,6 +8,8 @@
 #include "HvSystem.h"
 #include "HvTestLibrary.h"
 #include "HvWindow.h"
+#include "HvWindowShape.h"
+#include "HvWinAPI.h"
 
 #include <shlobj.h>
 
@@ -130,6 +132,39 @@ TEST_F(WindowSettings, MachineInfoReportsMemoryInMegabytes)
               0);
     EXPECT_EQ(total, 3072.0);
     EXPECT_EQ(free, 2.5);
+}
+
+// Before start-up a paint fills the window with the background colour, unless the window has a shape
+// (its picture stays); a forced paint always fills.
+TEST_F(WindowSettings, APaintBeforeStartUpFillsOnlyAnUnshapedWindow)
+{
+    ASSERT_EQ(SystemFlags.Started, 0);
+    WinAPI_EnsureLoaded();
+    const struct {
+        bool Shaped;
+        int Force;
+        COLORREF Expected;
+    } cases[] = {{false, 0, RGB(0, 0, 0)}, {true, 0, RGB(255, 255, 255)}, {true, 1, RGB(0, 0, 0)}};
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 8);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT rect = {0, 0, 8, 8};
+    HRGN savedRegion = WindowShapeState.WindowRegion;
+    HRGN shape = CreateRectRgn(0, 0, 8, 8);
+    for (const auto& c : cases) {
+        FillRect(dc, &rect, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        WindowShapeState.WindowRegion = c.Shaped ? shape : nullptr;
+        EXPECT_EQ(Window_OnPaint(dc, &rect, c.Force), 0);
+        EXPECT_EQ(GetPixel(dc, 4, 4), c.Expected) << "shaped " << c.Shaped << ", forced " << c.Force;
+    }
+    WindowShapeState.WindowRegion = savedRegion;
+    WindowState.RepaintRequest = 0;
+    DeleteObject(shape);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
 }
 
 TEST_F(WindowSettings, LastErrorMessageStaysTerminated)

@@ -12,6 +12,8 @@
 #include "HvWinAPI.h"
 #include "HvWindow.h"
 
+#include <mmdeviceapi.h>
+
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -615,5 +617,108 @@ TEST(SystemStartUp, AFailedStartUpKeepsItsLogLines)
     EXPECT_NE(text.find("ＨＶライブラリの初期化処理開始"), std::string::npos);
     EXPECT_NE(text.find("二重起動されています、ソフトを終了します"), std::string::npos) << "the cause stays in the log";
     EXPECT_NE(text.find("ＨＶライブラリの初期化処理失敗"), std::string::npos);
+    SetLogDirectoryW(L"");
+}
+
+namespace {
+
+// Refuses what the start-up makes ahead before its window exists (the early threads and the
+// device enumerator), so that everything is made where the window start-up's followers ask for it.
+struct AHEAD_REFUSAL {
+    decltype(WinAPI.CreateThread) RealCreateThread;
+    decltype(WinAPI.CoCreateInstance) RealCoCreateInstance;
+    int Refused;
+};
+
+AHEAD_REFUSAL Ahead;
+
+bool BeforeTheWindow()
+{
+    return SystemFlags.StartingUp && WindowState.MainWindow == nullptr;
+}
+
+HANDLE WINAPI RefuseThreadsAhead(LPSECURITY_ATTRIBUTES security, SIZE_T stack, LPTHREAD_START_ROUTINE start,
+                                 LPVOID parameter, DWORD flags, LPDWORD id)
+{
+    if (BeforeTheWindow()) {
+        Ahead.Refused++;
+        return nullptr;
+    }
+    return Ahead.RealCreateThread(security, stack, start, parameter, flags, id);
+}
+
+HRESULT WINAPI RefuseEnumeratorAhead(REFCLSID classId, LPUNKNOWN outer, DWORD context, REFIID interfaceId,
+                                     void** object)
+{
+    if (BeforeTheWindow() && IsEqualGUID(classId, __uuidof(MMDeviceEnumerator))) {
+        Ahead.Refused++;
+        *object = nullptr;
+        return E_FAIL;
+    }
+    return Ahead.RealCoCreateInstance(classId, outer, context, interfaceId, object);
+}
+
+// The start-up lines of the log written by one start and end, without their digits
+// (times, clock speeds and free memory differ from run to run).
+std::vector<std::string> StartUpLinesOfOneRun(const std::wstring& path, int* started)
+{
+    *started = StartLibrary();
+    int outputKind = SoundState.OutputKind;
+    EndLibrary();
+    std::vector<std::string> lines = {"output " + std::string(1, static_cast<char>('A' + outputKind))};
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    if (file == nullptr) return lines;
+    char line[4096];
+    bool inStartUp = false;
+    while (fgets(line, sizeof(line), file) != nullptr) {
+        std::string text(line);
+        if (text.find("ＨＶライブラリの初期化処理開始") != std::string::npos) inStartUp = true;
+        if (!inStartUp) continue;
+        std::string kept;
+        for (char c : text) {
+            if (c < '0' || c > '9') kept += c;
+        }
+        lines.push_back(kept);
+        if (text.find("ＨＶライブラリの初期化処理終了") != std::string::npos) break;
+    }
+    fclose(file);
+    return lines;
+}
+
+} // namespace
+
+// The device's first object and the sound device enumerator are made ahead while the start-up logs
+// the system and starts COM; a start-up that makes them later, in their own set-ups, writes the same
+// log and chooses the same output.
+TEST(SystemStartUp, ObjectsMadeAheadChangeNothingTheStartUpShows)
+{
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    ASSERT_EQ(SetLogDirectoryW(folder), 0);
+    const std::wstring path = std::wstring(folder) + L"Log.txt";
+    HarvoTest::UseWindowModeInBackground();
+    HarvoTest::ApplyBackendChoice();
+    WinAPI_EnsureLoaded();
+    int started = -1;
+    StartUpLinesOfOneRun(path, &started);
+    ASSERT_EQ(started, 0);
+    Ahead = AHEAD_REFUSAL{};
+    std::vector<std::string> later;
+    {
+        WinAPI_EnsureLoaded();
+        HarvoTest::ScopedEntry<decltype(WinAPI.CreateThread)> threads(WinAPI.CreateThread, RefuseThreadsAhead);
+        HarvoTest::ScopedEntry<decltype(WinAPI.CoCreateInstance)> enumerators(WinAPI.CoCreateInstance,
+                                                                              RefuseEnumeratorAhead);
+        Ahead.RealCreateThread = threads.Real;
+        Ahead.RealCoCreateInstance = enumerators.Real;
+        later = StartUpLinesOfOneRun(path, &started);
+        EXPECT_EQ(started, 0);
+    }
+    EXPECT_GE(Ahead.Refused, 1) << "nothing was made ahead";
+    WinAPI_EnsureLoaded();
+    std::vector<std::string> ahead = StartUpLinesOfOneRun(path, &started);
+    EXPECT_EQ(started, 0);
+    EXPECT_GT(ahead.size(), 2u);
+    EXPECT_EQ(ahead, later);
     SetLogDirectoryW(L"");
 }

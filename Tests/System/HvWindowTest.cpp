@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "Harvo.h"
+#include "HvChar.h"
 #include "HvGraphics.h"
 #include "HvSystem.h"
 #include "HvTestLibrary.h"
 #include "HvWindow.h"
+#include "HvWindowShape.h"
+#include "HvWinAPI.h"
 
 #include <shlobj.h>
 
@@ -100,6 +103,68 @@ TEST_F(WindowSettings, PumpedWindowListKeepsItsOrder)
     for (int i = 2; i < 100; i++) EXPECT_EQ(AddPumpedWindow(a), 0);
     EXPECT_EQ(AddPumpedWindow(a), -1) << "the 101st window is refused";
     WindowState.Settings.PumpedWindowCount = 0;
+}
+
+TEST_F(WindowSettings, CharacterSetNumbersSelectTheirCodePages)
+{
+    const int saved = GetCharCodeSetting();
+    const struct {
+        int Type;
+        int Code;
+    } cases[] = {{1, CHAR_CODE_CP932}, {2, CHAR_CODE_CP949}, {3, CHAR_CODE_CP950}, {4, CHAR_CODE_CP936},
+                 {5, CHAR_CODE_CP1252}, {6, CHAR_CODE_LATIN9}, {0, CHAR_CODE_CP932}, {9, CHAR_CODE_CP932},
+                 {-1, CHAR_CODE_CP932}};
+    for (const auto& c : cases) {
+        SetApplicationCharSet(c.Type == 1 ? 2 : 1);
+        EXPECT_EQ(SetApplicationCharSet(c.Type), 0);
+        EXPECT_EQ(GetCharCodeSetting(), c.Code) << "type " << c.Type;
+    }
+    CharCode_SetCharCode(saved);
+}
+
+// Memory above 2 GiB is counted in 64 bits and reported in megabytes.
+TEST_F(WindowSettings, MachineInfoReportsMemoryInMegabytes)
+{
+    WindowState.Settings.TotalMemory = 3221225472LL;
+    WindowState.Settings.FreeMemory = 1048576LL * 5 / 2;
+    double total = 0, free = 0;
+    ASSERT_EQ(GetMachineInfo(nullptr, nullptr, nullptr, nullptr, &free, &total, nullptr, nullptr, nullptr, nullptr),
+              0);
+    EXPECT_EQ(total, 3072.0);
+    EXPECT_EQ(free, 2.5);
+}
+
+// Before start-up a paint fills the window with the background colour, unless the window has a shape
+// (its picture stays); a forced paint always fills.
+TEST_F(WindowSettings, APaintBeforeStartUpFillsOnlyAnUnshapedWindow)
+{
+    ASSERT_EQ(SystemFlags.Started, 0);
+    WinAPI_EnsureLoaded();
+    const struct {
+        bool Shaped;
+        int Force;
+        COLORREF Expected;
+    } cases[] = {{false, 0, RGB(0, 0, 0)}, {true, 0, RGB(255, 255, 255)}, {true, 1, RGB(0, 0, 0)}};
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 8);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT rect = {0, 0, 8, 8};
+    HRGN savedRegion = WindowShapeState.WindowRegion;
+    HRGN shape = CreateRectRgn(0, 0, 8, 8);
+    for (const auto& c : cases) {
+        FillRect(dc, &rect, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        WindowShapeState.WindowRegion = c.Shaped ? shape : nullptr;
+        EXPECT_EQ(Window_OnPaint(dc, &rect, c.Force), 0);
+        EXPECT_EQ(GetPixel(dc, 4, 4), c.Expected) << "shaped " << c.Shaped << ", forced " << c.Force;
+    }
+    WindowShapeState.WindowRegion = savedRegion;
+    WindowState.RepaintRequest = 0;
+    DeleteObject(shape);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
 }
 
 TEST_F(WindowSettings, LastErrorMessageStaysTerminated)

@@ -1056,7 +1056,9 @@ int Window_OnPaint(HDC dc, const RECT* rect, int force)
         if (!w.Minimised) Window_DrawInactiveImage();
         return 0;
     }
-    if (!SystemFlags.Started || force) {
+    // A shaped window keeps its picture before start-up: no background fill over it.
+    const bool unshapedBeforeStart = !SystemFlags.Started && WindowShapeState.WindowRegion == nullptr;
+    if (unshapedBeforeStart || force) {
         HBRUSH brush = GraphicsState.ClearColorSet
                            ? WinAPI.CreateSolidBrush(RGB(GraphicsState.ClearRed, GraphicsState.ClearGreen,
                                                          GraphicsState.ClearBlue))
@@ -1064,10 +1066,10 @@ int Window_OnPaint(HDC dc, const RECT* rect, int force)
         WinAPI.FillRect(dc, rect, brush);
         if (GraphicsState.ClearColorSet) WinAPI.DeleteObject(brush);
     }
-    if (!SystemFlags.Started || GetActiveDrawTarget() != -2) return 0;
+    if (unshapedBeforeStart || GetActiveDrawTarget() != -2) return 0;
     int vsyncOff = GraphicsState.VSyncOff;
     GraphicsState.VSyncOff = 1;
-    RECT client;
+    RECT client = {};
     WinAPI.GetClientRect(w.MainWindow, &client);
     uint32_t now = static_cast<uint32_t>(System_GetMillisecondClock());
     bool due = EqualRect(&client, rect) || (w.RepaintRequest && now - w.LastRepaintTime > REPAINT_INTERVAL_MS);

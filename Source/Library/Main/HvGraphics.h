@@ -70,6 +70,8 @@ struct GRAPHICS_SYSTEM_STATE {
     // The display mode full screen uses and the rectangle the screen is scaled into on it.
     DISPLAY_MODE FullScreenDisplayMode;
     RECT FullScreenScaleRect;
+    // The desktop rectangle of the monitor full screen runs on (written by the Direct3D 11 device set-up).
+    RECT FullScreenRect;
     int FullScreenScalingFilter;
     int FullScreenScalingParam;
     int ScreenWidthOrDefault;

@@ -86,3 +86,29 @@ TEST_F(ShadowMapTexture, WhileDrawnTheMapAndItsDepthBufferStayBound)
     EXPECT_EQ(D3D11State.DepthView, screenDepth);
     DisposeShadowMap(map);
 }
+
+// A map in use is bound with every draw's textures, at resource 8 + its slot behind empty slots, and sampled
+// clamped and linear, so that a user shader drawing in 2D reads it too.
+TEST_F(ShadowMapTexture, AMapInUseIsBoundWithTheDrawsOwnTextures)
+{
+    int map = CreateShadowMap(64, 32);
+    ASSERT_GE(map, 0);
+    const SHADOW_MAP_HANDLE* record = Graphics_GetShadowMapRecord(map, 0);
+    ASSERT_NE(record, nullptr);
+    ID3D11ShaderResourceView* view = Graphics_D3D11_ShadowMapResourceView(record);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(BindShadowMap(2, map), 0);
+    SetBlendState(DRAW_BLEND_ALPHA, 128);
+    ASSERT_EQ(RenderBox(10, 10, 20, 20, 0xFF0000, 1), 0);
+    EXPECT_EQ(D3D11State.Resources[8], nullptr);
+    EXPECT_EQ(D3D11State.Resources[9], nullptr);
+    EXPECT_EQ(D3D11State.Resources[10], view);
+    const D3D11_SAMPLER_DESC& sampler = D3D11State.SamplerDesc[10];
+    EXPECT_EQ(sampler.Filter, D3D11_FILTER_MIN_MAG_MIP_LINEAR);
+    for (D3D11_TEXTURE_ADDRESS_MODE mode : {sampler.AddressU, sampler.AddressV, sampler.AddressW}) {
+        EXPECT_EQ(mode, D3D11_TEXTURE_ADDRESS_CLAMP);
+    }
+    SetBlendState(DRAW_BLEND_NONE, 0);
+    BindShadowMap(2, -1);
+    DisposeShadowMap(map);
+}

@@ -5,6 +5,7 @@
 
 #include "HvGraphicsD3D11.h"
 #include "HvGraphicsPlatform.h"
+#include "HvWindow.h"
 #include "HvTestLibrary.h"
 #include "Public/HarvoGraphicsPlatform.h"
 
@@ -268,6 +269,7 @@ protected:
     }
     void TearDown() override
     {
+        Graphics_D3D11_SwapChainTarget_Release(nullptr, 0);
         D3D11_ReleaseDeviceAndAdapters();
         D3D11_FreeDLL();
         DXGI_FreeDLL(1);
@@ -295,6 +297,16 @@ TEST_F(Device, CreatedOnFeatureLevel11_0WithItsAdapter)
     EXPECT_EQ(D3D11_GetDeferredContext(), nullptr);
     EXPECT_GE(D3D11DeviceState.AdapterCount, 1);
     EXPECT_EQ(Graphics_D3D11_GetShaderModelLevel(), 500);
+}
+
+// The device comes with the swap chain of the window the library draws into, which is the current output.
+TEST_F(Device, ComesWithTheOutputWindowsSwapChainAsTheCurrentOutput)
+{
+    const SWAP_CHAIN_TARGET& target = D3D11Backend.Targets[0];
+    EXPECT_EQ(target.InUse, 1);
+    EXPECT_NE(target.SwapChain, nullptr);
+    EXPECT_EQ(target.Desc.OutputWindow, Window_GetOutputHWND());
+    EXPECT_EQ(D3D11Backend.OutputTarget, 0);
 }
 
 TEST_F(Device, ReleasingTwiceDoesNothingTheSecondTime)

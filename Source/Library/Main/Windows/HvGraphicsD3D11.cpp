@@ -408,6 +408,17 @@ const GRAPHICS_NEUTRAL_SLOT D3D11NeutralSlots[] = {
                              "a Direct3D 9 device-creation option, handed to that back-end whichever is active"),
 };
 
+// Full screen at a resolution of its own covers the desktop rectangle of the monitor in use.
+void CopyFullScreenRect()
+{
+    if (Window_IsWindowed() || !Graphics_GetFullScreenModeInEffect()) return;
+    GRAPHICS_PLATFORM_STATE& p = GraphicsPlatform;
+    if (p.Monitors == nullptr) Graphics_Platform_SetupDisplayInfo();
+    int monitor = Graphics_Platform_GetTargetMonitor();
+    if (p.Monitors == nullptr || monitor < 0 || monitor >= p.MonitorCount) return;
+    GraphicsState.FullScreenDisplayRect = p.Monitors[monitor].Rect;
+}
+
 } // namespace
 
 const GRAPHICS_NEUTRAL_SLOT_LIST GraphicsD3D11NeutralSlots = {
@@ -473,6 +484,9 @@ int Graphics_D3D11_CreateDeviceAndReadCaps()
     if (DXGI_CreateFactory(1) < 0) return -1;
     if (Graphics_D3D11_EnumAdapters() < 0) return -1;
     if (D3D11_CreateDevice() < 0) return -1;
+    if (Graphics_D3D11_SwapChainTarget_Setup(Window_GetOutputHWND(), 1) < 0) return -1;
+    D3D11Backend.OutputTarget = 0;
+    CopyFullScreenRect();
     D3D11_DEVICE_STATE& s = D3D11DeviceState;
     Graphics_D3D11_FillCaps(s.FeatureLevel, &D3D11Caps);
     D3D11State.Draw.SettingsChanged = 1;
@@ -746,7 +760,8 @@ void PublishCaps()
     out.SeparateAlphaBlendSupported = c.KeepTargetAlphaAvailable;
     out.PixelCenterCoordinates = c.NoHalfPixelOffset;
     out.ShadersAvailable = 1;
-    out.ApplicationShadersAvailable = 1;
+    // Feature levels 9_x take no application 3D shaders.
+    out.ApplicationShadersAvailable = D3D11DeviceState.FeatureLevel >= D3D_FEATURE_LEVEL_10_0 ? 1 : 0;
 }
 
 // The new device knows no light, no global ambient colour and the default material: every enabled light,
@@ -770,12 +785,10 @@ int Graphics_D3D11_SetupDevice()
 
 int Graphics_D3D11_Device_Setup()
 {
-    if (D3D11_LoadDLL() < 0 || DXGI_LoadDLL(1) < 0 || Graphics_D3D11_CreateDeviceAndReadCaps() < 0 ||
-        Graphics_D3D11_SwapChainTarget_Setup(Window_GetOutputHWND(), 1) < 0) {
+    if (D3D11_LoadDLL() < 0 || DXGI_LoadDLL(1) < 0 || Graphics_D3D11_CreateDeviceAndReadCaps() < 0) {
         Graphics_D3D11_Device_Terminate();
         return -1;
     }
-    D3D11Backend.OutputTarget = 0;
     if (Graphics_D3D11_DrawObjects_Setup() < 0) {
         Graphics_D3D11_Device_Terminate();
         return -1;

@@ -70,6 +70,9 @@ void Graphics_D3D11_ShadowMapDepth(const SHADOW_MAP_HANDLE* shadowMap, ID3D11Tex
 ID3D11ShaderResourceView* Graphics_D3D11_ShadowMapResourceView(const SHADOW_MAP_HANDLE* shadowMap);
 // Binds the views of the shadow maps in the draw state's slots for the 3D shaders; 1 when any slot holds one.
 int Graphics_D3D11_BindShadowMapViews();
+// With shadow maps in use: puts each slot's view at resource 8 + slot with a clamped linear sampler; returns
+// the resource count, count unchanged when no slot resolves.
+int Graphics_D3D11_AddShadowMapResources(ID3D11ShaderResourceView** views, int count);
 
 // ---- Vertex buffers drawn with the built-in 3D shading (HvGraphicsD3D11BufferDraw.cpp).
 // The view constant, and the projection constant rebuilt from the transform record; 0, -1 without a device.

@@ -233,4 +233,25 @@ int Graphics_D3D11_BindShadowMapViews()
     return bound;
 }
 
+int Graphics_D3D11_AddShadowMapResources(ID3D11ShaderResourceView** views, int count)
+{
+    if (GraphicsDrawState.ShadowMapSlotCount <= 0) return count;
+    // The filter mode speaks for the draw's own textures; these samplers leave it known, else every draw's
+    // prologue would set it again over all slots and undo them.
+    int filterMode = D3D11State.TextureFilterMode;
+    for (int slot = 0; slot < SHADOW_MAP_SLOTS; slot++) {
+        if (GraphicsDrawState.ShadowMapSlots[slot] <= 0) continue;
+        const SHADOW_MAP_HANDLE* shadowMap = SlotRecord(slot);
+        if (shadowMap == nullptr) continue;
+        int index = D3D11_SHADOW_MAP_RESOURCE_SLOT + slot;
+        views[index] = Graphics_D3D11_ShadowMapResourceView(shadowMap);
+        Graphics_D3D11_StateCache_SetSamplerAddressUVW(D3D11_TEXTURE_ADDRESS_CLAMP, D3D11_TEXTURE_ADDRESS_CLAMP,
+                                                       D3D11_TEXTURE_ADDRESS_CLAMP, index);
+        Graphics_D3D11_StateCache_SetSamplerFilter(D3D11_FILTER_MIN_MAG_MIP_LINEAR, index);
+        count = index + 1;
+    }
+    D3D11State.TextureFilterMode = filterMode;
+    return count;
+}
+
 } // namespace Harvo

@@ -3,13 +3,14 @@
 // viewport), the draw-mode commit that picks the pixel shader and blend row,
 // the commit before a draw, the full refresh, and the default and restored
 // device state. Owns D3D11_STATE_CACHE D3D11State.
-// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Batch,
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Batch, HvGraphicsD3D11ShadowMap,
 // HvGraphicsD3D11StateConst, HvGraphicsD3D11StateObjects,
 // HvGraphicsD3D11StateShaders, HvGraphicsWin, ../HvGraphics,
 // ../HvGraphicsTransform, ../HvModelRender;
 // reads the records of ../HvGraphicsState, HvGraphicsD3D11,
 // HvGraphicsD3D11Draw.
 #include "HvGraphicsD3D11State.h"
+#include "HvGraphicsD3D11Resource.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvModel.h"
 
@@ -710,7 +711,8 @@ int Graphics_D3D11_StateCache_ApplyDrawMode()
                      (s.DepthStencilDesc.DepthEnable && d.BlendTexture == nullptr)) ? 0 : 1;
 
     DRAW_MODE_CHOICE c = {};
-    ID3D11ShaderResourceView* views[2] = {d.TextureView, d.BlendTextureView};
+    ID3D11ShaderResourceView* views[D3D11_SHADOW_MAP_RESOURCE_SLOT + SHADOW_MAP_SLOTS] = {d.TextureView,
+                                                                                     d.BlendTextureView};
     int viewCount = 0;
     // Slice -1: the untextured table; 0 a texture alone; 1-3 with a blend texture of type 0-2.
     int slice = -1;
@@ -754,6 +756,7 @@ int Graphics_D3D11_StateCache_ApplyDrawMode()
     Graphics_D3D11_VertexBatch_Map();
     s.AlphaTestOn = c.AlphaOn;
     s.AlphaTestIndex = alphaIndex;
+    viewCount = Graphics_D3D11_AddShadowMapResources(views, viewCount);
 
     if (viewCount > 0) Graphics_D3D11_StateCache_SetShaderResources(0, viewCount, views);
     if (c.AlphaOn) {

@@ -3,7 +3,7 @@
 // swap chain's back buffer at present), the simple-transfer blit that copies
 // it, the present itself, and the set-up and release of the drawing half's
 // device objects. Owns D3D11_SCREEN_BUFFERS D3D11Screen.
-// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11* (11 files),
+// Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11* (12 files),
 // HvGraphicsWin, HvModelD3D11, HvToolbar, HvWindowSettings, HvWindowStyle,
 // ../HvBaseImageConvert, ../HvGraphics, ../HvGraphicsDisplay,
 // ../HvGraphicsGraphFormat, ../HvGraphicsPixel, ../HvGraphicsScreen,
@@ -11,6 +11,7 @@
 // HvWindow, HvWindowShape, ../HvGraphicsState.
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11State.h"
+#include "HvGraphicsD3D11Texture.h"
 #include "HvModelD3D11.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvGraphicsGraph.h"
@@ -794,6 +795,7 @@ void Graphics_D3D11_DrawObjects_Release()
 {
     MV1_D3D11_ReleaseBoneBuffer();
     Graphics_D3D11_SimpleTransferBlt_Release();
+    Graphics_D3D11_Texture_TerminateCommonBuffer();
     Graphics_D3D11_StateCache_ReleaseSamplerStates();
     Graphics_D3D11_StateCache_ReleaseRasterizerStates();
     Graphics_D3D11_StateCache_ReleaseDepthStencilStates();
@@ -802,14 +804,16 @@ void Graphics_D3D11_DrawObjects_Release()
     Graphics_D3D11_GeneralIndexBuffer_Release(DXGI_FORMAT_R16_UINT);
     Graphics_D3D11_GeneralIndexBuffer_Release(DXGI_FORMAT_R32_UINT);
     Graphics_D3D11_VertexBatch_ReleaseBuffer();
-    if (D3D11_IsDeviceCreated()) {
-        Graphics_D3D11_InputLayout_Release();
-        Graphics_D3D11_Shader_Terminate();
-    }
+    if (D3D11_IsDeviceCreated()) Graphics_D3D11_InputLayout_Release();
+    Graphics_D3D11_InputLayout_Model_Release();
+    if (D3D11_IsDeviceCreated()) Graphics_D3D11_Shader_Terminate();
     Graphics_D3D11_ConstantBuffer_ReleaseBuiltIn();
+}
+
+void Graphics_D3D11_ScreenObjects_Release()
+{
     Graphics_D3D11_DepthBuffer_Release();
     Graphics_D3D11_ReleaseSubBackBuffer();
-    Graphics_D3D11_StateCache_Forget();
 }
 
 } // namespace Harvo

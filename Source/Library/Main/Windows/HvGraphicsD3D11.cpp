@@ -9,10 +9,10 @@
 // ../HvModelBase, ../HvSystem, HvD3D11Wrap, HvD3D11WrapContext,
 // HvGraphicsD3D11Billboard, HvGraphicsD3D11Caps, HvGraphicsD3D11Desktop,
 // HvGraphicsD3D11Draw, HvGraphicsD3D11DrawGraph, HvGraphicsD3D11DrawShape,
-// HvGraphicsD3D11InputLayout, HvGraphicsD3D11Present, HvGraphicsD3D11ReadBack,
+// HvGraphicsD3D11Present, HvGraphicsD3D11ReadBack,
 // HvGraphicsD3D11Shader, HvGraphicsD3D11ShaderDraw, HvGraphicsD3D11StateCache,
 // HvGraphicsD3D11StateConst, HvGraphicsD3D11Target, HvGraphicsD3D11Texture,
-// HvGraphicsD3D11Upload, HvGraphicsD3D11VertexArray, HvGraphicsWin,
+// HvGraphicsD3D11VertexArray, HvGraphicsWin,
 // HvWindowSettings, HvWindowStyle; reads the records of HvWindow.
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D11DrawGraph.h"
@@ -806,16 +806,16 @@ int Graphics_D3D11_Device_Terminate()
     SWAP_CHAIN_TARGET& main = b.Targets[0];
     MV1_ReleaseAllVertexBuffers();
     Graphics_D3D11_UnlockDrawTarget();
+    // Graph textures would outlive the device at shut-down.
     Graphics_D3D11_ReleaseGraphHandleTextures();
-    Graphics_D3D11_Texture_TerminateCommonBuffer();
     Graphics_D3D11_DrawObjects_Release();
-    Graphics_D3D11_MaxLuminanceTexture_Release();
     if (b.ExclusiveFullScreen) {
         b.ExclusiveFullScreen = 0;
         if (main.SwapChain != nullptr) DXGISwapChain_SetFullscreenState(main.SwapChain, 0, nullptr);
     }
+    Graphics_D3D11_ScreenObjects_Release();
+    Graphics_D3D11_MaxLuminanceTexture_Release();
     ReleaseAllTargets();
-    Graphics_D3D11_InputLayout_Model_Release();
     D3D11_ReleaseDeviceAndAdapters();
     // Native objects the application was given belong to the device that goes.
     D3D11Screen.Uniform = UNIFORM_SCREEN_STATE{};
@@ -823,6 +823,7 @@ int Graphics_D3D11_Device_Terminate()
     D3D11_FreeDLL();
     DXGI_FreeDLL(1);
     D3D11_LogObjectCount();
+    Graphics_D3D11_StateCache_Forget();
     GraphicsState.HardwareFlag = 0;
     return 0;
 }

@@ -15,6 +15,7 @@
 // HvWindowShape.
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11State.h"
+#include "HvGraphicsD3D11Texture.h"
 #include "HvModelD3D11.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvGraphicsGraph.h"
@@ -838,6 +839,7 @@ void Graphics_D3D11_DrawObjects_Release()
 {
     MV1_D3D11_ReleaseBoneBuffer();
     Graphics_D3D11_SimpleTransferBlt_Release();
+    Graphics_D3D11_Texture_TerminateCommonBuffer();
     Graphics_D3D11_StateCache_ReleaseSamplerStates();
     Graphics_D3D11_StateCache_ReleaseRasterizerStates();
     Graphics_D3D11_StateCache_ReleaseDepthStencilStates();
@@ -846,14 +848,16 @@ void Graphics_D3D11_DrawObjects_Release()
     Graphics_D3D11_GeneralIndexBuffer_Release(DXGI_FORMAT_R16_UINT);
     Graphics_D3D11_GeneralIndexBuffer_Release(DXGI_FORMAT_R32_UINT);
     Graphics_D3D11_VertexBatch_ReleaseBuffer();
-    if (D3D11_IsDeviceCreated()) {
-        Graphics_D3D11_InputLayout_Release();
-        Graphics_D3D11_Shader_Terminate();
-    }
+    if (D3D11_IsDeviceCreated()) Graphics_D3D11_InputLayout_Release();
+    Graphics_D3D11_InputLayout_Model_Release();
+    if (D3D11_IsDeviceCreated()) Graphics_D3D11_Shader_Terminate();
     Graphics_D3D11_ConstantBuffer_ReleaseBuiltIn();
+}
+
+void Graphics_D3D11_ScreenObjects_Release()
+{
     Graphics_D3D11_DepthBuffer_Release();
     Graphics_D3D11_ReleaseSubBackBuffer();
-    Graphics_D3D11_StateCache_Forget();
 }
 
 } // namespace Harvo

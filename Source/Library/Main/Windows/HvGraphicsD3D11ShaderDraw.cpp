@@ -4,12 +4,12 @@
 // of shader vertices, with or without an index buffer. Also the body table
 // entries of the device-resource files.
 // Calls: ../HvGraphicsBuffer, ../HvGraphicsDraw2D, ../HvGraphicsGraph,
-// ../HvGraphicsShadowMap, HvD3D11Wrap, HvGraphicsD3D11Batch,
+// ../HvGraphicsShadowMap, ../HvHandle, HvD3D11Wrap, HvGraphicsD3D11Batch,
 // HvGraphicsD3D11Buffer, HvGraphicsD3D11BufferDraw, HvGraphicsD3D11ShadowMap,
 // HvGraphicsD3D11StateCache, HvGraphicsD3D11StateConst,
 // HvGraphicsD3D11StateShaders, HvGraphicsD3D11Submit,
-// HvGraphicsD3D11UserShader; reads the records of ../HvGraphicsShader,
-// ../HvHandle, HvGraphicsD3D11Draw.
+// HvGraphicsD3D11Texture, HvGraphicsD3D11UserShader; reads the records of
+// ../HvGraphicsShader, HvGraphicsD3D11Draw.
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphicsGraph.h"
@@ -205,6 +205,17 @@ void ForEachHandle(int type, VISIT visit)
     }
 }
 
+// As ForEachHandle, after each handle's loads are done: a load still running
+// would write into the objects being released.
+template <typename VISIT>
+void ForEachLoadedHandle(int type, VISIT visit)
+{
+    ForEachHandle(type, [&visit](HANDLE_HEADER* block) {
+        Handle_WaitAsyncLoad(block->Handle);
+        visit(block);
+    });
+}
+
 D3D11_CONSTANT_BUFFER* ConstantsOf(HANDLE_HEADER* block)
 {
     return static_cast<D3D11_CONSTANT_BUFFER*>(*reinterpret_cast<SHADER_CONSTANT_BUFFER_HANDLE*>(block)->BackEnd);
@@ -214,20 +225,22 @@ D3D11_CONSTANT_BUFFER* ConstantsOf(HANDLE_HEADER* block)
 
 void Graphics_D3D11_ReleaseHandleDeviceObjects()
 {
-    ForEachHandle(HANDLE_TYPE_VERTEXBUFFER, [](HANDLE_HEADER* block) {
-        Graphics_D3D11_ReleaseVertexBuffer(reinterpret_cast<VERTEX_BUFFER_HANDLE*>(block));
-    });
-    ForEachHandle(HANDLE_TYPE_INDEXBUFFER, [](HANDLE_HEADER* block) {
-        Graphics_D3D11_ReleaseIndexBuffer(reinterpret_cast<INDEX_BUFFER_HANDLE*>(block));
-    });
-    ForEachHandle(HANDLE_TYPE_SHADER, [](HANDLE_HEADER* block) {
-        Graphics_D3D11_ReleaseShader(reinterpret_cast<SHADER_HANDLE*>(block));
-    });
-    ForEachHandle(HANDLE_TYPE_SHADOWMAP, [](HANDLE_HEADER* block) {
+    ForEachLoadedHandle(HANDLE_TYPE_GRAPH, [](HANDLE_HEADER*) {});
+    Graphics_D3D11_ReleaseGraphHandleTextures();
+    ForEachLoadedHandle(HANDLE_TYPE_SHADOWMAP, [](HANDLE_HEADER* block) {
         Graphics_D3D11_ReleaseShadowMapTexture(reinterpret_cast<SHADOW_MAP_HANDLE*>(block));
     });
+    ForEachLoadedHandle(HANDLE_TYPE_VERTEXBUFFER, [](HANDLE_HEADER* block) {
+        Graphics_D3D11_ReleaseVertexBuffer(reinterpret_cast<VERTEX_BUFFER_HANDLE*>(block));
+    });
+    ForEachLoadedHandle(HANDLE_TYPE_INDEXBUFFER, [](HANDLE_HEADER* block) {
+        Graphics_D3D11_ReleaseIndexBuffer(reinterpret_cast<INDEX_BUFFER_HANDLE*>(block));
+    });
+    ForEachLoadedHandle(HANDLE_TYPE_SHADER, [](HANDLE_HEADER* block) {
+        Graphics_D3D11_ReleaseShader(reinterpret_cast<SHADER_HANDLE*>(block));
+    });
     // Constant buffers keep their records and copies; only the device buffer goes with the device.
-    ForEachHandle(HANDLE_TYPE_SHADERCONSTANTBUFFER, [](HANDLE_HEADER* block) {
+    ForEachLoadedHandle(HANDLE_TYPE_SHADERCONSTANTBUFFER, [](HANDLE_HEADER* block) {
         D3D11_CONSTANT_BUFFER* constants = ConstantsOf(block);
         if (constants != nullptr) D3D11_ReleaseObject(constants->Buffer, D3D11Buffer_Release);
     });

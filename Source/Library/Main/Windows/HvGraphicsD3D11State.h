@@ -584,9 +584,12 @@ int Graphics_D3D11_SimpleTransferBlt(ID3D11Texture2D* source, ID3D11ShaderResour
                                      ID3D11ShaderResourceView* blendView, const RECT* blendRect,
                                      const void* customVertices, ID3D11Texture2D* third,
                                      ID3D11ShaderResourceView* thirdView, uint8_t wrapThird);
-// Device set-up steps d to g of the back-end and their release.
+// Device set-up steps d to g of the back-end and their release: the draw
+// objects go before the full-screen switch, the screen's depth buffer and
+// virtual screen after it.
 int Graphics_D3D11_DrawObjects_Setup();
 void Graphics_D3D11_DrawObjects_Release();
+void Graphics_D3D11_ScreenObjects_Release();
 
 // ---- Drawing bodies ------------------------------------------------------
 

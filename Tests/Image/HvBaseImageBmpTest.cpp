@@ -231,6 +231,33 @@ TEST(BmpReader, AGapAfterThePaletteIsPassedOver)
     }
 }
 
+// The colours-used field does not size the palette: a 4-bit file always takes 16
+// entries from behind the header, those past a short palette coming from the
+// bytes that follow it, and indices past the colours it declares are kept.
+TEST(BmpReader, PalettesTakeEveryEntryOfTheBitCountWhateverTheColoursUsed)
+{
+    for (uint32_t declared : {2u, 300u}) {
+        SCOPED_TRACE(declared);
+        ByteWriter w;
+        uint32_t offset = 14 + 40 + 2 * 4;
+        w.Text("BM").U32(offset + 64).U32(0).U32(offset);
+        w.U32(40).U32(2).U32(1).U16(1).U16(4).U32(0).U32(4).U32(0).U32(0).U32(declared).U32(0);
+        w.U32(0x000000).U32(0xFFFFFF);
+        // The pixel row (indices 1 and 5), then bytes the palette's tail reads.
+        w.Raw({0x15, 0, 0, 0});
+        for (int i = 0; i < 15; i++) w.U32(0x00102030u + static_cast<uint32_t>(i));
+        ImageHolder image;
+        ASSERT_EQ(ReadWith(BaseImage_ReadBmp, w.Data, image.get()), 0);
+        const uint8_t* row = static_cast<const uint8_t*>(image->GraphData);
+        EXPECT_EQ(row[0], 1);
+        EXPECT_EQ(row[1], 5);
+        EXPECT_EQ(image->ColorData.Palette[1], 0xFFFFFFu);
+        EXPECT_EQ(image->ColorData.Palette[2], 0x15u) << "the first pixel bytes";
+        EXPECT_EQ(image->ColorData.Palette[5], 0x102032u);
+        EXPECT_EQ(image->ColorData.Palette[15], 0x10203Cu) << "16 entries";
+    }
+}
+
 TEST(BmpReader, RunLengthCodesStayInsideTheImage)
 {
     BMP_SPEC s;

@@ -301,6 +301,38 @@ TEST(BmpReader, RunLengthCodesStayInsideTheImage)
     EXPECT_EQ(nibbles->ColorData.MaxPaletteNo, 255);
 }
 
+// A run-length file decodes by its compression alone, whatever bit count it
+// declares; a palette its bit count does not bring stays black.
+TEST(BmpReader, RunLengthFilesDecodeByTheirCompressionWhateverTheBitCount)
+{
+    const struct {
+        uint32_t Compression;
+        int Bits;
+        Bytes Codes;
+        uint8_t Expected[4];
+        uint32_t Entry1;
+    } cases[] = {
+        {1, 4, {3, 200, 0, 1}, {200, 200, 200, 0}, 0x010101},
+        {2, 8, {4, 0x12, 0, 1}, {1, 2, 1, 2}, 0x010101},
+        {1, 24, {2, 7, 0, 1}, {7, 7, 0, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Bits);
+        BMP_SPEC s;
+        s.Width = 4;
+        s.Height = 1;
+        s.Bits = c.Bits;
+        s.Compression = c.Compression;
+        if (c.Bits <= 8) s.Table = Grey(1 << c.Bits);
+        s.Pixels = c.Codes;
+        ImageHolder image;
+        ASSERT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(s), image.get()), 0);
+        EXPECT_EQ(image->ColorData.PixelByte, 1);
+        EXPECT_EQ(0, memcmp(image->GraphData, c.Expected, 4));
+        EXPECT_EQ(image->ColorData.Palette[1], c.Entry1);
+    }
+}
+
 TEST(BmpReader, TwoBitFilesAndOtherMasksReadAsTheyStand)
 {
     BMP_SPEC s;

@@ -109,7 +109,9 @@ int ReadHeaderFields(DATA_STREAM* stream, int64_t streamSize, BMP_HEADER* h)
     bool os2 = headerSize > INFO_HEADER_BYTES && headerSize <= 64;
     uint32_t c = h->Compression;
     bool fields = c == BMP_BITFIELDS || c == BMP_ALPHABITFIELDS;
-    if (c == BMP_RLE8 ? bits != 8 : c == BMP_RLE4 ? bits != 4 : fields ? (bits != 16 && bits != 32) || os2 : c != BMP_RGB) {
+    // Run-length files decode by their compression whatever bit count they declare.
+    bool runLength = c == BMP_RLE8 || c == BMP_RLE4;
+    if (!runLength && (fields ? (bits != 16 && bits != 32) || os2 : c != BMP_RGB)) {
         return -1;
     }
     int64_t at = infoStart + headerSize;

@@ -368,6 +368,17 @@ TEST(BmpReader, TwoBitFilesAndOtherMasksReadAsTheyStand)
     ImageHolder safe;
     EXPECT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(mismatched), safe.get()), -1) << "32-bit masks on a 16-bit file";
     EXPECT_EQ(safe->GraphData, nullptr);
+
+    // 16-bit masks on a 32-bit file keep 4-byte pixels: the second pixel is green, not the first one's padding.
+    BMP_SPEC wide = fields;
+    wide.Width = 2;
+    wide.Table = {0xF800, 0x7E0, 0x1F};
+    wide.Pixels = {0x1F, 0xF8, 0, 0, 0xE0, 0x07, 0, 0};
+    ImageHolder four;
+    ASSERT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(wide), four.get()), 0);
+    EXPECT_EQ(four->ColorData.PixelByte, 4);
+    RGBA second = PixelOf(four.get(), 1, 0);
+    EXPECT_EQ((RGBA{second.R, second.G, second.B, 0}), (RGBA{0, 255, 0, 0})) << "16-bit masks on a 32-bit file";
 }
 
 TEST(BmpReader, LongHeadersTakeMasksFromOffset54)

@@ -439,7 +439,7 @@ TEST(BmpReader, DamagedAndTruncatedFilesAreRefusedOrPadded)
     } damages[] = {
         {"zero width", 18, 0},           {"negative width", 18, 0xFFFFFFFF}, {"zero height", 22, 0},
         {"huge width", 18, 0x7FFFFFFF},  {"huge height", 22, 0x80000001},    {"zero bit count", 28, 0},
-        {"offset past the end", 10, 0x10000},
+        {"offset past the end", 10, 0x10000}, {"bit fields on 24 bits", 30, 3},    {"unknown compression", 30, 9},
     };
     for (const auto& d : damages) {
         Bytes bad = file;

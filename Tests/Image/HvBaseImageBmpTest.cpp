@@ -231,6 +231,33 @@ TEST(BmpReader, AGapAfterThePaletteIsPassedOver)
     }
 }
 
+// The colours-used field does not size the palette: a 4-bit file always takes 16
+// entries from behind the header, those past a short palette coming from the
+// bytes that follow it, and indices past the colours it declares are kept.
+TEST(BmpReader, PalettesTakeEveryEntryOfTheBitCountWhateverTheColoursUsed)
+{
+    for (uint32_t declared : {2u, 300u}) {
+        SCOPED_TRACE(declared);
+        ByteWriter w;
+        uint32_t offset = 14 + 40 + 2 * 4;
+        w.Text("BM").U32(offset + 64).U32(0).U32(offset);
+        w.U32(40).U32(2).U32(1).U16(1).U16(4).U32(0).U32(4).U32(0).U32(0).U32(declared).U32(0);
+        w.U32(0x000000).U32(0xFFFFFF);
+        // The pixel row (indices 1 and 5), then bytes the palette's tail reads.
+        w.Raw({0x15, 0, 0, 0});
+        for (int i = 0; i < 15; i++) w.U32(0x00102030u + static_cast<uint32_t>(i));
+        ImageHolder image;
+        ASSERT_EQ(ReadWith(BaseImage_ReadBmp, w.Data, image.get()), 0);
+        const uint8_t* row = static_cast<const uint8_t*>(image->GraphData);
+        EXPECT_EQ(row[0], 1);
+        EXPECT_EQ(row[1], 5);
+        EXPECT_EQ(image->ColorData.Palette[1], 0xFFFFFFu);
+        EXPECT_EQ(image->ColorData.Palette[2], 0x15u) << "the first pixel bytes";
+        EXPECT_EQ(image->ColorData.Palette[5], 0x102032u);
+        EXPECT_EQ(image->ColorData.Palette[15], 0x10203Cu) << "16 entries";
+    }
+}
+
 TEST(BmpReader, RunLengthCodesStayInsideTheImage)
 {
     BMP_SPEC s;
@@ -274,6 +301,38 @@ TEST(BmpReader, RunLengthCodesStayInsideTheImage)
     EXPECT_EQ(nibbles->ColorData.MaxPaletteNo, 255);
 }
 
+// A run-length file decodes by its compression alone, whatever bit count it
+// declares; a palette its bit count does not bring stays black.
+TEST(BmpReader, RunLengthFilesDecodeByTheirCompressionWhateverTheBitCount)
+{
+    const struct {
+        uint32_t Compression;
+        int Bits;
+        Bytes Codes;
+        uint8_t Expected[4];
+        uint32_t Entry1;
+    } cases[] = {
+        {1, 4, {3, 200, 0, 1}, {200, 200, 200, 0}, 0x010101},
+        {2, 8, {4, 0x12, 0, 1}, {1, 2, 1, 2}, 0x010101},
+        {1, 24, {2, 7, 0, 1}, {7, 7, 0, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Bits);
+        BMP_SPEC s;
+        s.Width = 4;
+        s.Height = 1;
+        s.Bits = c.Bits;
+        s.Compression = c.Compression;
+        if (c.Bits <= 8) s.Table = Grey(1 << c.Bits);
+        s.Pixels = c.Codes;
+        ImageHolder image;
+        ASSERT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(s), image.get()), 0);
+        EXPECT_EQ(image->ColorData.PixelByte, 1);
+        EXPECT_EQ(0, memcmp(image->GraphData, c.Expected, 4));
+        EXPECT_EQ(image->ColorData.Palette[1], c.Entry1);
+    }
+}
+
 TEST(BmpReader, TwoBitFilesAndOtherMasksReadAsTheyStand)
 {
     BMP_SPEC s;
@@ -309,6 +368,17 @@ TEST(BmpReader, TwoBitFilesAndOtherMasksReadAsTheyStand)
     ImageHolder safe;
     EXPECT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(mismatched), safe.get()), -1) << "32-bit masks on a 16-bit file";
     EXPECT_EQ(safe->GraphData, nullptr);
+
+    // 16-bit masks on a 32-bit file keep 4-byte pixels: the second pixel is green, not the first one's padding.
+    BMP_SPEC wide = fields;
+    wide.Width = 2;
+    wide.Table = {0xF800, 0x7E0, 0x1F};
+    wide.Pixels = {0x1F, 0xF8, 0, 0, 0xE0, 0x07, 0, 0};
+    ImageHolder four;
+    ASSERT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(wide), four.get()), 0);
+    EXPECT_EQ(four->ColorData.PixelByte, 4);
+    RGBA second = PixelOf(four.get(), 1, 0);
+    EXPECT_EQ((RGBA{second.R, second.G, second.B, 0}), (RGBA{0, 255, 0, 0})) << "16-bit masks on a 32-bit file";
 }
 
 TEST(BmpReader, LongHeadersTakeMasksFromOffset54)
@@ -369,7 +439,7 @@ TEST(BmpReader, DamagedAndTruncatedFilesAreRefusedOrPadded)
     } damages[] = {
         {"zero width", 18, 0},           {"negative width", 18, 0xFFFFFFFF}, {"zero height", 22, 0},
         {"huge width", 18, 0x7FFFFFFF},  {"huge height", 22, 0x80000001},    {"zero bit count", 28, 0},
-        {"offset past the end", 10, 0x10000},
+        {"offset past the end", 10, 0x10000}, {"bit fields on 24 bits", 30, 3},    {"unknown compression", 30, 9},
     };
     for (const auto& d : damages) {
         Bytes bad = file;

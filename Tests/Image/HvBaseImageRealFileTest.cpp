@@ -571,8 +571,8 @@ TEST(RealFiles, DdsMatchesTheReferences)
 TEST(RealFiles, BrokenFilesFailTheLoad)
 {
     const char* broken[] = {
-        "bmp/b/badbitcount.bmp", "bmp/b/badheadersize.bmp", "bmp/b/badpalettesize.bmp",
-        "bmp/b/badrle.bmp", "bmp/b/badwidth.bmp", "bmp/b/pal8badindex.bmp", "bmp/b/reallybig.bmp",
+        "bmp/b/badbitcount.bmp", "bmp/b/badheadersize.bmp",
+        "bmp/b/badrle.bmp", "bmp/b/badwidth.bmp", "bmp/b/reallybig.bmp",
         "cross_scan_line_truncated.tga", "truncated_jpeg.jpg", "truncated_image.png", "unimplemented_pixel_format.dds", "bc5_snorm.dds", "bc6h_sf.dds",
     };
     for (const char* name : broken) EXPECT_TRUE(LoadFails(Pillow(name)));

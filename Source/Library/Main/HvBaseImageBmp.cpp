@@ -109,7 +109,9 @@ int ReadHeaderFields(DATA_STREAM* stream, int64_t streamSize, BMP_HEADER* h)
     bool os2 = headerSize > INFO_HEADER_BYTES && headerSize <= 64;
     uint32_t c = h->Compression;
     bool fields = c == BMP_BITFIELDS || c == BMP_ALPHABITFIELDS;
-    if (c == BMP_RLE8 ? bits != 8 : c == BMP_RLE4 ? bits != 4 : fields ? (bits != 16 && bits != 32) || os2 : c != BMP_RGB) {
+    // Run-length files decode by their compression whatever bit count they declare.
+    bool runLength = c == BMP_RLE8 || c == BMP_RLE4;
+    if (!runLength && (fields ? (bits != 16 && bits != 32) || os2 : c != BMP_RGB)) {
         return -1;
     }
     int64_t at = infoStart + headerSize;
@@ -127,25 +129,20 @@ int ReadHeaderFields(DATA_STREAM* stream, int64_t streamSize, BMP_HEADER* h)
     }
     int64_t dataOffset = hasFileHeader ? static_cast<int64_t>(Bytes_ReadLE32(file + 10)) : -1;
     if (bits <= 8) {
+        // A palette file always brings 2^bits entries from behind the header (entries past the
+        // colours it uses hold whatever follows them); a short read is taken as far as it goes.
         int entryBytes = core ? 3 : 4;
-        int64_t declared = core || headerSize < 36 ? 0 : Bytes_ReadLE32(info + 32);
-        int64_t count = declared == 0 ? int64_t(1) << bits : declared;
-        // Declared colours that do not fit before the pixels (or the end) make the header broken.
-        int64_t paletteEnd = dataOffset > at ? dataOffset : streamSize;
-        if (declared != 0 && at + declared * entryBytes > paletteEnd) return -1;
-        // A palette may be shorter than the colours declared where the pixel data starts early.
-        if (dataOffset > at && (dataOffset - at) / entryBytes < count) count = (dataOffset - at) / entryBytes;
-        if (at + count * entryBytes > streamSize || count <= 0) return -1;
-        if (count > (int64_t(1) << bits)) count = int64_t(1) << bits;
-        uint8_t entries[256 * 4];
-        if (ops.Read(entries, static_cast<size_t>(count * entryBytes), 1, s) != 1) return -1;
+        int64_t count = int64_t(1) << bits;
+        uint8_t entries[256 * 4] = {};
+        if (ops.Read(entries, 1, static_cast<size_t>(count * entryBytes), s) == 0) return -1;
         for (int i = 0; i < count; i++) {
             const uint8_t* e = entries + i * entryBytes;
             h->Palette[i] = static_cast<uint32_t>(e[0] | e[1] << 8 | e[2] << 16);
         }
         h->PaletteEntries = static_cast<int>(count);
-        if (declared != 0) at += declared * entryBytes;
-        else at += count * entryBytes;
+        // Without a file header the pixels follow the colours the DIB declares.
+        int64_t declared = core || headerSize < 36 ? 0 : Bytes_ReadLE32(info + 32);
+        at += (declared != 0 ? declared : count) * entryBytes;
     }
     h->DataOffset = dataOffset >= 0 ? dataOffset : at;
     return h->DataOffset <= streamSize ? 0 : -1;
@@ -243,18 +240,6 @@ void CopyPalette(COLOR_FORMAT_DESC* format, const BMP_HEADER& h, int highest)
     BaseImage_DescribePal8KeepPalette(format);
     for (int i = 0; i < h.PaletteEntries; i++) format->Palette[i] = h.Palette[i];
     format->MaxPaletteNo = highest;
-}
-
-// True when every index of the palette image lies inside the file's palette.
-bool IndicesInPalette(const BMP_READ& r, int pitch, int entries)
-{
-    for (int y = 0; y < r.Height; y++) {
-        const uint8_t* row = r.Pixels + static_cast<ptrdiff_t>(y) * pitch;
-        for (int x = 0; x < r.Width; x++) {
-            if (row[x] >= entries) return false;
-        }
-    }
-    return true;
 }
 
 struct BITFIELD_LAYOUT {
@@ -386,7 +371,6 @@ int BaseImage_ReadBmp(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     COLOR_FORMAT_DESC& format = image->ColorData;
     int pitch = static_cast<int>(r.RowSize);
     int widthPitch = (r.Width + 3) / 4 * 4;
-    bool palette = r.BitCount <= 8;
     if (h.Compression == BMP_RLE8 || h.Compression == BMP_RLE4) {
         pitch = widthPitch;
         CopyPalette(&format, h, 255);
@@ -432,7 +416,6 @@ int BaseImage_ReadBmp(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
         if (!headerOnly && TopDownRows(&r) != 0) return Fail(&r);
         BaseImage_DescribeFromMasks(&format, r.BitCount, h.Masks[0], h.Masks[1], h.Masks[2], h.Masks[3], 0, 0, 0);
     }
-    if (palette && !headerOnly && !IndicesInPalette(r, pitch, h.PaletteEntries)) return Fail(&r);
     image->Width = r.Width;
     image->Height = r.Height;
     image->Pitch = pitch;

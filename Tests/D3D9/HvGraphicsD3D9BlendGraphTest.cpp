@@ -161,11 +161,13 @@ TEST_F(D3D9BlendGraph, SoftWipeRampsTheAlphaAroundTheBorder)
 TEST_F(D3D9BlendGraph, OffsetAndScreenModeMoveTheBlendGraph)
 {
     struct CASE {
-        int Offset, CoordMode, FirstShown;
+        int Offset, CoordMode, FirstShown, Sampling;
     };
-    // Graph at x = 20, border 128 at blend column 16.
-    const CASE cases[] = {{0, 0, 16}, {4, 0, 12}, {0, 1, 0}, {26, 1, 22}};
+    // Graph at x = 20, border 128 at blend column 16. Under linear sampling a blend coordinate off the texel
+    // centres mixes column 16 with column 15 and falls below the border.
+    const CASE cases[] = {{0, 0, 16, 0}, {4, 0, 12, 0}, {0, 1, 0, 0}, {26, 1, 22, 0}, {4, 0, 12, 1}, {26, 1, 22, 1}};
     for (const CASE& c : cases) {
+        SetDrawSamplingMode(c.Sampling);
         SetBlendGraphCoordMode(c.CoordMode);
         SetBlendGraphOffset(c.Offset, 0);
         ASSERT_EQ(SetBlendGraphWithKind(Ramp, 1, 128, 1), 0);
@@ -173,9 +175,10 @@ TEST_F(D3D9BlendGraph, OffsetAndScreenModeMoveTheBlendGraph)
         for (int x = 0; x < SIDE; x++) {
             bool shown = x >= c.FirstShown;
             EXPECT_EQ(Got(20 + x, 20).R, shown ? 200 : 20) << "offset " << c.Offset << ", mode " << c.CoordMode
-                                                           << ", x " << x;
+                                                           << ", sampling " << c.Sampling << ", x " << x;
         }
     }
+    SetDrawSamplingMode(0);
     SetBlendGraphCoordMode(0);
     SetBlendGraphOffset(0, 0);
 }

@@ -291,6 +291,33 @@ TEST_F(D3D9Scene, BufferHandlesDrawFromTheDeviceAndRefuseRangesOutside)
     EXPECT_EQ(DisposeIndexBuffer(list), 0);
 }
 
+// The device buffer takes a run of elements only when the whole run lies inside it: a lock reaching past
+// its end is not asked for.
+TEST_F(D3D9Scene, DeviceBufferFillsPastTheEndAreRefused)
+{
+    int vertices = MakeVertexBuffer(16, 0);
+    int list = MakeIndexBuffer(16, 0);
+    ASSERT_GE(vertices, 0);
+    ASSERT_GE(list, 0);
+    VERTEX_BUFFER_HANDLE* vertexRecord = Graphics_GetVertexBufferRecord(vertices, 0);
+    INDEX_BUFFER_HANDLE* indexRecord = Graphics_GetIndexBufferRecord(list, 0);
+    ASSERT_NE(vertexRecord, nullptr);
+    ASSERT_NE(indexRecord, nullptr);
+    const std::vector<uint8_t> data(17 * 64, 0xAB);
+    struct RUN {
+        int First, Count, Result;
+    };
+    const RUN runs[] = {{13, 3, 0}, {0, 16, 0}, {14, 3, -1}, {16, 1, -1}, {-1, 2, -1}, {0, 17, -1}};
+    for (const RUN& r : runs) {
+        EXPECT_EQ(Graphics_Platform_SetVertexBufferData(vertexRecord, r.First, data.data(), r.Count), r.Result)
+            << "vertices " << r.First << ", " << r.Count;
+        EXPECT_EQ(Graphics_Platform_SetIndexBufferData(indexRecord, r.First, data.data(), r.Count), r.Result)
+            << "indices " << r.First << ", " << r.Count;
+    }
+    EXPECT_EQ(DisposeVertexBuffer(vertices), 0);
+    EXPECT_EQ(DisposeIndexBuffer(list), 0);
+}
+
 TEST_F(D3D9Scene, LinesAndPixelsShareOneBatchAfterA2DBox)
 {
     ASSERT_EQ(RenderBox(0, 0, 4, 4, MakeColorCode(1, 2, 3), 1), 0);

@@ -7,6 +7,7 @@
 #include "HvBaseImage.h"
 #include "HvGraphicsGraph.h"
 #include "HvShapeWalk.h"
+#include "HvSystem.h"
 #include "HvTestEntries.h"
 #include "HvWinAPI.h"
 #include "HvGraphicsShader.h"
@@ -574,6 +575,23 @@ TEST_F(D3D9Device, TrianglesAndQuadranglesCoverTheirInside)
     EXPECT_TRUE(Near(At(p, width, 299, 59), 0, 0, 255, 0));
     EXPECT_TRUE(Near(At(p, width, 300, 30), 0, 0, 0, 0));
     EXPECT_TRUE(Near(At(p, width, 250, 60), 0, 0, 0, 0));
+}
+
+// Once a quit is requested the vertices waiting in the batch are dropped, not drawn; drawing after the
+// request is withdrawn reaches the target again.
+TEST_F(D3D9Device, AQuitRequestDropsTheWaitingBatch)
+{
+    ASSERT_EQ(RenderBox(10, 10, 20, 20, MakeColorCode(255, 255, 255), 1), 0);
+    SystemFlags.QuitRequested = 1;
+    EXPECT_EQ(Graphics_D3D9_FlushVertexBatch(0), 0);
+    SystemFlags.QuitRequested = 0;
+    EXPECT_EQ(Graphics_D3D9_FlushVertexBatch(0), 0);
+    ASSERT_EQ(RenderBox(30, 10, 40, 20, MakeColorCode(0, 255, 0), 1), 0);
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(p.empty());
+    EXPECT_TRUE(Near(At(p, width, 15, 15), 0, 0, 0, 0)) << "dropped";
+    EXPECT_TRUE(Near(At(p, width, 35, 15), 0, 255, 0, 0)) << "drawn after the request";
 }
 
 // A filled triangle goes into the batch turned so that the culling mode in force would keep it: its last two

@@ -4,15 +4,17 @@
 // (blend, bright, alpha test, custom blend, draw area, sampling). Owns the
 // batch record.
 // Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9BaseShader,
-// HvGraphicsD3D9StateCache, HvGraphicsD3D9Transform, HvThreadWin; reads the
-// records of ../HvGraphics, ../HvGraphicsState.
+// HvGraphicsD3D9StateCache, HvGraphicsD3D9Transform, HvThreadWin, ../HvASyncLoad,
+// ../HvSystem; reads the records of ../HvGraphics, ../HvGraphicsState.
 #include "HvGraphicsD3D9State.h"
 #include "HvGraphicsD3D9Shader.h"
+#include "../HvASyncLoad.h"
 #include "../HvDraw.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsGraph.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvGraphicsShader.h"
+#include "../HvSystem.h"
 #include "../HvThread.h"
 
 #include <cstring>
@@ -545,16 +547,28 @@ int UploadBatch(D3D9_VERTEX_BATCH& b, int count)
     return static_cast<int>(offset / b.Stride);
 }
 
+int FlushOnMainThread(ASYNC_MAIN_THREAD_CALL*)
+{
+    return Graphics_D3D9_FlushVertexBatch(0);
+}
+
 } // namespace
 
-// 0 when the batch was drawn or empty, -1 without a device (the batch is kept).
-int Graphics_D3D9_FlushVertexBatch(int)
+// 0 when the batch was drawn or empty, -1 without a device (the batch is kept). A loader thread hands the
+// flush to the main thread, which alone touches the device; after a quit request the batch is dropped.
+int Graphics_D3D9_FlushVertexBatch(int onWorker)
 {
+    if (onWorker) {
+        ASYNC_MAIN_THREAD_CALL call = {};
+        call.Callback = FlushOnMainThread;
+        return AsyncLoad_RunOnMainThread(&call);
+    }
     D3D9_VERTEX_BATCH& b = Batch;
     if (NoDevice()) return -1;
     if (b.Count == 0) return 0;
     int count = b.Count;
     b.Count = 0;
+    if (System_IsQuitRequested()) return 0;
     Graphics_D3D9_EnsureSceneBegun();
     Graphics_D3D9_StateCache_SetFVF(b.FVF);
     int first = UploadBatch(b, count);

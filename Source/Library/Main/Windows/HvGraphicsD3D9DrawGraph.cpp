@@ -122,11 +122,12 @@ float Along(float from, float to, float value, float slope)
     return value + (to - from) * slope;
 }
 
-// Cuts an axis-aligned quad (corners in Z order) to the draw area, moving its texture and blend
-// coordinates with the edges it cuts.
-void ClipToDrawArea(CORNER (&c)[4])
+// Cuts an axis-aligned quad (corners in Z order) to the draw area moved by inset, moving its texture and
+// blend coordinates with the edges it cuts.
+void ClipToDrawArea(CORNER (&c)[4], float inset)
 {
-    const float* a = GraphicsDrawState.DrawAreaF;
+    const float* d = GraphicsDrawState.DrawAreaF;
+    const float a[4] = {d[0] + inset, d[1] + inset, d[2] + inset, d[3] + inset};
     float dx = c[1].x - c[0].x;
     float dy = c[2].y - c[0].y;
     float du = dx != 0 ? (c[1].u - c[0].u) / dx : 0, dbu = dx != 0 ? (c[1].bu - c[0].bu) / dx : 0;
@@ -143,9 +144,10 @@ void ClipToDrawArea(CORNER (&c)[4])
     }
 }
 
-// Every tile placed by graph space scaled by (sx, sy) and moved by (fx, fy), cut to the draw area.
+// Every tile placed by graph space scaled by (sx, sy) and moved by (fx, fy), cut to the draw area moved by
+// clipInset (before the half-pixel edge offset).
 int DrawScaled(float fx, float fy, float sx, float sy, const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend,
-               int transparent, int intPos)
+               int transparent, int intPos, float clipInset)
 {
     float x0 = fx, x1 = fx + graph->WidthF * sx, y0 = fy, y1 = fy + graph->HeightF * sy;
     AREA_FIT fit = FitDrawArea(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
@@ -166,7 +168,7 @@ int DrawScaled(float fx, float fy, float sx, float sy, const GRAPH_HANDLE* graph
             c[k] = CORNER{gx[h] * sx + fx, gy[w] * sy + fy, u[h], v[w], 0.0f, 0.0f};
             if (b != nullptr) SetBlendCoords(c[k], gx[h], gy[w], *b);
         }
-        if (fit == AREA_CROSSING) ClipToDrawArea(c);
+        if (fit == AREA_CROSSING) ClipToDrawArea(c, clipInset);
         AppendQuad(c, colour, b != nullptr);
     }
     return 0;
@@ -186,7 +188,8 @@ int DrawGraphBody(int x, int y, float fx, float fy, GRAPH_HANDLE* graph, GRAPH_H
     if (WipedOut(blend)) return 0;
     float px = intPos ? static_cast<float>(x) : fx;
     float py = intPos ? static_cast<float>(y) : fy;
-    return DrawScaled(px, py, 1.0f, 1.0f, graph, blend, transparent, intPos);
+    // The graph at its size is cut after the half-pixel offset, on the draw area's own edges.
+    return DrawScaled(px, py, 1.0f, 1.0f, graph, blend, transparent, intPos, -EdgeOffset);
 }
 
 int DrawGraphStretchedBody(int x1, int y1, int x2, int y2, float fx1, float fy1, float fx2, float fy2,
@@ -199,7 +202,8 @@ int DrawGraphStretchedBody(int x1, int y1, int x2, int y2, float fx1, float fy1,
     float r = intPos ? static_cast<float>(x2) : fx2;
     float b = intPos ? static_cast<float>(y2) : fy2;
     int onGrid = intPos && GraphicsDrawState.SamplingMode != 1;
-    return DrawScaled(l, t, (r - l) / graph->WidthF, (b - t) / graph->HeightF, graph, blend, transparent, onGrid);
+    return DrawScaled(l, t, (r - l) / graph->WidthF, (b - t) / graph->HeightF, graph, blend, transparent, onGrid,
+                      0.0f);
 }
 
 // Within a pixel of being a parallelogram: the opposite edges of the quadrangle (Z order) agree.

@@ -409,6 +409,56 @@ TEST_P(Live2DModels, OpaqueTexturesKeepTheirBlack)
     ExpectPicture(Draw(model), 0.0f, {0, 0, 0, 255});
 }
 
+// An expression or a motion whose file name is empty is absent: the model loads without a line, the
+// named ones after it load, and the absent motion does not start.
+TEST_P(Live2DModels, AssetsWithoutAFileNameAreAbsent)
+{
+    Scratch.Write(L"unnamed.model3.json",
+                  QuadsSetting("\"red.png\",\"green.png\",\"blue.png\"",
+                               "\"Expressions\":[{\"Name\":\"none\",\"File\":\"\"},"
+                               "{\"Name\":\"down\",\"File\":\"down.exp3.json\"}],"
+                               "\"Motions\":{\"Move\":[{\"File\":\"\"},{\"File\":\"move.motion3.json\"}]}"));
+    int model;
+    {
+        LogCapture log(L"Live2DUnnamed.txt");
+        model = Live2DOpenModelW(Scratch.Join(L"unnamed.model3.json").c_str());
+        ASSERT_GE(model, 0);
+        EXPECT_EQ(CountOccurrences(log.Text(), "Live2D Error"), 0u) << log.Text();
+    }
+    EXPECT_EQ(Live2DSetExpressionW(model, L"down"), 0);
+    EXPECT_EQ(Live2DUpdateModel(model, 0.1f), 0);
+    EXPECT_NEAR(Live2DGetParameterValueW(model, L"ParamMove"), 1.0f, 1e-4f);
+    EXPECT_EQ(Live2DStartMotionW(model, L"Move", 0), -1);
+    EXPECT_EQ(Live2DStartMotionW(model, L"Move", 1), 0);
+}
+
+// Textures are drawn as straight alpha, so they stay unpremultiplied while images load premultiplied:
+// half-transparent red over the grey is their straight blend.
+TEST_P(Live2DModels, TexturesStayStraightWhileImagesLoadPremultiplied)
+{
+    WriteSolidPng(Scratch.Join(L"half.png"), 255, 0, 0, 128);
+    Scratch.Write(L"half.model3.json", QuadsSetting("\"half.png\",\"green.png\",\"blue.png\""));
+    int premultiply = BaseImage_GetPremultiplyOnLoad();
+    BaseImage_SetPremultiplyOnLoad(1);
+    int model = Live2DOpenModelW(Scratch.Join(L"half.model3.json").c_str());
+    BaseImage_SetPremultiplyOnLoad(premultiply);
+    ASSERT_GE(model, 0);
+    EXPECT_EQ(Live2DUpdateModel(model, 0.0f), 0);
+    std::vector<PIXEL> pixels = Draw(model);
+    ASSERT_EQ(pixels.size(), size_t(TARGET * TARGET));
+    float a = 128.0f / 255.0f;
+    int red = int(std::lround(255 * a + LIVE2D_GREY * (1 - a))), rest = int(std::lround(LIVE2D_GREY * (1 - a)));
+    // The red quad's part left of the blue one, at u below 0.25 and v from 0.25 to 0.75.
+    for (int y : {80, 128, 176}) {
+        for (int x : {8, 32, 56}) {
+            const PIXEL& got = pixels[size_t(y) * TARGET + x];
+            EXPECT_TRUE(SameColour(got, {red, rest, rest, 255}, 3))
+                << "at " << x << ", " << y << ": " << got.R << " " << got.G << " " << got.B << " for " << red << " "
+                << rest << " " << rest;
+        }
+    }
+}
+
 // Asynchronous opens: a relative path is resolved at the call, not when the loader runs; a setting that
 // is not there still gives a handle, whose first use waits for the load and fails.
 TEST_P(Live2DModels, AsynchronousOpensResolveThePathAtTheCallAndFailOnFirstUse)

@@ -432,6 +432,22 @@ TEST_P(Live2DModels, AssetsWithoutAFileNameAreAbsent)
     EXPECT_EQ(Live2DStartMotionW(model, L"Move", 1), 0);
 }
 
+// A rebuilt renderer gets the textures loaded anew and the old ones are let go, so rebuilding holds no
+// more graphs than the model had; the model still draws as before.
+TEST_P(Live2DModels, ARebuiltRendererLetsItsOldTexturesGo)
+{
+    int model = Live2DOpenModelW(Scratch.Join(L"model.model3.json").c_str());
+    ASSERT_GE(model, 0);
+    int graphs = Handle_GetCount(HANDLE_TYPE_GRAPH);
+    for (int i = 0; i < 2; i++) Driver(model)->RebuildRenderer(0);
+    EXPECT_EQ(Driver(model)->GetTextureCount(), 3);
+    EXPECT_EQ(Handle_GetCount(HANDLE_TYPE_GRAPH), graphs);
+    EXPECT_EQ(Live2DUpdateModel(model, 0.0f), 0);
+    ExpectPicture(Draw(model), 0.0f);
+    EXPECT_EQ(Live2DCloseModel(model), 0);
+    EXPECT_EQ(Handle_GetCount(HANDLE_TYPE_GRAPH), graphs - 3);
+}
+
 // Textures are drawn as straight alpha, so they stay unpremultiplied while images load premultiplied:
 // half-transparent red over the grey is their straight blend.
 TEST_P(Live2DModels, TexturesStayStraightWhileImagesLoadPremultiplied)

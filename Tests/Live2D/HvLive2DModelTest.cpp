@@ -432,6 +432,34 @@ TEST_P(Live2DModels, AssetsWithoutAFileNameAreAbsent)
     EXPECT_EQ(Live2DStartMotionW(model, L"Move", 1), 0);
 }
 
+// The buffer sets a renderer makes at its set-up: with none the model never draws; with two, draws take
+// them in turn and each draws the whole picture.
+TEST_P(Live2DModels, BufferSetsAreTakenInTurnAndNoneDrawsNothing)
+{
+    const struct {
+        int Sets;
+        bool Drawn;
+    } cases[] = {{0, false}, {2, true}, {1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sets);
+        EXPECT_NE(Live2DRenderer_SetBufferSetCount(c.Sets), nullptr);
+        int model = Live2DOpenModelW(Scratch.Join(L"model.model3.json").c_str());
+        Live2DRenderer_SetBufferSetCount(1);
+        ASSERT_GE(model, 0);
+        for (float down : {0.0f, 0.25f, 0.0f}) {
+            EXPECT_EQ(Live2DSetParameterValueW(model, L"ParamMove", down * 4), 0);
+            EXPECT_EQ(Live2DUpdateModel(model, 0.0f), 0);
+            std::vector<PIXEL> pixels = Draw(model);
+            if (c.Drawn) {
+                ExpectPicture(pixels, down);
+            } else {
+                ExpectPixels(pixels, [](int, int) { return PIXEL{LIVE2D_GREY, LIVE2D_GREY, LIVE2D_GREY, 255}; });
+            }
+        }
+        EXPECT_EQ(Live2DCloseModel(model), 0);
+    }
+}
+
 // A rebuilt renderer gets the textures loaded anew and the old ones are let go, so rebuilding holds no
 // more graphs than the model had; the model still draws as before.
 TEST_P(Live2DModels, ARebuiltRendererLetsItsOldTexturesGo)

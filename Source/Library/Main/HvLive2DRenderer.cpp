@@ -642,9 +642,10 @@ void Live2DRenderer_ReleaseShared()
     SharedShaderSet = nullptr;
 }
 
-void Live2DRenderer_SetBufferSetCount(int count)
+K_CubismRenderState_Harvo* Live2DRenderer_SetBufferSetCount(int count)
 {
     BufferSetCount = count;
+    return Live2DRenderer_GetSharedRenderState();
 }
 
 } // namespace Harvo

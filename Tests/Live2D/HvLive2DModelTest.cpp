@@ -460,6 +460,40 @@ TEST_P(Live2DModels, BufferSetsAreTakenInTurnAndNoneDrawsNothing)
     }
 }
 
+namespace {
+
+void NoteDrawnTexture(int model, int textureIndex, int64_t data)
+{
+    reinterpret_cast<std::vector<std::pair<int, int>>*>(data)->push_back({model, textureIndex});
+}
+
+} // namespace
+
+// The application's callback hears of every drawable drawn, in render order, with the model being drawn;
+// a drawable without a texture graph is not drawn and not told.
+TEST_P(Live2DModels, TheApplicationCallbackHearsOfEachDrawnDrawableInRenderOrder)
+{
+    Scratch.Write(L"two.model3.json", QuadsSetting("\"red.png\",\"\",\"blue.png\""));
+    std::vector<std::pair<int, int>> drawn;
+    ASSERT_EQ(Live2DSetAppCallback(NoteDrawnTexture, reinterpret_cast<int64_t>(&drawn)), 0);
+    const struct {
+        const wchar_t* Setting;
+        std::vector<int> Textures;
+    } cases[] = {{L"model.model3.json", {1, 2, 0}}, {L"two.model3.json", {2, 0}}};
+    for (const auto& c : cases) {
+        int model = Live2DOpenModelW(Scratch.Join(c.Setting).c_str());
+        ASSERT_GE(model, 0);
+        EXPECT_EQ(Live2DUpdateModel(model, 0.0f), 0);
+        drawn.clear();
+        Draw(model);
+        std::vector<std::pair<int, int>> expected;
+        for (int texture : c.Textures) expected.push_back({model, texture});
+        EXPECT_EQ(drawn, expected);
+        EXPECT_EQ(Live2DCloseModel(model), 0);
+    }
+    Live2DSetAppCallback(nullptr, 0);
+}
+
 // A rebuilt renderer gets the textures loaded anew and the old ones are let go, so rebuilding holds no
 // more graphs than the model had; the model still draws as before.
 TEST_P(Live2DModels, ARebuiltRendererLetsItsOldTexturesGo)

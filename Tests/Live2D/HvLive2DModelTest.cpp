@@ -494,6 +494,44 @@ TEST_P(Live2DModels, TheApplicationCallbackHearsOfEachDrawnDrawableInRenderOrder
     Live2DSetAppCallback(nullptr, 0);
 }
 
+// Scale 2 doubles the drawn size about the centre, and the hit test takes the new scale at once: each point
+// shows the quad the test's own mapping puts there, and hits the blue quad's box as that mapping says.
+TEST_P(Live2DModels, ScaleDoublesTheDrawingAndTheHitTestFollowsAtOnce)
+{
+    const PIXEL red = {255, 0, 0, 255}, green = {0, 255, 0, 255}, blue = {0, 0, 255, 255};
+    const PIXEL grey = {LIVE2D_GREY, LIVE2D_GREY, LIVE2D_GREY, 255};
+    const struct {
+        int X, Y;
+        PIXEL Single, Double;
+        int HitSingle, HitDouble;
+    } points[] = {
+        {16, 128, red, red, 0, 1},       // u 0.06 / 0.28: red over blue's box at scale 2
+        {200, 128, green, blue, 0, 1},   // u 0.78 / 0.64
+        {200, 40, grey, green, 0, 0},    // v 0.84 / 0.67
+        {128, 128, blue, blue, 1, 1},    // the centre stays
+    };
+    int model = Live2DOpenModelW(Scratch.Join(L"model.model3.json").c_str());
+    ASSERT_GE(model, 0);
+    EXPECT_EQ(Live2DUpdateModel(model, 0.0f), 0);
+    for (float scale : {1.0f, 2.0f}) {
+        EXPECT_EQ(Live2DSetModelScale(model, scale, scale), 0);
+        // The hit test maps points of the current draw target, as drawn.
+        SetDrawTargetScreen(Target);
+        for (const auto& p : points) {
+            SCOPED_TRACE(std::to_string(p.X) + ", " + std::to_string(p.Y) + " at scale " + std::to_string(scale));
+            EXPECT_EQ(Live2DIsAreaHit(model, "Body", float(p.X), float(p.Y)), scale == 1 ? p.HitSingle : p.HitDouble);
+        }
+        std::vector<PIXEL> pixels = Draw(model);
+        ASSERT_EQ(pixels.size(), size_t(TARGET * TARGET));
+        for (const auto& p : points) {
+            const PIXEL& got = pixels[size_t(p.Y) * TARGET + p.X];
+            const PIXEL& want = scale == 1 ? p.Single : p.Double;
+            EXPECT_TRUE(SameColour(got, want, 2)) << p.X << ", " << p.Y << " at scale " << scale << ": " << got.R
+                                                  << " " << got.G << " " << got.B;
+        }
+    }
+}
+
 // A rebuilt renderer gets the textures loaded anew and the old ones are let go, so rebuilding holds no
 // more graphs than the model had; the model still draws as before.
 TEST_P(Live2DModels, ARebuiltRendererLetsItsOldTexturesGo)

@@ -3,12 +3,11 @@
 // frame and draws.
 // Calls: HvGraphicsGraph, HvGraphicsGraphCreate, HvGraphicsGraphFormat,
 // HvLive2DFrameworkEffects, HvLive2DFrameworkModel, HvLive2DFrameworkMotion,
-// HvLive2DModelSetting, HvLive2DRenderer, HvRandom, HvSystem, HvUseCLibLive2DCubism4.
+// HvLive2DModelSetting, HvLive2DRenderer, HvRandom, HvUseCLibLive2DCubism4.
 #include "HvLive2DModelDriver.h"
 
 #include "HvGraphicsGraph.h"
 #include "HvString.h"
-#include "HvSystem.h"
 #include "Public/HarvoSystem.h"
 
 #include <cmath>

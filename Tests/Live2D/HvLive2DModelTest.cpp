@@ -409,6 +409,172 @@ TEST_P(Live2DModels, OpaqueTexturesKeepTheirBlack)
     ExpectPicture(Draw(model), 0.0f, {0, 0, 0, 255});
 }
 
+// An expression or a motion whose file name is empty is absent: the model loads without a line, the
+// named ones after it load, and the absent motion does not start.
+TEST_P(Live2DModels, AssetsWithoutAFileNameAreAbsent)
+{
+    Scratch.Write(L"unnamed.model3.json",
+                  QuadsSetting("\"red.png\",\"green.png\",\"blue.png\"",
+                               "\"Expressions\":[{\"Name\":\"none\",\"File\":\"\"},"
+                               "{\"Name\":\"down\",\"File\":\"down.exp3.json\"}],"
+                               "\"Motions\":{\"Move\":[{\"File\":\"\"},{\"File\":\"move.motion3.json\"}]}"));
+    int model;
+    {
+        LogCapture log(L"Live2DUnnamed.txt");
+        model = Live2DOpenModelW(Scratch.Join(L"unnamed.model3.json").c_str());
+        ASSERT_GE(model, 0);
+        EXPECT_EQ(CountOccurrences(log.Text(), "Live2D Error"), 0u) << log.Text();
+    }
+    EXPECT_EQ(Live2DSetExpressionW(model, L"down"), 0);
+    EXPECT_EQ(Live2DUpdateModel(model, 0.1f), 0);
+    EXPECT_NEAR(Live2DGetParameterValueW(model, L"ParamMove"), 1.0f, 1e-4f);
+    EXPECT_EQ(Live2DStartMotionW(model, L"Move", 0), -1);
+    EXPECT_EQ(Live2DStartMotionW(model, L"Move", 1), 0);
+}
+
+// The buffer sets a renderer makes at its set-up: with none the model never draws; with two, draws take
+// them in turn and each draws the whole picture.
+TEST_P(Live2DModels, BufferSetsAreTakenInTurnAndNoneDrawsNothing)
+{
+    const struct {
+        int Sets;
+        bool Drawn;
+    } cases[] = {{0, false}, {2, true}, {1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sets);
+        EXPECT_NE(Live2DRenderer_SetBufferSetCount(c.Sets), nullptr);
+        int model = Live2DOpenModelW(Scratch.Join(L"model.model3.json").c_str());
+        Live2DRenderer_SetBufferSetCount(1);
+        ASSERT_GE(model, 0);
+        for (float down : {0.0f, 0.25f, 0.0f}) {
+            EXPECT_EQ(Live2DSetParameterValueW(model, L"ParamMove", down * 4), 0);
+            EXPECT_EQ(Live2DUpdateModel(model, 0.0f), 0);
+            std::vector<PIXEL> pixels = Draw(model);
+            if (c.Drawn) {
+                ExpectPicture(pixels, down);
+            } else {
+                ExpectPixels(pixels, [](int, int) { return PIXEL{LIVE2D_GREY, LIVE2D_GREY, LIVE2D_GREY, 255}; });
+            }
+        }
+        EXPECT_EQ(Live2DCloseModel(model), 0);
+    }
+}
+
+namespace {
+
+void NoteDrawnTexture(int model, int textureIndex, int64_t data)
+{
+    reinterpret_cast<std::vector<std::pair<int, int>>*>(data)->push_back({model, textureIndex});
+}
+
+} // namespace
+
+// The application's callback hears of every drawable drawn, in render order, with the model being drawn;
+// a drawable without a texture graph is not drawn and not told.
+TEST_P(Live2DModels, TheApplicationCallbackHearsOfEachDrawnDrawableInRenderOrder)
+{
+    Scratch.Write(L"two.model3.json", QuadsSetting("\"red.png\",\"\",\"blue.png\""));
+    std::vector<std::pair<int, int>> drawn;
+    ASSERT_EQ(Live2DSetAppCallback(NoteDrawnTexture, reinterpret_cast<int64_t>(&drawn)), 0);
+    const struct {
+        const wchar_t* Setting;
+        std::vector<int> Textures;
+    } cases[] = {{L"model.model3.json", {1, 2, 0}}, {L"two.model3.json", {2, 0}}};
+    for (const auto& c : cases) {
+        int model = Live2DOpenModelW(Scratch.Join(c.Setting).c_str());
+        ASSERT_GE(model, 0);
+        EXPECT_EQ(Live2DUpdateModel(model, 0.0f), 0);
+        drawn.clear();
+        Draw(model);
+        std::vector<std::pair<int, int>> expected;
+        for (int texture : c.Textures) expected.push_back({model, texture});
+        EXPECT_EQ(drawn, expected);
+        EXPECT_EQ(Live2DCloseModel(model), 0);
+    }
+    Live2DSetAppCallback(nullptr, 0);
+}
+
+// Scale 2 doubles the drawn size about the centre, and the hit test takes the new scale at once: each point
+// shows the quad the test's own mapping puts there, and hits the blue quad's box as that mapping says.
+TEST_P(Live2DModels, ScaleDoublesTheDrawingAndTheHitTestFollowsAtOnce)
+{
+    const PIXEL red = {255, 0, 0, 255}, green = {0, 255, 0, 255}, blue = {0, 0, 255, 255};
+    const PIXEL grey = {LIVE2D_GREY, LIVE2D_GREY, LIVE2D_GREY, 255};
+    const struct {
+        int X, Y;
+        PIXEL Single, Double;
+        int HitSingle, HitDouble;
+    } points[] = {
+        {16, 128, red, red, 0, 1},       // u 0.06 / 0.28: red over blue's box at scale 2
+        {200, 128, green, blue, 0, 1},   // u 0.78 / 0.64
+        {200, 40, grey, green, 0, 0},    // v 0.84 / 0.67
+        {128, 128, blue, blue, 1, 1},    // the centre stays
+    };
+    int model = Live2DOpenModelW(Scratch.Join(L"model.model3.json").c_str());
+    ASSERT_GE(model, 0);
+    EXPECT_EQ(Live2DUpdateModel(model, 0.0f), 0);
+    for (float scale : {1.0f, 2.0f}) {
+        EXPECT_EQ(Live2DSetModelScale(model, scale, scale), 0);
+        // The hit test maps points of the current draw target, as drawn.
+        SetDrawTargetScreen(Target);
+        for (const auto& p : points) {
+            SCOPED_TRACE(std::to_string(p.X) + ", " + std::to_string(p.Y) + " at scale " + std::to_string(scale));
+            EXPECT_EQ(Live2DIsAreaHit(model, "Body", float(p.X), float(p.Y)), scale == 1 ? p.HitSingle : p.HitDouble);
+        }
+        std::vector<PIXEL> pixels = Draw(model);
+        ASSERT_EQ(pixels.size(), size_t(TARGET * TARGET));
+        for (const auto& p : points) {
+            const PIXEL& got = pixels[size_t(p.Y) * TARGET + p.X];
+            const PIXEL& want = scale == 1 ? p.Single : p.Double;
+            EXPECT_TRUE(SameColour(got, want, 2)) << p.X << ", " << p.Y << " at scale " << scale << ": " << got.R
+                                                  << " " << got.G << " " << got.B;
+        }
+    }
+}
+
+// A rebuilt renderer gets the textures loaded anew and the old ones are let go, so rebuilding holds no
+// more graphs than the model had; the model still draws as before.
+TEST_P(Live2DModels, ARebuiltRendererLetsItsOldTexturesGo)
+{
+    int model = Live2DOpenModelW(Scratch.Join(L"model.model3.json").c_str());
+    ASSERT_GE(model, 0);
+    int graphs = Handle_GetCount(HANDLE_TYPE_GRAPH);
+    for (int i = 0; i < 2; i++) Driver(model)->RebuildRenderer(0);
+    EXPECT_EQ(Driver(model)->GetTextureCount(), 3);
+    EXPECT_EQ(Handle_GetCount(HANDLE_TYPE_GRAPH), graphs);
+    EXPECT_EQ(Live2DUpdateModel(model, 0.0f), 0);
+    ExpectPicture(Draw(model), 0.0f);
+    EXPECT_EQ(Live2DCloseModel(model), 0);
+    EXPECT_EQ(Handle_GetCount(HANDLE_TYPE_GRAPH), graphs - 3);
+}
+
+// Textures are drawn as straight alpha, so they stay unpremultiplied while images load premultiplied:
+// half-transparent red over the grey is their straight blend.
+TEST_P(Live2DModels, TexturesStayStraightWhileImagesLoadPremultiplied)
+{
+    WriteSolidPng(Scratch.Join(L"half.png"), 255, 0, 0, 128);
+    Scratch.Write(L"half.model3.json", QuadsSetting("\"half.png\",\"green.png\",\"blue.png\""));
+    int premultiply = BaseImage_GetPremultiplyOnLoad();
+    BaseImage_SetPremultiplyOnLoad(1);
+    int model = Live2DOpenModelW(Scratch.Join(L"half.model3.json").c_str());
+    BaseImage_SetPremultiplyOnLoad(premultiply);
+    ASSERT_GE(model, 0);
+    EXPECT_EQ(Live2DUpdateModel(model, 0.0f), 0);
+    std::vector<PIXEL> pixels = Draw(model);
+    ASSERT_EQ(pixels.size(), size_t(TARGET * TARGET));
+    float a = 128.0f / 255.0f;
+    int red = int(std::lround(255 * a + LIVE2D_GREY * (1 - a))), rest = int(std::lround(LIVE2D_GREY * (1 - a)));
+    // The red quad's part left of the blue one, at u below 0.25 and v from 0.25 to 0.75.
+    for (int y : {80, 128, 176}) {
+        for (int x : {8, 32, 56}) {
+            const PIXEL& got = pixels[size_t(y) * TARGET + x];
+            EXPECT_TRUE(SameColour(got, {red, rest, rest, 255}, 3))
+                << "at " << x << ", " << y << ": " << got.R << " " << got.G << " " << got.B << " for " << red << " "
+                << rest << " " << rest;
+        }
+    }
+}
+
 // Asynchronous opens: a relative path is resolved at the call, not when the loader runs; a setting that
 // is not there still gives a handle, whose first use waits for the load and fails.
 TEST_P(Live2DModels, AsynchronousOpensResolveThePathAtTheCallAndFailOnFirstUse)

@@ -3,12 +3,12 @@
 // frame and draws.
 // Calls: HvGraphicsGraph, HvGraphicsGraphCreate, HvGraphicsGraphFormat,
 // HvLive2DFrameworkEffects, HvLive2DFrameworkModel, HvLive2DFrameworkMotion,
-// HvLive2DModelSetting, HvLive2DRenderer, HvSystem, HvUseCLibLive2DCubism4.
+// HvLive2DModelSetting, HvLive2DRenderer, HvRandom, HvUseCLibLive2DCubism4.
 #include "HvLive2DModelDriver.h"
 
 #include "HvGraphicsGraph.h"
 #include "HvString.h"
-#include "HvSystem.h"
+#include "Public/HarvoSystem.h"
 
 #include <cmath>
 #include <cstdio>
@@ -23,10 +23,16 @@ void ForwardMotionEvent(K_CubismMotionManager*, const K_csmString& event, void* 
     static_cast<K_CubismUserModel*>(data)->OnMotionEvent(event);
 }
 
+// A motion's name and key: its group and its index in the group.
+void MotionName(char (&name)[512], const char* group, int index)
+{
+    std::snprintf(name, sizeof(name), "%s_%d", group, index);
+}
+
 K_csmStringW MotionKey(const char* group, int index)
 {
     char key[512];
-    std::snprintf(key, sizeof(key), "%s_%d", group, index);
+    MotionName(key, group, index);
     return K_csmStringW(key);
 }
 
@@ -207,6 +213,7 @@ bool K_LAppModel::BuildFromSetting(K_ICubismModelSetting* setting)
     // A moc the core refuses fails the load as an unreadable model file does.
     if (Model == nullptr || ModelMatrix == nullptr) return false;
     for (int i = 0; i < setting->GetExpressionCount(); i++) {
+        if (setting->GetExpressionFileName(i)[0] == 0) continue;
         if ((bytes = LoadAsset(setting->GetExpressionFileName(i), &size)) == nullptr) return false;
         K_csmStringW name(setting->GetExpressionName(i));
         K_ACubismMotion* expression = LoadExpression(bytes, size, setting->GetExpressionName(i));
@@ -257,8 +264,9 @@ K_CubismMotion* K_LAppModel::LoadMotionEntry(const char* group, int index, uint6
     uint8_t* bytes = LoadAsset(Setting->GetMotionFileName(group, index), &size);
     *loaded = bytes != nullptr ? 1 : 0;
     if (bytes == nullptr) return nullptr;
-    K_csmStringW key = MotionKey(group, index);
-    K_CubismMotion* motion = static_cast<K_CubismMotion*>(LoadMotion(bytes, size, group));
+    char name[512];
+    MotionName(name, group, index);
+    K_CubismMotion* motion = static_cast<K_CubismMotion*>(LoadMotion(bytes, size, name));
     Live2DFramework_FreeFile(bytes);
     if (motion == nullptr) return nullptr;
     float fadeIn = Setting->GetMotionFadeInTimeValue(group, index);
@@ -269,11 +277,12 @@ K_CubismMotion* K_LAppModel::LoadMotionEntry(const char* group, int index, uint6
     return motion;
 }
 
-// A motion that cannot be read ends its group there.
+// A motion that cannot be read ends its group there; one without a file name is absent.
 void K_LAppModel::LoadMotionGroup(const char* group)
 {
     if (group == nullptr) return;
     for (int i = 0; i < Setting->GetMotionCount(group); i++) {
+        if (Setting->GetMotionFileName(group, i)[0] == 0) continue;
         uint64_t loaded = 0;
         K_CubismMotion* motion = LoadMotionEntry(group, i, &loaded);
         if (!loaded) return;
@@ -292,8 +301,9 @@ void K_LAppModel::LoadTextures(int onLoaderThread)
         if (name[0] == 0 || !AssetNameAllowed(name)) continue;
         GRAPH_CREATE_PARAM param;
         Graphics_InitGraphCreateParam(&param);
-        // No colour key: a texture without alpha keeps its black texels.
-        param.LoadParam.UseColorKey = 0;
+        // The decoded image is not converted (nor premultiplied: the renderer takes straight alpha),
+        // and no colour key: a texture without alpha keeps its black texels.
+        param.LoadParam.Premultiply = 0;
         param.SetupParam.UseColorKey = 0;
         // A full chain of mip levels, so that the model does not alias when drawn small.
         param.SetupParam.MipLevels = -1;
@@ -361,7 +371,7 @@ int K_LAppModel::PlayRandomMotion(const char* group, int priority)
 {
     int count = Setting != nullptr ? Setting->GetMotionCount(group) : 0;
     if (count == 0) return -1;
-    return PlayMotion(group, int(System_GetRandom32() % uint32_t(count)), priority);
+    return PlayMotion(group, System_RandomUpTo(count - 1), priority);
 }
 
 void K_LAppModel::ApplyExpression(const wchar_t* name)
@@ -374,8 +384,7 @@ void K_LAppModel::ApplyExpression(const wchar_t* name)
 void K_LAppModel::ApplyRandomExpression()
 {
     if (Expressions.GetSize() == 0) return;
-    int n = int(System_GetRandom32() % uint32_t(Expressions.GetSize()));
-    K_csmStringW name = Expressions.PairAt(n).First;
+    K_csmStringW name = Expressions.PairAt(System_RandomUpTo(Expressions.GetSize() - 1)).First;
     ApplyExpression(name.Text());
 }
 

@@ -560,10 +560,11 @@ void K_CubismRenderer_Harvo::SubmitDrawableMesh(int drawable, int textureIndex, 
     int indexBuffer = IndexBuffers[CurrentBufferSet][drawable];
     int constantBuffer = ConstantBuffers[CurrentBufferSet][drawable];
     if (Live2DShader_GetSharedShaderSet() == nullptr || textureIndex < 0 || graph <= 0) return;
-    if (vertexBuffer < 0 || indexBuffer < 0) return;
     if (Live2DSystem.AppCallback != nullptr) {
         Live2DSystem.AppCallback(Live2DSystem.DrawingModel, textureIndex, Live2DSystem.AppCallbackData);
     }
+    // A drawable whose buffers could not be made is not drawn; the callback has still heard of it.
+    if (vertexBuffer < 0 || indexBuffer < 0) return;
     // Direct3D 9 takes the block in registers; Direct3D 11 needs the drawable's constant buffer.
     if (Live2DCoreState.IsDirect3D11 && (constantBuffer < 0 || GetShaderConstantBufferMemory(constantBuffer) == nullptr)) {
         return;
@@ -631,9 +632,10 @@ void Live2DRenderer_ReleaseShared()
     SharedShaderSet = nullptr;
 }
 
-void Live2DRenderer_SetBufferSetCount(int count)
+K_CubismRenderState_Harvo* Live2DRenderer_SetBufferSetCount(int count)
 {
     BufferSetCount = count;
+    return Live2DRenderer_GetSharedRenderState();
 }
 
 } // namespace Harvo

@@ -180,7 +180,7 @@ K_CubismRenderer_Harvo* Live2DRenderer_Create();
 void Live2DRenderer_BeginFrame(uint32_t width, uint32_t height);
 void Live2DRenderer_EndFrame();
 void Live2DRenderer_ReleaseShared();
-// Buffer sets each renderer makes at its set-up (1 by default).
-void Live2DRenderer_SetBufferSetCount(int count);
+// Buffer sets each renderer makes at its set-up (1 by default); gives the shared render state.
+K_CubismRenderState_Harvo* Live2DRenderer_SetBufferSetCount(int count);
 
 } // namespace Harvo

@@ -91,7 +91,7 @@ int FindConnection(const IPV4_ADDRESS* v4, const IPV6_ADDRESS* v6, int portWord)
     });
 }
 
-// 1 while the handle waits for its connect event, 0 once connected, -1 when refused or out of time.
+// 1 while the handle waits for its connect event, 0 once connected, -1 when gone or out of time.
 int ConnectPending(int handle, int start)
 {
     NETWORK_LOCK lock;
@@ -99,7 +99,6 @@ int ConnectPending(int handle, int start)
     NETWORK_HANDLE_RECORD* record = Network_GetRecord(handle);
     if (record == nullptr) return -1;
     if (record->IsConnected) return 0;
-    if (!record->IsConnecting) return -1;
     return System_GetMillisecondClock() - start >= NetworkState.ConnectTimeout ? -1 : 1;
 }
 
@@ -227,10 +226,7 @@ int Network_StartListen(int ipv6, int port)
     if (Network_GetRecord(NetworkState.ListenHandle) != nullptr) return -1;
     NetworkState.ListenHandle = Handle_Create(HANDLE_TYPE_NETWORK, 0, -1);
     NETWORK_HANDLE_RECORD* record = Network_GetRecord(NetworkState.ListenHandle);
-    if (record == nullptr) {
-        NetworkState.ListenHandle = 0;
-        return Network_LogText(L"接続待ち用ネットハンドルの作成に失敗しました");
-    }
+    if (record == nullptr) return Network_LogText(L"接続待ち用ネットハンドルの作成に失敗しました");
     record->IsError = 0;
     record->IsValid = 1;
     record->IsIPv6 = ipv6;

@@ -11,6 +11,7 @@
 #include "HvLive2DCore.h"
 #include "HvLive2DCubism4.h"
 #include "HvLive2DModelDriver.h"
+#include "HvLive2DRenderer.h"
 #include "HvLive2DTestDraw.h"
 #include "HvSystem.h"
 #include "HvTestGraphs.h"
@@ -731,4 +732,68 @@ TEST_P(Live2DModels, TexturesAreSampledAnisotropically)
     }
     EXPECT_GT(checked, 100);
     EXPECT_EQ(wrong, 0);
+}
+
+// Uploading a drawable's vertices, indices and constant block only when they changed draws what uploading
+// them at every draw does: two models of one setting over several frames, their parameters and scale
+// changing on some frames and kept on others, with one buffer set per renderer and with two taking turns.
+TEST_P(Live2DModels, UploadingOnlyChangedBuffersDrawsWhatUploadingAtEveryDrawDoes)
+{
+    struct FRAME {
+        float MoveA, MoveB, ScaleB;
+    };
+    const FRAME FRAMES[] = {{0, 1, 0.5f}, {0, 1, 0.5f},   {0.5f, 1, 0.5f}, {0.5f, 0, 0.75f},
+                            {1, 0, 0.75f}, {1, 0.5f, 0.5f}, {0.25f, 0.5f, 0.5f}, {0.25f, 0.5f, 0.5f}};
+    auto drawFrames = [&](bool everyDraw) {
+        Live2DRenderer_SetUploadEveryDraw(everyDraw);
+        std::vector<std::vector<PIXEL>> frames;
+        int a = Live2DOpenModelW(Scratch.Join(L"model.model3.json").c_str());
+        int b = Live2DOpenModelW(Scratch.Join(L"model.model3.json").c_str());
+        EXPECT_GE(a, 0);
+        EXPECT_GE(b, 0);
+        for (const FRAME& frame : FRAMES) {
+            EXPECT_EQ(Live2DSetParameterValueW(a, L"ParamMove", frame.MoveA), 0);
+            EXPECT_EQ(Live2DSetParameterValueW(b, L"ParamMove", frame.MoveB), 0);
+            EXPECT_EQ(Live2DSetModelScale(b, frame.ScaleB, frame.ScaleB), 0);
+            EXPECT_EQ(Live2DUpdateModel(a, 0.0f), 0);
+            EXPECT_EQ(Live2DUpdateModel(b, 0.0f), 0);
+            SetDrawTargetScreen(Target);
+            SetClearColor(LIVE2D_GREY, LIVE2D_GREY, LIVE2D_GREY, 255);
+            ClearDrawTarget(nullptr);
+            EXPECT_EQ(Live2DRenderBegin(), 0);
+            EXPECT_EQ(Live2DRenderModel(b), 0);
+            EXPECT_EQ(Live2DRenderModel(a), 0);
+            EXPECT_EQ(Live2DRenderEnd(), 0);
+            frames.push_back(ReadLive2DTarget());
+        }
+        Live2DCloseAllModels();
+        Live2DRenderer_SetUploadEveryDraw(false);
+        return frames;
+    };
+    for (int sets : {1, 2}) {
+        SCOPED_TRACE(sets);
+        Live2DRenderer_SetBufferSetCount(sets);
+        std::vector<std::vector<PIXEL>> everyDraw = drawFrames(true);
+        std::vector<std::vector<PIXEL>> changed = drawFrames(false);
+        Live2DRenderer_SetBufferSetCount(1);
+        ASSERT_EQ(changed.size(), everyDraw.size());
+        // Model a, drawn over model b, shows its quads where its parameter put them.
+        for (size_t f = 0; f < everyDraw.size(); f++) {
+            ExpectPixels(everyDraw[f], [&](int x, int y) {
+                PIXEL a = Expected(x, y, FRAMES[f].MoveA / 4);
+                bool background = a.R == 64 && a.G == 64 && a.B == 64;
+                return background ? everyDraw[f][size_t(y) * TARGET + x] : a;
+            });
+        }
+        for (size_t f = 0; f < changed.size(); f++) {
+            ASSERT_EQ(changed[f].size(), everyDraw[f].size());
+            int differing = 0;
+            for (size_t i = 0; i < changed[f].size(); i++) {
+                const PIXEL& p = changed[f][i];
+                const PIXEL& q = everyDraw[f][i];
+                differing += p.R != q.R || p.G != q.G || p.B != q.B || p.A != q.A;
+            }
+            EXPECT_EQ(differing, 0) << "frame " << f;
+        }
+    }
 }

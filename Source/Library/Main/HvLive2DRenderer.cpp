@@ -56,6 +56,8 @@ const int MASK_TILE_PIXEL_REGISTER = 10;
 const int SHADER_VERTEX_FLOATS = 22;
 
 int BufferSetCount = 1;
+// Uploads at every draw instead of only on a change, for the tests that show both draw the same.
+bool UploadEveryDraw = false;
 uint32_t ScreenWidth;
 uint32_t ScreenHeight;
 K_CubismRenderState_Harvo* SharedRenderState;
@@ -299,7 +301,7 @@ K_CubismShader_Harvo* Live2DShader_GetSharedShaderSet()
     return SharedShaderSet;
 }
 
-// The block goes into the buffer's own copy and to the device at every draw.
+// The block goes to the device only when it differs from what the buffer holds (most draws repeat the last frame's).
 int Live2DShader_Apply(int constantBuffer, const LIVE2D_CONSTANTS* block, int vertexSelector, int pixelSelector)
 {
     K_CubismShader_Harvo* set = Live2DShader_GetSharedShaderSet();
@@ -320,8 +322,10 @@ int Live2DShader_Apply(int constantBuffer, const LIVE2D_CONSTANTS* block, int ve
         return 0;
     }
     void* held = GetShaderConstantBufferMemory(constantBuffer);
-    if (held != nullptr) std::memcpy(held, block, sizeof(*block));
-    CommitShaderConstantBuffer(constantBuffer);
+    if (held != nullptr && (UploadEveryDraw || std::memcmp(held, block, sizeof(*block)) != 0)) {
+        std::memcpy(held, block, sizeof(*block));
+        CommitShaderConstantBuffer(constantBuffer);
+    }
     BindShaderConstantBuffer(constantBuffer, 0, LIVE2D_CONSTANT_SLOT);
     BindShaderConstantBuffer(constantBuffer, 1, LIVE2D_CONSTANT_SLOT);
     return 0;
@@ -360,8 +364,9 @@ void K_CubismRenderer_Harvo::SetupForModel(K_CubismModel* model, int onLoaderThr
     VertexBuffers = NewBufferTable(SetCount, drawables);
     IndexBuffers = NewBufferTable(SetCount, drawables);
     ConstantBuffers = NewBufferTable(SetCount, drawables);
+    UploadedBuffers = NewBufferTable(SetCount, drawables);
     if (!sorted || VertexBuffers == nullptr || IndexBuffers == nullptr || ConstantBuffers == nullptr ||
-        (masks && !MakeClippingManager())) {
+        UploadedBuffers == nullptr || (masks && !MakeClippingManager())) {
         Log_AddTextW(L"Live2D Error : no memory for the buffers of a model\n");
         Model = nullptr;
         return;
@@ -397,6 +402,7 @@ K_CubismRenderer_Harvo::~K_CubismRenderer_Harvo()
     FreeBufferTable(VertexBuffers, SetCount, DrawableCount, DisposeVertexBuffer);
     FreeBufferTable(IndexBuffers, SetCount, DrawableCount, DisposeIndexBuffer);
     FreeBufferTable(ConstantBuffers, SetCount, DrawableCount, DisposeShaderConstantBuffer);
+    FreeBufferTable(UploadedBuffers, SetCount, DrawableCount, nullptr);
     Live2DFramework_Delete(ClippingManager);
 }
 
@@ -516,7 +522,8 @@ void K_CubismRenderer_Harvo::RenderDrawableMesh(int drawable, int blendMode, boo
     MaskContext = nullptr;
 }
 
-// Vertices and indices are written afresh on every draw; a buffer deleted elsewhere is made again.
+// Vertices are written afresh on every draw and go to the device when they changed or the buffer is
+// new to them (a buffer deleted elsewhere is made again).
 void K_CubismRenderer_Harvo::UpdateDrawableBuffers(int drawable)
 {
     int& vertexBuffer = VertexBuffers[CurrentBufferSet][drawable];
@@ -532,24 +539,31 @@ void K_CubismRenderer_Harvo::UpdateDrawableBuffers(int drawable)
         if (memory != nullptr) {
             const LIVE2D_CORE_VECTOR2* positions = Model->GetDrawableVertexPositions(drawable);
             const LIVE2D_CORE_VECTOR2* uvs = Model->GetDrawableVertexUvs(drawable);
+            int& uploaded = UploadedBuffers[CurrentBufferSet][drawable];
+            bool changed = UploadEveryDraw || uploaded != vertexBuffer;
             for (int v = 0; v < vertices; v++) {
                 float* vertex = memory + v * SHADER_VERTEX_FLOATS;
-                vertex[0] = positions[v].X;
-                vertex[1] = positions[v].Y;
+                const float written[4] = {positions[v].X, positions[v].Y, uvs[v].X, uvs[v].Y};
+                changed = changed || vertex[0] != written[0] || vertex[1] != written[1] || vertex[18] != written[2] ||
+                          vertex[19] != written[3];
+                vertex[0] = written[0];
+                vertex[1] = written[1];
                 vertex[2] = 0;
-                vertex[18] = uvs[v].X;
-                vertex[19] = uvs[v].Y;
+                vertex[18] = written[2];
+                vertex[19] = written[3];
             }
-            CommitVertexBufferRange(vertexBuffer, 0, vertices);
+            if (changed) CommitVertexBufferRange(vertexBuffer, 0, vertices);
+            uploaded = vertexBuffer;
         }
     }
-    if (indices > 0) {
-        if (indexBuffer < 0) {
-            indexBuffer = Graphics_CreateIndexBufferHandle(indices, 0, 0);
-            if (indexBuffer >= 0) Handle_SetDeleteFlagPointer(indexBuffer, &indexBuffer);
-        }
-        if (indexBuffer >= 0) WriteIndexBufferData(0, Model->GetDrawableVertexIndices(drawable), indices, indexBuffer);
+    // A drawable's indices never change: they are written when its buffer is made.
+    if (indices <= 0 || (indexBuffer >= 0 && !UploadEveryDraw)) return;
+    if (indexBuffer < 0) {
+        indexBuffer = Graphics_CreateIndexBufferHandle(indices, 0, 0);
+        if (indexBuffer < 0) return;
+        Handle_SetDeleteFlagPointer(indexBuffer, &indexBuffer);
     }
+    WriteIndexBufferData(0, Model->GetDrawableVertexIndices(drawable), indices, indexBuffer);
 }
 
 void K_CubismRenderer_Harvo::SubmitDrawableMesh(int drawable, int textureIndex, const CubismTextureColor& colour,
@@ -636,6 +650,11 @@ K_CubismRenderState_Harvo* Live2DRenderer_SetBufferSetCount(int count)
 {
     BufferSetCount = count;
     return Live2DRenderer_GetSharedRenderState();
+}
+
+void Live2DRenderer_SetUploadEveryDraw(bool on)
+{
+    UploadEveryDraw = on;
 }
 
 } // namespace Harvo

@@ -164,6 +164,8 @@ private:
     int** VertexBuffers = nullptr;
     int** IndexBuffers = nullptr;
     int** ConstantBuffers = nullptr;
+    // The vertex buffer each slot last sent its vertices to the device in.
+    int** UploadedBuffers = nullptr;
     int DrawableCount = 0;
     int SetCount = 0;
     int CurrentBufferSet = 0;
@@ -182,5 +184,7 @@ void Live2DRenderer_EndFrame();
 void Live2DRenderer_ReleaseShared();
 // Buffer sets each renderer makes at its set-up (1 by default); gives the shared render state.
 K_CubismRenderState_Harvo* Live2DRenderer_SetBufferSetCount(int count);
+// Vertices, indices and constant blocks go to the device at every draw (off: only when changed).
+void Live2DRenderer_SetUploadEveryDraw(bool on);
 
 } // namespace Harvo

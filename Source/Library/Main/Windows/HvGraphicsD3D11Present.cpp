@@ -9,10 +9,10 @@
 // HvGraphicsD3D11Batch, HvGraphicsD3D11Draw, HvGraphicsD3D11Format,
 // HvGraphicsD3D11InputLayout, HvGraphicsD3D11Shader, HvGraphicsD3D11StateCache,
 // HvGraphicsD3D11StateConst, HvGraphicsD3D11StateObjects,
-// HvGraphicsD3D11StateShaders, HvGraphicsD3D11Submit, HvGraphicsWin,
-// HvModelD3D11, HvResource, HvToolbar, HvWindowSettings, HvWindowStyle; reads
-// the records of ../HvGraphicsState, HvGraphicsD3D11Caps, HvWindow,
-// HvWindowShape.
+// HvGraphicsD3D11StateShaders, HvGraphicsD3D11Submit, HvGraphicsD3D11Upload,
+// HvGraphicsWin, HvModelD3D11, HvResource, HvToolbar, HvWindowSettings,
+// HvWindowStyle; reads the records of ../HvGraphicsState, HvGraphicsD3D11Caps,
+// HvWindow, HvWindowShape.
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11State.h"
 #include "HvGraphicsD3D11Texture.h"

@@ -104,6 +104,7 @@ TEST_F(FileScanTest, FloatingNumbers)
         {"1.5e2", "%lf", 1, 150.0, ""},  {".5", "%lf", 1, 0.5, ""},       {"+1", "%lf", 0, -1.0, "+1"},
         {"-2.25x", "%lf", 1, -2.25, "x"}, {"1e-2", "%lf", 1, 0.01, ""},   {"3.5.1", "%lf", 1, 3.5, ".1"},
         {"12345", "%3lf", 1, 123.0, "45"}, {"1e+3e", "%lf", 1, 1000.0, "e"}, {"7-1", "%lf", 1, 7.0, "-1"},
+        {"1e+-2", "%lf", 1, 0.01, ""},    {"1e2-1", "%lf", 1, 100.0, "-1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Format) + " on " + c.Input);
@@ -155,8 +156,9 @@ TEST_F(FileScanTest, StringsCharactersAndSets)
         {"\x82\xA0\x82\xA2" "z", "%3c", 1, "\x82\xA0", "\x82\xA2" "z"},
         {"\x82\xA0" "z", "%1c", 1, "", "\x82\xA0" "z"},
         {"a\x82\xA0" "b", "%2s", 1, "a", "\x82\xA0" "b"},
-        {"\x82\xA0\x82\xA2" ",", "%3[^,]", 1, "\x82\xA0", "\x82\xA2" ","},
-        {"\x82\xA0\x82\xA2" ",", "%4[^,]", 1, "\x82\xA0\x82\xA2", ","},
+        // A set's width counts characters, whatever their bytes.
+        {"\x82\xA0\x82\xA2" ",", "%1[^,]", 1, "\x82\xA0", "\x82\xA2" ","},
+        {"\x82\xA0\x82\xA2" ",", "%2[^,]", 1, "\x82\xA0\x82\xA2", ","},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Format) + " on " + c.Input);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "HvCharPrint.h"
+#include "HvMemory.h"
 
 using namespace Harvo;
 
@@ -245,4 +246,29 @@ TEST(CharPrint, ParsesDecimalDigits)
     many.push_back(0);
     CharCode_ParseDecimalValues(many.data(), &count);
     EXPECT_EQ(count, 1024);
+}
+
+// A precision of 1024 or more has its digit text on the heap; when that block
+// cannot be had the precision falls back to 1024.
+TEST(CharPrint, LongPrecisionsFallBackTo1024WithoutTheirTextBlock)
+{
+    const struct {
+        const char* Format;
+        bool Integer;
+        size_t TextBlock;
+        std::string Digits;
+    } cases[] = {
+        {"%.2000d", true, 2000 + 32, std::string(1999, '0') + "7"},
+        {"%.2000x", true, 2000 + 32, std::string(1999, '0') + "7"},
+        {"%.2000f", false, 2000 + 340, "7." + std::string(2000, '0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Format);
+        std::string whole = c.Integer ? Format(c.Format, 7) : FormatDouble(c.Format, 7.0);
+        EXPECT_EQ(whole, c.Digits);
+        Memory_FailAllocationsOfSize(c.TextBlock);
+        std::string fallen = c.Integer ? Format(c.Format, 7) : FormatDouble(c.Format, 7.0);
+        Memory_FailAllocationsOfSize(0);
+        EXPECT_EQ(fallen, c.Integer ? std::string(1023, '0') + "7" : "7." + std::string(1024, '0'));
+    }
 }

@@ -118,6 +118,9 @@ TEST(CharScan, CharactersStringsAndSets)
     EXPECT_STREQ(buffer, "aa");
     EXPECT_EQ(Scan("abc", "%[a", buffer), 0) << "the format ends before the ]";
     EXPECT_EQ(Scan("abc", "%l[a]", buffer), 0) << "a size mark on a set";
+    // A range whose low bits start at 0 adds a 0, which ends the members.
+    EXPECT_EQ(Scan("\xC4\x80" "ab", "%[\xC4\x80-c]", buffer), 1);
+    EXPECT_STREQ(buffer, "\xC4\x80");
     int value = -1;
     EXPECT_EQ(Scan("y", "%y", &value), 1);
     EXPECT_EQ(value, -1);

@@ -195,6 +195,26 @@ TEST(String, SettingACharacterWritesNothingPastTheTerminator)
     EXPECT_EQ(wide[2], L'#');
 }
 
+// A negative unit position names no unit of the string: nothing before it is
+// read or written.
+TEST(String, NegativeUnitPositionsTouchNothingBeforeTheString)
+{
+    char buffer[] = "#ab";
+    char* text = buffer + 1;
+    EXPECT_EQ(CharCode_StrPointerAtUnitPos(U8, text, -1), nullptr);
+    EXPECT_EQ(CharCode_StrSetCharAtUnitPos(U8, text, -1, 'x'), -1);
+    EXPECT_EQ(buffer[0], '#');
+    int units = 5;
+    EXPECT_EQ(CharCode_StrGetCharAtUnitPos(U8, text, -1, &units), 0u);
+    EXPECT_EQ(units, 0);
+    char copied[8] = "zz";
+    CharCode_StrCopyFromUnitPos(U8, copied, text, -1);
+    EXPECT_STREQ(copied, "zz");
+    CharCode_StrCopyUnitsAtUnitPos(U8, copied, text, -1, 3);
+    EXPECT_STREQ(copied, "zz");
+    EXPECT_EQ(CharCode_StrCompareUnitsAtUnitPos(U8, text, "#ab", -1, 3), -1);
+}
+
 TEST(String, Comparisons)
 {
     struct Case {

@@ -19,7 +19,10 @@ const char DigitTable[] = "0123456789abcdef0123456789ABCDEF";
 // Digit text of the floating-point generators: enough for the 309 integer
 // digits of the largest double besides the point and the precision digits.
 const int FloatTextExtra = 340;
-const int FloatStackPrecision = 1024;
+// Digit text of an integer: the precision's zeros and up to 32 more.
+const int IntegerTextExtra = 32;
+// Precisions below this keep their digit text on the stack.
+const int StackPrecision = 1024;
 
 enum FORMAT_SIZE {
     FORMAT_SIZE_NONE = -1,
@@ -121,6 +124,18 @@ bool ExtractDecimalDigits(double f, double* u, int count, char* out)
 int PositivePrecision(int precision)
 {
     return precision < 0 ? 6 : precision;
+}
+
+// The digit text for a precision: the stack for short ones, else a heap block
+// of the precision plus extra bytes; without one the precision falls back to
+// what the stack holds.
+char* DigitText(char* stack, int* precision, int extra)
+{
+    if (*precision < StackPrecision) return stack;
+    char* text = static_cast<char*>(Memory_Alloc(static_cast<size_t>(*precision) + extra, HV_HERE));
+    if (text != nullptr) return text;
+    *precision = StackPrecision;
+    return stack;
 }
 
 // The exponent form's pieces; returns the value as rounded by the first pass.
@@ -456,6 +471,8 @@ int CharCode_FormatInteger(uint64_t magnitude, int negative, int isSigned, int r
         if (plus) space = 0;
         if (negative) plus = space = 0;
     }
+    char stack[StackPrecision + IntegerTextExtra];
+    char* text = DigitText(stack, &precision, IntegerTextExtra);
     char digits[64];
     int count = 0;
     while (magnitude > 0) {
@@ -464,6 +481,8 @@ int CharCode_FormatInteger(uint64_t magnitude, int negative, int isSigned, int r
     }
     if (count == 0 && precision == 0) digits[count++] = '0';
     int zeros = precision > count ? precision - count : 0;
+    Memory_Fill(text, '0', static_cast<size_t>(zeros));
+    for (int i = 0; i < count; i++) text[zeros + i] = digits[count - 1 - i];
     const char* prefix = !alternate ? "" : radix == 8 ? "0" : radix == 16 ? (upper ? "0X" : "0x") : "";
     int prefixLength = prefix[0] == 0 ? 0 : prefix[1] == 0 ? 1 : 2;
     char sign = negative ? '-' : plus ? '+' : space ? ' ' : 0;
@@ -472,9 +491,8 @@ int CharCode_FormatInteger(uint64_t magnitude, int negative, int isSigned, int r
     if (sign != 0) Put(&out, static_cast<unsigned char>(sign));
     PutAscii(&out, prefix, prefixLength);
     if (zero) PutRepeat(&out, pad, '0');
-    PutRepeat(&out, zeros, '0');
-    for (int i = count - 1; i >= 0 && Put(&out, static_cast<unsigned char>(digits[i])); i--) {
-    }
+    PutAscii(&out, text, zeros + count);
+    if (text != stack) Memory_Free(text);
     if (minus) PutRepeat(&out, pad, ' ');
     return static_cast<int>(out.Written);
 }
@@ -679,15 +697,8 @@ int CharCode_FormatFloat(double value, int type, int alternate, int zero, int mi
     if (plus) space = 0;
     if (negative) plus = space = 0;
 
-    char stack[FloatStackPrecision + FloatTextExtra];
-    char* text = stack;
-    if (precision >= FloatStackPrecision) {
-        text = static_cast<char*>(Memory_Alloc(static_cast<size_t>(precision) + FloatTextExtra, HV_HERE));
-        if (text == nullptr) {
-            text = stack;
-            precision = FloatStackPrecision;
-        }
-    }
+    char stack[StackPrecision + FloatTextExtra];
+    char* text = DigitText(stack, &precision, FloatTextExtra);
     bool upper = type == 'E' || type == 'G' || type == 'A';
     int length;
     if (nan || infinite) {

@@ -291,9 +291,10 @@ void AddToSet(uint32_t* set, int* count, uint32_t value)
     if (*count < SetCapacity - 1) set[(*count)++] = value;
 }
 
+// The members end at the first 0, one a range may have added.
 bool InSet(const uint32_t* set, int count, uint32_t value)
 {
-    for (int i = 0; i < count; i++) {
+    for (int i = 0; i < count && set[i] != 0; i++) {
         if (set[i] == value) return true;
     }
     return false;

@@ -177,7 +177,7 @@ STEP ScanFloat(SCAN_STATE* st, SCAN_DIRECTIVE* item)
     unsigned char digits[3][DIGITS_MAX];
     int counts[3] = {0, 0, 0};
     int part = 0;
-    bool dot = false, exponent = false, exponentNegative = false, afterLetter = false;
+    bool dot = false, exponent = false, exponentNegative = false;
     for (;;) {
         uint32_t c = st->Char;
         bool take = true;
@@ -190,8 +190,8 @@ STEP ScanFloat(SCAN_STATE* st, SCAN_DIRECTIVE* item)
             exponent = true;
             part = 2;
         } else if (c == '+' || c == '-') {
-            // A sign belongs to the exponent only right after its letter.
-            take = afterLetter;
+            // A sign belongs to the exponent until its first digit.
+            take = exponent && counts[2] == 0;
             if (take && c == '-') exponentNegative = true;
         } else if (c >= '0' && c <= '9') {
             take = counts[part] < st->DigitsMax;
@@ -200,7 +200,6 @@ STEP ScanFloat(SCAN_STATE* st, SCAN_DIRECTIVE* item)
             take = false;
         }
         if (!take) break;
-        afterLetter = c == 'e' || c == 'E';
         if (!ReadChar(st) || !TakeWidth(item)) break;
     }
     if (!st->EndFlag) PutBack(st);
@@ -356,7 +355,6 @@ STEP ScanSet(SCAN_STATE* st, SCAN_DIRECTIVE* item, const uint32_t* format, int* 
         if (InSet(set, st->Char) == negated) break;
         unsigned char encoded[SCRATCH_BYTES];
         int bytes = EncodeAt(st, st->Narrow, nullptr, encoded);
-        if (PassesWidth(item, st->NarrowUnit, written, bytes)) break;
         if (out != nullptr) memcpy(out + written, encoded, size_t(bytes));
         written += bytes;
         taken++;

@@ -334,16 +334,23 @@ int CountLiveItems(HMENU menu)
     return count;
 }
 
-TEST_F(MenuTest, ResourceMenusReplaceTheBar)
+// The first numbered menu resource of a system module; -1 when none has one.
+int FindSystemMenu(HMODULE* module)
 {
     int id = -1;
-    HMODULE module = nullptr;
     for (const wchar_t* name : {L"shell32.dll", L"comctl32.dll", L"comdlg32.dll", L"user32.dll"}) {
-        module = LoadLibraryW(name);
-        if (module == nullptr) continue;
-        EnumResourceNamesW(module, MAKEINTRESOURCEW(4), TakeFirstMenu, reinterpret_cast<LONG_PTR>(&id));
+        *module = LoadLibraryW(name);
+        if (*module == nullptr) continue;
+        EnumResourceNamesW(*module, MAKEINTRESOURCEW(4), TakeFirstMenu, reinterpret_cast<LONG_PTR>(&id));
         if (id >= 0) break;
     }
+    return id;
+}
+
+TEST_F(MenuTest, ResourceMenusReplaceTheBar)
+{
+    HMODULE module = nullptr;
+    int id = FindSystemMenu(&module);
     if (id < 0) GTEST_SKIP() << "no system module with menu resources";
     BuildTree();
     Menu_OnCommand(10);
@@ -363,6 +370,21 @@ TEST_F(MenuTest, ResourceMenusReplaceTheBar)
     EXPECT_EQ(IsMenuInUse(), 1);
     EXPECT_EQ(ReadMenuResourceWithHandler(-1, nullptr), 0);
     EXPECT_EQ(IsMenuInUse(), 0);
+}
+
+// Any switch-on value is "on": a second one while the menu is in use keeps
+// its items and pending choices.
+TEST_F(MenuTest, SwitchingOnAgainKeepsTheMenu)
+{
+    BuildTree();
+    Menu_OnCommand(10);
+    for (int flag : {1, 2, -1}) {
+        SCOPED_TRACE(flag);
+        EXPECT_EQ(SetMenuInUse(flag), 0);
+        EXPECT_EQ(IsMenuInUse(), 1);
+        EXPECT_EQ(FindMenuItemIdW(L"Save"), 11);
+    }
+    EXPECT_EQ(PollMenuItemSelectionById(10), 1);
 }
 
 class MenuOnWindow : public HarvoTest::StartedLibrary {
@@ -424,6 +446,59 @@ TEST_F(MenuOnWindow, FullScreenBarFollowsTheCursor)
         Window_UpdateFullScreenMenu();
         EXPECT_EQ(GetMenu(window) != nullptr, c.Shown) << c.Y;
     }
+    GraphicsState.HardwareFlag = hardware;
+    GraphicsState.FullScreenModeInEffect = 0;
+    WindowState.Settings.WindowMode = 1;
+}
+
+// A menu set up before the window: the window starts with the bar shown or
+// hidden as asked, and later switches reach it.
+class MenuBeforeWindow : public HarvoTest::StartedLibrary {
+protected:
+    void SetUp() override { ResetMenu(); }
+    void TearDown() override { ResetMenu(); }
+};
+
+TEST_F(MenuBeforeWindow, TheWindowStartsWithTheBarAsAsked)
+{
+    for (int visible : {0, 1}) {
+        SCOPED_TRACE(visible);
+        WinAPI_EnsureLoaded();
+        ForgetEndedWindow();
+        ResetMenu();
+        ASSERT_EQ(AppendMenuItemByIdW(-1, L"Game", 1), 0);
+        SetMenuBarVisible(visible);
+        StartedLibrary::SetUp();
+        HWND window = WindowState.MainWindow;
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(GetMenu(window), visible ? MenuState.RootMenu : nullptr);
+        SetMenuBarVisible(!visible);
+        EXPECT_EQ(GetMenu(window), visible ? nullptr : MenuState.RootMenu);
+        StartedLibrary::TearDown();
+    }
+}
+
+// Hardware rendering in exclusive full screen keeps the bar set on the window
+// while it is not shown; a menu read in its place is the one set next.
+TEST_F(MenuOnWindow, MenuReadInFullScreenIsTheOneSetOnTheWindow)
+{
+    HWND window = WindowState.MainWindow;
+    HMODULE module = nullptr;
+    int id = FindSystemMenu(&module);
+    if (id < 0) GTEST_SKIP() << "no system module with menu resources";
+    ASSERT_EQ(AppendMenuItemByIdW(-1, L"Game", 1), 0);
+    int hardware = GraphicsState.HardwareFlag;
+    WindowState.Settings.WindowMode = 0;
+    GraphicsState.FullScreenModeInEffect = 2;
+    GraphicsState.HardwareFlag = 1;
+    SetMenuBarVisible(1);
+    Window_UpdateFullScreenMenu();
+    EXPECT_EQ(GetMenu(window), MenuState.RootMenu) << "set while not shown";
+    SetResourceModule(module);
+    EXPECT_EQ(ReadMenuResource(id), 0);
+    SetResourceModule(nullptr);
+    Window_UpdateFullScreenMenu();
+    EXPECT_EQ(GetMenu(window), MenuState.RootMenu);
     GraphicsState.HardwareFlag = hardware;
     GraphicsState.FullScreenModeInEffect = 0;
     WindowState.Settings.WindowMode = 1;

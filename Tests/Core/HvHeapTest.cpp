@@ -170,6 +170,28 @@ TEST(HeapAlloc, InlineLayoutAndAlignment)
     }
 }
 
+// A block cut from the top of a free block, with an alignment larger than the
+// distance from that block's start: its tag stays inside the free block.
+TEST(HeapAlloc, FromTopWithALargeAlignmentStaysInsideTheFreeBlock)
+{
+    const uint64_t alignment = 4096;
+    HeapFixture fixture(HEAP_MODE_LIST, 0, false);
+    auto lastFree = [&]() { return reinterpret_cast<uint64_t>(fixture.Heap.FreeLastTag); };
+    while (lastFree() % alignment < 200 || lastFree() % alignment > 3800) ASSERT_NE(nullptr, fixture.Alloc(512));
+    uint64_t start = lastFree();
+    uint64_t end = start + fixture.Heap.FreeLastTag->Size;
+    uint64_t user = (start + 132 + alignment - 1) / alignment * alignment;
+    uint64_t size = (end - 16 - user) / alignment * alignment;
+    void* block = Heap_AllocMemory(&fixture.Heap, size, alignment, 1, "top.cpp", 1, 0);
+    ASSERT_NE(nullptr, block);
+    EXPECT_EQ(user, reinterpret_cast<uint64_t>(block));
+    EXPECT_GE(reinterpret_cast<uint64_t>(fixture.Tag(block)), start);
+    memset(block, 0x5A, size);
+    EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+    EXPECT_EQ(0, fixture.Free(block));
+    EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+}
+
 TEST(HeapAlloc, TagRecordsPathLineAndNumber)
 {
     HeapFixture fixture(HEAP_MODE_TLSF);
@@ -321,6 +343,25 @@ TEST(HeapRealloc, SameSizeShrinkGrowInPlaceAndMove)
         fixture.Free(shrunk);
         fixture.Free(wall);
         EXPECT_EQ(0u, fixture.Heap.UseTagNum);
+    }
+}
+
+// A resize that asks for a stricter alignment than the block's address meets
+// moves the block, keeping its data.
+TEST(HeapRealloc, AStricterAlignmentMovesTheBlock)
+{
+    for (const HEAP_LAYOUT& layout : Layouts) {
+        SCOPED_TRACE(layout.Name);
+        HeapFixture fixture(layout.Mode, layout.Separate);
+        void* block = fixture.Alloc(100);
+        if (reinterpret_cast<uintptr_t>(fixture.User(block)) % 4096 == 0) block = fixture.Alloc(100);
+        ASSERT_NE(0u, reinterpret_cast<uintptr_t>(fixture.User(block)) % 4096);
+        for (int i = 0; i < 100; i++) fixture.User(block)[i] = static_cast<uint8_t>(i);
+        void* resized = Heap_ReallocMemory(block, layout.Separate, 200, 4096, "align.cpp", 1);
+        ASSERT_NE(nullptr, resized);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(fixture.User(resized)) % 4096);
+        for (int i = 0; i < 100; i++) ASSERT_EQ(static_cast<uint8_t>(i), fixture.User(resized)[i]);
+        EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "HvGraphicsPlatform.h"
 #include "HvSound.h"
 #include "HvSystem.h"
+#include "HvThread.h"
 #include "HvTestEntries.h"
 #include "HvTestLibrary.h"
 #include "HvWinAPI.h"
@@ -156,6 +157,22 @@ TEST(SystemStartUp, LoaderThreadsThatCannotBeMadeFailTheStartUp)
     WinAPI_EnsureLoaded();
     EXPECT_EQ(StartLibrary(), 0);
     EXPECT_EQ(EndLibrary(), 0);
+}
+
+// A run without a window still ends what its start-up began: the loader's
+// threads and state go with the library.
+TEST(SystemStartUp, AWindowlessRunEndsItsLoader)
+{
+    HarvoTest::UseWindowModeInBackground();
+    System_SetNoWindowFlag(1);
+    ASSERT_EQ(StartLibrary(), 0);
+    EXPECT_EQ(WindowState.MainWindow, nullptr);
+    EXPECT_TRUE(Thread_IsValid(&AsyncLoadState.Slots[0].Thread));
+    EXPECT_EQ(EndLibrary(), 0);
+    EXPECT_FALSE(Thread_IsValid(&AsyncLoadState.Slots[0].Thread));
+    EXPECT_EQ(AsyncLoadState.Initialized, 0);
+    System_SetNoWindowFlag(0);
+    System_SetNoGraphicsFlag(0);
 }
 
 TEST_F(StartedLibrary, MessagePassReturnsMinusOneOnceTheWindowIsClosed)

@@ -175,6 +175,39 @@ TEST(SystemStartUp, AWindowlessRunEndsItsLoader)
     System_SetNoGraphicsFlag(0);
 }
 
+HRESULT WINAPI ReportDpi144(HMONITOR, MONITOR_DPI_TYPE, UINT* x, UINT* y)
+{
+    *x = *y = 144;
+    return S_OK;
+}
+
+// On a display of 144 DPI a start without stretch ratios of the game's own
+// stores the display's scale, for a window and for full screen alike.
+TEST(SystemStartUp, TheDisplayScaleIsTheStretchOfEveryStart)
+{
+    WinAPI_EnsureLoaded();
+    if (WinAPI.GetDpiForMonitor == nullptr) GTEST_SKIP() << "no DPI query on this system";
+    for (int windowMode : {1, 0}) {
+        SCOPED_TRACE(windowMode);
+        HarvoTest::UseWindowModeInBackground();
+        HarvoTest::ApplyBackendChoice();
+        WindowState.Settings.WindowMode = windowMode;
+        WindowState.Settings.StretchRateSet = 0;
+        WindowState.Settings.StretchRateX = WindowState.Settings.StretchRateY = 1.0;
+        {
+            HarvoTest::ScopedEntry<decltype(WinAPI.GetDpiForMonitor)> dpi(WinAPI.GetDpiForMonitor, ReportDpi144);
+            Graphics_Platform_SetupDisplayInfo();
+            ASSERT_EQ(StartLibrary(), 0);
+        }
+        EXPECT_DOUBLE_EQ(WindowState.Settings.StretchRateX, 1.5);
+        EXPECT_DOUBLE_EQ(WindowState.Settings.StretchRateY, 1.5);
+        EXPECT_EQ(EndLibrary(), 0);
+    }
+    Graphics_Platform_SetupDisplayInfo();
+    WindowState.Settings.StretchRateX = WindowState.Settings.StretchRateY = 1.0;
+    WindowState.Settings.WindowMode = 1;
+}
+
 TEST_F(StartedLibrary, MessagePassReturnsMinusOneOnceTheWindowIsClosed)
 {
     EXPECT_EQ(DispatchWindowMessages(), 0);

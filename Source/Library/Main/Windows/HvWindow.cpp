@@ -193,23 +193,30 @@ void RegisterWindowClass()
     RequestQuit();
 }
 
-// The stretch ratios of the window start-up, stored so that the later fitting
-// keeps them: a pending explicit size becomes ratios, and without ratios of
-// the application's own the display's DPI scale is used.
-void ApplyStartUpStretch(int screenWidth, int screenHeight)
+// Without ratios of the application's own the stretch is the display's DPI
+// scale, for a full-screen start too, so a later switch to a window keeps it.
+void ApplyDisplayScale()
 {
     WINDOW_SETTINGS& settings = Settings();
-    if (settings.ClientSizeSet) {
-        settings.StretchRateX = static_cast<double>(settings.ClientSizeW) / screenWidth;
-        settings.StretchRateY = static_cast<double>(settings.ClientSizeH) / screenHeight;
-        settings.ClientSizeSet = 0;
-        return;
-    }
     if (settings.StretchRateSet) return;
     int dpiX = 96, dpiY = 96;
     Window_GetDisplayDpi(&dpiX, &dpiY, -1);
     settings.StretchRateX = dpiX / 96.0;
     settings.StretchRateY = dpiY / 96.0;
+}
+
+// The stretch ratios of the window start-up, stored so that the later fitting
+// keeps them: a pending explicit size becomes ratios, else the display scale.
+void ApplyStartUpStretch(int screenWidth, int screenHeight)
+{
+    WINDOW_SETTINGS& settings = Settings();
+    if (!settings.ClientSizeSet) {
+        ApplyDisplayScale();
+        return;
+    }
+    settings.StretchRateX = static_cast<double>(settings.ClientSizeW) / screenWidth;
+    settings.StretchRateY = static_cast<double>(settings.ClientSizeH) / screenHeight;
+    settings.ClientSizeSet = 0;
 }
 
 HWND CreateWindowModeWindow()
@@ -256,6 +263,7 @@ HWND CreateWindowModeWindow()
 HWND CreateFullScreenWindow()
 {
     Log_AddTextW(L"フルスクリーンモード用のウインドウを作成します\n");
+    ApplyDisplayScale();
     int left = 0, top = 0, width, height;
     Window_GetDisplayInfo(nullptr, nullptr, nullptr, nullptr, &left, &top, nullptr, nullptr, nullptr, nullptr);
     Window_GetScreenSizeForWindow(&width, &height);

@@ -4,10 +4,13 @@
 #include "HvArchive_.h"
 #include "HvArchiveWriter.h"
 #include "HvFile.h"
+#include "HvTestEntries.h"
+#include "HvWinAPI.h"
 #include "HvWinAPIWrap.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 
 using namespace Harvo;
@@ -137,6 +140,47 @@ TEST_F(FileOsSource, DirectReadsSeeksAndTheEndFlag)
     EXPECT_EQ(File_OsIsIdle(file), 1);
     EXPECT_EQ(File_OsClose(file), 0);
     EXPECT_EQ(File_OsOpen(PathOf(L"missing.bin").c_str(), 0, 1, 0), 0u);
+}
+
+namespace {
+
+std::atomic<uint64_t> DeliveredBytes{0};
+
+// A read as the platform layer under Wine makes it: one call moves at most
+// 0x7FFFF000 bytes. Nothing is written, so the destination may be reserved only.
+BOOL WINAPI CappedRead(HANDLE, LPVOID, DWORD count, LPDWORD read, LPOVERLAPPED)
+{
+    *read = count < 0x7FFFF000u ? count : 0x7FFFF000u;
+    DeliveredBytes += *read;
+    return TRUE;
+}
+
+} // namespace
+
+// A read of 3 GiB, directly and on the read thread, where each platform read
+// moves less than 2 GiB: every byte asked for is still delivered.
+TEST_F(FileOsSource, ReadsOfSeveralGigabytesSurviveShortPlatformReads)
+{
+    const uint64_t total = 3ull << 30;
+    void* reserved = VirtualAlloc(nullptr, total, MEM_RESERVE, PAGE_NOACCESS);
+    ASSERT_NE(reserved, nullptr);
+    WinAPI_EnsureLoaded();
+    for (int asyncRead : {0, 1}) {
+        SCOPED_TRACE(asyncRead);
+        OS_FILE_STREAM file = {};
+        file.AsyncRead = asyncRead;
+        ASSERT_EQ(FileWin_Open(&file, PathOf(L"ten.bin").c_str(), 0, 0), 0);
+        DeliveredBytes = 0;
+        {
+            ScopedEntry<decltype(WinAPI.ReadFile)> read(WinAPI.ReadFile, CappedRead);
+            uint64_t got = FileWin_Read(&file, reserved, static_cast<size_t>(total), 1);
+            while (!FileWin_IsIdle(&file)) Sleep(1);
+            EXPECT_EQ(got, total);
+        }
+        EXPECT_EQ(DeliveredBytes.load(), total);
+        EXPECT_EQ(FileWin_Close(&file), 0);
+    }
+    VirtualFree(reserved, 0, MEM_RELEASE);
 }
 
 TEST_F(FileOsSource, EveryModeReadsTheSameBytes)

@@ -1009,7 +1009,8 @@ int ArchiveFile_Open(ARCHIVE_FILE_STREAM* stream, ARCHIVE_READER* reader, const 
     return 0;
 }
 
-// Bytes delivered (at most 1 GiB per call; callers loop for more).
+// Bytes delivered; a call asks for less than 2 GiB (a larger ask is cut to
+// what the result can carry).
 int ArchiveFile_Read(ARCHIVE_FILE_STREAM* stream, void* buffer, uint64_t count)
 {
     CompletePending(stream);
@@ -1024,7 +1025,7 @@ int ArchiveFile_Read(ARCHIVE_FILE_STREAM* stream, void* buffer, uint64_t count)
         return 0;
     }
     uint64_t n = count < size - stream->Position ? count : size - stream->Position;
-    if (n > 0x40000000) n = 0x40000000;
+    if (n > 0x7FFFFFFF) n = 0x7FFFFFFF;
     ARCHIVE_READER* reader = stream->Reader;
     uint64_t offset = EntryFileOffset(reader, stream->Entry) + stream->Position;
     if (stream->Unpacked != nullptr) {

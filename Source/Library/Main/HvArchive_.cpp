@@ -26,6 +26,8 @@ const int PATH_UNITS = 1536;
 const uint32_t HANDLE_INDEX_MASK = 0x7FFF;
 const int HANDLE_CHECK_SHIFT = 15;
 const uint32_t HANDLE_CHECK_MASK = 0x1FFF;
+// One archived read of the source: below the 2 GiB a stream read delivers.
+const uint64_t SOURCE_READ_PIECE = 0x40000000;
 
 // References the application took through preload and memory opens; an
 // application unload only gives back one of these.
@@ -219,7 +221,7 @@ int Archive_SourceSeek(uintptr_t handle, int64_t offset, int origin)
 }
 
 // Whole elements read; 0 for an invalid handle. Archived reads of any size are
-// taken in pieces the stream accepts.
+// taken in pieces of 1 GiB, since one stream read delivers less than 2 GiB.
 size_t Archive_SourceRead(void* buffer, size_t size, size_t count, uintptr_t handle)
 {
     ARCHIVE_OPEN_FILE* file = FileOf(handle);
@@ -230,7 +232,8 @@ size_t Archive_SourceRead(void* buffer, size_t size, size_t count, uintptr_t han
     uint64_t done = 0;
     unsigned char* out = static_cast<unsigned char*>(buffer);
     while (done < wanted) {
-        int n = ArchiveFile_Read(&file->Stream, out + done, wanted - done);
+        uint64_t piece = wanted - done < SOURCE_READ_PIECE ? wanted - done : SOURCE_READ_PIECE;
+        int n = ArchiveFile_Read(&file->Stream, out + done, piece);
         if (n <= 0) break;
         done += static_cast<uint64_t>(n);
     }

@@ -482,26 +482,34 @@ TEST_F(MenuBeforeWindow, TheWindowStartsWithTheBarAsAsked)
 // while it is not shown; a menu read in its place is the one set next.
 TEST_F(MenuOnWindow, MenuReadInFullScreenIsTheOneSetOnTheWindow)
 {
+    const int OWN_MENU = 301;
+    const struct {
+        const char* Name;
+        int (*Read)();
+    } cases[] = {
+        {"ReadMenuResource", [] { return ReadMenuResource(OWN_MENU); }},
+        {"ReadMenuResourceWithHandler", [] { return ReadMenuResourceWithHandler(OWN_MENU, nullptr); }},
+    };
     HWND window = WindowState.MainWindow;
-    HMODULE module = nullptr;
-    int id = FindSystemMenu(&module);
-    if (id < 0) GTEST_SKIP() << "no system module with menu resources";
-    ASSERT_EQ(AppendMenuItemByIdW(-1, L"Game", 1), 0);
     int hardware = GraphicsState.HardwareFlag;
-    WindowState.Settings.WindowMode = 0;
-    GraphicsState.FullScreenModeInEffect = 2;
-    GraphicsState.HardwareFlag = 1;
-    SetMenuBarVisible(1);
-    Window_UpdateFullScreenMenu();
-    EXPECT_EQ(GetMenu(window), MenuState.RootMenu) << "set while not shown";
-    SetResourceModule(module);
-    EXPECT_EQ(ReadMenuResource(id), 0);
-    SetResourceModule(nullptr);
-    Window_UpdateFullScreenMenu();
-    EXPECT_EQ(GetMenu(window), MenuState.RootMenu);
-    GraphicsState.HardwareFlag = hardware;
-    GraphicsState.FullScreenModeInEffect = 0;
-    WindowState.Settings.WindowMode = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(AppendMenuItemByIdW(-1, L"Game", 1), 0);
+        WindowState.Settings.WindowMode = 0;
+        GraphicsState.FullScreenModeInEffect = 2;
+        GraphicsState.HardwareFlag = 1;
+        SetMenuBarVisible(1);
+        Window_UpdateFullScreenMenu();
+        EXPECT_EQ(GetMenu(window), MenuState.RootMenu) << "set while not shown";
+        EXPECT_EQ(c.Read(), 0);
+        Window_UpdateFullScreenMenu();
+        EXPECT_EQ(GetMenu(window), MenuState.RootMenu);
+        EXPECT_EQ(FindMenuItemIdW(L"Open"), 10);
+        GraphicsState.HardwareFlag = hardware;
+        GraphicsState.FullScreenModeInEffect = 0;
+        WindowState.Settings.WindowMode = 1;
+        SetMenuInUse(0);
+    }
 }
 
 // Hardware rendering in exclusive full screen: the top 8 pixels hit the menu, so the bar can be reached.

@@ -8,6 +8,8 @@
 #include "HvBaseImage.h"
 #include "HvChar.h"
 #include "HvGraphics.h"
+#include "HvGraphicsPlatform.h"
+#include "HvHandle.h"
 #include "HvLive2DCore.h"
 #include "HvLive2DCubism4.h"
 #include "HvLive2DModelDriver.h"
@@ -459,6 +461,24 @@ TEST_P(Live2DModels, BufferSetsAreTakenInTurnAndNoneDrawsNothing)
         }
         EXPECT_EQ(Live2DCloseModel(model), 0);
     }
+}
+
+// Constant buffers deleted elsewhere (their slots keep the old handles): Direct3D 11 has no block to fill
+// for a drawable and leaves it out; Direct3D 9 takes the block in registers and draws as before.
+TEST_P(Live2DModels, DrawablesWhoseConstantBuffersWereDeletedElsewhereAreLeftOutOnDirect3D11)
+{
+    int model = Live2DOpenModelW(Scratch.Join(L"model.model3.json").c_str());
+    ASSERT_GE(model, 0);
+    EXPECT_EQ(Live2DUpdateModel(model, 0.0f), 0);
+    ExpectPicture(Draw(model), 0.0f);
+    Handle_DeleteAll(HANDLE_TYPE_SHADERCONSTANTBUFFER, nullptr);
+    std::vector<PIXEL> pixels = Draw(model);
+    if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D11) {
+        ExpectPixels(pixels, [](int, int) { return PIXEL{LIVE2D_GREY, LIVE2D_GREY, LIVE2D_GREY, 255}; });
+    } else {
+        ExpectPicture(pixels, 0.0f);
+    }
+    EXPECT_EQ(Live2DCloseModel(model), 0);
 }
 
 namespace {

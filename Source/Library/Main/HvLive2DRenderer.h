@@ -155,7 +155,7 @@ protected:
     void RestoreGraphicsState() override;
 
 private:
-    bool MakeClippingManager();
+    bool MakeClippingManager(K_CubismModel* model);
     // The frame of the current buffer set, made again at the mask size when that changed; null without one.
     K_CubismOffscreenFrame_Harvo* PrepareMaskFrame();
     void UpdateDrawableBuffers(int drawable);

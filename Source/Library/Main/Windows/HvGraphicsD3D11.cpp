@@ -9,7 +9,7 @@
 // ../HvModelBase, ../HvSystem, HvD3D11Wrap, HvD3D11WrapContext,
 // HvGraphicsD3D11Billboard, HvGraphicsD3D11Caps, HvGraphicsD3D11Desktop,
 // HvGraphicsD3D11Draw, HvGraphicsD3D11DrawGraph, HvGraphicsD3D11DrawShape,
-// HvGraphicsD3D11Present, HvGraphicsD3D11ReadBack,
+// HvGraphicsD3D11Format, HvGraphicsD3D11Present, HvGraphicsD3D11ReadBack,
 // HvGraphicsD3D11Shader, HvGraphicsD3D11ShaderDraw, HvGraphicsD3D11StateCache,
 // HvGraphicsD3D11StateConst, HvGraphicsD3D11Target, HvGraphicsD3D11Texture,
 // HvGraphicsD3D11VertexArray, HvGraphicsWin,
@@ -487,6 +487,8 @@ int Graphics_D3D11_CreateDeviceAndReadCaps()
     Log_AddFormatW(L"使用する機能レベル:%ls", FeatureLevelName(s.FeatureLevel));
     Log_AddFormatW(L"同時にレンダリングできるバッファの数:%d", D3D11Caps.MaxRenderTargets);
     Log_AddFormatW(L"最大テクスチャサイズ　幅:%d 高さ:%d", D3D11Caps.MaxTextureWidth, D3D11Caps.MaxTextureHeight);
+    // The format descriptions are filled here, before any loader thread can ask for one.
+    Graphics_D3D11_GetDxgiColorFormat(DXGI_FORMAT_R8G8B8A8_UNORM);
     return 0;
 }
 

@@ -10,13 +10,16 @@
 #include "HvLive2DCubism4.h"
 #include "HvLive2DModelDriver.h"
 #include "HvLive2DTestDraw.h"
+#include "HvSystem.h"
 #include "HvTestCamera.h"
 #include "HvTestGraphs.h"
 #include "HvTestLive2D.h"
 #include "HvTestShaderArchive.h"
+#include "HvThread.h"
 #include "Public/HarvoGraph.h"
 #include "Public/HarvoPrimitive.h"
 #include "Public/HarvoShader.h"
+#include "Public/HarvoSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -163,11 +166,15 @@ protected:
         Live2DOnBackend::TearDown();
         Live2DSetCoreLibraryFileW(L"");
     }
-    int Open(const TEST_MOC& moc)
+    void WriteModel(const TEST_MOC& moc)
     {
         Scratch.Write(L"model.moc", WriteTestMoc(moc));
         Scratch.Write(L"model.model3.json", Bytes("{\"Version\":3,\"FileReferences\":{\"Moc\":\"model.moc\","
                                                   "\"Textures\":[\"red.png\",\"green.png\",\"blue.png\"]}}"));
+    }
+    int Open(const TEST_MOC& moc)
+    {
+        WriteModel(moc);
         int model = Live2DOpenModelW(Scratch.Join(L"model.model3.json").c_str());
         EXPECT_GE(model, 0);
         EXPECT_EQ(Live2DUpdateModel(model, 0.0f), 0);
@@ -215,6 +222,37 @@ TEST_P(Live2DMasks, WithoutAMaskFrameOnlyUnclippedDrawablesAreDrawn)
     ExpectPixels(DrawModelPixels(Target, model), expected);
     ExpectPixels(DrawModelPixels(Target, model), expected);
     EXPECT_EQ(CountOccurrences(log.Text(), "masked drawables are not drawn without a mask frame"), 1u);
+}
+
+namespace {
+
+void NoteGraphCount(int, intptr_t count)
+{
+    *reinterpret_cast<int*>(count) = Handle_GetCount(HANDLE_TYPE_GRAPH);
+}
+
+} // namespace
+
+// Loaded on the loader thread, a masked model leaves its mask frame to the main thread's first draw (a
+// screen graph made there would be Direct3D work off the main thread), which still shows the masks.
+TEST_P(Live2DMasks, AnAsynchronousLoadLeavesTheMaskFrameToTheFirstDraw)
+{
+    WriteModel(RedGreenBlueMoc());
+    int atEnd = -1;
+    LOCK_RECORD* lock = &HandleTypes[LIVE2D_MODEL_HANDLE_TYPE].Lock;
+    // The load cannot end before the note is set: its end takes the handle type's lock.
+    Thread_EnterLock(lock, HV_HERE);
+    System_SetAsyncLoadFlag(1);
+    int model = Live2DOpenModelW(Scratch.Join(L"model.model3.json").c_str());
+    System_SetAsyncLoadFlag(0);
+    EXPECT_EQ(Handle_SetAsyncLoadFinishCallback(model, NoteGraphCount, reinterpret_cast<intptr_t>(&atEnd)), 0);
+    Thread_LeaveLock(lock);
+    ASSERT_GE(model, 0);
+    EXPECT_EQ(Live2DUpdateModel(model, 0.0f), 0);
+    // The three textures, no frame.
+    EXPECT_EQ(atEnd, Graphs + 3);
+    ExpectPixels(DrawModelPixels(Target, model), [](int x, int y) { return RedGreenBluePixel(x, y, true); });
+    EXPECT_EQ(Handle_GetCount(HANDLE_TYPE_GRAPH), Graphs + 4);
 }
 
 // A model without masks given a mask size has a manager but no frames, and draws as before.

@@ -10,16 +10,13 @@
 #include "HvLive2DCubism4.h"
 #include "HvLive2DModelDriver.h"
 #include "HvLive2DTestDraw.h"
-#include "HvSystem.h"
 #include "HvTestCamera.h"
 #include "HvTestGraphs.h"
 #include "HvTestLive2D.h"
 #include "HvTestShaderArchive.h"
-#include "HvThread.h"
 #include "Public/HarvoGraph.h"
 #include "Public/HarvoPrimitive.h"
 #include "Public/HarvoShader.h"
-#include "Public/HarvoSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -239,14 +236,7 @@ TEST_P(Live2DMasks, AnAsynchronousLoadLeavesTheMaskFrameToTheFirstDraw)
 {
     WriteModel(RedGreenBlueMoc());
     int atEnd = -1;
-    LOCK_RECORD* lock = &HandleTypes[LIVE2D_MODEL_HANDLE_TYPE].Lock;
-    // The load cannot end before the note is set: its end takes the handle type's lock.
-    Thread_EnterLock(lock, HV_HERE);
-    System_SetAsyncLoadFlag(1);
-    int model = Live2DOpenModelW(Scratch.Join(L"model.model3.json").c_str());
-    System_SetAsyncLoadFlag(0);
-    EXPECT_EQ(Handle_SetAsyncLoadFinishCallback(model, NoteGraphCount, reinterpret_cast<intptr_t>(&atEnd)), 0);
-    Thread_LeaveLock(lock);
+    int model = OpenLive2DAsyncNotingItsEnd(Scratch.Join(L"model.model3.json"), NoteGraphCount, &atEnd);
     ASSERT_GE(model, 0);
     EXPECT_EQ(Live2DUpdateModel(model, 0.0f), 0);
     // The three textures, no frame.

@@ -642,19 +642,12 @@ TEST_P(Live2DModels, AsynchronousLoadFailingAfterItsModelExistsIsNeverSeenLoaded
                                    "\"Physics\":\"gone.physics3.json\"", "\"Pose\":\"gone.pose3.json\"",
                                    "\"UserData\":\"gone.userdata3.json\""};
     int handles = Handle_GetCount(LIVE2D_MODEL_HANDLE_TYPE);
-    LOCK_RECORD* lock = &HandleTypes[LIVE2D_MODEL_HANDLE_TYPE].Lock;
     for (const char* entry : entries) {
         SCOPED_TRACE(entry);
         Scratch.Write(L"late.model3.json", QuadsSetting("\"red.png\"", entry));
         LogCapture log(L"Live2DLate.txt");
         int seen = 0;
-        // The load cannot end before the note is set: its end takes the handle type's lock.
-        Thread_EnterLock(lock, HV_HERE);
-        System_SetAsyncLoadFlag(1);
-        int model = Live2DOpenModelW(Scratch.Join(L"late.model3.json").c_str());
-        System_SetAsyncLoadFlag(0);
-        EXPECT_EQ(Handle_SetAsyncLoadFinishCallback(model, NoteLoadedAtEnd, reinterpret_cast<intptr_t>(&seen)), 0);
-        Thread_LeaveLock(lock);
+        int model = OpenLive2DAsyncNotingItsEnd(Scratch.Join(L"late.model3.json"), NoteLoadedAtEnd, &seen);
         ASSERT_GE(model, 0);
         EXPECT_EQ(Live2DGetParameterCount(model), -1);
         EXPECT_EQ(Live2DRenderModel(model), -1);

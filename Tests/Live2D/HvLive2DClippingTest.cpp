@@ -208,7 +208,7 @@ TEST_P(Live2DMasks, MaskedAndInvertedDrawablesShowOnlyTheirPartOfTheMask)
     EXPECT_EQ(renderer->GetMaskBufferSize(), 128);
 }
 
-// A frame that cannot be made: clipped drawables are left out, with one line for the model.
+// A frame that cannot be made: clipped drawables are left out silently, as drawing reports no failure.
 TEST_P(Live2DMasks, WithoutAMaskFrameOnlyUnclippedDrawablesAreDrawn)
 {
     int model = Open(RedGreenBlueMoc());
@@ -218,7 +218,7 @@ TEST_P(Live2DMasks, WithoutAMaskFrameOnlyUnclippedDrawablesAreDrawn)
     auto expected = [](int x, int y) { return RedGreenBluePixel(x, y, false); };
     ExpectPixels(DrawModelPixels(Target, model), expected);
     ExpectPixels(DrawModelPixels(Target, model), expected);
-    EXPECT_EQ(CountOccurrences(log.Text(), "masked drawables are not drawn without a mask frame"), 1u);
+    EXPECT_EQ(log.Text().find("Live2D"), std::string::npos);
 }
 
 namespace {

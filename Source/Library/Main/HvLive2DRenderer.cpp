@@ -460,9 +460,6 @@ void K_CubismRenderer_Harvo::RenderDrawables()
         ClippingManager->CurrentFrame = frame;
         ClippingManager->RenderMasks(Model, this, frame);
         if (!PerDrawableMasks) state->SetViewport(0, 0, float(ScreenWidth), float(ScreenHeight), 0, 1, false);
-    } else if (ClippingManager != nullptr && ClippingManager->GetMaskContexts().GetSize() > 0 && !NoFrameWarning) {
-        Log_AddTextW(L"Live2D Error : masked drawables are not drawn without a mask frame\n");
-        NoFrameWarning = true;
     }
     const int* renderOrders = Model->GetDrawableRenderOrders();
     for (int i = 0; i < DrawableCount; i++) {

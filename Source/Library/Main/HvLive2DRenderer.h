@@ -175,7 +175,6 @@ private:
     K_CubismClippingManager_Harvo* ClippingManager = nullptr;
     K_CubismClippingContext* MaskContext = nullptr;
     K_CubismClippingContext* DrawContext = nullptr;
-    bool NoFrameWarning = false;
 };
 
 K_CubismRenderer_Harvo* Live2DRenderer_Create();

@@ -1,7 +1,7 @@
 // Displays and full screen on a display table of the test's own: the choice of
 // the display mode for each full-screen resolution mode, the scale rectangle,
-// the position conversions, the display queries with bad indices and the
-// screen-mode setters before start-up.
+// the position conversions, the recorded full-screen display, the display
+// queries with bad indices and the screen-mode setters before start-up.
 #include <gtest/gtest.h>
 
 #include "HvGraphics.h"
@@ -205,6 +205,50 @@ TEST_F(FakeDisplays, TheScaleRectangleFitsTheScreenAndPositionsConvertThroughIt)
     EXPECT_EQ(Graphics_DisplayToScreenPos(5, 5, &x, &y), 0);
     EXPECT_EQ(x, -9);
     EXPECT_EQ(y, -9);
+}
+
+// The device's display rectangle: only full screen at a resolution mode of its own records it, from the
+// chosen display or else the primary one; a missing display table is built first.
+TEST_F(FakeDisplays, FullScreenAtAResolutionModeRecordsTheRectangleOfTheDisplayInUse)
+{
+    const RECT BEFORE = {1, 2, 3, 4};
+    const struct {
+        int WindowMode, ModeInEffect, Chosen;
+        RECT Expected;
+    } cases[] = {
+        {1, 3, -1, BEFORE}, {0, 0, -1, BEFORE}, {0, 3, -1, WIDE.Rect}, {0, 1, 1, SMALL.Rect}, {0, 2, 0, WIDE.Rect},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.WindowMode << " " << c.ModeInEffect << " " << c.Chosen);
+        Use({WIDE, SMALL});
+        WindowState.Settings.WindowMode = c.WindowMode;
+        GraphicsState.FullScreenModeInEffect = c.ModeInEffect;
+        GraphicsPlatform.MonitorChosen = c.Chosen >= 0;
+        GraphicsPlatform.ChosenMonitor = c.Chosen;
+        GraphicsState.FullScreenDisplayRect = BEFORE;
+        Graphics_Platform_RecordFullScreenDisplay();
+        const RECT& r = GraphicsState.FullScreenDisplayRect;
+        EXPECT_EQ(r.left, c.Expected.left);
+        EXPECT_EQ(r.top, c.Expected.top);
+        EXPECT_EQ(r.right, c.Expected.right);
+        EXPECT_EQ(r.bottom, c.Expected.bottom);
+    }
+    // Without a table the system's displays are read, and the primary one's desktop is the rectangle.
+    WindowState.Settings.WindowMode = 0;
+    GraphicsState.FullScreenModeInEffect = 3;
+    GraphicsPlatform.MonitorChosen = 0;
+    GraphicsPlatform.Monitors = nullptr;
+    GraphicsPlatform.MonitorCount = 0;
+    GraphicsState.FullScreenDisplayRect = BEFORE;
+    Graphics_Platform_RecordFullScreenDisplay();
+    ASSERT_NE(GraphicsPlatform.Monitors, nullptr);
+    WinAPI_EnsureLoaded();
+    const RECT& r = GraphicsState.FullScreenDisplayRect;
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, WinAPI.GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(r.bottom, WinAPI.GetSystemMetrics(SM_CYSCREEN));
+    Graphics_Platform_FreeDisplayInfo();
 }
 
 // With no room to scale into, or no screen size, a position has no counterpart: nothing is written.

@@ -163,11 +163,15 @@ protected:
         Live2DOnBackend::TearDown();
         Live2DSetCoreLibraryFileW(L"");
     }
-    int Open(const TEST_MOC& moc)
+    void WriteModel(const TEST_MOC& moc)
     {
         Scratch.Write(L"model.moc", WriteTestMoc(moc));
         Scratch.Write(L"model.model3.json", Bytes("{\"Version\":3,\"FileReferences\":{\"Moc\":\"model.moc\","
                                                   "\"Textures\":[\"red.png\",\"green.png\",\"blue.png\"]}}"));
+    }
+    int Open(const TEST_MOC& moc)
+    {
+        WriteModel(moc);
         int model = Live2DOpenModelW(Scratch.Join(L"model.model3.json").c_str());
         EXPECT_GE(model, 0);
         EXPECT_EQ(Live2DUpdateModel(model, 0.0f), 0);
@@ -204,7 +208,7 @@ TEST_P(Live2DMasks, MaskedAndInvertedDrawablesShowOnlyTheirPartOfTheMask)
     EXPECT_EQ(renderer->GetMaskBufferSize(), 128);
 }
 
-// A frame that cannot be made: clipped drawables are left out, with one line for the model.
+// A frame that cannot be made: clipped drawables are left out silently, as drawing reports no failure.
 TEST_P(Live2DMasks, WithoutAMaskFrameOnlyUnclippedDrawablesAreDrawn)
 {
     int model = Open(RedGreenBlueMoc());
@@ -214,7 +218,31 @@ TEST_P(Live2DMasks, WithoutAMaskFrameOnlyUnclippedDrawablesAreDrawn)
     auto expected = [](int x, int y) { return RedGreenBluePixel(x, y, false); };
     ExpectPixels(DrawModelPixels(Target, model), expected);
     ExpectPixels(DrawModelPixels(Target, model), expected);
-    EXPECT_EQ(CountOccurrences(log.Text(), "masked drawables are not drawn without a mask frame"), 1u);
+    EXPECT_EQ(log.Text().find("Live2D"), std::string::npos);
+}
+
+namespace {
+
+void NoteGraphCount(int, intptr_t count)
+{
+    *reinterpret_cast<int*>(count) = Handle_GetCount(HANDLE_TYPE_GRAPH);
+}
+
+} // namespace
+
+// Loaded on the loader thread, a masked model leaves its mask frame to the main thread's first draw (a
+// screen graph made there would be Direct3D work off the main thread), which still shows the masks.
+TEST_P(Live2DMasks, AnAsynchronousLoadLeavesTheMaskFrameToTheFirstDraw)
+{
+    WriteModel(RedGreenBlueMoc());
+    int atEnd = -1;
+    int model = OpenLive2DAsyncNotingItsEnd(Scratch.Join(L"model.model3.json"), NoteGraphCount, &atEnd);
+    ASSERT_GE(model, 0);
+    EXPECT_EQ(Live2DUpdateModel(model, 0.0f), 0);
+    // The three textures, no frame.
+    EXPECT_EQ(atEnd, Graphs + 3);
+    ExpectPixels(DrawModelPixels(Target, model), [](int x, int y) { return RedGreenBluePixel(x, y, true); });
+    EXPECT_EQ(Handle_GetCount(HANDLE_TYPE_GRAPH), Graphs + 4);
 }
 
 // A model without masks given a mask size has a manager but no frames, and draws as before.

@@ -8,6 +8,8 @@
 #include "HvBaseImage.h"
 #include "HvChar.h"
 #include "HvGraphics.h"
+#include "HvGraphicsPlatform.h"
+#include "HvHandle.h"
 #include "HvLive2DCore.h"
 #include "HvLive2DCubism4.h"
 #include "HvLive2DModelDriver.h"
@@ -461,6 +463,24 @@ TEST_P(Live2DModels, BufferSetsAreTakenInTurnAndNoneDrawsNothing)
     }
 }
 
+// Constant buffers deleted elsewhere (their slots keep the old handles): Direct3D 11 has no block to fill
+// for a drawable and leaves it out; Direct3D 9 takes the block in registers and draws as before.
+TEST_P(Live2DModels, DrawablesWhoseConstantBuffersWereDeletedElsewhereAreLeftOutOnDirect3D11)
+{
+    int model = Live2DOpenModelW(Scratch.Join(L"model.model3.json").c_str());
+    ASSERT_GE(model, 0);
+    EXPECT_EQ(Live2DUpdateModel(model, 0.0f), 0);
+    ExpectPicture(Draw(model), 0.0f);
+    Handle_DeleteAll(HANDLE_TYPE_SHADERCONSTANTBUFFER, nullptr);
+    std::vector<PIXEL> pixels = Draw(model);
+    if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D11) {
+        ExpectPixels(pixels, [](int, int) { return PIXEL{LIVE2D_GREY, LIVE2D_GREY, LIVE2D_GREY, 255}; });
+    } else {
+        ExpectPicture(pixels, 0.0f);
+    }
+    EXPECT_EQ(Live2DCloseModel(model), 0);
+}
+
 namespace {
 
 void NoteDrawnTexture(int model, int textureIndex, int64_t data)
@@ -622,19 +642,12 @@ TEST_P(Live2DModels, AsynchronousLoadFailingAfterItsModelExistsIsNeverSeenLoaded
                                    "\"Physics\":\"gone.physics3.json\"", "\"Pose\":\"gone.pose3.json\"",
                                    "\"UserData\":\"gone.userdata3.json\""};
     int handles = Handle_GetCount(LIVE2D_MODEL_HANDLE_TYPE);
-    LOCK_RECORD* lock = &HandleTypes[LIVE2D_MODEL_HANDLE_TYPE].Lock;
     for (const char* entry : entries) {
         SCOPED_TRACE(entry);
         Scratch.Write(L"late.model3.json", QuadsSetting("\"red.png\"", entry));
         LogCapture log(L"Live2DLate.txt");
         int seen = 0;
-        // The load cannot end before the note is set: its end takes the handle type's lock.
-        Thread_EnterLock(lock, HV_HERE);
-        System_SetAsyncLoadFlag(1);
-        int model = Live2DOpenModelW(Scratch.Join(L"late.model3.json").c_str());
-        System_SetAsyncLoadFlag(0);
-        EXPECT_EQ(Handle_SetAsyncLoadFinishCallback(model, NoteLoadedAtEnd, reinterpret_cast<intptr_t>(&seen)), 0);
-        Thread_LeaveLock(lock);
+        int model = OpenLive2DAsyncNotingItsEnd(Scratch.Join(L"late.model3.json"), NoteLoadedAtEnd, &seen);
         ASSERT_GE(model, 0);
         EXPECT_EQ(Live2DGetParameterCount(model), -1);
         EXPECT_EQ(Live2DRenderModel(model), -1);

@@ -1,11 +1,16 @@
 // Live2D test helpers: a library started once per hardware back-end, solid
 // PNG textures, and one model drawn into a render-target graph cleared to
-// grey, read back as red, green, blue, alpha.
+// grey, read back as red, green, blue, alpha; an asynchronous open noting the
+// end of its load.
 #pragma once
 
 #include "../Draw/HvDrawTestSupport.h"
 #include "HvBaseImage.h"
 #include "HvGraphicsPlatform.h"
+#include "HvHandle.h"
+#include "HvLive2DCubism4.h"
+#include "HvSystem.h"
+#include "HvThread.h"
 #include "HvTestLibrary.h"
 #include "HvTestReadBack.h"
 #include "Public/HarvoDraw.h"
@@ -25,6 +30,20 @@
 namespace HarvoTest {
 
 const int LIVE2D_TARGET = 256;
+
+// Opens a model on the loader thread with a callback for the end of its load, set before the load can end:
+// its end takes the handle type's lock.
+inline int OpenLive2DAsyncNotingItsEnd(const std::wstring& path, Harvo::HANDLE_FINISH_CALLBACK note, void* data)
+{
+    Harvo::LOCK_RECORD* lock = &Harvo::HandleTypes[Harvo::LIVE2D_MODEL_HANDLE_TYPE].Lock;
+    Harvo::Thread_EnterLock(lock, HV_HERE);
+    Harvo::System_SetAsyncLoadFlag(1);
+    int model = Harvo::Live2DOpenModelW(path.c_str());
+    Harvo::System_SetAsyncLoadFlag(0);
+    EXPECT_EQ(Harvo::Handle_SetAsyncLoadFinishCallback(model, note, reinterpret_cast<intptr_t>(data)), 0);
+    Harvo::Thread_LeaveLock(lock);
+    return model;
+}
 
 // The drawing fixtures run on each device back-end of the program (DeviceBackends).
 class Live2DOnBackend : public StartedLibrary, public testing::WithParamInterface<TEST_BACKEND> {

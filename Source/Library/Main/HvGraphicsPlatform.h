@@ -117,6 +117,9 @@ void Graphics_Platform_FreeDisplayInfo();
 int Graphics_Platform_AddDisplayMode(DISPLAY_MONITOR* monitor, int capacity, const DISPLAY_MODE& mode);
 // The application's chosen monitor when set, else the primary one.
 int Graphics_Platform_GetTargetMonitor();
+// Full screen at a resolution mode of its own: the desktop rectangle of the monitor in use becomes the
+// full-screen display rectangle (the monitor table is built when missing).
+void Graphics_Platform_RecordFullScreenDisplay();
 // The primary screen's size, depth and refresh rate as the system reports them, for use without a display table.
 DISPLAY_MODE Graphics_Platform_GetDesktopMode();
 // Switches the display to the full-screen mode the software path shows the screen in; 0, or -1.

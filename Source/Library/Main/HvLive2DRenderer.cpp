@@ -353,11 +353,11 @@ void K_CubismRenderer_Harvo::SetupForModel(K_CubismModel* model, int onLoaderThr
 {
     if (BufferSetCount == 0 || model == nullptr) return;
     int drawables = model->GetDrawableCount();
-    Model = model;
     bool masks = model->IsUsingMasking();
+    bool made = !masks || MakeClippingManager(model);
     SortedDrawables.Clear();
-    bool sorted = true;
-    for (int i = 0; i < drawables; i++) sorted = sorted && SortedDrawables.PushBack(0);
+    for (int i = 0; i < drawables; i++) made = made && SortedDrawables.PushBack(0);
+    Model = model;
     // The counts come first so that the destructor frees whatever tables were made.
     DrawableCount = drawables;
     SetCount = BufferSetCount;
@@ -365,8 +365,8 @@ void K_CubismRenderer_Harvo::SetupForModel(K_CubismModel* model, int onLoaderThr
     IndexBuffers = NewBufferTable(SetCount, drawables);
     ConstantBuffers = NewBufferTable(SetCount, drawables);
     UploadedBuffers = NewBufferTable(SetCount, drawables);
-    if (!sorted || VertexBuffers == nullptr || IndexBuffers == nullptr || ConstantBuffers == nullptr ||
-        UploadedBuffers == nullptr || (masks && !MakeClippingManager())) {
+    if (!made || VertexBuffers == nullptr || IndexBuffers == nullptr || ConstantBuffers == nullptr ||
+        UploadedBuffers == nullptr) {
         Log_AddTextW(L"Live2D Error : no memory for the buffers of a model\n");
         Model = nullptr;
         return;
@@ -378,9 +378,7 @@ void K_CubismRenderer_Harvo::SetupForModel(K_CubismModel* model, int onLoaderThr
             if (vertices > 0) VertexBuffers[s][d] = Graphics_CreateVertexBufferHandle(vertices, 1, onLoaderThread);
             if (indices > 0) {
                 IndexBuffers[s][d] = Graphics_CreateIndexBufferHandle(indices, 0, onLoaderThread);
-                if (IndexBuffers[s][d] >= 0) {
-                    WriteIndexBufferData(0, model->GetDrawableVertexIndices(d), indices, IndexBuffers[s][d]);
-                }
+                WriteIndexBufferData(0, model->GetDrawableVertexIndices(d), indices, IndexBuffers[s][d]);
             }
             if (Live2DCoreState.IsDirect3D11) {
                 ConstantBuffers[s][d] = Graphics_CreateShaderConstantBufferHandle(sizeof(LIVE2D_CONSTANTS), 0, onLoaderThread);
@@ -406,11 +404,11 @@ K_CubismRenderer_Harvo::~K_CubismRenderer_Harvo()
     Live2DFramework_Delete(ClippingManager);
 }
 
-bool K_CubismRenderer_Harvo::MakeClippingManager()
+bool K_CubismRenderer_Harvo::MakeClippingManager(K_CubismModel* model)
 {
     Live2DFramework_Delete(ClippingManager);
     ClippingManager = Live2DFramework_New<K_CubismClippingManager_Harvo>();
-    if (ClippingManager != nullptr && ClippingManager->SetupContexts(Model)) return true;
+    if (ClippingManager != nullptr && ClippingManager->SetupContexts(model)) return true;
     Live2DFramework_Delete(ClippingManager);
     ClippingManager = nullptr;
     return false;
@@ -418,7 +416,7 @@ bool K_CubismRenderer_Harvo::MakeClippingManager()
 
 bool K_CubismRenderer_Harvo::SetMaskBufferSize(int size)
 {
-    if (Model == nullptr || !MakeClippingManager()) return false;
+    if (Model == nullptr || !MakeClippingManager(Model)) return false;
     ClippingManager->SetMaskSize(size);
     return true;
 }
@@ -462,9 +460,6 @@ void K_CubismRenderer_Harvo::RenderDrawables()
         ClippingManager->CurrentFrame = frame;
         ClippingManager->RenderMasks(Model, this, frame);
         if (!PerDrawableMasks) state->SetViewport(0, 0, float(ScreenWidth), float(ScreenHeight), 0, 1, false);
-    } else if (ClippingManager != nullptr && ClippingManager->GetMaskContexts().GetSize() > 0 && !NoFrameWarning) {
-        Log_AddTextW(L"Live2D Error : masked drawables are not drawn without a mask frame\n");
-        NoFrameWarning = true;
     }
     const int* renderOrders = Model->GetDrawableRenderOrders();
     for (int i = 0; i < DrawableCount; i++) {

@@ -155,7 +155,7 @@ protected:
     void RestoreGraphicsState() override;
 
 private:
-    bool MakeClippingManager();
+    bool MakeClippingManager(K_CubismModel* model);
     // The frame of the current buffer set, made again at the mask size when that changed; null without one.
     K_CubismOffscreenFrame_Harvo* PrepareMaskFrame();
     void UpdateDrawableBuffers(int drawable);
@@ -175,7 +175,6 @@ private:
     K_CubismClippingManager_Harvo* ClippingManager = nullptr;
     K_CubismClippingContext* MaskContext = nullptr;
     K_CubismClippingContext* DrawContext = nullptr;
-    bool NoFrameWarning = false;
 };
 
 K_CubismRenderer_Harvo* Live2DRenderer_Create();

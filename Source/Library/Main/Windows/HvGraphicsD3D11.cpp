@@ -9,7 +9,7 @@
 // ../HvModelBase, ../HvSystem, HvD3D11Wrap, HvD3D11WrapContext,
 // HvGraphicsD3D11Billboard, HvGraphicsD3D11Caps, HvGraphicsD3D11Desktop,
 // HvGraphicsD3D11Draw, HvGraphicsD3D11DrawGraph, HvGraphicsD3D11DrawShape,
-// HvGraphicsD3D11Present, HvGraphicsD3D11ReadBack,
+// HvGraphicsD3D11Format, HvGraphicsD3D11Present, HvGraphicsD3D11ReadBack,
 // HvGraphicsD3D11Shader, HvGraphicsD3D11ShaderDraw, HvGraphicsD3D11StateCache,
 // HvGraphicsD3D11StateConst, HvGraphicsD3D11Target, HvGraphicsD3D11Texture,
 // HvGraphicsD3D11VertexArray, HvGraphicsWin,
@@ -408,17 +408,6 @@ const GRAPHICS_NEUTRAL_SLOT D3D11NeutralSlots[] = {
                              "a Direct3D 9 device-creation option, handed to that back-end whichever is active"),
 };
 
-// Full screen at a resolution of its own covers the desktop rectangle of the monitor in use.
-void CopyFullScreenRect()
-{
-    if (Window_IsWindowed() || !Graphics_GetFullScreenModeInEffect()) return;
-    GRAPHICS_PLATFORM_STATE& p = GraphicsPlatform;
-    if (p.Monitors == nullptr) Graphics_Platform_SetupDisplayInfo();
-    int monitor = Graphics_Platform_GetTargetMonitor();
-    if (p.Monitors == nullptr || monitor < 0 || monitor >= p.MonitorCount) return;
-    GraphicsState.FullScreenDisplayRect = p.Monitors[monitor].Rect;
-}
-
 } // namespace
 
 const GRAPHICS_NEUTRAL_SLOT_LIST GraphicsD3D11NeutralSlots = {
@@ -486,7 +475,7 @@ int Graphics_D3D11_CreateDeviceAndReadCaps()
     if (D3D11_CreateDevice() < 0) return -1;
     if (Graphics_D3D11_SwapChainTarget_Setup(Window_GetOutputHWND(), 1) < 0) return -1;
     D3D11Backend.OutputTarget = 0;
-    CopyFullScreenRect();
+    Graphics_Platform_RecordFullScreenDisplay();
     D3D11_DEVICE_STATE& s = D3D11DeviceState;
     Graphics_D3D11_FillCaps(s.FeatureLevel, &D3D11Caps);
     D3D11State.Draw.SettingsChanged = 1;
@@ -498,6 +487,8 @@ int Graphics_D3D11_CreateDeviceAndReadCaps()
     Log_AddFormatW(L"使用する機能レベル:%ls", FeatureLevelName(s.FeatureLevel));
     Log_AddFormatW(L"同時にレンダリングできるバッファの数:%d", D3D11Caps.MaxRenderTargets);
     Log_AddFormatW(L"最大テクスチャサイズ　幅:%d 高さ:%d", D3D11Caps.MaxTextureWidth, D3D11Caps.MaxTextureHeight);
+    // The format descriptions are filled here, before any loader thread can ask for one.
+    Graphics_D3D11_GetDxgiColorFormat(DXGI_FORMAT_R8G8B8A8_UNORM);
     return 0;
 }
 

@@ -13,7 +13,6 @@
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphicsGraph.h"
-#include "../HvLog.h"
 
 namespace Harvo {
 
@@ -250,24 +249,16 @@ void Graphics_D3D11_ReleaseHandleDeviceObjects()
 void Graphics_D3D11_RecreateHandleDeviceObjects()
 {
     ForEachHandle(HANDLE_TYPE_SHADOWMAP, [](HANDLE_HEADER* block) {
-        if (Graphics_D3D11_CreateShadowMapTexture(reinterpret_cast<SHADOW_MAP_HANDLE*>(block), 0) < 0) {
-            Log_AddTextW(L"シャドウマップの再作成に失敗しました\n");
-        }
+        Graphics_D3D11_CreateShadowMapTexture(reinterpret_cast<SHADOW_MAP_HANDLE*>(block), 0);
     });
     ForEachHandle(HANDLE_TYPE_VERTEXBUFFER, [](HANDLE_HEADER* block) {
-        if (Graphics_D3D11_VertexBuffer_CreateDeviceBuffer(reinterpret_cast<VERTEX_BUFFER_HANDLE*>(block), 1) < 0) {
-            Log_AddTextW(L"頂点バッファの再作成に失敗しました\n");
-        }
+        Graphics_D3D11_VertexBuffer_CreateDeviceBuffer(reinterpret_cast<VERTEX_BUFFER_HANDLE*>(block), 1);
     });
     ForEachHandle(HANDLE_TYPE_INDEXBUFFER, [](HANDLE_HEADER* block) {
-        if (Graphics_D3D11_IndexBuffer_CreateDeviceBuffer(reinterpret_cast<INDEX_BUFFER_HANDLE*>(block), 1) < 0) {
-            Log_AddTextW(L"インデックスバッファの再作成に失敗しました\n");
-        }
+        Graphics_D3D11_IndexBuffer_CreateDeviceBuffer(reinterpret_cast<INDEX_BUFFER_HANDLE*>(block), 1);
     });
     ForEachHandle(HANDLE_TYPE_SHADER, [](HANDLE_HEADER* block) {
-        if (Graphics_D3D11_RecreateShaderObject(reinterpret_cast<SHADER_HANDLE*>(block)) < 0) {
-            Log_AddTextW(L"シェーダーの再作成に失敗しました\n");
-        }
+        Graphics_D3D11_RecreateShaderObject(reinterpret_cast<SHADER_HANDLE*>(block));
     });
     ForEachHandle(HANDLE_TYPE_SHADERCONSTANTBUFFER, [](HANDLE_HEADER* block) {
         D3D11_CONSTANT_BUFFER* constants = ConstantsOf(block);

@@ -468,7 +468,6 @@ int Graphics_D3D11_RecreateHandleResources()
 {
     ForEachGraphImage([](GRAPH_SHARED_IMAGE* image) {
         image->TexturesLost = Graphics_Platform_CreateGraphImageTexture(image, 0) < 0 ? 1 : 0;
-        if (image->TexturesLost) Log_AddTextW(L"グラフィックハンドルのテクスチャの再作成に失敗しました\n");
     });
     return 0;
 }

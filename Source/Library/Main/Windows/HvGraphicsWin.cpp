@@ -596,15 +596,22 @@ void Graphics_Platform_DiscardEarlyDevice()
     DirectDraw_DiscardEarly();
 }
 
+// Display positions convert through the display the device went full screen on, whatever is selected later.
+void Graphics_Platform_RecordFullScreenDisplay()
+{
+    if (Window_IsWindowed() || !Graphics_GetFullScreenModeInEffect()) return;
+    if (GraphicsPlatform.Monitors == nullptr) Graphics_Platform_SetupDisplayInfo();
+    int index = Graphics_Platform_GetTargetMonitor();
+    if (GraphicsPlatform.Monitors == nullptr || index < 0 || index >= GraphicsPlatform.MonitorCount) return;
+    GraphicsState.FullScreenDisplayRect = GraphicsPlatform.Monitors[index].Rect;
+}
+
 namespace {
 
-// Display positions convert through the display the device went full screen on, whatever is selected later.
-void RecordFullScreenDisplay()
+// Direct3D 11 records the display in its own device step.
+void RecordFullScreenDisplayAfterDevice()
 {
-    if (Window_IsWindowed() || GraphicsPlatform.Monitors == nullptr) return;
-    int index = Graphics_Platform_GetTargetMonitor();
-    if (index < 0 || index >= GraphicsPlatform.MonitorCount) return;
-    GraphicsState.FullScreenDisplayRect = GraphicsPlatform.Monitors[index].Rect;
+    if (GraphicsPlatform.Api != GRAPHICS_PLATFORM_D3D11) Graphics_Platform_RecordFullScreenDisplay();
 }
 
 } // namespace
@@ -613,7 +620,7 @@ int Graphics_Platform_SetupDevice()
 {
     int result = SetupBackEnd();
     Graphics_Platform_DiscardEarlyDevice();
-    if (result >= 0) RecordFullScreenDisplay();
+    if (result >= 0) RecordFullScreenDisplayAfterDevice();
     return result;
 }
 
@@ -632,7 +639,7 @@ int Graphics_Platform_RecreateDevice(int change, int width, int height, int dept
     if (GraphicsState.HardwareFlag) {
         if (bodies == nullptr || bodies->RecreateDevice == nullptr) return 0;
         int result = bodies->RecreateDevice(change, width, height, depth, rate);
-        if (result >= 0) RecordFullScreenDisplay();
+        if (result >= 0) RecordFullScreenDisplayAfterDevice();
         return result;
     }
     if (!System_GetNoGraphicsFlag()) DirectDraw_Release();
@@ -646,7 +653,7 @@ int Graphics_Platform_RecreateDevice(int change, int width, int height, int dept
     if (DirectDraw_Create() < 0) return -1;
     if (!ChangeModeForSoftwarePath()) return -1;
     DirectDraw_MeasureRefreshPeriod();
-    RecordFullScreenDisplay();
+    Graphics_Platform_RecordFullScreenDisplay();
     return 0;
 }
 

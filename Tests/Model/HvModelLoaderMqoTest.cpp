@@ -438,6 +438,29 @@ TEST_F(MqoFile, DamagedFilesFailWithoutALeak)
     EXPECT_EQ(Memory_GetAllocCount(), before);
 }
 
+TEST_F(MqoFile, DamagedMaterialLinesLogTheirOwnLine)
+{
+    struct LineCase {
+        const char* Name;
+        const char* Body;
+        const wchar_t* Line;
+    };
+    const LineCase cases[] = {
+        {"no ( after an attribute", "Material 1 {\r\n\t\"a\" col 1 1 1 1)\r\n}\r\nEof\r\n",
+         L"MQO Load Error : No.0 の Material の col の後に ( がありませんでした\n"},
+        {"no ) after its values", "Material 1 {\r\n\t\"a\" dif(0.8 x)\r\n}\r\nEof\r\n",
+         L"MQO Load Error : No.0 の Material の dif の数値の後に ) がありませんでした\n"},
+        {"text ending in a material line", "Material 1 {\r\n\t\"a\" col(1 1 1 1)",
+         L"MQO Load Error : No.0 の Material の読み込み中にエラーが発生しました\n"},
+    };
+    for (const LineCase& c : cases) {
+        int model = 0;
+        std::wstring log = CaptureLog([&] { model = LoadText(Mqo(CRLF_HEADER, c.Body)); });
+        EXPECT_EQ(model, -1) << c.Name;
+        EXPECT_NE(log.find(c.Line), std::wstring::npos) << c.Name << "\n" << std::string(log.begin(), log.end());
+    }
+}
+
 TEST(MqoText, WordsNumbersAndStringsStopAtTheEnd)
 {
     const char text[] = "  abc_1 -1.5E3 (\"q\\x\" \"open";

@@ -23,6 +23,12 @@ namespace {
 
 const int WORD_BYTES = 1024;
 const int MAX_TABLE = 1024;
+// The two bracket messages are Shift-JIS texts, written here byte by byte: "MQO Load Error : No.%d の Material の %s
+// の後に ( がありませんでした" and "... の %s の数値の後に ) がありませんでした".
+const char OPEN_MISSING_SJIS[] = "MQO Load Error : No.%d \x82\xCC Material \x82\xCC %s \x82\xCC\x8C\xE3\x82\xC9 ( "
+                                 "\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\n";
+const char CLOSE_MISSING_SJIS[] = "MQO Load Error : No.%d \x82\xCC Material \x82\xCC %s \x82\xCC\x90\x94\x92\x6C\x82\xCC\x8C\xE3\x82\xC9 ) "
+                                  "\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\n";
 const char MQO_HEADER_CRLF[] = "Metasequoia Document\r\nFormat Text Ver 1.0\r\n";
 const char MQO_HEADER_LF[] = "Metasequoia Document\nFormat Text Ver 1.1\n";
 const size_t MQO_HEADER_COMPARE = 22;
@@ -376,19 +382,19 @@ bool ReadMaterial(MQO_LOAD* l, int no)
     float col[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     for (;;) {
         MV1_MQO_SkipSpace(m, 1);
-        if (AtEnd(m) || *m->Pos == '\r' || *m->Pos == '\n') break;
+        if (!AtEnd(m) && (*m->Pos == '\r' || *m->Pos == '\n')) break;
         char word[WORD_BYTES];
         if (MV1_MQO_ReadWord(m, word, sizeof word) != 0) {
             return FailNo(L"MQO Load Error : No.%d の Material の読み込み中にエラーが発生しました\n", no);
         }
         if (!IsAttribute(word)) continue;
         if (!Expect(m, '(')) {
-            Log_AddFormatShiftJIS("MQO Load Error : No.%d の Material の %s の後に ( がありませんでした\n", no, word);
+            Log_AddFormatShiftJIS(OPEN_MISSING_SJIS, no, word);
             return false;
         }
         if (!ReadAttribute(l, material, word, col, no)) return false;
         if (!Expect(m, ')')) {
-            Log_AddFormatShiftJIS("MQO Load Error : No.%d の Material の %s の数値の後に ) がありませんでした\n", no, word);
+            Log_AddFormatShiftJIS(CLOSE_MISSING_SJIS, no, word);
             return false;
         }
     }

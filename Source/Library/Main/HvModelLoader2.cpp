@@ -659,10 +659,15 @@ bool ReadFaces(MQO_LOAD* l, MV1_READ_FRAME* frame, MV1_READ_MESH* mesh)
     if (ok) {
         mesh->UVNum[0] = static_cast<int>(corners);
         mesh->UVs[0] = static_cast<VEC4*>(MV1_MemChainAlloc(sizeof(VEC4) * (corners + 1), &l->Model.MemChain, HV_HERE));
+        if (mesh->UVs[0] == nullptr) {
+            ok = FailObject(l, L"MQO Load Error : Object %s チャンクの uv座標を保存するメモリ領域の確保に失敗しました\n");
+        }
+    }
+    if (ok) {
         mesh->VertexColorNum = static_cast<int>(corners);
         mesh->VertexColors = static_cast<VEC4*>(MV1_MemChainAlloc(sizeof(VEC4) * (corners + 1), &l->Model.MemChain, HV_HERE));
-        if (mesh->UVs[0] == nullptr || mesh->VertexColors == nullptr) {
-            ok = FailObject(l, L"MQO Load Error : Object %s チャンクの uv座標を保存するメモリ領域の確保に失敗しました\n");
+        if (mesh->VertexColors == nullptr) {
+            ok = FailObject(l, L"MQO Load Error : Object %s チャンクの 頂点カラーを保存するメモリ領域の確保に失敗しました\n");
         }
     }
     if (ok) {
@@ -802,19 +807,16 @@ void FinishFrame(MV1_READ_FRAME* frame, MV1_READ_MESH* mesh)
 bool ReadObject(MQO_LOAD* l)
 {
     MQO_MODEL* m = &l->Text;
-    // Files of the modellers that mirrored across x alone have no mirror_axis line.
-    int mirror = 0, mirrorAxis = 1, shadingSeen = 0, shading = 0;
+    int mirror = 0, mirrorAxis = 0, shadingSeen = 0, shading = 0;
     if (MV1_MQO_ReadString(m, l->FrameName, sizeof l->FrameName) != 0) {
         return Fail(L"MQO Load Error : Object チャンクの名前の取得に失敗しました\n");
     }
     if (!Expect(m, '{')) return Fail(L"MQO Load Error : Object チャンク名の後に { がありません\n");
     char word[WORD_BYTES];
-    // An object without a depth line starts with its next attribute, read again below.
-    const uint8_t* first = m->Pos;
+    // The first word is the depth line's; any other word there is passed over.
     if (MV1_MQO_ReadWord(m, word, sizeof word) != 0) return Fail(L"MQO Load Error : Object チャンクの depth 取得に失敗しました\n");
     int depth = 0;
     if (std::strcmp(word, "depth") == 0) depth = MV1_MQO_ReadInt(m);
-    else m->Pos = first;
     // A depth without a frame above it hangs at the root.
     if (depth < 0 || depth >= MAX_TABLE || (depth > 0 && l->FrameStack[depth - 1] == nullptr)) depth = 0;
     MV1_READ_FRAME* parent = depth == 0 ? nullptr : l->FrameStack[depth - 1];
@@ -869,8 +871,7 @@ bool ReadObject(MQO_LOAD* l)
     }
     bool hasMesh = frame->MeshNum > 0;
     FinishFrame(frame, hasMesh ? mesh : nullptr);
-    // 1 mirrors the halves apart, 2 joined; both have the mirror image made.
-    if ((mirror == 1 || mirror == 2) && hasMesh) return Mirror(l, mesh, mirrorAxis & 7);
+    if (mirror == 1 && hasMesh) return Mirror(l, mesh, mirrorAxis & 7);
     return true;
 }
 

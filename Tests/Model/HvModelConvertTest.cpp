@@ -2,8 +2,10 @@
 // and counts of a skinned bar, the triangle lists' bone and index limits, the
 // generated normals and tangents, merged positions with their outline widths
 // and shape moves, and bad intermediate models refused without leftovers.
+#include "HvMemory.h"
 #include "HvModelChunk.h"
 #include "HvModelTestSupport.h"
+#include "HvTestEntries.h"
 
 #include <cmath>
 #include <functional>
@@ -524,6 +526,26 @@ bool BuildAndBreak(MV1_READ_MODEL* m, const BadModel& bad)
     BuildSkinnedBar(m, BarShape{});
     bad.Break(m);
     return true;
+}
+
+// Frames take their skin matrices from the merged, sorted skin bones: without the merge's work block the
+// conversion fails rather than hand over a base whose frames name no skin bones.
+TEST_F(ModelConversion, ASkinBoneMergeWithoutItsWorkBlockFailsTheConversion)
+{
+    const BarShape bar;
+    auto recipe = [bar](MV1_READ_MODEL* m) { return BuildSkinnedBar(m, bar); };
+    int plain = Load(recipe);
+    ASSERT_GE(plain, 0);
+    const MV1_BASE_MODEL* base = Instance(plain)->Base;
+    const size_t bones = static_cast<size_t>(base->SkinBoneNum), uses = static_cast<size_t>(base->SkinBoneUseFrameNum);
+    const size_t work = sizeof(MV1_BASE_SKIN_BONE) * bones + sizeof(int) * (3 * bones + uses) +
+                        sizeof(MV1_SKIN_BONE_USE_FRAME) * uses + 16;
+    int model = 0;
+    Memory_FailAllocationsOfSize(work);
+    std::wstring log = CaptureLog([&] { model = Load(recipe); });
+    Memory_FailAllocationsOfSize(0);
+    EXPECT_NE(log.find(L"スキニングメッシュ情報最適化処理で使用するテンポラリバッファの確保に失敗しました"), std::wstring::npos);
+    EXPECT_EQ(model, -1);
 }
 
 TEST_F(ModelConversion, BadIntermediateModelsFailWithoutLeavingAnything)

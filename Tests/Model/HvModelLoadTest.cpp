@@ -1,9 +1,12 @@
 // The load settings as the conversion sees them: each setting changes the
 // model base it is in force for, and a load takes the settings of its call,
-// also when it then runs on a loader thread.
+// also when it then runs on a loader thread; a model file that reads short
+// loads nothing.
 #include "HvModelTestSupport.h"
 
 #include "HvSystem.h"
+#include "HvTestEntries.h"
+#include "HvTestShortSource.h"
 
 #include <cmath>
 
@@ -127,3 +130,30 @@ TEST_F(LoadSettings, ALoaderThreadUsesTheSettingsOfTheCall)
 }
 
 } // namespace
+
+// ---- Reading the model file.
+
+namespace {
+
+class ModelFileRead : public ModelLibrary {};
+
+} // namespace
+
+// The source yields the whole MQO text but may claim more: what follows "Eof" is never looked at, so only the
+// short read itself can refuse the file.
+TEST_F(ModelFileRead, AFileThatReadsShortLoadsNothing)
+{
+    const std::string text = "Metasequoia Document\r\nFormat Text Ver 1.0\r\n\r\nObject \"a\" {\r\n depth 0\r\n"
+                             " vertex 3 {\r\n 0 0 0\r\n 1 0 0\r\n 0 1 0\r\n }\r\n face 1 {\r\n 3 V(0 1 2)\r\n }\r\n}\r\nEof\r\n";
+    for (int64_t missing : {0, 64}) {
+        int model = 0;
+        std::wstring log;
+        {
+            ShortSource source(text, static_cast<int64_t>(text.size()) + missing);
+            log = CaptureLog([&] { model = MV1LoadModelFromFileW(L"short.mqo"); });
+        }
+        EXPECT_EQ(model >= 0, missing == 0) << missing;
+        EXPECT_EQ(log.find(L"Model File Open Error") != std::wstring::npos, missing != 0) << missing;
+        if (model >= 0) MV1DeleteModelHandle(model);
+    }
+}

@@ -139,6 +139,12 @@ TEST_F(MqoFile, MaterialsObjectAndFacesReadAsWritten)
         coloured = c[2] == 102 && c[1] == 0 && c[0] == 102 && c[3] == 0;
     }
     EXPECT_TRUE(coloured);
+    // Without its depth line an object's first word is passed over: the translation written there is lost.
+    std::string noDepth = Mqo(CRLF_HEADER, BODY);
+    noDepth.replace(noDepth.find("\tdepth 0\r\n"), 10, "");
+    int flat = LoadText(noDepth);
+    ASSERT_GE(flat, 0);
+    EXPECT_FLOAT_EQ(BaseOf(flat)->Frame[0].Translate.z, 0.0f);
 }
 
 // A material with dbls(1) has every face of it triangulated twice, the copy reversed, and its mesh keeps
@@ -161,7 +167,7 @@ TEST_F(MqoFile, DoubleSidedMaterialsAddReversedFacesAndKeepCulling)
 
 TEST_F(MqoFile, TheLfHeaderEndsWhereItsLinesEnd)
 {
-    const char body[] = "Object \"a\" {\n vertex 3 {\n 0 0 0\n 1 0 0\n 0 1 0\n }\n face 1 {\n 3 V(0 1 2)\n }\n}\nEof\n";
+    const char body[] = "Object \"a\" {\n depth 0\n vertex 3 {\n 0 0 0\n 1 0 0\n 0 1 0\n }\n face 1 {\n 3 V(0 1 2)\n }\n}\nEof\n";
     int model = LoadText(Mqo(LF_HEADER, body));
     ASSERT_GE(model, 0);
     EXPECT_EQ(BaseOf(model)->FrameNum, 1);
@@ -183,8 +189,7 @@ TEST_F(MqoFile, MirroringAddsTheImageAndSharesVerticesOnThePlane)
     EXPECT_TRUE(mirrored);
 }
 
-// Mirror 1 (halves apart) and 2 (joined) both add the images; files without a
-// mirror_axis line mirror across x, as their modellers did.
+// Only mirror 1 adds the images, one for each combination of the mirror_axis bits; without that line there are none.
 TEST_F(MqoFile, MirrorModesAndAxes)
 {
     struct Case {
@@ -194,9 +199,10 @@ TEST_F(MqoFile, MirrorModesAndAxes)
     };
     const Case cases[] = {
         {" mirror 1\r\n mirror_axis 1\r\n", 2, {-1, 0, 0}},
-        {" mirror 1\r\n", 2, {-1, 0, 0}},
-        {" mirror 2\r\n", 2, {-1, 0, 0}},
-        {" mirror 2\r\n mirror_axis 2\r\n", 2, {0, -1, 0}},
+        {" mirror 1\r\n", 1, {}},
+        {" mirror 2\r\n", 1, {}},
+        {" mirror 1\r\n mirror_axis 2\r\n", 2, {0, -1, 0}},
+        {" mirror 2\r\n mirror_axis 2\r\n", 1, {}},
         {" mirror 1\r\n mirror_axis 3\r\n", 4, {-1, -1, 0}},
         {" mirror 1\r\n mirror_axis 0\r\n", 1, {}},
         {" mirror 0\r\n mirror_axis 1\r\n", 1, {}},
@@ -291,7 +297,7 @@ TEST_F(MqoFile, NewerModellerBlocksReadLikeThePlainForm)
                                  "3 V(0 2 3) M(1)", "3 V(0 2 3) UID(7) M(1) CRS(0 0 0)");
     std::string empty = Replaced(plain, "Material 2", "Scene {\r\n}\r\nThumbNail {\r\n\t{\r\n\t}\r\n}\r\nMaterial 2");
     empty = Replaced(empty, "Eof", "BackImage {\r\n}\r\nEof");
-    std::string mirrored = Replaced(empty, "Object \"box\" {\r\n", "Object \"box\" {\r\n\tmirror 1\r\n");
+    std::string mirrored = Replaced(empty, "\tdepth 0\r\n", "\tdepth 0\r\n\tmirror 1\r\n\tmirror_axis 1\r\n");
     std::vector<VEC3> want;
     for (size_t i = 0; i < BOX_BITS.size(); i += 3) {
         // In the frame's space: translation 1 2 3 and z flipped.
@@ -436,6 +442,29 @@ TEST_F(MqoFile, DamagedFilesFailWithoutALeak)
         if (model >= 0) MV1DeleteModelHandle(model);
     }
     EXPECT_EQ(Memory_GetAllocCount(), before);
+}
+
+TEST_F(MqoFile, DamagedMaterialLinesLogTheirOwnLine)
+{
+    struct LineCase {
+        const char* Name;
+        const char* Body;
+        const wchar_t* Line;
+    };
+    const LineCase cases[] = {
+        {"no ( after an attribute", "Material 1 {\r\n\t\"a\" col 1 1 1 1)\r\n}\r\nEof\r\n",
+         L"MQO Load Error : No.0 の Material の col の後に ( がありませんでした\n"},
+        {"no ) after its values", "Material 1 {\r\n\t\"a\" dif(0.8 x)\r\n}\r\nEof\r\n",
+         L"MQO Load Error : No.0 の Material の dif の数値の後に ) がありませんでした\n"},
+        {"text ending in a material line", "Material 1 {\r\n\t\"a\" col(1 1 1 1)",
+         L"MQO Load Error : No.0 の Material の読み込み中にエラーが発生しました\n"},
+    };
+    for (const LineCase& c : cases) {
+        int model = 0;
+        std::wstring log = CaptureLog([&] { model = LoadText(Mqo(CRLF_HEADER, c.Body)); });
+        EXPECT_EQ(model, -1) << c.Name;
+        EXPECT_NE(log.find(c.Line), std::wstring::npos) << c.Name << "\n" << std::string(log.begin(), log.end());
+    }
 }
 
 TEST(MqoText, WordsNumbersAndStringsStopAtTheEnd)

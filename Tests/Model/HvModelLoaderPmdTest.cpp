@@ -174,6 +174,12 @@ TEST_F(PmdFileTest, OddIndexCountsAndTablesPastTheirEndsAreHandled)
     EXPECT_EQ(TextureName(base, MaterialNamed(base, "Mat_0")->DiffuseToonTexture), "toon0.bmp");
     EXPECT_NE(MaterialNamed(base, "Mat_2"), nullptr);
     EXPECT_EQ(base->TriangleNum, 2);
+    // Without materials the faces a morph moves go to a morph mesh that has none either.
+    PmdFile bare = SamplePmd();
+    bare.Materials.clear();
+    int bareModel = LoadPmd(bare);
+    ASSERT_GE(bareModel, 0);
+    EXPECT_EQ(BaseOf(bareModel)->TriangleNum, 2);
 }
 
 TEST_F(PmdFileTest, DamagedFilesFailWithoutALeak)

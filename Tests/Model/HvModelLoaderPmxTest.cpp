@@ -211,6 +211,7 @@ TEST_F(PmxFileTest, DamagedFilesFailWithoutALeak)
         {"IK target past the bones", [](PmxFile& f) { f.Bones[2].Target = 5; }},
         {"morph vertex past the vertices", [](PmxFile& f) { f.Morphs[0].Offsets[0].first = 4; }},
         {"body bone past the bones", [](PmxFile& f) { f.Bodies[1].Bone = 3; }},
+        {"body bone below -1", [](PmxFile& f) { f.Bodies[1].Bone = -2; }},
         {"centre body without a centre bone", [](PmxFile& f) { f.Bones[1].Name = L"hip"; }},
         {"joint body past the bodies", [](PmxFile& f) { f.Joints[0].BodyB = 2; }},
     };

@@ -6,7 +6,10 @@
 #include "HvModelTestSupport.h"
 
 #include "HvChar.h"
+#include "HvMemory.h"
 #include "HvModelLoaderX.h"
+#include "HvTestEntries.h"
+#include "HvTestGuarded.h"
 #include "HvTestModelFiles.h"
 
 #include <windows.h>
@@ -421,6 +424,18 @@ TEST_F(XFile, ObjectTreeKeepsReferencesAndNesting)
     EXPECT_EQ(second->Refs[0].Objects[0], frame);
     EXPECT_EQ(MV1_X_FindObjectByName(X_TYPE_MATERIAL, "M", &model), frame->Refs[0].Objects[0]->Data);
     MV1_X_FreeObjects(&model);
+    // An empty reference takes the word after its brace, read up to the next brace, for its name.
+    std::vector<uint8_t> empty = Bytes(TEXT_HEADER + std::string("Material M { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } Frame F { {} {M} }"));
+    X_MODEL emptyModel = {};
+    MV1_X_AddObject(X_TYPE_FRAME, "XTopFrame", nullptr, &emptyModel);
+    ASSERT_EQ(MV1_X_ParseFile(empty.data(), static_cast<int>(empty.size()), &emptyModel), 0);
+    const X_OBJECT* referring = emptyModel.LastObject;
+    ASSERT_EQ(referring->RefNum, 2);
+    EXPECT_STREQ(referring->Refs[0].Name, "{M");
+    EXPECT_EQ(referring->Refs[0].ObjectNum, 0);
+    EXPECT_STREQ(referring->Refs[1].Name, "M");
+    EXPECT_EQ(referring->Refs[1].ObjectNum, 1);
+    MV1_X_FreeObjects(&emptyModel);
 }
 
 TEST_F(XFile, TokenReaderEdges)
@@ -508,6 +523,23 @@ TEST_F(XFile, OtherFormsAndDamagedFilesFail)
         ASSERT_NE(at, std::string::npos) << d.Name;
         text.replace(at, std::strlen(d.From), d.To);
         EXPECT_LT(LoadBytes(Bytes(text), text.size()), 0) << d.Name;
+    }
+    // A text count larger than the data left is refused before a block of that size is asked for.
+    for (const char* count : {"  2147483647;\n  0.0", "  -1;\n  0.0"}) {
+        std::string text = good;
+        text.replace(text.find("  4;\n  0.0"), 9, count);
+        std::wstring log = CaptureLog([&] { EXPECT_LT(LoadBytes(Bytes(text), text.size()), 0) << count; });
+        EXPECT_NE(log.find(L"がファイルの残りに収まりません"), std::wstring::npos) << count;
+        EXPECT_EQ(log.find(L"頂点座標を格納するメモリ領域の確保に失敗しました"), std::wstring::npos) << count;
+    }
+    // A header cut short is refused without reading past the image and the zero byte after it.
+    const std::string header = "xof 0303txt 0032";
+    for (size_t size = 4; size < header.size(); size++) {
+        GuardedBytes cut(header.substr(0, size) + std::string(1, '\0'));
+        X_MODEL model = {};
+        MV1_X_AddObject(X_TYPE_FRAME, "XTopFrame", nullptr, &model);
+        EXPECT_EQ(MV1_X_ParseFile(reinterpret_cast<const uint8_t*>(cut.Data), static_cast<int>(size), &model), -1) << size;
+        MV1_X_FreeObjects(&model);
     }
 }
 
@@ -626,6 +658,39 @@ TEST_F(XFile, QuotedNamesKeepCommentMarksAtTheirStart)
         EXPECT_STREQ(material->DiffuseTextures[0]->Name, name);
         MV1_ReadModel_Terminate(&read);
     }
+}
+
+TEST_F(XFile, NamesInMessagesKeepTheirCharacters)
+{
+    // Names are in the narrow code: a UTF-8 name reaches the log as its own characters.
+    const int code = CharCode_GetCharCode();
+    CharCode_SetCharCode(CHAR_CODE_UTF8);
+    const std::string name = "B\xC3\xA4r-a-name-of-its-own-length.bmp";
+    std::string tooDeep;
+    for (int i = 0; i < 63; i++) tooDeep += "Frame {";
+    tooDeep += "Frame " + name + " {" + std::string(64, '}');
+    struct NameCase {
+        const char* Name;
+        std::string Body;
+        size_t FailSize;
+    };
+    const NameCase cases[] = {
+        {"object nested too deep", tooDeep, 0},
+        {"string not stored", "Material M { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"" + name + "\"; } }",
+         name.size() + 1 + sizeof(MV1_MEMCHAIN_HEADER)},
+    };
+    for (const NameCase& c : cases) {
+        MV1_READ_MODEL read;
+        MV1_ReadModel_Init(&read);
+        std::wstring log = CaptureLog([&] {
+            Memory_FailAllocationsOfSize(c.FailSize);
+            EXPECT_EQ(ParseAndBuild(Bytes(TEXT_HEADER + c.Body), &read), -1) << c.Name;
+            Memory_FailAllocationsOfSize(0);
+        });
+        EXPECT_NE(log.find(L"B\u00e4r-a-name-of-its-own-length.bmp"), std::wstring::npos) << c.Name;
+        MV1_ReadModel_Terminate(&read);
+    }
+    CharCode_SetCharCode(code);
 }
 
 TEST_F(XFile, FacesPastThirtyTwoCornersKeepEveryIndex)

@@ -479,7 +479,7 @@ const char X_MODEL[] = "xof 0303txt 0032\n"
 // A short MQO text file: one object of a quad and a triangle over two materials.
 const char MQO_MODEL[] = "Metasequoia Document\r\nFormat Text Ver 1.0\r\n\r\n"
                          "Material 2 {\r\n\t\"a\" col(1 0 0 1) dif(0.8)\r\n\t\"b\" col(0 0 1 0.5)\r\n}\r\n"
-                         "Object \"plate\" {\r\n\tvertex 5 {\r\n\t\t0 0 0\r\n\t\t4 0 0\r\n\t\t4 4 0\r\n"
+                         "Object \"plate\" {\r\n\tdepth 0\r\n\tvertex 5 {\r\n\t\t0 0 0\r\n\t\t4 0 0\r\n\t\t4 4 0\r\n"
                          "\t\t0 4 0\r\n\t\t2 6 1\r\n\t}\r\n\tface 2 {\r\n"
                          "\t\t4 V(0 1 2 3) M(0) UV(0 0 1 0 1 1 0 1)\r\n\t\t3 V(3 2 4) M(1)\r\n\t}\r\n}\r\nEof\r\n";
 

@@ -76,7 +76,8 @@ int LookUpTemplate(const char* keyword)
     return -1;
 }
 
-// Logs one of the per-object messages with the object's name and the template's keyword.
+// Logs one of the per-object messages with the object's name and the template's keyword; the name is converted
+// from the narrow code it was read in, so it stays readable whatever that code is.
 void LogObject(const wchar_t* format, const char* name, int type)
 {
     wchar_t nameW[NAME_BYTES * 2] = {};
@@ -178,9 +179,7 @@ bool ReadReference(X_PARSE* p)
     } else {
         MV1_X_SkipPastChar(ps, "{");
         MV1_X_PeekToken(ps, p->Name, sizeof p->Name, nullptr);
-        // A reference "{}" names nothing.
-        if (p->Name[0] == '}') p->Name[0] = 0;
-        else if (std::strchr(p->Name, '}') != nullptr) MV1_X_PeekToken(ps, p->Name, sizeof p->Name, "}");
+        if (std::strchr(p->Name, '}') != nullptr) MV1_X_PeekToken(ps, p->Name, sizeof p->Name, "}");
         MV1_X_SkipPastChar(ps, "}");
     }
     return AddRef(p->Model, Current(p), p->Name);

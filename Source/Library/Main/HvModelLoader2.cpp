@@ -23,6 +23,12 @@ namespace {
 
 const int WORD_BYTES = 1024;
 const int MAX_TABLE = 1024;
+// The two bracket messages are Shift-JIS texts, written here byte by byte: "MQO Load Error : No.%d の Material の %s
+// の後に ( がありませんでした" and "... の %s の数値の後に ) がありませんでした".
+const char OPEN_MISSING_SJIS[] = "MQO Load Error : No.%d \x82\xCC Material \x82\xCC %s \x82\xCC\x8C\xE3\x82\xC9 ( "
+                                 "\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\n";
+const char CLOSE_MISSING_SJIS[] = "MQO Load Error : No.%d \x82\xCC Material \x82\xCC %s \x82\xCC\x90\x94\x92\x6C\x82\xCC\x8C\xE3\x82\xC9 ) "
+                                  "\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\n";
 const char MQO_HEADER_CRLF[] = "Metasequoia Document\r\nFormat Text Ver 1.0\r\n";
 const char MQO_HEADER_LF[] = "Metasequoia Document\nFormat Text Ver 1.1\n";
 const size_t MQO_HEADER_COMPARE = 22;
@@ -376,19 +382,19 @@ bool ReadMaterial(MQO_LOAD* l, int no)
     float col[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     for (;;) {
         MV1_MQO_SkipSpace(m, 1);
-        if (AtEnd(m) || *m->Pos == '\r' || *m->Pos == '\n') break;
+        if (!AtEnd(m) && (*m->Pos == '\r' || *m->Pos == '\n')) break;
         char word[WORD_BYTES];
         if (MV1_MQO_ReadWord(m, word, sizeof word) != 0) {
             return FailNo(L"MQO Load Error : No.%d の Material の読み込み中にエラーが発生しました\n", no);
         }
         if (!IsAttribute(word)) continue;
         if (!Expect(m, '(')) {
-            Log_AddFormatShiftJIS("MQO Load Error : No.%d の Material の %s の後に ( がありませんでした\n", no, word);
+            Log_AddFormatShiftJIS(OPEN_MISSING_SJIS, no, word);
             return false;
         }
         if (!ReadAttribute(l, material, word, col, no)) return false;
         if (!Expect(m, ')')) {
-            Log_AddFormatShiftJIS("MQO Load Error : No.%d の Material の %s の数値の後に ) がありませんでした\n", no, word);
+            Log_AddFormatShiftJIS(CLOSE_MISSING_SJIS, no, word);
             return false;
         }
     }
@@ -653,10 +659,15 @@ bool ReadFaces(MQO_LOAD* l, MV1_READ_FRAME* frame, MV1_READ_MESH* mesh)
     if (ok) {
         mesh->UVNum[0] = static_cast<int>(corners);
         mesh->UVs[0] = static_cast<VEC4*>(MV1_MemChainAlloc(sizeof(VEC4) * (corners + 1), &l->Model.MemChain, HV_HERE));
+        if (mesh->UVs[0] == nullptr) {
+            ok = FailObject(l, L"MQO Load Error : Object %s チャンクの uv座標を保存するメモリ領域の確保に失敗しました\n");
+        }
+    }
+    if (ok) {
         mesh->VertexColorNum = static_cast<int>(corners);
         mesh->VertexColors = static_cast<VEC4*>(MV1_MemChainAlloc(sizeof(VEC4) * (corners + 1), &l->Model.MemChain, HV_HERE));
-        if (mesh->UVs[0] == nullptr || mesh->VertexColors == nullptr) {
-            ok = FailObject(l, L"MQO Load Error : Object %s チャンクの uv座標を保存するメモリ領域の確保に失敗しました\n");
+        if (mesh->VertexColors == nullptr) {
+            ok = FailObject(l, L"MQO Load Error : Object %s チャンクの 頂点カラーを保存するメモリ領域の確保に失敗しました\n");
         }
     }
     if (ok) {
@@ -796,19 +807,16 @@ void FinishFrame(MV1_READ_FRAME* frame, MV1_READ_MESH* mesh)
 bool ReadObject(MQO_LOAD* l)
 {
     MQO_MODEL* m = &l->Text;
-    // Files of the modellers that mirrored across x alone have no mirror_axis line.
-    int mirror = 0, mirrorAxis = 1, shadingSeen = 0, shading = 0;
+    int mirror = 0, mirrorAxis = 0, shadingSeen = 0, shading = 0;
     if (MV1_MQO_ReadString(m, l->FrameName, sizeof l->FrameName) != 0) {
         return Fail(L"MQO Load Error : Object チャンクの名前の取得に失敗しました\n");
     }
     if (!Expect(m, '{')) return Fail(L"MQO Load Error : Object チャンク名の後に { がありません\n");
     char word[WORD_BYTES];
-    // An object without a depth line starts with its next attribute, read again below.
-    const uint8_t* first = m->Pos;
+    // The first word is the depth line's; any other word there is passed over.
     if (MV1_MQO_ReadWord(m, word, sizeof word) != 0) return Fail(L"MQO Load Error : Object チャンクの depth 取得に失敗しました\n");
     int depth = 0;
     if (std::strcmp(word, "depth") == 0) depth = MV1_MQO_ReadInt(m);
-    else m->Pos = first;
     // A depth without a frame above it hangs at the root.
     if (depth < 0 || depth >= MAX_TABLE || (depth > 0 && l->FrameStack[depth - 1] == nullptr)) depth = 0;
     MV1_READ_FRAME* parent = depth == 0 ? nullptr : l->FrameStack[depth - 1];
@@ -863,8 +871,7 @@ bool ReadObject(MQO_LOAD* l)
     }
     bool hasMesh = frame->MeshNum > 0;
     FinishFrame(frame, hasMesh ? mesh : nullptr);
-    // 1 mirrors the halves apart, 2 joined; both have the mirror image made.
-    if ((mirror == 1 || mirror == 2) && hasMesh) return Mirror(l, mesh, mirrorAxis & 7);
+    if (mirror == 1 && hasMesh) return Mirror(l, mesh, mirrorAxis & 7);
     return true;
 }
 

@@ -563,7 +563,9 @@ bool BuildModel(PMD_LOAD* l)
     l->MeshFrame = MV1_ReadModel_AddFrame(model, "Mesh", nullptr);
     if (l->MeshFrame == nullptr) return Fail(L"PMD Load Error : フレームオブジェクトの追加に失敗しました\n");
     uint32_t groups = 0;
-    if (!BuildBoneFrames(l) || !BuildMesh(l) || !BuildIK(l) || !SkipMorphsAndGroups(l, &groups)) return false;
+    if (!BuildBoneFrames(l)) return false;
+    MV1_PMD_UpdateBoneMatrices(l->Bone, static_cast<int>(l->BoneNum), 1, 0);
+    if (!BuildMesh(l) || !BuildIK(l) || !SkipMorphsAndGroups(l, &groups)) return false;
     if (!ReadOptionalSections(l, groups) || !BuildMaterials(l) || !BuildMorphs(l)) return false;
     MV1_LoaderBakeMotions(l->Param, BakeMotion, l);
     return true;

@@ -744,7 +744,7 @@ bool BuildIK(PMX_LOAD* l)
 
 PMX_READ_BONE_INFO* BodyBone(PMX_LOAD* l, int32_t bone)
 {
-    if (bone >= 0) return ValidBone(l, bone) ? &l->Bone[bone] : nullptr;
+    if (bone != -1) return ValidBone(l, bone) ? &l->Bone[bone] : nullptr;
     for (uint32_t i = 0; i < l->BoneNum; i++) {
         if (String_CompareW(l->Bone[i].Frame->NameW, MV1_CenterBoneName()) == 0) return &l->Bone[i];
     }
@@ -764,7 +764,8 @@ bool AddPhysicsToModel(PMX_LOAD* l)
         rb->ShapeType = b->Shape;
         rb->ShapeSize = b->Size;
         // Relative to the bone's rest pose, whose world translation is the bone's model-space position.
-        rb->Position = Vec3Sub(b->Position, body->Bone->Position);
+        const MAT4& rest = body->Bone->WorldMatrix;
+        rb->Position = Vec3Sub(b->Position, VEC3{rest.m[3][0], rest.m[3][1], rest.m[3][2]});
         rb->Rotation = b->Rotation;
         rb->Mass = b->Mass;
         rb->LinearDamping = b->MoveAttenuation;

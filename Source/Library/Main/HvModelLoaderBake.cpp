@@ -30,7 +30,6 @@ const int NAME_UNITS = 128;
 const int KEY_PAIR_BYTES = 36;         // a translation and a rotation key with their times
 const int WHOLE_MATRIX_KEY_BYTES = 52; // 12 floats and a time
 const int MATRIX_PAIR_BYTES = 56;      // a translation, a 3 x 3 rotation and their two times
-const int MAX_SUB_STEP_SHIFT = 5;
 
 template <typename BONE, typename IKINFO, typename PHYSICS> struct BAKE {
     MV1_READ_MODEL* Model;
@@ -354,10 +353,12 @@ template <typename B> bool BakeNodes(B* b)
     return true;
 }
 
-template <typename B> MAT4* MatrixBuffer(B* b)
+// A looping motion's buffer starts zeroed: its keys are written from the third pass on.
+template <typename B> MAT4* MatrixBuffer(B* b, bool zero)
 {
-    MAT4* keys = static_cast<MAT4*>(Memory_AllocZero(sizeof(MAT4) * b->Slots, HV_HERE));
+    MAT4* keys = static_cast<MAT4*>(Memory_Alloc(sizeof(MAT4) * b->Slots, HV_HERE));
     if (keys == nullptr) Fail(b, L"アニメーション行列キーを格納するメモリ領域の確保に失敗しました\n");
+    else if (zero) Memory_Fill(keys, 0, sizeof(MAT4) * b->Slots);
     return keys;
 }
 
@@ -383,8 +384,11 @@ template <typename B> bool PrepareBones(B* b)
                 return false;
             }
         }
-        if (bone->ParentIK && (bone->LocalMatrixKeys = MatrixBuffer(b)) == nullptr) return false;
-        if (b->Physics != nullptr && bone->HasRigidBody && (bone->PhysicsMatrixKeys = MatrixBuffer(b)) == nullptr) return false;
+        if (bone->ParentIK && (bone->LocalMatrixKeys = MatrixBuffer(b, false)) == nullptr) return false;
+        if (b->Physics != nullptr && bone->HasRigidBody &&
+            (bone->PhysicsMatrixKeys = MatrixBuffer(b, b->Physics->LoopMotion != 0)) == nullptr) {
+            return false;
+        }
     }
     return true;
 }
@@ -638,10 +642,9 @@ template <typename B> void SetLoopParameters(B* b)
     b->SubSteps = 1;
     b->SubStepFlag = 0;
     if (b->Physics == nullptr) return;
-    if (b->Physics->LoopMotion && b->Physics->LoopCount > 1) b->Passes = b->Physics->LoopCount;
+    if (b->Physics->LoopMotion) b->Passes = b->Physics->LoopCount;
     b->Physics->HalfFrameCount = static_cast<int>(2 * b->MaxFrame + 1);
     int shift = b->Physics->SubStepShift;
-    shift = shift < 0 ? 0 : shift > MAX_SUB_STEP_SHIFT ? MAX_SUB_STEP_SHIFT : shift;
     b->SubStepFlag = shift != 0 ? 1 : 0;
     b->SubSteps = 1 << shift;
 }
@@ -656,12 +659,10 @@ template <typename B, typename NAME> bool Bake(B* b, NAME name, int loop)
     for (int i = 0; i < b->BoneNum; i++) {
         b->Bones[i].Anim = nullptr;
         b->Bones[i].VmdNode = nullptr;
-        // Each motion makes the physics keys of its bones anew.
-        b->Bones[i].PhysicsKeysDone = 0;
     }
     if (!BakeNodes(b)) return false;
-    wchar_t camera[16];
-    String_FormatBoundedW(camera, sizeof camera / sizeof camera[0], L"Camera%03u", b->Motion);
+    wchar_t camera[256];
+    String_FormatBoundedW(camera, sizeof camera / sizeof camera[0], L"Camera%03d", static_cast<int>(b->Motion));
     if (MV1_VMD_SetupCameraAnimation(&b->Vmd, b->Model, camera, b->Set) < 0) return false;
     if (b->Bones == nullptr) return true;
     if (!PrepareBones(b)) return false;
@@ -691,8 +692,8 @@ int BakeMotion(const wchar_t* tag, uint32_t motion, MV1_READ_MODEL* model, const
     b.HalfFrameKeys = halfFrameKeys != 0;
     b.Slots = b.HalfFrameKeys ? 2 * b.MaxFrame + 1 : b.MaxFrame + 1;
     if (b.Physics != nullptr) PhysicsSetup(b.Physics, noPhysics);
-    // A bake that fails half-way (memory running out) leaves key sets without keys: the model goes on without
-    // the motion.
+    // A bake that fails half-way (memory running out) leaves key sets without keys, which would make the whole
+    // model fail to convert: what it added is taken back and the model goes on without the motion.
     const MV1_READ_ANIM_MARK mark = MV1_ReadModel_MarkAnimations(model);
     bool ok = Bake(&b, name, loop);
     if (!ok) MV1_ReadModel_RollBackAnimations(model, mark);

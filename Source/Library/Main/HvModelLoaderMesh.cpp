@@ -296,7 +296,7 @@ void MV1_LoaderBakeMotions(const MV1_LOAD_PARAM* param, MV1_LOADER_BAKE_FUNC bak
 {
     int counter = 0;
     if (param->MotionFilePathSet) BakeMotionsOf(param, param->MotionFileName, param->MotionFileDirectory, bake, context, &counter);
-    if (param->FileName != nullptr) BakeMotionsOf(param, param->FileName, param->Directory, bake, context, &counter);
+    BakeMotionsOf(param, param->FileName, param->Directory, bake, context, &counter);
 }
 
 } // namespace Harvo

@@ -6,6 +6,7 @@
 // Calls: HvByteOrder.h, HvModelMemChain.
 #include "HvModelLoaderX.h"
 
+#include "HvChar.h"
 #include "HvLog.h"
 #include "HvString.h"
 #include "HvByteOrder.h"
@@ -119,7 +120,7 @@ int StoreString(X_MODEL* model, const char* text, char** out)
     char* copy = static_cast<char*>(MV1_MemChainAlloc(length + 1, &model->Mem, HV_HERE));
     if (copy == nullptr) {
         wchar_t wide[STRING_BYTES] = {};
-        for (size_t i = 0; i < length && i + 1 < STRING_BYTES; i++) wide[i] = static_cast<uint8_t>(text[i]);
+        CharCode_ConvertString(text, -1, CharCode_GetCharCode(), wide, sizeof wide, CharCode_GetWCharCode());
         Log_AddFormatW(L"Load XFile : 文字列 %s を格納するメモリ領域の確保に失敗しました\n", wide);
         return -1;
     }

@@ -847,13 +847,13 @@ void FillAnimations(MV1_READ* r)
     }
 }
 
-// Face normals summed into the frames that compute their own, then normalised.
-void ComputeNormals(MV1_BASE_MODEL* base, bool all)
+// Face normals added to the normals of the frames that compute their own (zero where none were stored), then
+// normalised.
+void ComputeNormals(MV1_BASE_MODEL* base)
 {
     for (int f = 0; f < base->FrameNum; f++) {
         MV1_BASE_FRAME* frame = &base->Frame[f];
-        if (!frame->AutoCreateNormal && !all) continue;
-        for (int n = 0; n < frame->NormalNum; n++) frame->Normal[n] = MV1_MESH_NORMAL{};
+        if (!frame->AutoCreateNormal) continue;
         for (int m = 0; m < frame->MeshNum; m++) {
             MV1_BASE_MESH* mesh = &frame->Mesh[m];
             for (int i = 0; i < mesh->FaceNum; i++) {
@@ -937,7 +937,7 @@ bool Build(MV1_READ* r, int async)
     FillPhysics(r);
     FillAnimations(r);
     if (p->RecalcNormals || NeedsNormals(&r->Image)) {
-        ComputeNormals(base, false);
+        ComputeNormals(base);
         for (int i = 0; i < base->MeshNum; i++) {
             if (MV1_SetupTangents(&base->Mesh[i]) < 0) return false;
         }

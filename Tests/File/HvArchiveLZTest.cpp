@@ -112,6 +112,53 @@ std::vector<std::filesystem::path> FilesUnder(const std::string& folder, uintmax
     return kept;
 }
 
+// The encoder as plainly as it can be said: at each position, every earlier
+// position of the window (the smallest power of two above the size, 512 to
+// 1 MiB) nearest first; the candidate of at least four equal bytes (up to
+// 8195) that saves strictly more than the best so far wins. Literals at the
+// last four positions; the escape is the rarest byte, the highest among equals.
+std::vector<uint8_t> PlainEncode(const std::vector<uint8_t>& in)
+{
+    uint32_t n = uint32_t(in.size()), counts[256] = {};
+    for (uint8_t b : in) counts[b]++;
+    int escape = 255;
+    for (int v = 254; v >= 0; v--) {
+        if (counts[v] < counts[escape]) escape = v;
+    }
+    uint32_t window = 1048576;
+    while (window > n && window / 2 > 256 && window / 2 > n) window /= 2;
+    std::vector<uint8_t> out(9, 0);
+    for (uint32_t p = 0; p < n;) {
+        uint32_t bestLength = 0, bestDistance = 0, limit = std::min<uint32_t>(n - p, 8195);
+        int bestSaving = -1;
+        for (uint32_t d = 1; p + 4 < n && d <= std::min(p, window); d++) {
+            if (memcmp(&in[p], &in[p - d], 4) != 0) continue;
+            uint32_t length = 4;
+            while (length < limit && in[p + length] == in[p - d + length]) length++;
+            int saving = int(length) - 3 - (length >= 36) - (d >= 256) - (d >= 65536);
+            if (saving > bestSaving) bestSaving = saving, bestLength = length, bestDistance = d;
+        }
+        if (bestLength == 0) {
+            out.push_back(in[p]);
+            if (in[p] == escape) out.push_back(uint8_t(escape));
+            p++;
+            continue;
+        }
+        uint32_t width = (bestDistance >= 256) + (bestDistance >= 65536), code = bestLength - 4;
+        uint32_t token = (code & 31) << 3 | (code >= 32 ? 4 : 0) | width;
+        out.push_back(uint8_t(escape));
+        out.push_back(uint8_t(token >= uint32_t(escape) ? token + 1 : token));
+        if (code >= 32) out.push_back(uint8_t(code >> 5));
+        for (uint32_t k = 0; k <= width; k++) out.push_back(uint8_t((bestDistance - 1) >> (8 * k)));
+        p += bestLength;
+    }
+    uint32_t packed = uint32_t(out.size());
+    memcpy(&out[0], &n, 4);
+    memcpy(&out[4], &packed, 4);
+    out[8] = uint8_t(escape);
+    return out;
+}
+
 } // namespace
 
 TEST(ArchiveLZ, RoundTripsEveryKindOfInput)
@@ -230,6 +277,39 @@ TEST(ArchiveLZ, EachPositionTakesItsBestMatchAtOnce)
         std::vector<uint8_t> expected = {uint8_t(n), 0, 0, 0, uint8_t(packed), 0, 0, 0, E};
         expected.insert(expected.end(), row.Body.begin(), row.Body.end());
         EXPECT_EQ(Pack(input), expected);
+    }
+}
+
+// The packed bytes are those of the plain search over every earlier position,
+// on inputs whose matches reach every length class: short words, records,
+// long repeats near and far, runs, and noise between them.
+TEST(ArchiveLZ, PackedBytesAreThoseOfTheSearchOverEveryEarlierPosition)
+{
+    std::vector<uint8_t> repeats = TextBytes(3000, 31);
+    for (uint32_t round = 0; repeats.size() < 120000; round++) {
+        std::vector<uint8_t> noise = RandomBytes(200 + round * 37 % 900, 40 + round);
+        repeats.insert(repeats.end(), noise.begin(), noise.end());
+        size_t length = 5 + (round * 977) % 6000, from = (round * 7919) % (repeats.size() - length);
+        std::vector<uint8_t> again(repeats.begin() + from, repeats.begin() + from + length);
+        if (round % 5 == 0) again[length / 2] ^= 1;
+        repeats.insert(repeats.end(), again.begin(), again.end());
+        repeats.insert(repeats.end(), 300 + round % 9000, uint8_t(round));
+    }
+    std::vector<uint8_t> records;
+    for (uint32_t i = 0; records.size() < 60000; i++) {
+        uint32_t fields[4] = {i, i % 6, i * 2654435761u >> 28, 1u << (i % 4)};
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(fields);
+        records.insert(records.end(), bytes, bytes + sizeof(fields));
+    }
+    RoundTripCase cases[] = {
+        {"text", TextBytes(70000, 32)},
+        {"records", records},
+        {"repeats, runs and noise", repeats},
+        {"noise", RandomBytes(20000, 33)},
+    };
+    for (const RoundTripCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_TRUE(Pack(c.Input) == PlainEncode(c.Input));
     }
 }
 

@@ -1,8 +1,8 @@
 // LZ codec: the library's byte-oriented LZ77 format (literal bytes, an escape
 // byte chosen per stream, matches of 4 to 8195 bytes at distances up to 16 MiB).
 // The decoder checks every token against its input and output. The encoder
-// is greedy, in one pass over hash chains of up to 1 MiB back, with lists per
-// two bytes, or per three bytes where the input is large enough to pay for it.
+// is greedy, in one pass: each position takes the best match of everything up
+// to 1 MiB back, found through hash chains of several prefix lengths.
 // Owns no state.
 // Calls: HvByteOrder.h.
 #include "HvArchiveCodec.h"
@@ -132,31 +132,29 @@ int64_t DecodeBody(const unsigned char* in, const unsigned char* end, unsigned c
     return to - out;
 }
 
-// The encoder's work memory, one block: per two-byte key a flag (a chain
-// block is assigned) and a list head, which holds the block's number once the
-// flag is set; the chain blocks of 256 list heads, one per third byte; and the
-// ring of position nodes. A list head or link is a node number, -1: none.
-struct LZ_NODE {
-    int32_t Position;
-    int32_t Next;
-    int32_t Prev;
-    // The list head the node is linked to.
-    uint32_t List;
+// The encoder gives each position the match a search of every earlier
+// position in the window would: the one that saves the most bytes, the
+// nearest among equal savings. It walks chains of the earlier positions whose
+// first Length bytes hash alike, one chain set per length. Candidates are met
+// nearest first; once a winner would need as many equal bytes as a longer
+// level's length, the walk goes on in that level's chain, which holds every
+// farther position that can still win and skips the many that cannot.
+const int LZ_LEVELS = 10;
+const uint32_t LZ_LEVEL_LENGTHS[LZ_LEVELS] = {4, 6, 8, 12, 16, 24, 32, 64, 256, 4096};
+const int LZ_LEVEL_BITS[LZ_LEVELS] = {20, 16, 16, 16, 16, 16, 16, 16, 16, 16};
+
+struct LZ_LEVEL {
+    int32_t* Heads;
+    // The position before each position in its chain, by position modulo the window.
+    int32_t* Prev;
 };
 
 struct LZ_WORK {
     const unsigned char* Input;
     uint32_t Size;
-    uint8_t* Assigned;
-    int32_t* Heads;
-    LZ_NODE* Nodes;
     uint32_t Window;
-    uint32_t Blocks;
-    uint32_t BlocksGiven;
-    uint32_t Inserted;
+    LZ_LEVEL Levels[LZ_LEVELS];
 };
-
-const uint32_t LZ_KEYS = 65536;
 
 uint32_t WindowFor(uint32_t size)
 {
@@ -165,59 +163,65 @@ uint32_t WindowFor(uint32_t size)
     return window;
 }
 
-uint32_t BlocksFor(uint32_t size)
-{
-    return size < 102400 ? 1 : size < 3145728 ? 21845 : 65536;
-}
-
+// One block of work memory for every level's heads and ring.
 void* SetUpWork(LZ_WORK* work, const unsigned char* input, uint32_t size)
 {
     work->Input = input;
     work->Size = size;
     work->Window = WindowFor(size);
-    work->Blocks = BlocksFor(size);
-    uint64_t heads = LZ_KEYS + static_cast<uint64_t>(work->Blocks) * 256;
-    uint64_t bytes = LZ_KEYS + heads * sizeof(int32_t) + static_cast<uint64_t>(work->Window) * sizeof(LZ_NODE);
-    void* memory = Memory_Alloc(static_cast<size_t>(bytes), HV_HERE);
+    size_t total = 0;
+    for (int i = 0; i < LZ_LEVELS; i++) total += (size_t(1) << LZ_LEVEL_BITS[i]) + work->Window;
+    void* memory = Memory_Alloc(total * sizeof(int32_t), HV_HERE);
     if (memory == nullptr) return nullptr;
-    work->Assigned = static_cast<uint8_t*>(memory);
-    work->Heads = reinterpret_cast<int32_t*>(work->Assigned + LZ_KEYS);
-    work->Nodes = reinterpret_cast<LZ_NODE*>(work->Heads + heads);
-    memset(work->Assigned, 0, LZ_KEYS);
-    memset(work->Heads, 0xFF, static_cast<size_t>(heads * sizeof(int32_t)));
-    for (uint32_t n = 0; n < work->Window; n++) work->Nodes[n] = {-1, -1, -1, 0};
+    int32_t* words = static_cast<int32_t*>(memory);
+    for (int i = 0; i < LZ_LEVELS; i++) {
+        LZ_LEVEL& level = work->Levels[i];
+        level.Heads = words;
+        level.Prev = words + (size_t(1) << LZ_LEVEL_BITS[i]);
+        memset(level.Heads, 0xFF, sizeof(int32_t) << LZ_LEVEL_BITS[i]);
+        words += (size_t(1) << LZ_LEVEL_BITS[i]) + work->Window;
+    }
     return memory;
 }
 
-// The list of position q (q + 2 below the size): the key's chain block head
-// for the third byte, a block given to the key now while any are left, else
-// the key's own list.
-uint32_t ListOf(LZ_WORK* work, uint32_t q)
+inline uint32_t Word32(const unsigned char* at)
 {
-    const unsigned char* at = work->Input + q;
-    uint32_t key = static_cast<uint32_t>(at[0]) << 8 | at[1];
-    if (!work->Assigned[key]) {
-        if (work->BlocksGiven >= work->Blocks) return key;
-        work->Assigned[key] = 1;
-        work->Heads[key] = static_cast<int32_t>(work->BlocksGiven++);
-    }
-    return LZ_KEYS + static_cast<uint32_t>(work->Heads[key]) * 256 + at[2];
+    uint32_t word;
+    memcpy(&word, at, 4);
+    return word;
 }
 
-// Takes the next ring node (out of its old list) and links it with q at the head of the list.
-void Insert(LZ_WORK* work, uint32_t list, uint32_t q)
+inline uint64_t Word64(const unsigned char* at)
 {
-    int32_t n = static_cast<int32_t>(work->Inserted++ % work->Window);
-    LZ_NODE& node = work->Nodes[n];
-    if (node.Position != -1) {
-        if (node.Prev != -1) work->Nodes[node.Prev].Next = node.Next;
-        else work->Heads[node.List] = node.Next;
-        if (node.Next != -1) work->Nodes[node.Next].Prev = node.Prev;
+    uint64_t word;
+    memcpy(&word, at, 8);
+    return word;
+}
+
+// A hash of words within the first length bytes only: equal first bytes, equal hash.
+inline uint32_t LevelHash(const unsigned char* at, uint32_t length, int bits)
+{
+    uint64_t h;
+    if (length < 8) {
+        h = (uint64_t(Word32(at)) << 32 | Word32(at + length - 4)) * 0x9E3779B97F4A7C15ull;
+    } else {
+        h = Word64(at) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ Word64(at + length / 2 - 4)) * 0xC2B2AE3D27D4EB4Full;
+        h = (h ^ Word64(at + length - 8)) * 0x165667B19E3779F9ull;
     }
-    int32_t head = work->Heads[list];
-    node = {static_cast<int32_t>(q), head, -1, list};
-    if (head != -1) work->Nodes[head].Prev = n;
-    work->Heads[list] = n;
+    return static_cast<uint32_t>(h >> (64 - bits));
+}
+
+// Links q at the head of its chain on every level it has the bytes for.
+void Insert(LZ_WORK* work, uint32_t q)
+{
+    uint32_t slot = q & (work->Window - 1);
+    for (int i = 0; i < LZ_LEVELS && q + LZ_LEVEL_LENGTHS[i] <= work->Size; i++) {
+        LZ_LEVEL& level = work->Levels[i];
+        uint32_t hash = LevelHash(work->Input + q, LZ_LEVEL_LENGTHS[i], LZ_LEVEL_BITS[i]);
+        level.Prev[slot] = level.Heads[hash];
+        level.Heads[hash] = static_cast<int32_t>(q);
+    }
 }
 
 // Equal bytes of a and b, at most limit; eight at a time while they last.
@@ -225,9 +229,7 @@ inline uint32_t CommonLength(const unsigned char* a, const unsigned char* b, uin
 {
     uint32_t n = 0;
     while (n + 8 <= limit) {
-        uint64_t x, y;
-        memcpy(&x, a + n, 8);
-        memcpy(&y, b + n, 8);
+        uint64_t x = Word64(a + n), y = Word64(b + n);
         if (x != y) return n + static_cast<uint32_t>(__builtin_ctzll(x ^ y) >> 3);
         n += 8;
     }
@@ -245,31 +247,61 @@ struct LZ_MATCH {
     uint32_t Distance;
 };
 
-// The whole list, nearest first; a candidate must save strictly more than the
-// best so far, so it needs at least bestSaving + 4 + its width equal bytes,
-// and its last needed byte is compared first. Farther candidates are no
-// narrower: once that need passes the limit, none of them can save more.
-LZ_MATCH Search(const LZ_WORK* work, uint32_t list, uint32_t p)
+// The window's oldest position seen from p.
+inline uint32_t OldestFor(const LZ_WORK* work, uint32_t p)
+{
+    return p > work->Window ? p - work->Window : 0;
+}
+
+// The nearest position of level i's chain of p at or before from, -1 when the
+// window holds none.
+int32_t LevelStart(const LZ_WORK* work, int i, uint32_t p, uint32_t from)
+{
+    const LZ_LEVEL& level = work->Levels[i];
+    int32_t q = level.Heads[LevelHash(work->Input + p, LZ_LEVEL_LENGTHS[i], LZ_LEVEL_BITS[i])];
+    while (q != -1 && static_cast<uint32_t>(q) > from) q = level.Prev[static_cast<uint32_t>(q) & (work->Window - 1)];
+    return q != -1 && static_cast<uint32_t>(q) >= OldestFor(work, p) ? q : -1;
+}
+
+// Every earlier position of the window, nearest first. A candidate must save
+// strictly more than the best so far, so it needs at least bestSaving + 4 +
+// its width equal bytes, and its last needed byte is compared first. Farther
+// candidates are no narrower: once that need passes the limit none of them
+// can save more, and once it reaches a level's length only that level's chain
+// can hold them.
+LZ_MATCH Search(const LZ_WORK* work, uint32_t p)
 {
     LZ_MATCH best = {0, 0};
     int bestSaving = -1;
     uint32_t rest = work->Size - p;
     uint32_t limit = rest < LZ_MAX_MATCH ? rest : LZ_MAX_MATCH;
+    uint32_t oldest = OldestFor(work, p);
     const unsigned char* at = work->Input + p;
-    for (int32_t n = work->Heads[list]; n != -1; n = work->Nodes[n].Next) {
-        uint32_t from = static_cast<uint32_t>(work->Nodes[n].Position);
+    int level = 0;
+    int32_t q = LevelStart(work, 0, p, p - 1);
+    while (q != -1) {
+        uint32_t from = static_cast<uint32_t>(q);
         uint32_t distance = p - from;
         int width = DistanceWidth(distance);
         uint32_t need = static_cast<uint32_t>(bestSaving + 4 + width);
         if (need > limit) break;
+        if (level + 1 < LZ_LEVELS && need >= LZ_LEVEL_LENGTHS[level + 1]) {
+            while (level + 1 < LZ_LEVELS && need >= LZ_LEVEL_LENGTHS[level + 1]) level++;
+            q = LevelStart(work, level, p, from);
+            continue;
+        }
         if (need < LZ_MIN_MATCH) need = LZ_MIN_MATCH;
         const unsigned char* back = at - distance;
-        if (at[need - 1] != back[need - 1]) continue;
-        uint32_t length = CommonLength(at, back, limit);
-        int saving = static_cast<int>(length) - 3 - (length - 4 >= 32 ? 1 : 0) - width;
-        if (length < LZ_MIN_MATCH || saving <= bestSaving) continue;
-        bestSaving = saving;
-        best = {length, distance};
+        if (at[need - 1] == back[need - 1]) {
+            uint32_t length = CommonLength(at, back, limit);
+            int saving = static_cast<int>(length) - 3 - (length - 4 >= 32 ? 1 : 0) - width;
+            if (length >= LZ_MIN_MATCH && saving > bestSaving) {
+                bestSaving = saving;
+                best = {length, distance};
+            }
+        }
+        q = work->Levels[level].Prev[from & (work->Window - 1)];
+        if (q != -1 && static_cast<uint32_t>(q) < oldest) q = -1;
     }
     return best;
 }
@@ -325,9 +357,8 @@ uint32_t Archive_EncodeLZ(const void* inputData, uint32_t size, void* output)
     for (uint32_t p = 0; p < size;) {
         LZ_MATCH t = {0, 0};
         if (p + 4 < size) {
-            uint32_t list = ListOf(&work, p);
-            t = Search(&work, list, p);
-            Insert(&work, list, p);
+            t = Search(&work, p);
+            Insert(&work, p);
         }
         if (t.Length == 0) {
             emit(input[p]);
@@ -346,7 +377,7 @@ uint32_t Archive_EncodeLZ(const void* inputData, uint32_t size, void* output)
         for (int i = 0; i <= width; i++) emit(static_cast<unsigned char>((t.Distance - 1) >> (8 * i)));
         uint32_t end = p + t.Length;
         if (end < size) {
-            for (uint32_t q = p + 1; q < end && q + 2 < size; q++) Insert(&work, ListOf(&work, q), q);
+            for (uint32_t q = p + 1; q < end && q + 2 < size; q++) Insert(&work, q);
         }
         p = end;
     }

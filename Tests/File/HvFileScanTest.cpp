@@ -156,9 +156,11 @@ TEST_F(FileScanTest, StringsCharactersAndSets)
         {"\x82\xA0\x82\xA2" "z", "%3c", 1, "\x82\xA0", "\x82\xA2" "z"},
         {"\x82\xA0" "z", "%1c", 1, "", "\x82\xA0" "z"},
         {"a\x82\xA0" "b", "%2s", 1, "a", "\x82\xA0" "b"},
-        // A set's width counts characters, whatever their bytes.
-        {"\x82\xA0\x82\xA2" ",", "%1[^,]", 1, "\x82\xA0", "\x82\xA2" ","},
-        {"\x82\xA0\x82\xA2" ",", "%2[^,]", 1, "\x82\xA0\x82\xA2", ","},
+        // A set's width bounds its bytes as well: a character that would pass
+        // it is left unread, so that a buffer of width + 1 bytes holds the text.
+        {"\x82\xA0\x82\xA2" ",", "%3[^,]", 1, "\x82\xA0", "\x82\xA2" ","},
+        {"\x82\xA0\x82\xA2" ",", "%4[^,]", 1, "\x82\xA0\x82\xA2", ","},
+        {"a\x82\xA0" ",", "%2[^,]", 1, "a", "\x82\xA0" ","},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Format) + " on " + c.Input);

@@ -355,6 +355,8 @@ STEP ScanSet(SCAN_STATE* st, SCAN_DIRECTIVE* item, const uint32_t* format, int* 
         if (InSet(set, st->Char) == negated) break;
         unsigned char encoded[SCRATCH_BYTES];
         int bytes = EncodeAt(st, st->Narrow, nullptr, encoded);
+        // The width bounds the bytes too: a buffer sized from it must hold them.
+        if (PassesWidth(item, st->NarrowUnit, written, bytes)) break;
         if (out != nullptr) memcpy(out + written, encoded, size_t(bytes));
         written += bytes;
         taken++;

@@ -618,6 +618,40 @@ TEST_P(ModelDraw, TheDrawnMaterialsTypeParametersAreKeptBesideItsMaterial)
     MV1DeleteModelHandle(model);
 }
 
+// A toon mesh binds the colour-to-full-brightness volume beside its ramps, clamped and linear; its built-in ramps
+// sample with whatever sampler their slots hold, set here to point filtering.
+TEST_P(ModelDraw, AToonMeshBindsTheBrightnessVolumeAndLeavesItsBuiltInRampsSamplers)
+{
+    if (OnD3D9()) GTEST_SKIP() << "the Direct3D 11 slots";
+    ASSERT_NE(D3D11Backend.MaxLuminanceView, nullptr);
+    const int sampling = QueryDrawSamplingMode();
+    for (int kind : {1, 2}) {
+        SCOPED_TRACE("toon kind " + std::to_string(kind));
+        CUBE_OPTIONS options;
+        options.Type = kind;
+        int model = LoadCube(options);
+        ASSERT_GT(model, 0);
+        MV1_INST_MATERIAL* material = &Instance(model)->Materials[0];
+        material->DiffuseToonTexture = -1;
+        material->SpecularToonTexture = -2;
+        ASSERT_EQ(SetDrawSamplingMode(0), 0);
+        for (int slot : {3, 4, 6}) {
+            ASSERT_EQ(Graphics_D3D11_StateCache_SetSamplerFilter(D3D11_FILTER_MIN_MAG_MIP_POINT, slot), 0);
+            ASSERT_EQ(Graphics_D3D11_StateCache_SetSamplerAddressUVW(1, 1, 1, slot), 0);
+        }
+        ASSERT_EQ(MV1RenderModel(model), 0);
+        EXPECT_EQ(D3D11State.Resources[6], D3D11Backend.MaxLuminanceView);
+        const D3D11_SAMPLER_DESC& volume = D3D11State.SamplerDesc[6];
+        EXPECT_EQ(volume.Filter, D3D11_FILTER_MIN_MAG_MIP_LINEAR);
+        EXPECT_EQ(volume.AddressU, D3D11_TEXTURE_ADDRESS_CLAMP);
+        EXPECT_EQ(volume.AddressV, D3D11_TEXTURE_ADDRESS_CLAMP);
+        EXPECT_EQ(volume.AddressW, D3D11_TEXTURE_ADDRESS_CLAMP);
+        for (int slot : {3, 4}) EXPECT_EQ(D3D11State.SamplerDesc[slot].Filter, D3D11_FILTER_MIN_MAG_MIP_POINT) << slot;
+        MV1DeleteModelHandle(model);
+    }
+    SetDrawSamplingMode(sampling);
+}
+
 // A graph drawn before and after a textured model samples its own texture both times: the model binds its
 // texture where ordinary drawing keeps its own, which must bind it again rather than trust its record.
 TEST_P(ModelDraw, AGraphDrawnAgainAfterATexturedModelSamplesItsOwnTexture)

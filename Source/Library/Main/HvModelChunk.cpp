@@ -177,13 +177,14 @@ int MV1_PackChunks(MV1_BASE_MODEL* base, int value, const MV1_CHUNK_RULES& rules
         int vertices = list->VertexNum * copies;
         int indices = (list->IndexNum + list->ToonOutlineIndexNum) * copies;
         MV1_VERTEX_BUFFER_CHUNK* chunk = base->VertexBufferLast[key];
-        if (chunk == nullptr || chunk->UsedIndexCount + indices >= MV1_CHUNK_INDEX_LIMIT ||
-            chunk->UsedVertexCount + vertices >= MV1_CHUNK_VERTEX_LIMIT) {
+        if (chunk == nullptr) chunk = NewChunk(base, key, rules);
+        if (chunk != nullptr && (chunk->UsedIndexCount + indices >= MV1_CHUNK_INDEX_LIMIT ||
+                                 chunk->UsedVertexCount + vertices >= MV1_CHUNK_VERTEX_LIMIT)) {
             chunk = NewChunk(base, key, rules);
-            if (chunk == nullptr) {
-                MV1_FreeChunks(base, nullptr);
-                return -1;
-            }
+        }
+        if (chunk == nullptr) {
+            MV1_FreeChunks(base, nullptr);
+            return -1;
         }
         list->VertexBufferChunk = chunk;
         list->ChunkVertexStart = chunk->UsedVertexCount;

@@ -277,6 +277,10 @@ TEST(SoundAcm, WaveRefusals)
     EXPECT_EQ(Converter(image, SOUND_CONVERT_SKIP_ACM_MP3).Result, -1);
     // The skip bit leaves the back-end out.
     EXPECT_EQ(Converter(ImaWave(data), SOUND_CONVERT_SKIP_ACM_WAVE | SOUND_CONVERT_SKIP_ACM_MP3).Result, -1);
+    // Blocks of no bytes: no slice of the data could be cut into whole blocks.
+    std::vector<uint8_t> noBlocks = ImaWave(data);
+    noBlocks[32] = noBlocks[33] = 0;
+    EXPECT_EQ(Converter(noBlocks, SOUND_CONVERT_SKIP_ACM_MP3 | SOUND_CONVERT_SKIP_DIRECTSHOW | SOUND_CONVERT_SKIP_MF).Result, -1);
 }
 
 TEST(SoundAcm, FrameHeaders)

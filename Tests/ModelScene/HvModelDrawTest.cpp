@@ -254,14 +254,7 @@ TEST_P(ModelBarDraw, BarsBendAtTheirBoneThroughEveryListKind)
             kindFound = kindFound || record->Base->TriangleList[t].VertexType == c.VertexType;
         }
         EXPECT_TRUE(kindFound) << c.Roots << " root bones";
-        MV1_INST_FRAME* bone = &record->Frames[1];
-        bone->UseUserLocalMatrix = 1;
-        MATRIX4X4CT_F turn = {{{0, -1, 0, 4}, {1, 0, 0, 0}, {0, 0, 1, 0}}};
-        Matrix4X4CT_SetFromF(&bone->UserLocalMatrix, &turn);
-        Touch(record);
-        Clear();
-        ASSERT_EQ(MV1RenderModel(model), 0);
-        std::vector<PIXEL> pixels = Read();
+        std::vector<PIXEL> pixels = DrawTurned(model);
         std::string name = "list type " + std::to_string(c.VertexType);
         for (float x : {6.5f, 7.0f, 7.5f}) {
             ExpectPixel(At(pixels, Bent(VEC3{x, 0, -0.5f})), BarColour(model), name + " bent at x " + std::to_string(x));
@@ -270,6 +263,34 @@ TEST_P(ModelBarDraw, BarsBendAtTheirBoneThroughEveryListKind)
         ExpectPixel(At(pixels, VEC3{1.0f, 0, -0.5f}), BarColour(model), name + " root end");
         MV1DeleteModelHandle(model);
     }
+}
+
+// Skin-bone numbers come from the file: a free-bone vertex whose only bone names none of the frame's bones is
+// posed by the mesh's frame itself (the root, unmoved), so the bar stays straight where its bone turns.
+TEST_P(ModelBarDraw, FreeBoneNumbersNamingNoBoneTakeTheFramesOwnMatrix)
+{
+    int model = Load([](MV1_READ_MODEL* m) { return BuildSpreadBar(m, 9, false); });
+    ASSERT_GT(model, 0);
+    MV1_INST_MODEL* record = Instance(model);
+    int freeLists = 0;
+    for (int t = 0; t < record->Base->TriangleListNum; t++) {
+        MV1_BASE_TRIANGLE_LIST* list = &record->Base->TriangleList[t];
+        if (list->VertexType != 3 || list->MaxBoneNum < 2) continue;
+        freeLists++;
+        uint8_t* records = MV1_AlignPositions(list->NormalPosition);
+        for (int v = 0; v < list->VertexNum; v++) {
+            auto* pairs = reinterpret_cast<MV1_SKINBONE_BLEND*>(records + static_cast<size_t>(v) * list->PosUnitSize + 32);
+            pairs[0] = MV1_SKINBONE_BLEND{0x10000000, 1.0f};
+            pairs[1] = MV1_SKINBONE_BLEND{-1, 0.0f};
+        }
+    }
+    ASSERT_GT(freeLists, 0);
+    std::vector<PIXEL> pixels = DrawTurned(model);
+    for (float x : {1.0f, 4.0f, 6.5f, 7.5f}) {
+        ExpectPixel(At(pixels, VEC3{x, 0, -0.5f}), BarColour(model), "straight at x " + std::to_string(x));
+    }
+    ExpectPixel(At(pixels, Bent(VEC3{7.0f, 0, -0.5f})), PIXEL{0, 0, 0, 0}, "not bent");
+    MV1DeleteModelHandle(model);
 }
 
 // Vertex colours refreshed from the materials reach the picture through four-bone, eight-bone and

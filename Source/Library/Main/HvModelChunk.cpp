@@ -247,6 +247,12 @@ void MV1_SetupInstancedDrawLimitsCommon(MV1_BASE_MODEL* base)
     }
 }
 
+const MATRIX4X4CT* MV1_SkinBoneOrFrame(const MV1_INST_FRAME* frame, int bone)
+{
+    if (bone < 0 || bone >= frame->BaseFrame->SkinBoneNum) return &frame->LocalWorldMatrix;
+    return frame->SkinBoneMatrixRefs[bone];
+}
+
 // The list's vertex positions from its mesh's shape vertices.
 void MV1_GatherShapePositions(const MV1_INST_MESH* mesh, const MV1_BASE_TRIANGLE_LIST* list, VEC3* out)
 {

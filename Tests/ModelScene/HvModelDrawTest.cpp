@@ -265,32 +265,41 @@ TEST_P(ModelBarDraw, BarsBendAtTheirBoneThroughEveryListKind)
     }
 }
 
-// Skin-bone numbers come from the file: a free-bone vertex whose only bone names none of the frame's bones is
-// posed by the mesh's frame itself (the root, unmoved), so the bar stays straight where its bone turns.
+// Skin-bone numbers come from the file: a free-bone vertex whose only bone names none of the frame's bones, or
+// whose first bone number ends its list at once, is posed by the mesh's frame itself (the root, unmoved), so the
+// bar stays straight where its bone turns.
 TEST_P(ModelBarDraw, FreeBoneNumbersNamingNoBoneTakeTheFramesOwnMatrix)
 {
-    int model = Load([](MV1_READ_MODEL* m) { return BuildSpreadBar(m, 9, false); });
-    ASSERT_GT(model, 0);
-    MV1_INST_MODEL* record = Instance(model);
-    int freeLists = 0;
-    for (int t = 0; t < record->Base->TriangleListNum; t++) {
-        MV1_BASE_TRIANGLE_LIST* list = &record->Base->TriangleList[t];
-        if (list->VertexType != 3 || list->MaxBoneNum < 2) continue;
-        freeLists++;
-        uint8_t* records = MV1_AlignPositions(list->NormalPosition);
-        for (int v = 0; v < list->VertexNum; v++) {
-            auto* pairs = reinterpret_cast<MV1_SKINBONE_BLEND*>(records + static_cast<size_t>(v) * list->PosUnitSize + 32);
-            pairs[0] = MV1_SKINBONE_BLEND{0x10000000, 1.0f};
-            pairs[1] = MV1_SKINBONE_BLEND{-1, 0.0f};
+    const struct {
+        const char* Name;
+        MV1_SKINBONE_BLEND First;
+    } cases[] = {{"a number past the bones", {0x10000000, 1.0f}}, {"no first bone", {-1, 0.5f}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int model = Load([](MV1_READ_MODEL* m) { return BuildSpreadBar(m, 9, false); });
+        ASSERT_GT(model, 0);
+        MV1_INST_MODEL* record = Instance(model);
+        int freeLists = 0;
+        for (int t = 0; t < record->Base->TriangleListNum; t++) {
+            MV1_BASE_TRIANGLE_LIST* list = &record->Base->TriangleList[t];
+            if (list->VertexType != 3 || list->MaxBoneNum < 2) continue;
+            freeLists++;
+            uint8_t* records = MV1_AlignPositions(list->NormalPosition);
+            for (int v = 0; v < list->VertexNum; v++) {
+                auto* pairs =
+                    reinterpret_cast<MV1_SKINBONE_BLEND*>(records + static_cast<size_t>(v) * list->PosUnitSize + 32);
+                pairs[0] = c.First;
+                pairs[1] = MV1_SKINBONE_BLEND{-1, 0.0f};
+            }
         }
+        ASSERT_GT(freeLists, 0);
+        std::vector<PIXEL> pixels = DrawTurned(model);
+        for (float x : {1.0f, 4.0f, 6.5f, 7.5f}) {
+            ExpectPixel(At(pixels, VEC3{x, 0, -0.5f}), BarColour(model), "straight at x " + std::to_string(x));
+        }
+        ExpectPixel(At(pixels, Bent(VEC3{7.0f, 0, -0.5f})), PIXEL{0, 0, 0, 0}, "not bent");
+        MV1DeleteModelHandle(model);
     }
-    ASSERT_GT(freeLists, 0);
-    std::vector<PIXEL> pixels = DrawTurned(model);
-    for (float x : {1.0f, 4.0f, 6.5f, 7.5f}) {
-        ExpectPixel(At(pixels, VEC3{x, 0, -0.5f}), BarColour(model), "straight at x " + std::to_string(x));
-    }
-    ExpectPixel(At(pixels, Bent(VEC3{7.0f, 0, -0.5f})), PIXEL{0, 0, 0, 0}, "not bent");
-    MV1DeleteModelHandle(model);
 }
 
 // Vertex colours refreshed from the materials reach the picture through four-bone, eight-bone and

@@ -132,9 +132,12 @@ void ReadLengths(MOVIE_HANDLE_RECORD* record)
     if (seeking->SetTimeFormat(&K_TIME_FORMAT_FRAME) == S_OK) {
         seeking->GetStopPosition(&frames);
         seeking->SetTimeFormat(&K_TIME_FORMAT_MEDIA_TIME);
+        LONGLONG duration = 0;
+        seeking->GetDuration(&duration);
         record->DsFrameCount = frames;
         int count = static_cast<int32_t>(static_cast<uint32_t>(frames));
-        record->FrameTime100ns = count != 0 ? record->Duration100ns / count : UNKNOWN_FRAME_TIME;
+        record->FrameTime100ns = duration != 0 && count != 0 ? record->Duration100ns / count : UNKNOWN_FRAME_TIME;
+        // The positions are divided by the frame time: one below a unit would divide by zero.
         if (record->FrameTime100ns <= 0) record->FrameTime100ns = UNKNOWN_FRAME_TIME;
         return;
     }

@@ -190,6 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
         EDIT_CASE{"PairsCountFourBytesInUtf8", CHAR_CODE_UTF8, 5, 0, 0, std::wstring(L"a") + PAIR + PAIR, std::wstring(L"a") + PAIR, 5},
         EDIT_CASE{"PairsTakeTwoUnitsOfTheTextBlock", CHAR_CODE_CP932, 3, 0, 0, std::wstring(L"ab") + PAIR, std::wstring(L"a") + PAIR, 3},
         EDIT_CASE{"UnitsOfUtf16", CHAR_CODE_UTF16LE, 3, 0, 0, std::wstring(L"a") + PAIR + L"b", L"ab", 2},
+        EDIT_CASE{"Utf32PairsPutInFrontStayInsideTheBlock", CHAR_CODE_UTF32LE, 3, 0, 0,
+                  std::wstring(L"x\x1A") + PAIR + L"\x1A" + PAIR, PAIR, 1},
         EDIT_CASE{"EnterInMultiLine", CHAR_CODE_UTF8, 10, 8, 0, L"a\x0D" L"b", L"a\nb", 3}),
     [](const testing::TestParamInfo<EDIT_CASE>& info) { return std::string(info.param.Name); });
 

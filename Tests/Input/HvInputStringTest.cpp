@@ -141,6 +141,21 @@ TEST_F(KeyInput, CursorSelectionAndNumbersCountTheApplicationsUnits)
     DisposeKeyInputHandle(handle);
 }
 
+// A text set whole may hold more bytes of UTF-8 than the maximum; typing then drops characters from its end
+// until the bytes of the whole text, measured again each time, fit the maximum.
+TEST_F(KeyInput, TypingIntoAnOverlongUtf8TextDropsItsEndUntilTheBytesFit)
+{
+    CharCode_SetCharCode(CHAR_CODE_UTF8);
+    int handle = CreateKeyInputHandle(3, 1, 0, 0, 0, 0);
+    ASSERT_NE(handle, -1);
+    ASSERT_EQ(SetKeyInputHandleTextW(L"\x3042\x3044\x3046", handle), 0);
+    ASSERT_EQ(ActivateKeyInputHandle(handle), 0);
+    Type(L"a");
+    EXPECT_EQ(Text(handle), L"a");
+    EXPECT_EQ(GetKeyInputHandleCursor(handle), 1);
+    DisposeKeyInputHandle(handle);
+}
+
 struct EDIT_CASE {
     const char* Name;
     int Code;

@@ -8,6 +8,8 @@
 #include "Harvo.h"
 #include "HvFont.h"
 #include "HvInputString.h"
+#include "HvMemory.h"
+#include "HvWinAPI.h"
 #include "HvTestImeFakes.h"
 #include "HvTestLibrary.h"
 #include "HvWindow.h"
@@ -55,6 +57,13 @@ protected:
     }
 };
 
+// The IMM list is read only while no text-services manager delivers it.
+struct WITHOUT_TSF {
+    ITfThreadMgrEx* Saved = InputStringState.ThreadManager;
+    WITHOUT_TSF() { InputStringState.ThreadManager = nullptr; }
+    ~WITHOUT_TSF() { InputStringState.ThreadManager = Saved; }
+};
+
 } // namespace
 
 TEST_F(ImeInput, TheResultStringGoesToTheActiveHandleAndTheCompositionIsReported)
@@ -95,12 +104,7 @@ TEST_F(ImeInput, TheCandidateWindowShowsThePageOfTheSelection)
 {
     for (int i = 0; i < 12; i++) FakeIme.Candidates.push_back(L"c" + std::to_wstring(i));
     FakeIme.Selection = 7;
-    // The IMM list is read only while no text-services manager delivers it.
-    struct WITHOUT_TSF {
-        ITfThreadMgrEx* Saved = InputStringState.ThreadManager;
-        WITHOUT_TSF() { InputStringState.ThreadManager = nullptr; }
-        ~WITHOUT_TSF() { InputStringState.ThreadManager = Saved; }
-    } withoutTsf;
+    WITHOUT_TSF withoutTsf;
     Post(WM_IME_STARTCOMPOSITION, 0, 0);
     Compose(L"\x304B\x306A");
     Post(WM_IME_NOTIFY, IMN_OPENCANDIDATE, 1);
@@ -145,6 +149,27 @@ TEST_F(ImeInput, TheCandidateWindowShowsThePageOfTheSelection)
     FakeIme.Open = FALSE;
     Post(WM_IME_NOTIFY, IMN_SETOPENSTATUS, 0);
     EXPECT_EQ(RenderImeComposition(0, 0, 5, 1), -1) << "a closed IME draws nothing";
+}
+
+// A candidate list that finds no memory is left out and the input goes on: the next notice reads it again.
+TEST_F(ImeInput, ACandidateListWithoutMemoryIsLeftOutAndTheInputGoesOn)
+{
+    for (int i = 0; i < 5; i++) FakeIme.Candidates.push_back(L"k" + std::to_wstring(i));
+    WITHOUT_TSF withoutTsf;
+    Post(WM_IME_STARTCOMPOSITION, 0, 0);
+    Compose(L"\x304B");
+    HIMC context = WinAPI.ImmGetContext(WindowState.MainWindow);
+    DWORD size = WinAPI.ImmGetCandidateListW(context, 0, nullptr, 0);
+    if (WinAPI.ImmReleaseContext != nullptr) WinAPI.ImmReleaseContext(WindowState.MainWindow, context);
+    ASSERT_GT(size, 0u);
+    Memory_FailAllocationsOfSize(size);
+    Post(WM_IME_NOTIFY, IMN_OPENCANDIDATE, 1);
+    Memory_FailAllocationsOfSize(0);
+    EXPECT_EQ(InputString_CandidateCount(), 0);
+    Post(WM_IME_NOTIFY, IMN_CHANGECANDIDATE, 1);
+    EXPECT_EQ(InputString_CandidateCount(), 5);
+    Post(WM_IME_NOTIFY, IMN_CLOSECANDIDATE, 1);
+    Post(WM_IME_ENDCOMPOSITION, 0, 0);
 }
 
 TEST_F(ImeInput, TheModeNameFollowsTheConversionStatus)

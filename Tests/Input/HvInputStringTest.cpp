@@ -141,6 +141,21 @@ TEST_F(KeyInput, CursorSelectionAndNumbersCountTheApplicationsUnits)
     DisposeKeyInputHandle(handle);
 }
 
+// A text set whole may hold more bytes of UTF-8 than the maximum; typing then drops characters from its end
+// until the bytes of the whole text, measured again each time, fit the maximum.
+TEST_F(KeyInput, TypingIntoAnOverlongUtf8TextDropsItsEndUntilTheBytesFit)
+{
+    CharCode_SetCharCode(CHAR_CODE_UTF8);
+    int handle = CreateKeyInputHandle(3, 1, 0, 0, 0, 0);
+    ASSERT_NE(handle, -1);
+    ASSERT_EQ(SetKeyInputHandleTextW(L"\x3042\x3044\x3046", handle), 0);
+    ASSERT_EQ(ActivateKeyInputHandle(handle), 0);
+    Type(L"a");
+    EXPECT_EQ(Text(handle), L"a");
+    EXPECT_EQ(GetKeyInputHandleCursor(handle), 1);
+    DisposeKeyInputHandle(handle);
+}
+
 struct EDIT_CASE {
     const char* Name;
     int Code;
@@ -190,6 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
         EDIT_CASE{"PairsCountFourBytesInUtf8", CHAR_CODE_UTF8, 5, 0, 0, std::wstring(L"a") + PAIR + PAIR, std::wstring(L"a") + PAIR, 5},
         EDIT_CASE{"PairsTakeTwoUnitsOfTheTextBlock", CHAR_CODE_CP932, 3, 0, 0, std::wstring(L"ab") + PAIR, std::wstring(L"a") + PAIR, 3},
         EDIT_CASE{"UnitsOfUtf16", CHAR_CODE_UTF16LE, 3, 0, 0, std::wstring(L"a") + PAIR + L"b", L"ab", 2},
+        EDIT_CASE{"Utf32PairsPutInFrontStayInsideTheBlock", CHAR_CODE_UTF32LE, 3, 0, 0,
+                  std::wstring(L"x\x1A") + PAIR + L"\x1A" + PAIR, PAIR, 1},
         EDIT_CASE{"EnterInMultiLine", CHAR_CODE_UTF8, 10, 8, 0, L"a\x0D" L"b", L"a\nb", 3}),
     [](const testing::TestParamInfo<EDIT_CASE>& info) { return std::string(info.param.Name); });
 

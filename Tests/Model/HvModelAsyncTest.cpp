@@ -3,6 +3,7 @@
 // while loads run; none leaves a handle or a memory block behind.
 #include "HvModelTestSupport.h"
 
+#include "HvModel.h"
 #include "HvSystem.h"
 
 using namespace Harvo;
@@ -71,6 +72,28 @@ TEST_F(AsyncModelLoads, LoadsFromEightThreadsWithDeletesMeanwhileLeaveNothingBeh
     EXPECT_EQ(Handle_GetCount(HANDLE_TYPE_MODEL), 0);
     EXPECT_EQ(Handle_GetCount(HANDLE_TYPE_MODELBASE), 0);
     EXPECT_EQ(Memory_GetAllocCount(), blocks);
+}
+
+// A load that failed leaves its handle to the loader thread, which deletes it a moment later: until then the
+// model API treats both handles as gone, not as the half-made model and base they hold.
+TEST_F(AsyncModelLoads, AFailedLoadsHandlesAreGoneBeforeTheirDeletion)
+{
+    int model = Load([](MV1_READ_MODEL* m) { return BuildSkinnedBar(m, BarShape{}); });
+    ASSERT_GE(model, 0);
+    int base = MV1GetBaseHandleOfModel(model);
+    ASSERT_GE(base, 0);
+    ASSERT_GT(MV1GetFrameCount(model), 0);
+    for (int handle : {model, base}) {
+        HANDLE_HEADER* block = Handle_IsValid(handle);
+        ASSERT_NE(block, nullptr);
+        block->LoadResult = -1;
+    }
+    EXPECT_EQ(MV1GetFrameCount(model), -1);
+    EXPECT_EQ(MV1GetBaseHandleOfModel(model), -1);
+    EXPECT_EQ(MV1_CheckModelBaseHandle(base), nullptr);
+    for (int handle : {model, base}) Handle_IsValid(handle)->LoadResult = 0;
+    EXPECT_GT(MV1GetFrameCount(model), 0);
+    MV1DeleteModelHandle(model);
 }
 
 TEST(AsyncModelShutdown, EndingTheLibraryWhileModelsLoadLeavesNoBlock)

@@ -254,20 +254,50 @@ TEST_P(ModelBarDraw, BarsBendAtTheirBoneThroughEveryListKind)
             kindFound = kindFound || record->Base->TriangleList[t].VertexType == c.VertexType;
         }
         EXPECT_TRUE(kindFound) << c.Roots << " root bones";
-        MV1_INST_FRAME* bone = &record->Frames[1];
-        bone->UseUserLocalMatrix = 1;
-        MATRIX4X4CT_F turn = {{{0, -1, 0, 4}, {1, 0, 0, 0}, {0, 0, 1, 0}}};
-        Matrix4X4CT_SetFromF(&bone->UserLocalMatrix, &turn);
-        Touch(record);
-        Clear();
-        ASSERT_EQ(MV1RenderModel(model), 0);
-        std::vector<PIXEL> pixels = Read();
+        std::vector<PIXEL> pixels = DrawTurned(model);
         std::string name = "list type " + std::to_string(c.VertexType);
         for (float x : {6.5f, 7.0f, 7.5f}) {
             ExpectPixel(At(pixels, Bent(VEC3{x, 0, -0.5f})), BarColour(model), name + " bent at x " + std::to_string(x));
             ExpectPixel(At(pixels, VEC3{x, 0, -0.5f}), PIXEL{0, 0, 0, 0}, name + " left its straight place");
         }
         ExpectPixel(At(pixels, VEC3{1.0f, 0, -0.5f}), BarColour(model), name + " root end");
+        MV1DeleteModelHandle(model);
+    }
+}
+
+// Skin-bone numbers come from the file: a free-bone vertex whose only bone names none of the frame's bones, or
+// whose first bone number ends its list at once, is posed by the mesh's frame itself (the root, unmoved), so the
+// bar stays straight where its bone turns.
+TEST_P(ModelBarDraw, FreeBoneNumbersNamingNoBoneTakeTheFramesOwnMatrix)
+{
+    const struct {
+        const char* Name;
+        MV1_SKINBONE_BLEND First;
+    } cases[] = {{"a number past the bones", {0x10000000, 1.0f}}, {"no first bone", {-1, 0.5f}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int model = Load([](MV1_READ_MODEL* m) { return BuildSpreadBar(m, 9, false); });
+        ASSERT_GT(model, 0);
+        MV1_INST_MODEL* record = Instance(model);
+        int freeLists = 0;
+        for (int t = 0; t < record->Base->TriangleListNum; t++) {
+            MV1_BASE_TRIANGLE_LIST* list = &record->Base->TriangleList[t];
+            if (list->VertexType != 3 || list->MaxBoneNum < 2) continue;
+            freeLists++;
+            uint8_t* records = MV1_AlignPositions(list->NormalPosition);
+            for (int v = 0; v < list->VertexNum; v++) {
+                auto* pairs =
+                    reinterpret_cast<MV1_SKINBONE_BLEND*>(records + static_cast<size_t>(v) * list->PosUnitSize + 32);
+                pairs[0] = c.First;
+                pairs[1] = MV1_SKINBONE_BLEND{-1, 0.0f};
+            }
+        }
+        ASSERT_GT(freeLists, 0);
+        std::vector<PIXEL> pixels = DrawTurned(model);
+        for (float x : {1.0f, 4.0f, 6.5f, 7.5f}) {
+            ExpectPixel(At(pixels, VEC3{x, 0, -0.5f}), BarColour(model), "straight at x " + std::to_string(x));
+        }
+        ExpectPixel(At(pixels, Bent(VEC3{7.0f, 0, -0.5f})), PIXEL{0, 0, 0, 0}, "not bent");
         MV1DeleteModelHandle(model);
     }
 }
@@ -616,6 +646,40 @@ TEST_P(ModelDraw, TheDrawnMaterialsTypeParametersAreKeptBesideItsMaterial)
     const float expected[4] = {0.25f, 0.5f, 0.75f, 0.0f};
     for (int k = 0; k < 4; k++) EXPECT_FLOAT_EQ(D3D11State.Fixed.MaterialTypeParam[k], expected[k]) << k;
     MV1DeleteModelHandle(model);
+}
+
+// A toon mesh binds the colour-to-full-brightness volume beside its ramps, clamped and linear; its built-in ramps
+// sample with whatever sampler their slots hold, set here to point filtering.
+TEST_P(ModelDraw, AToonMeshBindsTheBrightnessVolumeAndLeavesItsBuiltInRampsSamplers)
+{
+    if (OnD3D9()) GTEST_SKIP() << "the Direct3D 11 slots";
+    ASSERT_NE(D3D11Backend.MaxLuminanceView, nullptr);
+    const int sampling = QueryDrawSamplingMode();
+    for (int kind : {1, 2}) {
+        SCOPED_TRACE("toon kind " + std::to_string(kind));
+        CUBE_OPTIONS options;
+        options.Type = kind;
+        int model = LoadCube(options);
+        ASSERT_GT(model, 0);
+        MV1_INST_MATERIAL* material = &Instance(model)->Materials[0];
+        material->DiffuseToonTexture = -1;
+        material->SpecularToonTexture = -2;
+        ASSERT_EQ(SetDrawSamplingMode(0), 0);
+        for (int slot : {3, 4, 6}) {
+            ASSERT_EQ(Graphics_D3D11_StateCache_SetSamplerFilter(D3D11_FILTER_MIN_MAG_MIP_POINT, slot), 0);
+            ASSERT_EQ(Graphics_D3D11_StateCache_SetSamplerAddressUVW(1, 1, 1, slot), 0);
+        }
+        ASSERT_EQ(MV1RenderModel(model), 0);
+        EXPECT_EQ(D3D11State.Resources[6], D3D11Backend.MaxLuminanceView);
+        const D3D11_SAMPLER_DESC& volume = D3D11State.SamplerDesc[6];
+        EXPECT_EQ(volume.Filter, D3D11_FILTER_MIN_MAG_MIP_LINEAR);
+        EXPECT_EQ(volume.AddressU, D3D11_TEXTURE_ADDRESS_CLAMP);
+        EXPECT_EQ(volume.AddressV, D3D11_TEXTURE_ADDRESS_CLAMP);
+        EXPECT_EQ(volume.AddressW, D3D11_TEXTURE_ADDRESS_CLAMP);
+        for (int slot : {3, 4}) EXPECT_EQ(D3D11State.SamplerDesc[slot].Filter, D3D11_FILTER_MIN_MAG_MIP_POINT) << slot;
+        MV1DeleteModelHandle(model);
+    }
+    SetDrawSamplingMode(sampling);
 }
 
 // A graph drawn before and after a textured model samples its own texture both times: the model binds its

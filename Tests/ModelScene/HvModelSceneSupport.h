@@ -392,6 +392,20 @@ protected:
         PointCamera(VEC3{4, 2, -20}, VEC3{4, 2, 0});
     }
 
+    // The bar drawn with its bone turned by 90 degrees about z at (4, 0, 0), read back.
+    std::vector<PIXEL> DrawTurned(int model)
+    {
+        MV1_INST_MODEL* record = Instance(model);
+        MV1_INST_FRAME* bone = &record->Frames[1];
+        bone->UseUserLocalMatrix = 1;
+        MATRIX4X4CT_F turn = {{{0, -1, 0, 4}, {1, 0, 0, 0}, {0, 0, 1, 0}}};
+        Matrix4X4CT_SetFromF(&bone->UserLocalMatrix, &turn);
+        Touch(record);
+        Clear();
+        EXPECT_EQ(MV1RenderModel(model), 0);
+        return Read();
+    }
+
     // Unlit, the bar shows its material's diffuse colour (the default material's).
     static PIXEL BarColour(int model)
     {

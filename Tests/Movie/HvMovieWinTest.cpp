@@ -920,6 +920,33 @@ HRESULT WINAPI CountedCoCreate(REFCLSID classId, LPUNKNOWN, DWORD, REFIID, LPVOI
     return E_FAIL;
 }
 
+int StartupCalls = 0;
+
+HRESULT WINAPI FailingStartup(ULONG, DWORD)
+{
+    StartupCalls++;
+    return E_FAIL;
+}
+
+// A start of Media Foundation that failed is not tried again: every movie after it opens through DirectShow.
+TEST_F(MoviePlatform, AFailedMediaFoundationStartIsNotTriedAgain)
+{
+    if (WinAPI.MFStartup == nullptr) GTEST_SKIP() << "no Media Foundation";
+    const int started = Movie_MediaFoundationStarted;
+    Movie_MediaFoundationStarted = 0;
+    StartupCalls = 0;
+    {
+        HarvoTest::ScopedEntry<decltype(WinAPI.MFStartup)> startup(WinAPI.MFStartup, FailingStartup);
+        for (int k = 0; k < 2; k++) {
+            int handle = Open(AVI_TEST_MOVIE{AVI_I420, 64, 48, 10, 10}, L"unstarted.avi");
+            ASSERT_NE(handle, -1) << k;
+            EXPECT_EQ(Movie_DeleteHandle(handle), 0);
+        }
+    }
+    EXPECT_EQ(StartupCalls, 1);
+    Movie_MediaFoundationStarted = started;
+}
+
 // A movie held in memory that is not Ogg Theora fails the open without
 // reaching the platform readers, though they could play it from a file: as a
 // movie handle, as a graph made from the image and in a size query, through

@@ -277,6 +277,10 @@ TEST(SoundAcm, WaveRefusals)
     EXPECT_EQ(Converter(image, SOUND_CONVERT_SKIP_ACM_MP3).Result, -1);
     // The skip bit leaves the back-end out.
     EXPECT_EQ(Converter(ImaWave(data), SOUND_CONVERT_SKIP_ACM_WAVE | SOUND_CONVERT_SKIP_ACM_MP3).Result, -1);
+    // Blocks of no bytes: no slice of the data could be cut into whole blocks.
+    std::vector<uint8_t> noBlocks = ImaWave(data);
+    noBlocks[32] = noBlocks[33] = 0;
+    EXPECT_EQ(Converter(noBlocks, SOUND_CONVERT_SKIP_ACM_MP3 | SOUND_CONVERT_SKIP_DIRECTSHOW | SOUND_CONVERT_SKIP_MF).Result, -1);
 }
 
 TEST(SoundAcm, FrameHeaders)
@@ -314,6 +318,28 @@ TEST(SoundAcm, FrameHeaders)
     EXPECT_EQ(SoundConvert_ParseMpegFrameHeader(badRate, &info), -1);
     const uint8_t badFrequency[4] = {0xFF, 0xFB, 0x9C, 0xC0};
     EXPECT_EQ(SoundConvert_ParseMpegFrameHeader(badFrequency, &info), -1);
+}
+
+// The size bytes of an ID3v2 header count 2^21, 2^14, 2^7 and 1 each, whole, behind the 10 header bytes; a
+// version 2.4 footer adds 10.
+TEST(SoundAcm, Id3v2TagSizesCountTheirSizeBytesWhole)
+{
+    const struct {
+        uint8_t Version, Flags, Size[4];
+        int64_t Expected;
+    } cases[] = {
+        {3, 0, {0, 0, 2, 1}, 267},
+        {3, 0, {0, 0, 0x82, 0x01}, 0x82 * 128 + 1 + 10},
+        {3, 0, {0x80, 0, 0, 0xFF}, (static_cast<int64_t>(0x80) << 21) + 0xFF + 10},
+        {4, 0x10, {0, 1, 0, 0}, 16384 + 20},
+        {3, 0x10, {0, 1, 0, 0}, 16384 + 10},
+    };
+    for (const auto& c : cases) {
+        const uint8_t head[10] = {'I', 'D', '3', c.Version, 0, c.Flags, c.Size[0], c.Size[1], c.Size[2], c.Size[3]};
+        EXPECT_EQ(SoundConvert_Id3v2TagSize(head), c.Expected) << static_cast<int>(c.Size[2]);
+    }
+    const uint8_t none[10] = {'I', 'D', '2', 3, 0, 0, 0, 0, 2, 1};
+    EXPECT_EQ(SoundConvert_Id3v2TagSize(none), 0);
 }
 
 TEST(SoundAcm, SilentMp3FramesWithTags)

@@ -151,10 +151,11 @@ TEST_F(SoundDirectShow, FactoriesAndDeleters)
     K_CMemAllocator* allocator = SoundConvert_NewMemAllocator(nullptr, &hr);
     ASSERT_NE(allocator, nullptr);
     allocator->Release();
-    hr = E_FAIL;
+    // The writer's result is the caller's to start: a constructor that succeeds leaves it.
+    hr = S_FALSE;
     K_CWavDestFilter* writer = SoundConvert_NewWavDestFilter(nullptr, &hr);
     ASSERT_NE(writer, nullptr);
-    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(hr, S_FALSE);
     EXPECT_EQ(writer->GetPinCount(), 2);
     static_cast<IBaseFilter*>(writer)->Release();
     SoundConvert_DeleteSampleGrabber(grabber);

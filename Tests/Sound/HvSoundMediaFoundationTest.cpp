@@ -449,11 +449,42 @@ TEST(SoundConvertMemory, RefusedSizesAndFormats)
     ASSERT_EQ(c.Begun, 0);
     EXPECT_EQ(SoundConvert_MemoryAppend(&c.State, "x", INT64_C(1) << 31), -1) << "past 2 GiB";
     EXPECT_EQ(SoundConvert_MemoryAppend(&c.State, "abcd", -1), -1);
-    WAVEFORMATEX f = Stereo16(44100);
-    f.nBlockAlign = 3;
-    EXPECT_EQ(SoundConvert_MemoryFinish(&c.State, &f), -1) << "a block no whole number of samples";
-    f = Stereo16(0);
-    EXPECT_EQ(SoundConvert_MemoryFinish(&c.State, &f), -1);
+    // Without channels, block size or rate the format would divide by zero or make reads that never move.
+    const struct {
+        const char* Name;
+        int Channels, BlockAlign, Rate;
+    } refused[] = {{"no channels", 0, 4, 44100}, {"no block size", 2, 0, 44100}, {"no rate", 2, 4, 0}};
+    for (const auto& r : refused) {
+        WAVEFORMATEX f = Stereo16(r.Rate);
+        f.nChannels = static_cast<WORD>(r.Channels);
+        f.nBlockAlign = static_cast<WORD>(r.BlockAlign);
+        EXPECT_EQ(SoundConvert_MemoryFinish(&c.State, &f), -1) << r.Name;
+        EXPECT_NE(c.State.Kind, SOUND_CONVERT_KIND_DIRECTSHOW) << r.Name;
+    }
+}
+
+// The block's format is PCM of the decoder's channels, rate and block size, its bit depth and average rate
+// worked out from them, whatever the decoder put there.
+TEST(SoundConvertMemory, TheBlocksFormatFollowsItsBlockSize)
+{
+    const struct {
+        int Channels, BlockAlign, Rate, Bits;
+    } cases[] = {{2, 4, 44100, 16}, {1, 3, 22050, 24}, {2, 3, 44100, 12}};
+    for (const auto& k : cases) {
+        BlockConverter c(16);
+        ASSERT_EQ(c.Begun, 0);
+        WAVEFORMATEX f = Stereo16(k.Rate);
+        f.nChannels = static_cast<WORD>(k.Channels);
+        f.nBlockAlign = static_cast<WORD>(k.BlockAlign);
+        f.cbSize = 22;
+        ASSERT_EQ(SoundConvert_MemoryFinish(&c.State, &f), 0) << k.BlockAlign;
+        const WAVEFORMATEX& out = c.State.OutFormat;
+        EXPECT_EQ(out.wFormatTag, WAVE_FORMAT_PCM);
+        EXPECT_EQ(out.wBitsPerSample, k.Bits) << k.BlockAlign;
+        EXPECT_EQ(out.nAvgBytesPerSec, static_cast<DWORD>(k.BlockAlign * k.Rate));
+        EXPECT_EQ(out.cbSize, 0);
+        EXPECT_EQ(c.State.ConvertBufferSize, k.BlockAlign * k.Rate);
+    }
 }
 
 // A 64-bit float WAVE (the library's own reader leaves it to the platform)

@@ -177,13 +177,14 @@ int MV1_PackChunks(MV1_BASE_MODEL* base, int value, const MV1_CHUNK_RULES& rules
         int vertices = list->VertexNum * copies;
         int indices = (list->IndexNum + list->ToonOutlineIndexNum) * copies;
         MV1_VERTEX_BUFFER_CHUNK* chunk = base->VertexBufferLast[key];
-        if (chunk == nullptr || chunk->UsedIndexCount + indices >= MV1_CHUNK_INDEX_LIMIT ||
-            chunk->UsedVertexCount + vertices >= MV1_CHUNK_VERTEX_LIMIT) {
+        if (chunk == nullptr) chunk = NewChunk(base, key, rules);
+        if (chunk != nullptr && (chunk->UsedIndexCount + indices >= MV1_CHUNK_INDEX_LIMIT ||
+                                 chunk->UsedVertexCount + vertices >= MV1_CHUNK_VERTEX_LIMIT)) {
             chunk = NewChunk(base, key, rules);
-            if (chunk == nullptr) {
-                MV1_FreeChunks(base, nullptr);
-                return -1;
-            }
+        }
+        if (chunk == nullptr) {
+            MV1_FreeChunks(base, nullptr);
+            return -1;
         }
         list->VertexBufferChunk = chunk;
         list->ChunkVertexStart = chunk->UsedVertexCount;
@@ -244,6 +245,12 @@ void MV1_SetupInstancedDrawLimitsCommon(MV1_BASE_MODEL* base)
         copies = byListBone < copies ? byListBone : copies;
         list->MaxInstanceCount = copies > 0 ? copies : 1;
     }
+}
+
+const MATRIX4X4CT* MV1_SkinBoneOrFrame(const MV1_INST_FRAME* frame, int bone)
+{
+    if (bone < 0 || bone >= frame->BaseFrame->SkinBoneNum) return &frame->LocalWorldMatrix;
+    return frame->SkinBoneMatrixRefs[bone];
 }
 
 // The list's vertex positions from its mesh's shape vertices.

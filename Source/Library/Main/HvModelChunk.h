@@ -32,6 +32,9 @@ void MV1_UnlinkChunk(MV1_BASE_MODEL* base, int key, MV1_VERTEX_BUFFER_CHUNK* chu
 void MV1_FreeChunks(MV1_BASE_MODEL* base, void (*releasePlatform)(MV1_VERTEX_BUFFER_CHUNK* chunk));
 void MV1_SetupInstancedDrawLimitsCommon(MV1_BASE_MODEL* base);
 
+// The matrix of a skin-bone number of the frame; one naming no bone of the frame gives the frame's own.
+const MATRIX4X4CT* MV1_SkinBoneOrFrame(const MV1_INST_FRAME* frame, int bone);
+
 // The list's vertex positions from its mesh's shape vertices (zero for a mesh vertex out of range).
 void MV1_GatherShapePositions(const MV1_INST_MESH* mesh, const MV1_BASE_TRIANGLE_LIST* list, VEC3* out);
 // When the model is marked: the shape vertices of its dirty frames blended again, and each of their

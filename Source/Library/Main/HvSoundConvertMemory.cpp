@@ -73,12 +73,11 @@ int SoundConvert_MemoryAppend(SOUND_CONVERT_STATE* state, const void* bytes, int
 
 // The collected block becomes the converter's source, in the PCM format the
 // decoder delivered (its average rate and bit depth made consistent); 0, or
-// -1 for a format that is no PCM the converter can hand out.
+// -1 for a format without channels, block size or rate: the bit depth would
+// divide by zero, and reads of whole blocks or of a second would never move.
 int SoundConvert_MemoryFinish(SOUND_CONVERT_STATE* state, const WAVEFORMATEX* format)
 {
-    if (format->nChannels == 0 || format->nBlockAlign == 0 || format->nSamplesPerSec == 0 ||
-        format->nBlockAlign % format->nChannels != 0)
-        return -1;
+    if (format->nChannels == 0 || format->nBlockAlign == 0 || format->nSamplesPerSec == 0) return -1;
     WAVEFORMATEX& f = state->OutFormat;
     f = *format;
     f.wFormatTag = WAVE_FORMAT_PCM;

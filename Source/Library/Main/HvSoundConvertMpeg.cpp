@@ -59,8 +59,7 @@ int SoundConvert_ParseMpegFrameHeader(const uint8_t h[4], MPEG_FRAME_INFO* info)
 int64_t SoundConvert_Id3v2TagSize(const uint8_t head[10])
 {
     if (memcmp(head, "ID3", 3) != 0) return 0;
-    int64_t size = (static_cast<int64_t>(head[6] & 0x7F) << 21) + ((head[7] & 0x7F) << 14) +
-                   ((head[8] & 0x7F) << 7) + (head[9] & 0x7F) + 10;
+    int64_t size = (static_cast<int64_t>(head[6]) << 21) + (head[7] << 14) + (head[8] << 7) + head[9] + 10;
     // Version 2.4 with a footer.
     if (head[3] == 4 && (head[5] & 0x10)) size += 10;
     return size;

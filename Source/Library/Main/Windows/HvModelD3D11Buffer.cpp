@@ -318,7 +318,7 @@ int MV1_D3D11_FreeWorkBuffer()
 }
 
 // A skinned list's blend of bone matrices for one free-bone record, in the matrices' own precision.
-int MV1_D3D11_TransformFreeBoneVertices(MV1_BASE_FRAME* baseFrame, MV1_BASE_TRIANGLE_LIST* list,
+int MV1_D3D11_TransformFreeBoneVertices(MV1_BASE_FRAME*, MV1_BASE_TRIANGLE_LIST* list,
                                         MV1_INST_FRAME* frame, MV1_INST_TRIANGLE_LIST* instanceList)
 {
     MV1_TRIANGLE_LIST_BASE_PF* pf = MV1_ListPlatform(list);
@@ -339,18 +339,17 @@ int MV1_D3D11_TransformFreeBoneVertices(MV1_BASE_FRAME* baseFrame, MV1_BASE_TRIA
         const MV1_SKINBONE_BLEND* pairs = reinterpret_cast<const MV1_SKINBONE_BLEND*>(record + 32);
         MATRIX4X4CT blend;
         std::memset(&blend, 0, sizeof blend);
-        // Bone numbers come from the file: one naming no bone of the frame is left out of the blend.
-        auto bone = [&](int k) -> const MATRIX4X4CT* {
-            int index = pairs[k].BoneIndex;
-            return index >= 0 && index < baseFrame->SkinBoneNum ? frame->SkinBoneMatrixRefs[index] : nullptr;
-        };
-        if (list->MaxBoneNum > 0 && pairs[0].BoneWeight == 1.0f && bone(0) != nullptr) {
+        // Bone numbers come from the file: a vertex without a first bone, or a number naming no bone of the
+        // frame, takes the frame's own matrix.
+        auto bone = [&](int k) { return MV1_SkinBoneOrFrame(frame, pairs[k].BoneIndex); };
+        if (list->MaxBoneNum < 1 || pairs[0].BoneIndex == -1) {
+            Matrix4X4CT_Copy(&blend, &frame->LocalWorldMatrix);
+        } else if (pairs[0].BoneWeight == 1.0f) {
             Matrix4X4CT_Copy(&blend, bone(0));
         } else {
-            for (int k = 0; k < list->MaxBoneNum && pairs[k].BoneIndex != -1; k++) {
-                if ((k == 0 || pairs[k].BoneWeight != 0.0f) && bone(k) != nullptr) {
-                    Matrix4X4CT_AddScaled(&blend, bone(k), pairs[k].BoneWeight);
-                }
+            Matrix4X4CT_AddScaled(&blend, bone(0), pairs[0].BoneWeight);
+            for (int k = 1; k < list->MaxBoneNum && pairs[k].BoneIndex != -1; k++) {
+                if (pairs[k].BoneWeight != 0.0f) Matrix4X4CT_AddScaled(&blend, bone(k), pairs[k].BoneWeight);
             }
         }
         VEC3 position = skinPositions != nullptr ? skinPositions[v] : *reinterpret_cast<const VEC3*>(record);

@@ -5,7 +5,7 @@
 // HvGraphicsD3D11StateConst, ../HvGraphicsGraph, ../HvGraphicsShadowMap,
 // ../HvGraphicsState, ../HvMathMatrix, ../HvModelChunk, ../HvModelTexture;
 // reads the records of ../HvGraphicsLight, ../HvGraphicsShader,
-// ../HvGraphicsTransform, ../HvModel.
+// ../HvGraphicsTransform, ../HvModel, HvGraphicsD3D11.
 #include "HvModelD3D11.h"
 
 #include "../HvGraphics.h"
@@ -80,11 +80,10 @@ ID3D11ShaderResourceView* LayerView(const MV1_INST_MESH* mesh, int index, int sl
 }
 
 // A toon gradient: a negative index is the built-in ramp of that number, or the given view for
-// the diffuse gradient of type 2.
+// the diffuse gradient of type 2; a built-in one keeps the slot's sampler as it is.
 ID3D11ShaderResourceView* GradientView(const MV1_INST_MESH* mesh, int index, int slot, ID3D11ShaderResourceView* builtIn)
 {
     if (index >= 0) return LayerView(mesh, index, slot, DefaultView(0));
-    SetClampLinear(slot);
     if (builtIn != nullptr) return builtIn;
     int ramp = MV1GetDefaultRampTexture(index);
     return ramp < 0 ? DefaultView(0) : GraphView(ramp);
@@ -221,6 +220,8 @@ void MV1_D3D11_SetupMeshTextures(MV1_INST_MESH* mesh)
         views[3] = GradientView(mesh, material->DiffuseToonTexture, 3, base->Type == 2 ? white : nullptr);
         views[4] = GradientView(mesh, material->SpecularToonTexture, 4, nullptr);
         if (material->SphereMapTexture >= 0) views[5] = SphereMapView(mesh);
+        views[6] = D3D11Backend.MaxLuminanceView;
+        SetClampLinear(6);
     }
     if (material->DiffuseLayerNum >= 2) views[7] = LayerView(mesh, material->DiffuseLayer[1].Texture, 7, white);
     for (int slot = 0; slot < SHADOW_MAP_SLOTS; slot++) {

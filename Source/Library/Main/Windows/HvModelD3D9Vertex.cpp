@@ -4,12 +4,14 @@
 // memory. The work vertices live in the base list's platform part and are
 // shared by every instance, so each draw poses them for its own instance.
 // Calls: HvGraphicsD3D9StateCache, HvGraphicsD3D9Transform,
-// HvModelD3D9Material, HvModelD3D9Texture, HvModelD3D9Toon, ../HvModelMatrix;
+// HvModelD3D9Material, HvModelD3D9Texture, HvModelD3D9Toon, ../HvModelChunk,
+// ../HvModelMatrix;
 // reads the records of HvModelD3D9, ../HvGraphics.
 #include "HvModelD3D9.h"
 
 #include "../HvGraphics.h"
 #include "../HvMemory.h"
+#include "../HvModelChunk.h"
 #include "../HvModelMatrix.h"
 
 #include <cstring>
@@ -52,12 +54,6 @@ const uint8_t* SourceRecords(const MV1_INST_MESH* mesh, const MV1_BASE_TRIANGLE_
     return MV1_AlignPositions(list->NormalPosition);
 }
 
-// The matrix of a skin-bone number of the frame; one naming no bone of the frame gives the frame's own.
-const MATRIX4X4CT* SkinBone(const MV1_INST_FRAME* frame, int bone)
-{
-    if (bone < 0 || bone >= frame->BaseFrame->SkinBoneNum) return &frame->LocalWorldMatrix;
-    return frame->SkinBoneMatrixRefs[bone];
-}
 
 // The 4x3 matrices of one precision: MATRIX4X4CT_F (float) or MATRIX4X4CT_D (double).
 template <typename M> const M& Part(const MATRIX4X4CT* m);
@@ -137,13 +133,13 @@ void SkinFreeBones(MV1_BASE_TRIANGLE_LIST* list, const MV1_INST_FRAME* frame, co
             continue;
         }
         if (pairs[0].BoneWeight == 1.0f) {
-            TransformInto(work, Part<M>(SkinBone(frame, pairs[0].BoneIndex)), position, normal);
+            TransformInto(work, Part<M>(MV1_SkinBoneOrFrame(frame, pairs[0].BoneIndex)), position, normal);
             continue;
         }
         M blend;
-        SetScaled(&blend, Part<M>(SkinBone(frame, pairs[0].BoneIndex)), pairs[0].BoneWeight);
+        SetScaled(&blend, Part<M>(MV1_SkinBoneOrFrame(frame, pairs[0].BoneIndex)), pairs[0].BoneWeight);
         for (int k = 1; k < list->MaxBoneNum && pairs[k].BoneIndex != -1; k++) {
-            if (pairs[k].BoneWeight != 0.0f) AddScaled(&blend, Part<M>(SkinBone(frame, pairs[k].BoneIndex)), pairs[k].BoneWeight);
+            if (pairs[k].BoneWeight != 0.0f) AddScaled(&blend, Part<M>(MV1_SkinBoneOrFrame(frame, pairs[k].BoneIndex)), pairs[k].BoneWeight);
         }
         TransformInto(work, blend, position, normal);
     }
@@ -160,7 +156,7 @@ void Skin(MV1_BASE_TRIANGLE_LIST* list, const MV1_INST_FRAME* frame, const uint8
     const MATRIX4X4CT* bones[256];
     for (int s = 0; s < 256; s++) {
         int slot = s < list->UseBoneNum && s < MV1_TRIANGLE_LIST_USE_BONE_MAX ? s : 0;
-        bones[s] = list->UseBoneNum > 0 ? SkinBone(frame, list->UseBone[slot]) : &frame->LocalWorldMatrix;
+        bones[s] = list->UseBoneNum > 0 ? MV1_SkinBoneOrFrame(frame, list->UseBone[slot]) : &frame->LocalWorldMatrix;
     }
     if (list->VertexType == 1) {
         SkinFixedSlots<M, 4>(list, bones, records, work, stride);
@@ -201,7 +197,7 @@ bool SkinnedScaled(const MV1_INST_FRAME* frame, const MV1_BASE_TRIANGLE_LIST* li
         return false;
     }
     for (int k = 0; k < list->UseBoneNum && k < MV1_TRIANGLE_LIST_USE_BONE_MAX; k++) {
-        if (RowScaled(SkinBone(frame, list->UseBone[k]))) return true;
+        if (RowScaled(MV1_SkinBoneOrFrame(frame, list->UseBone[k]))) return true;
     }
     return false;
 }

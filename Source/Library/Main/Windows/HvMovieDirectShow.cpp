@@ -132,9 +132,12 @@ void ReadLengths(MOVIE_HANDLE_RECORD* record)
     if (seeking->SetTimeFormat(&K_TIME_FORMAT_FRAME) == S_OK) {
         seeking->GetStopPosition(&frames);
         seeking->SetTimeFormat(&K_TIME_FORMAT_MEDIA_TIME);
+        LONGLONG duration = 0;
+        seeking->GetDuration(&duration);
         record->DsFrameCount = frames;
         int count = static_cast<int32_t>(static_cast<uint32_t>(frames));
-        record->FrameTime100ns = count != 0 ? record->Duration100ns / count : UNKNOWN_FRAME_TIME;
+        record->FrameTime100ns = duration != 0 && count != 0 ? record->Duration100ns / count : UNKNOWN_FRAME_TIME;
+        // The positions are divided by the frame time: one below a unit would divide by zero.
         if (record->FrameTime100ns <= 0) record->FrameTime100ns = UNKNOWN_FRAME_TIME;
         return;
     }
@@ -479,8 +482,9 @@ void Movie_DirectShow_Refresh(MOVIE_HANDLE_RECORD* record)
 }
 
 // A stopped movie is run, paused and put back in place so that the graph
-// delivers the frame there (waited for, at most a second); a playing one
-// stores RGB for every frame from now on.
+// delivers the frame there. The renderer stores RGB for every frame from the
+// first image asked for, also of a stopped movie: its frame at the position
+// is one of them.
 BASEIMAGE* Movie_DirectShow_GetFrameImage(MOVIE_HANDLE_RECORD* record, int* outUpdated, int noImage)
 {
     K_CMovieRender* r = record->Renderer;
@@ -488,19 +492,15 @@ BASEIMAGE* Movie_DirectShow_GetFrameImage(MOVIE_HANDLE_RECORD* record, int* outU
     if (!r->RgbFramesWanted && !noImage) InterlockedExchange(&r->RgbFramesWanted, 1);
     if (Movie_IsPlaying(handle) == 0) {
         int ms = Movie_GetCurrentTimeMs(handle);
-        // The movie's own play type, so that a looping movie keeps looping.
-        Movie_Play(handle, record->PlayType, 0);
+        Movie_Play(handle, 1, 0);
         Movie_RefreshCurrentFrame(handle, 1);
         Movie_Pause(handle, 0);
         Movie_SeekMs(handle, ms);
-        OAFilterState state;
-        if (record->MediaControl != nullptr) record->MediaControl->GetState(STATE_WAIT_MS, &state);
+    } else {
+        Movie_RefreshCurrentFrame(handle, 0);
     }
-    Movie_RefreshCurrentFrame(handle, 0);
     if (outUpdated != nullptr) *outUpdated = record->FrameUpdated;
     record->FrameUpdated = 0;
-    K_CAutoLock lock(&r->FrameLock);
-    PointFrameImage(record);
     return &record->FrameImage;
 }
 

@@ -394,13 +394,14 @@ int Movie_Platform_RefreshFrame(MOVIE_HANDLE_RECORD* record, int /*force*/)
     return 0;
 }
 
-// The flag is set only by a start that worked, so that shut-down pairs with it.
+// The flag is set before the start, so a start that failed is not tried again: later opens then fail on
+// their readers.
 int Movie_StartMediaFoundation_PF()
 {
     if (Movie_MediaFoundationStarted) return 0;
     WinAPI_EnsureLoaded();
-    if (WinAPI.MFStartup == nullptr || FAILED(WinAPI.MFStartup(MF_STARTUP_VERSION, MFSTARTUP_FULL))) return -1;
     Movie_MediaFoundationStarted = 1;
+    if (WinAPI.MFStartup == nullptr || FAILED(WinAPI.MFStartup(MF_STARTUP_VERSION, MFSTARTUP_FULL))) return -1;
     return 0;
 }
 

@@ -458,12 +458,13 @@ int SoundConvert_AcmSeek(SOUND_CONVERT_STATE* state, uint64_t sample)
             r->MainConsumed = r->SecondConsumed;
             r->MainProduced = r->SecondProduced;
             state->Position = r->SecondProduced > skip ? r->SecondProduced - skip : 0;
+            // A stream that fails to open again ends the data at the next decode step.
             CloseStream(&r->Second);
-            if (OpenStream(r, state, &r->Second) < 0) return -1;
+            OpenStream(r, state, &r->Second);
             r->SecondConsumed = r->SecondProduced = 0;
         } else {
             CloseStream(&r->Main);
-            if (OpenStream(r, state, &r->Main) < 0) return -1;
+            OpenStream(r, state, &r->Main);
             Seek(state, state->DataStart, SEEK_SET);
             r->MainConsumed = r->MainProduced = 0;
             state->Position = 0;

@@ -43,9 +43,12 @@ K_CMemAllocator* SoundConvert_NewMemAllocator(IUnknown* outer, HRESULT* hr)
         hr, [&](HRESULT* r) { return new (std::nothrow) K_CMemAllocator(L"Memory allocator", outer, r); });
 }
 
+// The result is the caller's: the constructor writes only a failure into it.
 K_CWavDestFilter* SoundConvert_NewWavDestFilter(IUnknown* outer, HRESULT* hr)
 {
-    return K_NewReferenced(hr, [&](HRESULT* r) { return new (std::nothrow) K_CWavDestFilter(outer, r); });
+    auto* filter = new (std::nothrow) K_CWavDestFilter(outer, hr);
+    if (filter != nullptr) filter->NonDelegatingAddRef();
+    return filter;
 }
 
 // Each deleter drops the reference its factory gave; the object goes with the last one.

@@ -7,6 +7,7 @@
 
 #include "Harvo.h"
 #include "HvGraphicsD3D11.h"
+#include "Windows/HvMaskD3D11.h"
 
 using namespace Harvo;
 
@@ -181,6 +182,18 @@ TEST_F(ScreenMode, AForcedDeviceResetRunsBothCallbacksOnce)
     EXPECT_EQ(LostValue, 11u);
     EXPECT_EQ(RestoredValue, 22u);
     EXPECT_EQ(D3D11_IsDeviceCreated(), 1);
+}
+
+// After a device reset with the mask on, drawing goes to the mask screen again, not past the mask.
+TEST_F(ScreenMode, ADeviceResetWhileMaskingBindsTheMaskScreen)
+{
+    ASSERT_EQ(OpenMaskScreen(), 0);
+    ASSERT_EQ(EnableMaskScreen(1), 0);
+    ASSERT_EQ(Graphics_ReapplyDeviceSettings(), 0);
+    ASSERT_NE(MaskD3D11.ScreenTexture, nullptr);
+    EXPECT_EQ(D3D11State.TargetTextures[0], MaskD3D11.ScreenTexture);
+    EnableMaskScreen(0);
+    CloseMaskScreen();
 }
 
 // A reset whose new device cannot be made restores nothing: the application hears of the loss, not of a

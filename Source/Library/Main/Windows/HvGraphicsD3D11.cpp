@@ -864,6 +864,8 @@ int ResizeKeepingDevice(int change, int width, int height, int depth, int rate)
 {
     Graphics_D3D11_FlushVertexBatch(0);
     StoreNewMode(change, width, height, depth, rate);
+    if (System_GetNoGraphicsFlag()) return 0;
+    GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;
     GetMainScreenSize(&width, &height);
     SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
     bool hadSub = sub.Texture != nullptr;
@@ -887,6 +889,7 @@ int ResizeKeepingDevice(int change, int width, int height, int depth, int rate)
     if (hadSub && Graphics_D3D11_SetupSubBackBuffer() == 0 && slot >= 0) {
         Graphics_D3D11_StateCache_SetRenderTarget(sub.Texture, sub.TargetView, slot);
     }
+    Mask_RestoreScreen();
     if (Window_IsWindowed()) {
         Graphics_D3D11_SwapChainTarget_ResizeBackBuffer(0, width, height);
     } else {

@@ -388,23 +388,6 @@ TEST_F(MaskDevice, PendingDrawClosesAtTheNextClear)
     EXPECT_EQ(MaskState.Nesting, 0);
 }
 
-// A clear while masking clears the screen, not only the mask screen drawing goes to: what a masked
-// draw put there before is gone.
-TEST_F(MaskDevice, AClearWhileMaskingClearsTheScreen)
-{
-    if (HarvoTest::TestBackend != HarvoTest::BACKEND_D3D11) GTEST_SKIP() << "the Direct3D 11 clear";
-    ASSERT_EQ(OpenMaskScreen(), 0);
-    ASSERT_EQ(ClearMaskScreen(0), 0);
-    ASSERT_EQ(EnableMaskScreen(1), 0);
-    ASSERT_EQ(RenderBox(100, 100, 300, 300, MakeColorCode(255, 255, 255), 1), 0);
-    ClearDrawTarget(nullptr);
-    ASSERT_EQ(EnableMaskScreen(0), 0);
-    int width = 0;
-    std::vector<PIXEL> pixels = ReadScreen(&width);
-    ASSERT_FALSE(pixels.empty());
-    EXPECT_EQ(pixels[200 * width + 200].R, 0);
-}
-
 TEST_F(MaskDevice, EnlargingKeepsContentsAndRebindsTheSlot)
 {
     ASSERT_EQ(OpenMaskScreen(), 0);

@@ -512,6 +512,25 @@ TEST_F(GraphTexture, ADepthGraphLargerThanTheTargetLeavesTheTargetDrawn)
     DisposeGraph(depth, 0);
 }
 
+// A part of a render-target graph as draw screen reads its own pixels, at its place in the texture.
+TEST_F(GraphTexture, APartAsDrawScreenReadsItsOwnPixels)
+{
+    int whole = MakeRenderTarget(64, 32);
+    ASSERT_GE(whole, 0);
+    ASSERT_EQ(SetDrawTargetScreen(whole), 0);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderBox(40, 8, 44, 12, Code(255, 255, 255), 1), 0);
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    int part = CreateSubGraph(32, 0, 32, 32, whole);
+    ASSERT_GE(part, 0);
+    ASSERT_EQ(SetDrawTargetScreen(part), 0);
+    EXPECT_EQ(static_cast<unsigned int>(GetScreenPixel(9, 9)) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(static_cast<unsigned int>(GetScreenPixel(1, 1)) & 0xFFFFFF, 0u);
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    DisposeGraph(part, 0);
+    DisposeGraph(whole, 0);
+}
+
 TEST_F(GraphTexture, MipLevelsAndCubeFacesAreDrawnAndReadOneByOne)
 {
     SetRenderTargetMipLevels(3);

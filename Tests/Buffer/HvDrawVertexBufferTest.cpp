@@ -80,6 +80,30 @@ TEST_F(ShaderDraw, ATriangleFromAVertexBufferCoversItsHalfOfTheScreen)
 
 // The global ambient colour reaches an application shader in the common constants once a material is set
 // after it; a later colour is taken at the next material set, the same material included.
+// The application's constant buffer bound into a slot the library's own buffers use (0 to 3 of the
+// vertex and pixel stages) serves its shaders only: the library's next draw puts its own back.
+TEST_F(ShaderDraw, LibraryDrawsAfterABindIntoItsSlotsUseTheLibrarysConstants)
+{
+    int buffer = MakeShaderConstantBuffer(256);
+    ASSERT_GE(buffer, 0);
+    std::memset(GetShaderConstantBufferMemory(buffer), 0, 256);
+    ASSERT_EQ(CommitShaderConstantBuffer(buffer), 0);
+    for (int stage = 0; stage < 2; stage++) {
+        for (int slot = 0; slot < 4; slot++) ASSERT_EQ(BindShaderConstantBuffer(buffer, stage, slot), 0);
+    }
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderBox(100, 100, 200, 150, MakeColorCode(255, 255, 255), 1), 0);
+    int width = 0;
+    std::vector<PIXEL> pixels = ReadDrawTarget(&width);
+    ASSERT_FALSE(pixels.empty());
+    const PIXEL inside = pixels[125 * width + 150], outside = pixels[50 * width + 50];
+    EXPECT_EQ(inside.R, 255);
+    EXPECT_EQ(inside.G, 255);
+    EXPECT_EQ(inside.B, 255);
+    EXPECT_EQ(outside.R, 0);
+    DisposeShaderConstantBuffer(buffer);
+}
+
 TEST_F(ShaderDraw, TheGlobalAmbientColourReachesApplicationShaders)
 {
     const SHADER_VERTEX_3D quad[6] = {ShaderVertex(-1, 1, 0.5f, 0), ShaderVertex(1, 1, 0.5f, 0),

@@ -128,6 +128,30 @@ TEST_F(BufferHandles, HandlesOfOtherTypesAndDeletedHandlesAreRefused)
     EXPECT_EQ(DisposeVertexBuffer(vertices), 0);
 }
 
+// A byte width past 32 bits makes no device buffer (cut to 32 bits it would be smaller than the copy
+// written into it); a record left without a device buffer takes uploads without a device call.
+TEST_F(BufferHandles, WidthsPast32BitsAndRecordsWithoutADeviceBufferAreSafe)
+{
+    struct CASE {
+        int Size, Count, Result;
+    };
+    // 48 x 89478486 is 2^32 + 32: 32 bytes once cut to 32 bits.
+    const CASE cases[] = {{48, 89478486, -1}, {88, 48806447, -1}, {48, 0, -1}, {48, 4, 0}};
+    for (const CASE& c : cases) {
+        void* device = nullptr;
+        VERTEX_BUFFER_HANDLE record = {};
+        record.ElementSize = c.Size;
+        record.ElementCount = c.Count;
+        record.BackEnd = &device;
+        EXPECT_EQ(Graphics_D3D11_CreateVertexBuffer(&record), c.Result) << c.Size << " x " << c.Count;
+        EXPECT_EQ(device != nullptr, c.Result == 0) << c.Size << " x " << c.Count;
+        const uint8_t data[48 * 4] = {};
+        EXPECT_EQ(Graphics_D3D11_SetVertexBufferData(&record, 0, data, device != nullptr ? 4 : 1), 0);
+        Graphics_D3D11_ReleaseVertexBuffer(&record);
+        EXPECT_EQ(device, nullptr);
+    }
+}
+
 TEST(BufferHandlesLife, ShutDownReleasesEveryDeviceBuffer)
 {
     HarvoTest::UseWindowModeInBackground();

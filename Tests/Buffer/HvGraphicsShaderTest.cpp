@@ -56,6 +56,23 @@ TEST_F(ShaderHandles, CompiledCodeMakesShadersOfItsKindAndBadCodeLeavesNothing)
     EXPECT_EQ(LiveShaders(), live);
 }
 
+// A kind the back-end has no shader object for keeps nothing and fails: a handle without an object
+// would pass for a made shader.
+TEST_F(ShaderHandles, AKindWithoutAShaderObjectFails)
+{
+    std::vector<unsigned char> code = TestShader(HarvoTest::TEST_PS_VERTEX_COLOUR);
+    int live = LiveShaders();
+    for (int kind : {3, -1, 7}) {
+        int shader = Graphics_AllocShaderHandle(0);
+        ASSERT_GE(shader, 0);
+        EXPECT_EQ(Graphics_D3D11_CreateShader(shader, kind, code.data(), static_cast<int>(code.size()), 0, 0), -1)
+            << "kind " << kind;
+        EXPECT_EQ(Graphics_GetShaderRecord(shader, 0)->Code, nullptr) << "kind " << kind;
+        EXPECT_EQ(LiveShaders(), live);
+        DisposeShader(shader);
+    }
+}
+
 TEST_F(ShaderHandles, FilesLoadThroughTheFileLayer)
 {
     std::vector<unsigned char> code = TestShader(HarvoTest::TEST_PS_CONSTANT_COLOUR);

@@ -4,6 +4,9 @@
 // lights and material a lit prologue takes from the graphics core.
 #include "HvDrawTestSupport.h"
 #include "HvGraphicsD3D11Resource.h"
+#include "HvGraphicsGraph.h"
+#include "HvTestGraphs.h"
+#include "../../Source/Library/Public/HarvoGraph.h"
 
 #include <atomic>
 #include <cmath>
@@ -359,6 +362,11 @@ TEST_F(D3D11Device, ClientArrayDrawsWithNothingToSubmitFailAndDrawNothing)
     const uint16_t indices16[3] = {0, 1, 2};
     const uint32_t indices32[3] = {0, 1, 2};
     const int triangles = D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
+    VERTEX3D lit[3] = {};
+    const int graph = HarvoTest::MakeSolidGraph(8, 8, 255, 0, 0);
+    ASSERT_GT(graph, 0);
+    GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+    ASSERT_NE(record, nullptr);
     struct CASE {
         const char* Name;
         std::function<int()> Draw;
@@ -371,6 +379,15 @@ TEST_F(D3D11Device, ClientArrayDrawsWithNothingToSubmitFailAndDrawNothing)
          [&] { return Graphics_D3D11_DrawIndexed32Primitive2D(vertices, 3, indices32, 0, triangles, nullptr, 0); }},
         {"16-bit, null indices",
          [&] { return Graphics_D3D11_DrawIndexedPrimitive2D(vertices, 3, nullptr, 3, triangles, nullptr, 0); }},
+        // A primitive type the device has no topology for (a fan, none, any other number) draws nothing.
+        {"array, a fan", [&] { return Graphics_D3D11_DrawPrimitive2D(vertices, 3, 6, nullptr, 0, 0, 0, 0, 0); }},
+        {"array, no topology", [&] { return Graphics_D3D11_DrawPrimitive2D(vertices, 3, 0, nullptr, 0, 0, 0, 0, 0); }},
+        {"3D array, topology 99", [&] { return Graphics_D3D11_DrawPrimitive3D(lit, 3, 99, nullptr, 0); }},
+        {"16-bit, a fan", [&] { return Graphics_D3D11_DrawIndexedPrimitive2D(vertices, 3, indices16, 3, 6, nullptr, 0); }},
+        // A tile the graph does not have is read from nowhere.
+        {"array, tile past the graph's",
+         [&] { return Graphics_D3D11_DrawPrimitive2D(vertices, 3, triangles, record, 0, 0, 0, 0, 1); }},
+        {"array, tile -1", [&] { return Graphics_D3D11_DrawPrimitive2D(vertices, 3, triangles, record, 0, 0, 0, 0, -1); }},
     };
     for (const CASE& c : cases) {
         Graphics_Platform_FlushVertexBatch(0);
@@ -378,4 +395,5 @@ TEST_F(D3D11Device, ClientArrayDrawsWithNothingToSubmitFailAndDrawNothing)
         EXPECT_EQ(c.Draw(), -1) << c.Name;
         EXPECT_EQ(GraphicsState.DrawCallCount, draws) << c.Name;
     }
+    DisposeGraph(graph);
 }

@@ -256,6 +256,26 @@ TEST_F(D3D11Device, AnisotropyIsClampedPerSlotOrForAll)
     EXPECT_EQ(Graphics_D3D11_StateCache_ApplySamplerStates(), 0);
 }
 
+// A draw gives every sampler the anisotropy level of the draw state, the starting one (1) included.
+TEST_F(D3D11Device, DrawsTakeTheDrawStatesAnisotropyLevel)
+{
+    struct CASE {
+        int Level;  // 0: left at the start value
+        UINT Expected;
+    };
+    const CASE cases[] = {{0, 1u}, {4, 4u}, {20, 16u}, {-3, 1u}};
+    for (const CASE& c : cases) {
+        ASSERT_EQ(Graphics_D3D11_StateCache_SetMaxAnisotropy(16, -1), 0);
+        if (c.Level != 0) SetAnisotropyLevel(c.Level);
+        SetDrawSamplingMode(2);
+        AppendBox();
+        ASSERT_EQ(Graphics_Platform_FlushVertexBatch(0), 0);
+        for (const D3D11_SAMPLER_DESC& d : D3D11State.SamplerDesc) EXPECT_EQ(d.MaxAnisotropy, c.Expected) << c.Level;
+        SetAnisotropyLevel(1);
+    }
+    SetDrawSamplingMode(0);
+}
+
 TEST_F(D3D11Device, ConstantBufferSlotsStayInsideTheStage)
 {
     ID3D11Buffer* buffers[3] = {};
@@ -508,15 +528,23 @@ TEST_F(D3D11Device, ABlendTextureWithoutASizeKeepsFiniteBlendSteps)
     }
 }
 
-// In texture-coordinate mode 1 each whole six-vertex quad of the caller's array takes the tile's corner
-// coordinates, mirrored as asked; vertices past the last whole quad keep theirs.
+// In texture-coordinate mode 1 each whole six-vertex quad of the caller's array takes the corner
+// coordinates of the graph's first tile, whichever tile is drawn, mirrored as asked; vertices past the
+// last whole quad keep theirs.
 TEST_F(D3D11Device, QuadCoordinateModeWritesTheTileCornersIntoTheCallersQuads)
 {
-    int graph = HarvoTest::MakeSolidGraph(8, 8, 255, 0, 0);
+    // A part of a graph cut into two textures: its first tile ends where its second begins.
+    SetMaxTextureSize(64);
+    int whole = HarvoTest::MakeSolidGraph(70, 8, 255, 0, 0);
+    SetMaxTextureSize(0);
+    ASSERT_GT(whole, 0);
+    int graph = CreateSubGraph(56, 0, 12, 8, whole);
     ASSERT_GT(graph, 0);
     GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
     ASSERT_NE(record, nullptr);
+    ASSERT_GE(record->DrawInfoCount, 2);
     const GRAPH_DRAW_VERTEX* c = record->DrawInfo[0].Vertex;
+    ASSERT_NE(c[0].u, record->DrawInfo[1].Vertex[0].u);
     struct CASE {
         int ReverseX, ReverseY;
     };
@@ -524,7 +552,7 @@ TEST_F(D3D11Device, QuadCoordinateModeWritesTheTileCornersIntoTheCallersQuads)
         VERTEX2D vertices[7] = {};
         for (VERTEX2D& v : vertices) v.U = v.V = -5.0f;
         ASSERT_EQ(Graphics_D3D11_DrawVertexArray2D(vertices, 7, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, record, 0, 1, 0,
-                                                   k.ReverseX, k.ReverseY, 0, 0),
+                                                   k.ReverseX, k.ReverseY, 1, 0),
                   0);
         const float left = k.ReverseX ? c[3].u : c[0].u, right = k.ReverseX ? c[0].u : c[3].u;
         const float top = k.ReverseY ? c[3].v : c[0].v, bottom = k.ReverseY ? c[0].v : c[3].v;
@@ -538,4 +566,5 @@ TEST_F(D3D11Device, QuadCoordinateModeWritesTheTileCornersIntoTheCallersQuads)
     }
     Graphics_Platform_FlushVertexBatch(0);
     DisposeGraph(graph);
+    DisposeGraph(whole);
 }

@@ -456,6 +456,81 @@ TEST_F(GraphTexture, ADepthBufferMadeAnewWhileDrawnIntoIsBoundAgain)
     EXPECT_EQ(ReadGraph(graph).At(2, 1), Stored(graph, RGBA{0, 0, 0, 0}));
 }
 
+// A read-back view covers the rectangle asked for inside the level's size; a rectangle that reaches
+// past the level (or turns back on itself) gives no view, as the view would point past the copy.
+TEST_F(GraphTexture, ReadBackViewsStayInsideTheLevel)
+{
+    D3D11_TEXTURE2D_DESC desc = {8, 8, 2, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
+                                 D3D11_BIND_SHADER_RESOURCE, 0, 0};
+    ID3D11Texture2D* texture = nullptr;
+    ASSERT_GE(D3D11Device_CreateTexture2D(&desc, nullptr, &texture), 0);
+    struct CASE {
+        int Level;
+        RECT Rect;
+        int Result;
+    };
+    const CASE cases[] = {
+        {0, {0, 0, 8, 8}, 0},   {1, {0, 0, 4, 4}, 0},   {1, {2, 1, 4, 3}, 0},  {0, {3, 3, 3, 5}, 0},
+        {1, {0, 0, 8, 8}, -1},  {1, {0, 0, 5, 4}, -1},  {0, {-1, 0, 4, 4}, -1}, {0, {0, 0, 8, 9}, -1},
+        {0, {5, 0, 4, 4}, -1},
+    };
+    for (const CASE& c : cases) {
+        BASEIMAGE view = {};
+        ID3D11Texture2D* staging = nullptr;
+        const int result = Graphics_D3D11_ReadBackTexture(texture, 0, c.Level, &c.Rect, &view, &staging);
+        EXPECT_EQ(result, c.Result) << "level " << c.Level << " rect " << c.Rect.left << "," << c.Rect.top << ","
+                                    << c.Rect.right << "," << c.Rect.bottom;
+        if (result == 0) {
+            EXPECT_EQ(view.Width, c.Rect.right - c.Rect.left);
+            EXPECT_EQ(view.Height, c.Rect.bottom - c.Rect.top);
+        } else {
+            EXPECT_EQ(staging, nullptr);
+        }
+        Graphics_D3D11_ReleaseReadBackTexture(staging);
+    }
+    D3D11Texture2D_Release(texture);
+}
+
+// A depth graph larger than the render-target graph drawn into does not go with it (targets and depth are
+// bound at one size only; a larger one would leave nothing bound): drawing reaches the graph.
+TEST_F(GraphTexture, ADepthGraphLargerThanTheTargetLeavesTheTargetDrawn)
+{
+    int target = MakeRenderTarget(32, 16);
+    int depth = MakeRenderTarget(64, 32);
+    ASSERT_GE(target, 0);
+    ASSERT_GE(depth, 0);
+    ASSERT_EQ(SetGraphDepthBuffer(depth, 1, 32), 0);
+    ASSERT_NE(FirstTexture(depth)->DepthViews, nullptr);
+    ASSERT_EQ(SetDrawTargetScreen(target), 0);
+    ASSERT_EQ(SetDrawTargetDepthBuffer(depth), 0);
+    EXPECT_NE(D3D11State.DepthView, FirstTexture(depth)->DepthViews[0]);
+    ASSERT_EQ(RenderBox(0, 0, 2, 2, Code(255, 255, 255), 1), 0);
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    ASSERT_EQ(SetDrawTargetDepthBuffer(-1), 0);
+    EXPECT_EQ(ReadGraph(target).At(1, 1), Stored(target, RGBA{255, 255, 255, 255}));
+    DisposeGraph(target, 0);
+    DisposeGraph(depth, 0);
+}
+
+// A part of a render-target graph as draw screen reads its own pixels, at its place in the texture.
+TEST_F(GraphTexture, APartAsDrawScreenReadsItsOwnPixels)
+{
+    int whole = MakeRenderTarget(64, 32);
+    ASSERT_GE(whole, 0);
+    ASSERT_EQ(SetDrawTargetScreen(whole), 0);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderBox(40, 8, 44, 12, Code(255, 255, 255), 1), 0);
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    int part = CreateSubGraph(32, 0, 32, 32, whole);
+    ASSERT_GE(part, 0);
+    ASSERT_EQ(SetDrawTargetScreen(part), 0);
+    EXPECT_EQ(static_cast<unsigned int>(GetScreenPixel(9, 9)) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(static_cast<unsigned int>(GetScreenPixel(1, 1)) & 0xFFFFFF, 0u);
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    DisposeGraph(part, 0);
+    DisposeGraph(whole, 0);
+}
+
 TEST_F(GraphTexture, MipLevelsAndCubeFacesAreDrawnAndReadOneByOne)
 {
     SetRenderTargetMipLevels(3);

@@ -7,6 +7,8 @@
 
 #include "Harvo.h"
 #include "HvGraphicsD3D11.h"
+#include "HvTestGraphs.h"
+#include "Windows/HvMaskD3D11.h"
 
 using namespace Harvo;
 
@@ -181,6 +183,33 @@ TEST_F(ScreenMode, AForcedDeviceResetRunsBothCallbacksOnce)
     EXPECT_EQ(LostValue, 11u);
     EXPECT_EQ(RestoredValue, 22u);
     EXPECT_EQ(D3D11_IsDeviceCreated(), 1);
+}
+
+// The restored callback of a device reset draws into the draw screen the application had: a render-target
+// graph gets what it draws there.
+TEST_F(ScreenMode, TheRestoredCallbackDrawsIntoTheDrawScreen)
+{
+    int graph = MakeRenderTarget(32, 16);
+    ASSERT_GE(graph, 0);
+    ASSERT_EQ(SetDrawTargetScreen(graph), 0);
+    SetGraphicsRestoredCallback([](uint64_t) { RenderBox(0, 0, 4, 4, MakeColorCode(255, 255, 255), 1); }, 0);
+    ASSERT_EQ(Graphics_ReapplyDeviceSettings(), 0);
+    ASSERT_EQ(GraphicsDrawState.RenderTargets[0], graph);
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    EXPECT_EQ(ReadGraph(graph).At(2, 2), Stored(graph, RGBA{255, 255, 255, 255}));
+    DisposeGraph(graph, 0);
+}
+
+// After a device reset with the mask on, drawing goes to the mask screen again, not past the mask.
+TEST_F(ScreenMode, ADeviceResetWhileMaskingBindsTheMaskScreen)
+{
+    ASSERT_EQ(OpenMaskScreen(), 0);
+    ASSERT_EQ(EnableMaskScreen(1), 0);
+    ASSERT_EQ(Graphics_ReapplyDeviceSettings(), 0);
+    ASSERT_NE(MaskD3D11.ScreenTexture, nullptr);
+    EXPECT_EQ(D3D11State.TargetTextures[0], MaskD3D11.ScreenTexture);
+    EnableMaskScreen(0);
+    CloseMaskScreen();
 }
 
 // A reset whose new device cannot be made restores nothing: the application hears of the loss, not of a

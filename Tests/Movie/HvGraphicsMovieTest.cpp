@@ -574,6 +574,15 @@ TEST_F(GraphMovie, SizeQueries)
              n += "trailing";
              return QueryMovieSizeLen(n.c_str(), p.size(), w, h);
          }},
+        // With the wide code as the application's code the length still ends the name.
+        {"Len, wide code", [](const std::wstring& p, const std::vector<uint8_t>&, int* w, int* h) {
+             std::wstring n = p + L"trailing";
+             const int code = GetCharCodeSetting();
+             SetCharCodeSetting(CHAR_CODE_UTF16LE);
+             int result = QueryMovieSizeLen(reinterpret_cast<const char*>(n.c_str()), p.size(), w, h);
+             SetCharCodeSetting(code);
+             return result;
+         }},
         {"memory", [](const std::wstring&, const std::vector<uint8_t>& b, int* w, int* h) {
              return QueryMovieSizeFromMemory(b.data(), b.size(), w, h);
          }},

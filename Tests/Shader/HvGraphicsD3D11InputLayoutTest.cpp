@@ -110,4 +110,20 @@ TEST_F(LayoutDevice, ModelLayoutWithoutItsVertexShaderFailsWithTheLogLine)
     EXPECT_EQ(Graphics_D3D11_InputLayout_Model_Create(2, 0), -1);
 }
 
+// A bump or skinning value the layout table has no row for makes nothing and writes nowhere; the
+// table's own values make their layout.
+TEST_F(LayoutDevice, ModelLayoutValuesOutsideTheTableAreRefused)
+{
+    ASSERT_EQ(Graphics_D3D11_ShaderArchive_SetupModel(), 1);
+    struct CASE {
+        int Bump, Skinning, Result;
+    };
+    const CASE cases[] = {{0, 0, 0}, {1, 2, 0}, {2, 0, -1}, {-1, 0, -1}, {0, 3, -1}, {0, -1, -1}, {7, 9, -1}};
+    for (const CASE& c : cases) {
+        EXPECT_EQ(Graphics_D3D11_InputLayout_Model_Create(c.Bump, c.Skinning), c.Result)
+            << "bump " << c.Bump << " skinning " << c.Skinning;
+        if (c.Result == 0) EXPECT_NE(D3D11InputLayouts.Model[c.Bump][c.Skinning], nullptr);
+    }
+}
+
 } // namespace

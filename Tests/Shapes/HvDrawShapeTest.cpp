@@ -554,18 +554,20 @@ TEST_F(Shapes, BadInputIsRefusedAndDrawsNothing)
     EXPECT_EQ(RenderLineList(nullptr, -1), 0);
     EXPECT_EQ(RenderCircle(100, 100, -1, WHITE, 1, 1), 0);
     EXPECT_EQ(RenderOval(100, 100, 0, 10, WHITE, 1, 1), 0);
-    // A thickness of 0 or below takes the thick outline, whose ring from r - t / 2 (one more for
-    // an even t) to r + t / 2 has no width: nothing, the fill flag ignored.
-    const int emptyRings[] = {
+    // A thickness of 0 or below takes the thick outline, which takes no thickness of 1 or less: -1 and
+    // nothing drawn, the fill flag ignored.
+    const int thinRings[] = {
         RenderCircle(100, 100, 20, WHITE, 1, 0),
         RenderCircle(100, 100, 20, WHITE, 0, -1),
         RenderOval(100, 100, 20, 10, WHITE, 1, -3),
         RenderOval(100, 100, 1, 1, WHITE, 1, -4),
         Graphics_Platform_DrawCircleThick(100, 100, 20, static_cast<int>(WHITE), 0),
+        Graphics_Platform_DrawCircleThick(100, 100, 20, static_cast<int>(WHITE), 1),
         Graphics_Platform_DrawOvalThick(100, 100, 20, 10, static_cast<int>(WHITE), 0),
+        Graphics_Platform_DrawOvalThick(100, 100, 20, 10, static_cast<int>(WHITE), 1),
     };
-    for (size_t i = 0; i < sizeof(emptyRings) / sizeof(emptyRings[0]); i++) {
-        EXPECT_EQ(emptyRings[i], 0) << "empty ring " << i;
+    for (size_t i = 0; i < sizeof(thinRings) / sizeof(thinRings[0]); i++) {
+        EXPECT_EQ(thinRings[i], -1) << "thin ring " << i;
     }
     EXPECT_TRUE(LitPixels().empty());
 }

@@ -341,6 +341,8 @@ const COLOR_FORMAT_DESC* Graphics_GetStandardColorFormat(int number);
 // Setup parameters.
 void Graphics_FillGraphSetupParams(GRAPH_SETUP_PARAM* param);
 void Graphics_FillGraphSetupParamsForLoad(GRAPH_SETUP_PARAM* param);
+// The colour-format index a render-target graph of that size without alpha gets from the current creation settings.
+int Graphics_RenderTargetFormatIndexOfSize(int width, int height);
 void Graphics_InitGraphSetupParams(GRAPH_SETUP_PARAM* param, int bits, int alpha, int colorKey);
 void Graphics_InitScreenSetupParams(GRAPH_SETUP_PARAM* param, int bits, int alpha);
 void Graphics_InitGraphCreateParam(GRAPH_CREATE_PARAM* param);

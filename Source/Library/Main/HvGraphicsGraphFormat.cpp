@@ -300,6 +300,17 @@ void Graphics_FillGraphSetupParams(GRAPH_SETUP_PARAM* p)
     p->DivHandleCount = s.DivHandleCount;
 }
 
+int Graphics_RenderTargetFormatIndexOfSize(int width, int height)
+{
+    GRAPH_SETUP_PARAM param = {};
+    Graphics_FillGraphSetupParams(&param);
+    param.RenderTarget = 1;
+    param.CubeMap = 0;
+    TEXTURE_FORMAT_REQUEST request = {};
+    Graphics_BuildTextureFormatRequest(&request, &param, width, height, 0, 0, 0, 0, 1);
+    return Graphics_SelectTextureFormatIndex(&request);
+}
+
 void Graphics_FillGraphSetupParamsForLoad(GRAPH_SETUP_PARAM* p)
 {
     Graphics_FillGraphSetupParams(p);

@@ -141,9 +141,11 @@ struct SHAPE_EMIT_BODIES {
             [&](auto plot) { ShapeWalk_CircleOutline(x, y, r, ex, ey, plot); });
     }
 
-    // -1 when the span table cannot be had; a thickness of 0 or below is an empty ring.
+    // -1 for a thickness of 1 or less (a thin outline is the plain circle's), before anything is drawn, and when
+    // the span table cannot be had.
     static int CircleThick(int x, int y, int r, int color, int thickness)
     {
+        if (thickness <= 1) return -1;
         SINK sink{};
         return ShapeEmit_Ring(&sink, color, [&](SCAN_SPAN* table) {
             return Graphics_BuildCircleSpans(x, y, r, thickness, table);
@@ -162,9 +164,10 @@ struct SHAPE_EMIT_BODIES {
             [&](auto plot) { ShapeWalk_OvalOutline(x, y, ax, ay, ex, ey, plot); });
     }
 
-    // -1 for a ring radius that is not positive; a thickness of 0 or below is an empty ring.
+    // -1 for a thickness of 1 or less, as the circle, and for a ring radius that is not positive.
     static int OvalThick(int x, int y, int rx, int ry, int color, int thickness)
     {
+        if (thickness <= 1) return -1;
         SINK sink{};
         return ShapeEmit_Ring(&sink, color, [&](SCAN_SPAN* table) {
             return Graphics_BuildOvalSpans(x, y, rx, ry, thickness, table);

@@ -855,6 +855,8 @@ int ResizeKeepingDevice(int change, int width, int height, int depth, int rate)
 {
     Graphics_D3D11_FlushVertexBatch(0);
     StoreNewMode(change, width, height, depth, rate);
+    if (System_GetNoGraphicsFlag()) return 0;
+    GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;
     GetMainScreenSize(&width, &height);
     SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
     bool hadSub = sub.Texture != nullptr;
@@ -878,6 +880,7 @@ int ResizeKeepingDevice(int change, int width, int height, int depth, int rate)
     if (hadSub && Graphics_D3D11_SetupSubBackBuffer() == 0 && slot >= 0) {
         Graphics_D3D11_StateCache_SetRenderTarget(sub.Texture, sub.TargetView, slot);
     }
+    Mask_RestoreScreen();
     if (Window_IsWindowed()) {
         Graphics_D3D11_SwapChainTarget_ResizeBackBuffer(0, width, height);
     } else {
@@ -888,19 +891,26 @@ int ResizeKeepingDevice(int change, int width, int height, int depth, int rate)
     return 0;
 }
 
-// The end of a device reset: the draw screen bound as render target 0 (the application's own view of the
-// old device is gone, so that one falls back to the back screen), the draw area, the world matrix and, when
-// the size stayed, the view, projection and viewport matrices, then render targets 1 and up with their surfaces.
-void RebindDrawState(const GRAPHICS_KEPT_DRAW_STATE& kept, int change)
+// The draw screen bound as render target 0 after a device reset, before the graphs and the application
+// restore their pictures into it (the application's own view of the old device is gone, so that one falls
+// back to the back screen).
+void BindDrawScreenAgain()
 {
     GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
     if (d.RenderTargets[0] == DRAW_SCREEN_SIZED) {
         SetDrawTargetScreen(DRAW_SCREEN_BACK);
-    } else {
-        GRAPH_HANDLE* graph = Graphics_GetGraphRecord(d.RenderTargets[0], 0);
-        SHADOW_MAP_HANDLE* shadowMap = Graphics_GetShadowMapRecord(d.RenderTargets[0], 0);
-        Graphics_D3D11_ApplyDrawTarget(d.RenderTargets[0], graph, nullptr, shadowMap, nullptr, nullptr);
+        return;
     }
+    GRAPH_HANDLE* graph = Graphics_GetGraphRecord(d.RenderTargets[0], 0);
+    SHADOW_MAP_HANDLE* shadowMap = Graphics_GetShadowMapRecord(d.RenderTargets[0], 0);
+    Graphics_D3D11_ApplyDrawTarget(d.RenderTargets[0], graph, nullptr, shadowMap, nullptr, nullptr);
+}
+
+// The end of a device reset: the draw area, the world matrix and, when the size stayed, the view,
+// projection and viewport matrices, then render targets 1 and up with their surfaces.
+void PutBackDrawSettings(const GRAPHICS_KEPT_DRAW_STATE& kept, int change)
+{
+    GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
     Graphics_PutBackDrawState(kept, change == 0);
     for (int i = 1; i < D3D11Caps.MaxRenderTargets && i < D3D11_TARGET_SLOTS; i++) {
         if (Graphics_GetGraphRecord(d.RenderTargets[i], 0) == nullptr) continue;
@@ -940,16 +950,17 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
     ReapplyLighting();
     Mask_RestoreScreen();
     MV1_RecreateAllVertexBuffers(0);
-    // A device reset brings the graphs' pictures back; a mode change has dropped or keeps them itself.
-    if (!GraphicsState.ModeChangeRunning) {
+    // A device reset brings the graphs' pictures back, and the application draws its own into the draw
+    // screen; a mode change has dropped or keeps them itself.
+    const bool reset = !GraphicsState.ModeChangeRunning;
+    if (reset) {
+        BindDrawScreenAgain();
         Graphics_RestoreAllResources();
     }
     // A re-creating mode change has dropped the graphs: there is nothing the application restores.
-    if (b.DeviceRestoreCallback != nullptr && !GraphicsState.ModeChangeRunning) {
-        b.DeviceRestoreCallback(b.DeviceRestoreData);
-    }
+    if (b.DeviceRestoreCallback != nullptr && reset) b.DeviceRestoreCallback(b.DeviceRestoreData);
     Graphics_D3D11_StateCache_RefreshAll();
-    if (!GraphicsState.ModeChangeRunning) RebindDrawState(kept, change);
+    if (reset) PutBackDrawSettings(kept, change);
     return 0;
 }
 

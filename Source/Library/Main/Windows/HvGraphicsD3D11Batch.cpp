@@ -126,12 +126,20 @@ void PrologueShaderSelection(int flags)
     }
 }
 
+// The core's anisotropy level as the samplers take it (1 to 16); the back-end has no setter of its own for it.
+int DrawStateAnisotropy()
+{
+    const int level = GraphicsDrawState.MaxAnisotropy;
+    return level <= 0 ? 1 : level > 16 ? 16 : level;
+}
+
 void PrologueSamplers(int flags)
 {
     const D3D11_CORE_DRAW_STATE& core = D3D11CoreDraw;
     const D3D11_STATE_CACHE& s = D3D11State;
     if (core.SamplingMode != s.TextureFilterMode) Graphics_D3D11_StateCache_SetTextureFilterMode(core.SamplingMode);
-    if (core.MaxAnisotropy != s.AnisotropyMode) Graphics_D3D11_StateCache_SetMaxAnisotropy(core.MaxAnisotropy, -1);
+    const int anisotropy = DrawStateAnisotropy();
+    if (anisotropy != s.AnisotropyMode) Graphics_D3D11_StateCache_SetMaxAnisotropy(anisotropy, -1);
     if (flags & DRAW_FLAG_SAMPLER_ADDRESS) {
         for (int i = 0; i < D3D11_SAMPLER_SLOTS; i++) {
             int u = core.AddressU[i];
@@ -469,7 +477,8 @@ void Graphics_D3D11_DrawPrologueIfNeeded(int flags)
 {
     const D3D11_STATE_CACHE& s = D3D11State;
     bool mirrored = MirrorCoreOnlySettings();
-    if (mirrored || D3D11CoreDraw.SettingsChanged || s.Draw.SettingsChanged || s.Draw.LastFlags != flags) {
+    if (mirrored || D3D11CoreDraw.SettingsChanged || s.Draw.SettingsChanged || s.Draw.LastFlags != flags ||
+        DrawStateAnisotropy() != s.AnisotropyMode) {
         Graphics_D3D11_DrawPrologue(flags);
     }
 }

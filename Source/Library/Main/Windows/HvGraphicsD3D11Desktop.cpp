@@ -100,6 +100,17 @@ int ClipToCopy(const SWAP_CHAIN_TARGET& t, RECT* r, POINT* shift = nullptr)
     return r->left < r->right && r->top < r->bottom ? 0 : -1;
 }
 
+// The captures into memory first keep to the monitors' rectangle; 0 when something is left.
+int ClipToVirtualScreen(RECT* r)
+{
+    const RECT screen = WinAPI_VirtualScreenRect();
+    if (r->left < screen.left) r->left = screen.left;
+    if (r->top < screen.top) r->top = screen.top;
+    if (r->right > screen.right) r->right = screen.right;
+    if (r->bottom > screen.bottom) r->bottom = screen.bottom;
+    return r->left < r->right && r->top < r->bottom ? 0 : -1;
+}
+
 // 1 with the newest frame in the copy, 0 when the window is gone (nothing captured), -1 on failure.
 int PrepareCapture()
 {
@@ -170,7 +181,7 @@ int Graphics_D3D11_CaptureDesktopToBaseImage(int x1, int y1, int x2, int y2, BAS
     int ready = PrepareCapture();
     if (ready <= 0) return ready;
     RECT r = {x1, y1, x2, y2};
-    if (ClipToCopy(MainTarget(), &r) < 0) return -1;
+    if (ClipToVirtualScreen(&r) < 0 || ClipToCopy(MainTarget(), &r) < 0) return -1;
     BASEIMAGE view = {};
     ID3D11Texture2D* staging = nullptr;
     if (Graphics_D3D11_ReadBackTexture(MainTarget().DesktopCopy, 0, 0, &r, &view, &staging) < 0) return -1;
@@ -184,7 +195,7 @@ void* Graphics_D3D11_CaptureDesktopToBuffer(int x1, int y1, int x2, int y2, int*
 {
     if (PrepareCapture() <= 0) return nullptr;
     RECT r = {x1, y1, x2, y2};
-    if (ClipToCopy(MainTarget(), &r) < 0) return nullptr;
+    if (ClipToVirtualScreen(&r) < 0 || ClipToCopy(MainTarget(), &r) < 0) return nullptr;
     int w = r.right - r.left, h = r.bottom - r.top;
     int rowBytes = (bits * w / 8 + 3) / 4 * 4;
     size_t bytes = static_cast<size_t>(rowBytes) * static_cast<size_t>(h);

@@ -6,13 +6,14 @@
 // Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Batch,
 // HvGraphicsD3D11BufferDraw, HvGraphicsD3D11Format, HvGraphicsD3D11Present,
 // HvGraphicsD3D11StateCache, HvGraphicsD3D11StateConst,
-// HvGraphicsD3D11StateObjects, HvGraphicsWin, ../HvGraphics,
+// HvGraphicsD3D11StateObjects, HvGraphicsD3D11Target, HvGraphicsWin, ../HvGraphics,
 // ../HvGraphicsGraph; reads the records of HvGraphicsD3D11Caps,
 // ../HvGraphicsState.
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D11.h"
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11State.h"
+#include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphicsGraph.h"
 #include "../HvGraphicsPlatform.h"
 
@@ -80,10 +81,10 @@ void WriteAntiViewport(const RECT& area)
     Graphics_D3D11_StateCache_SetAntiViewportMatrix(matrix);
 }
 
-// The bound depth buffer, else the screen's, to 1.
+// The bound depth buffer, when there is one, to 1.
 void ClearDepth()
 {
-    ID3D11DepthStencilView* view = D3D11State.DepthView != nullptr ? D3D11State.DepthView : D3D11Screen.DepthView;
+    ID3D11DepthStencilView* view = D3D11State.DepthView;
     if (view != nullptr) D3D11DeviceContext_ClearDepthStencilView(view, D3D11_CLEAR_DEPTH, 1.0f, 0);
 }
 
@@ -111,10 +112,9 @@ int SetFogEnableBody(int on)
     return 0;
 }
 
-int SetMaxAnisotropyBody(int level)
+// The prologue takes the level from the core's draw state.
+int SetMaxAnisotropyBody(int)
 {
-    D3D11CoreDraw.MaxAnisotropy = level <= 0 ? 1 : level > 16 ? 16 : level;
-    D3D11CoreDraw.SettingsChanged = 1;
     return 0;
 }
 
@@ -206,15 +206,16 @@ int SetWorldMatrixBody(const MAT4* matrix)
     return Graphics_D3D11_StateCache_SetWorldMatrix(matrix->m);
 }
 
-// The draw screen's alpha flag: the texture's alpha when one graph is the only render target, else 0.
+// The draw screen's alpha flag: the texture's alpha when one render-target graph is the only render target,
+// else 0.
 int RefreshDrawTargetAlphaFlagBody()
 {
     GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
     int others = 0;
     for (int i = 1; i < RENDER_TARGET_SLOTS; i++) others |= Graphics_GetGraphRecord(d.RenderTargets[i], 0) != nullptr;
     const GRAPH_HANDLE* target = Graphics_GetGraphRecord(d.RenderTargets[0], 0);
-    int flag = !others && target != nullptr && target->SharedImage != nullptr &&
-               target->SharedImage->Format.AlphaChannel;
+    const GRAPH_SHARED_IMAGE* image = target != nullptr ? target->SharedImage : nullptr;
+    int flag = !others && image != nullptr && image->Format.RenderTarget && image->Format.AlphaChannel;
     if (flag == d.DrawTargetHasAlpha) return 0;
     d.DrawTargetHasAlpha = flag;
     DrawStateDirty = 1;
@@ -239,12 +240,6 @@ int SetViewMatrixBody(const MAT4* matrix)
 {
     Graphics_Platform_FlushVertexBatch(0);
     return Graphics_D3D11_StateCache_SetViewMatrix(matrix->m);
-}
-
-int SetProjectionMatrixBody(const MAT4* matrix)
-{
-    Graphics_Platform_FlushVertexBatch(0);
-    return Graphics_D3D11_StateCache_SetProjectionMatrix(matrix->m);
 }
 
 // Draw colour offset: (r, g, b) / 255 in the pixel base constants after the pixel options.
@@ -299,7 +294,6 @@ void Graphics_D3D11_CoreDraw_Reset()
     c.BlendParam = 255;
     c.BrightRed = c.BrightGreen = c.BrightBlue = 255;
     c.AlphaTestMode = -1;
-    c.MaxAnisotropy = 16;
     c.FillMode = D3D11_FILL_SOLID;
     c.Depth2DSetting = D3D11_DEPTH_SETTING{0, 0, D3D11_COMPARISON_LESS_EQUAL, 0};
     c.Depth3DSetting = D3D11_DEPTH_SETTING{0, 0, D3D11_COMPARISON_LESS_EQUAL, 0};
@@ -380,14 +374,19 @@ int Graphics_D3D11_DrawBoxSet(const BOX_SET_ITEM* items, int count)
     return 0;
 }
 
-// Every bound colour target in full, whatever the rectangle, and the depth buffer to 1.
+// The target of every render-target slot the draw state names, in full, whatever the rectangle (while
+// masking that is the screen, not the mask screen drawing goes to), and the bound depth buffer to 1.
 int Graphics_D3D11_ClearDrawTarget(const RECT*)
 {
-    if (NoDevice()) return -1;
-    Graphics_Platform_FlushVertexBatch(0);
+    if (NoDevice()) return 0;
     const float color[4] = {GraphicsState.ClearRed / 255.0f, GraphicsState.ClearGreen / 255.0f,
                             GraphicsState.ClearBlue / 255.0f, GraphicsState.ClearAlpha / 255.0f};
-    for (ID3D11RenderTargetView* view : D3D11State.TargetViews) {
+    int slots = GraphicsState.Caps.RenderTargetCount;
+    if (slots > RENDER_TARGET_SLOTS) slots = RENDER_TARGET_SLOTS;
+    // What waits is drawn first: the screen counts as one colour only after it.
+    Graphics_D3D11_StateCache_Flush();
+    for (int i = 0; i < slots; i++) {
+        ID3D11RenderTargetView* view = Graphics_D3D11_SlotTargetView(i);
         if (view == nullptr || Graphics_D3D11_ScreenHoldsColor(view, color)) continue;
         D3D11DeviceContext_ClearRenderTargetView(view, color);
         Graphics_D3D11_NoteScreenCleared(view, color);
@@ -398,7 +397,7 @@ int Graphics_D3D11_ClearDrawTarget(const RECT*)
 
 int Graphics_D3D11_ClearDepthBuffer(const RECT*)
 {
-    if (NoDevice()) return -1;
+    if (NoDevice()) return 0;
     Graphics_Platform_FlushVertexBatch(0);
     ClearDepth();
     return 0;
@@ -474,13 +473,15 @@ int Graphics_D3D11_SetDrawClipRect(int x1, int y1, int x2, int y2)
                                               static_cast<float>(y2));
     D3D11CoreDraw.DrawArea = area;
     WriteAntiViewport(area);
+    Graphics_D3D11_RefreshProjectionMatrix(nullptr);
     D3D11CoreDraw.SettingsChanged = 1;
     return 0;
 }
 
+// A mode the sampler filter has no form for changes nothing, as the filter setter would refuse it.
 int Graphics_D3D11_SetDrawSamplingMode(int mode)
 {
-    if (mode < 0 || mode > 2) return -1;
+    if (mode < 0 || mode > 2) return 0;
     D3D11CoreDraw.SamplingMode = mode;
     D3D11CoreDraw.SettingsChanged = 1;
     return 0;
@@ -542,7 +543,7 @@ void Graphics_D3D11_FillDrawBodies(GRAPHICS_BACKEND_BODIES* b)
     b->GetDisplayColorFormat = GetDisplayColorFormatBody;
     b->SetLightingShaderFlag = SetLightingShaderFlagBody;
     b->SetViewMatrix = SetViewMatrixBody;
-    b->SetProjectionMatrix = SetProjectionMatrixBody;
+    b->SetProjectionMatrix = Graphics_D3D11_RefreshProjectionMatrix;
     b->SetDrawColorOffset = SetDrawColorOffsetBody;
     b->SetupSubBackBuffer = SetupSubBackBufferBody;
     b->SetupFrontScreenTimer = Graphics_D3D11_SetDrawTargetScreen;

@@ -4,7 +4,7 @@
 // it, the present itself, and the set-up and release of the drawing half's
 // device objects. Owns D3D11_SCREEN_BUFFERS D3D11Screen.
 // Calls: ../HvBaseImageConvert, ../HvGraphics, ../HvGraphicsDisplay,
-// ../HvGraphicsGraphFormat, ../HvGraphicsPixel, ../HvGraphicsScreen,
+// ../HvGraphicsGraphFormat, ../HvGraphicsPixel, ../HvGraphicsScreen, ../HvMask,
 // ../HvModelRender, HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11,
 // HvGraphicsD3D11Batch, HvGraphicsD3D11Draw, HvGraphicsD3D11Format,
 // HvGraphicsD3D11InputLayout, HvGraphicsD3D11Shader, HvGraphicsD3D11StateCache,
@@ -20,6 +20,7 @@
 #include "../HvGraphicsPlatform.h"
 #include "../HvGraphicsGraph.h"
 #include "../HvLog.h"
+#include "../HvMask.h"
 #include "../HvMemory.h"
 #include "../HvResource.h"
 #include "../HvToolbar.h"
@@ -799,6 +800,8 @@ ID3D11Texture2D* Graphics_D3D11_GetBackBufferTexture2D()
 {
     Graphics_Platform_FlushVertexBatch(0);
     MV1_FlushInstancedDraw();
+    // What a pending masked draw holds belongs in the picture handed out.
+    Mask_ClosePendingDraw();
     const SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
     if (sub.MultiSampleTexture != nullptr) return sub.MultiSampleTexture;
     return sub.Texture != nullptr ? sub.Texture : D3D11Backend.Targets[0].BackBuffer;

@@ -85,8 +85,9 @@ int Graphics_D3D11_ReadBackTexture(ID3D11Texture2D* texture, int arraySlice, int
     if (format == nullptr) return -1;
     int width = static_cast<int>(desc.Width), height = static_cast<int>(desc.Height);
     if (mipLevel > 0) Graphics_GetMipLevelSize(width, height, mipLevel, &width, &height);
+    // The view must not reach past the level's rows.
     RECT r = rect != nullptr ? *rect : RECT{0, 0, width, height};
-    if (r.left < 0 || r.top < 0 || r.right > width || r.bottom > height || r.left >= r.right || r.top >= r.bottom) {
+    if (r.left < 0 || r.top < 0 || r.right > width || r.bottom > height || r.left > r.right || r.top > r.bottom) {
         return -1;
     }
     const D3D11_TEXTURE2D_DESC level = SingleLevelDesc(desc, width, height);

@@ -80,7 +80,6 @@ struct D3D11_CORE_DRAW_STATE {
     int AlphaTestMode;
     int AlphaTestRef;
     int SamplingMode;
-    int MaxAnisotropy;
     int AddressU[16];
     int AddressV[16];
     int FillMode;

@@ -8,11 +8,12 @@
 // HvGraphicsD3D11ShadowMap, HvGraphicsD3D11StateCache, HvGraphicsD3D11StateShaders,
 // HvGraphicsD3D11Texture, HvGraphicsWin, ../HvGraphicsGraph,
 // ../HvGraphicsScreen, ../HvGraphicsShadowMap, ../HvGraphicsState, ../HvMask;
-// reads the records of HvGraphicsD3D11, HvGraphicsD3D11Present, ../HvGraphics.
+// reads the records of HvGraphicsD3D11, HvGraphicsD3D11Present, HvMaskD3D11, ../HvGraphics.
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphics.h"
 #include "../HvMask.h"
+#include "HvMaskD3D11.h"
 #include "Public/HarvoMask.h"
 #include "Public/HarvoShader.h"
 
@@ -140,6 +141,25 @@ void Graphics_D3D11_ScreenTarget(ID3D11Texture2D** texture, ID3D11RenderTargetVi
     *view = D3D11Backend.Targets[0].BackBufferRTV;
 }
 
+ID3D11RenderTargetView* Graphics_D3D11_SlotTargetView(int slot)
+{
+    const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
+    const int handle = d.RenderTargets[slot];
+    if (handle == 0) return nullptr;
+    ID3D11Texture2D* texture = nullptr;
+    ID3D11RenderTargetView* view = nullptr;
+    if (const SHADOW_MAP_HANDLE* shadowMap = Graphics_GetShadowMapRecord(handle, 0)) {
+        Graphics_D3D11_ShadowMapTarget(shadowMap, &texture, &view);
+    } else if (const GRAPH_HANDLE* graph = Graphics_GetGraphRecord(handle, 0)) {
+        view = TargetView(graph, d.RenderTargetSurfaces[slot], d.RenderTargetMipLevels[slot]);
+    } else if (handle == DRAW_SCREEN_SIZED) {
+        view = D3D11State.TargetViews[slot];
+    } else {
+        Graphics_D3D11_ScreenTarget(&texture, &view);
+    }
+    return view;
+}
+
 int Graphics_D3D11_SetDrawTarget(int screen, int, int, GRAPH_HANDLE* graph, GRAPH_HANDLE* previous,
                                  SHADOW_MAP_HANDLE* shadowMap, SHADOW_MAP_HANDLE*)
 {
@@ -160,7 +180,12 @@ int Graphics_D3D11_ApplyDrawTarget(int, GRAPH_HANDLE* graph, GRAPH_HANDLE* previ
     NoteSlot(0, graph, GraphicsDrawState.RenderTargetSurfaces[0]);
     ID3D11Texture2D* texture = nullptr;
     ID3D11RenderTargetView* view = nullptr;
-    if (shadowMap != nullptr) {
+    // While masking, drawing goes to the mask screen first.
+    const bool masked = MaskState.Active && MaskD3D11.ScreenTexture != nullptr && MaskD3D11.ScreenTarget != nullptr;
+    if (masked) {
+        texture = MaskD3D11.ScreenTexture;
+        view = MaskD3D11.ScreenTarget;
+    } else if (shadowMap != nullptr) {
         Graphics_D3D11_ShadowMapTarget(shadowMap, &texture, &view);
     } else if (graph != nullptr) {
         GRAPH_TEXTURE_D3D11* t = Graphics_D3D11_TileTexture(FirstTile(graph));
@@ -179,6 +204,12 @@ int Graphics_D3D11_ApplyDrawTarget(int, GRAPH_HANDLE* graph, GRAPH_HANDLE* previ
     }
     Graphics_D3D11_StateCache_SetRenderTarget(texture, view, 0);
     Graphics_D3D11_ApplyDepthBuffer(outsideDepth);
+    // The mask screen may be larger than the target's depth buffer, which then cannot go with it.
+    const D3D11_STATE_CACHE& c = D3D11State;
+    if (masked && c.DepthTexture != nullptr &&
+        (c.DepthDesc.Width != c.TargetDescs[0].Width || c.DepthDesc.Height != c.TargetDescs[0].Height)) {
+        Graphics_D3D11_StateCache_SetDepthTarget(nullptr, nullptr);
+    }
     return 0;
 }
 

@@ -356,12 +356,7 @@ int Graphics_D3D11_CreateGraphImageTexture(GRAPH_SHARED_IMAGE* image, int onWork
     if (!D3D11_IsDeviceCreated()) return -1;
     if (!image->Format.Hardware) return 0;
     DXGI_FORMAT format = Graphics_D3D11_ImageDxgiFormat(image);
-    if (image->ExistingTexture != nullptr && format == DXGI_FORMAT_UNKNOWN) {
-        D3D11_TEXTURE2D_DESC desc = {};
-        D3D11Texture2D_GetDesc(static_cast<ID3D11Texture2D*>(image->ExistingTexture), &desc);
-        format = desc.Format;
-    }
-    if (format == DXGI_FORMAT_UNKNOWN) {
+    if (image->ExistingTexture == nullptr && format == DXGI_FORMAT_UNKNOWN) {
         return Fail(L"指定のフォーマットで作成できるテクスチャフォーマットがありませんでした\n");
     }
     UINT samples = 1;
@@ -431,14 +426,7 @@ int Graphics_D3D11_GetMultiSampleQuality(int samples)
 {
     if (samples > MULTISAMPLE_COUNT_MAX) samples = MULTISAMPLE_COUNT_MAX;
     if (!D3D11_IsDeviceCreated()) return -1;
-    GRAPH_SETUP_PARAM param = {};
-    Graphics_FillGraphSetupParams(&param);
-    param.RenderTarget = 1;
-    param.CubeMap = 0;
-    TEXTURE_FORMAT_REQUEST request = {};
-    Graphics_BuildTextureFormatRequest(&request, &param, QUALITY_PROBE_SIZE, QUALITY_PROBE_SIZE, param.RenderTargetAlpha,
-                                       0, 0, 0, 1);
-    int index = Graphics_SelectTextureFormatIndex(&request);
+    int index = Graphics_RenderTargetFormatIndexOfSize(QUALITY_PROBE_SIZE, QUALITY_PROBE_SIZE);
     if (index < 0 || index >= STANDARD_COLOR_FORMAT_COUNT || D3D11Formats.Roles[index] == DXGI_FORMAT_UNKNOWN) {
         return -1;
     }

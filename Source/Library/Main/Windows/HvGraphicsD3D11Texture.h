@@ -115,6 +115,9 @@ int Graphics_D3D11_SetupDrawTargetDepthBuffer();
 int Graphics_D3D11_SetShaderRenderTarget(int slot, int graph, int face, int level);
 // The texture and view the screen is drawn into: the virtual screen, else the main back buffer.
 void Graphics_D3D11_ScreenTarget(ID3D11Texture2D** texture, ID3D11RenderTargetView** view);
+// The view the draw state's render-target slot names (0 to 7): a shadow map's, a graph's of the slot's face
+// and level, the bound one for an outside view, else the screen's; null for an empty slot or a missing view.
+ID3D11RenderTargetView* Graphics_D3D11_SlotTargetView(int slot);
 
 // Fill the body-table entries of the graph-texture, read-back and render-target operations.
 void Graphics_D3D11_FillTextureBodies(GRAPHICS_BACKEND_BODIES* bodies);

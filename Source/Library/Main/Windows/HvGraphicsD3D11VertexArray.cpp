@@ -40,7 +40,7 @@ struct VERTEX_REWRITE {
 const int QUAD_U[QUAD_VERTICES] = {0, 1, 0, 1, 0, 1};
 const int QUAD_V[QUAD_VERTICES] = {0, 0, 1, 1, 1, 0};
 
-// Texture-coordinate mode 1: the tile's corner coordinates into each whole six-vertex quad of the array.
+// Texture-coordinate mode 1: the corner coordinates of the graph's first tile into each whole six-vertex quad.
 void WriteQuadCoordinates(VERTEX2D* vertices, int count, const float (&u)[2], const float (&v)[2])
 {
     for (int i = 0; i < count / QUAD_VERTICES * QUAD_VERTICES; i++) {
@@ -195,7 +195,7 @@ int Graphics_D3D11_DrawVertexArray2D(VERTEX2D* vertices, int count, int topology
     flags |= uvMode == 1 ? DRAW_FLAG_SAMPLER_ADDRESS : PLAIN_2D_FLAGS;
     if (Setup2D(graph, flags, tile, shadowMap) < 0) return -1;
     if (uvMode == 1 && !shadowMap && graph != nullptr && vertices != nullptr) {
-        const GRAPH_DRAW_VERTEX* corners = graph->DrawInfo[tile].Vertex;
+        const GRAPH_DRAW_VERTEX* corners = graph->DrawInfo[0].Vertex;
         float u[2], v[2];
         u[reverseX ? 1 : 0] = corners[0].u;
         u[reverseX ? 0 : 1] = corners[3].u;

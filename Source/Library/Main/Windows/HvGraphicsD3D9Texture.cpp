@@ -10,7 +10,8 @@
 // Owns D3D9_FORMAT_TABLE D3D9Formats (the pixel layout of each format).
 // Calls: ../HvASyncLoad, ../HvBaseImage, ../HvBaseImageConvert,
 // ../HvBaseImageCopy, ../HvBaseImageMip, ../HvGraphicsGraph,
-// ../HvGraphicsGraphCopy, ../HvGraphicsPixel, ../HvGraphicsScreen, ../HvMask,
+// ../HvGraphicsGraphCopy, ../HvGraphicsGraphFormat, ../HvGraphicsPixel,
+// ../HvGraphicsScreen, ../HvMask,
 // ../HvModelBase, ../HvModelRender, ../HvUseCLibOggTheora, HvD3D9Wrap,
 // HvGraphicsD3D9, HvGraphicsD3D9Draw, HvGraphicsD3D9Draw3D,
 // HvGraphicsD3D9Format, HvGraphicsD3D9Model, HvGraphicsD3D9Pool,
@@ -102,6 +103,10 @@ D3D9_FORMAT_TABLE D3D9Formats;
 int LockedPoolEntry = -1;
 // Tries of a read-back to get a pooled surface, 1 ms apart, before it gives up.
 constexpr int POOL_WAIT_TRIES = 1000;
+// The multisample quality query: the largest count it asks about, the graph size and the quality it starts from.
+constexpr int MULTISAMPLE_COUNT_MAX = 16;
+constexpr int QUALITY_PROBE_SIZE = 256;
+constexpr DWORD QUALITY_PROBE_START = 10000;
 
 bool IsBlockFormat(D3DFORMAT format)
 {
@@ -753,15 +758,19 @@ int CopyMovieFrameToGraphBody(MOVIE_HANDLE_RECORD* movie, GRAPH_HANDLE* graph)
     return 0;
 }
 
+// Asked in the format a render-target graph made now would get, and with its depth buffer's format too.
 int GetMultiSampleQualityBody(int samples)
 {
     if (!Direct3D9_IsCreated() || samples < 0) return -1;
-    DWORD levels = 0;
-    if (Direct3D9_CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE,
-                                             static_cast<D3DMULTISAMPLE_TYPE>(samples), &levels) != S_OK) {
-        return -1;
-    }
-    return static_cast<int>(levels) - 1;
+    if (samples > MULTISAMPLE_COUNT_MAX) samples = MULTISAMPLE_COUNT_MAX;
+    int index = Graphics_RenderTargetFormatIndexOfSize(QUALITY_PROBE_SIZE, QUALITY_PROBE_SIZE);
+    D3DFORMAT format = index >= 0 && index < STANDARD_COLOR_FORMAT_COUNT ? Graphics_D3D9_FormatOfRole(index)
+                                                                         : D3DFMT_UNKNOWN;
+    if (format == D3DFMT_UNKNOWN) return -1;
+    auto type = static_cast<D3DMULTISAMPLE_TYPE>(samples);
+    DWORD quality = QUALITY_PROBE_START;
+    if (Direct3D9_FitMultiSampleTypeAndQuality(format, &type, &quality, 1) < 0) return -1;
+    return static_cast<int>(quality);
 }
 
 // The surface a draw-target lock reads: a render-target graph's multisampled surface, which drawing goes to,

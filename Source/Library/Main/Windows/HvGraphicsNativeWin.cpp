@@ -7,14 +7,13 @@
 // HvGraphicsD3D11Format, HvGraphicsD3D11Present, HvGraphicsD3D11Target,
 // HvGraphicsD3D9Adapter, HvGraphicsWin, ../HvBaseImage, ../HvGraphicsGraph,
 // ../HvGraphicsGraphCopy, ../HvGraphicsGraphFormat, ../HvGraphicsState,
-// ../HvMask, ../HvModelRender; reads the records of HvGraphicsD3D9, HvWindow.
+// ../HvModelRender; reads the records of HvGraphicsD3D9, HvWindow.
 #include "HvGraphicsD3D11.h"
 #include "HvGraphicsD3D11State.h"
 #include "HvGraphicsD3D11Texture.h"
 #include "HvGraphicsD3D9.h"
 #include "../HvGraphicsGraph.h"
 #include "../HvGraphicsPlatform.h"
-#include "../HvMask.h"
 #include "../HvModel.h"
 #include "../HvWindow.h"
 #include "HvWinAPI.h"
@@ -99,13 +98,6 @@ int ClipCopy(const RECT& bounds, int graphWidth, int graphHeight, RECT* r, int* 
     return r->right > r->left && r->bottom > r->top ? 0 : -1;
 }
 
-RECT VirtualScreen()
-{
-    int left = WinAPI.GetSystemMetrics(SM_XVIRTUALSCREEN), top = WinAPI.GetSystemMetrics(SM_YVIRTUALSCREEN);
-    return RECT{left, top, left + WinAPI.GetSystemMetrics(SM_CXVIRTUALSCREEN),
-                top + WinAPI.GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-}
-
 // A top-down DIB section of the main window's device context; null when GDI refuses.
 HBITMAP MakeSection(int width, int height, int bits, void** pixels)
 {
@@ -184,7 +176,6 @@ ID3D11DeviceContext* GetD3D11DeviceContext()
 ID3D11Texture2D* GetD3D11BackBufferTexture2D()
 {
     if (!HandingOutD3D11()) return nullptr;
-    Mask_ClosePendingDraw();
     return Graphics_D3D11_GetBackBufferTexture2D();
 }
 
@@ -306,7 +297,7 @@ int CopyDesktopRectToGraph(int x1, int y1, int x2, int y2, int graph, int destX,
     if (QueryGraphSize(graph, &width, &height) < 0 || x1 >= x2 || y1 >= y2) return -1;
     if (OnD3D11() && Graphics_D3D11_CaptureDesktopToGraph(x1, y1, x2, y2, graph, destX, destY) == 0) return 0;
     RECT r = {x1, y1, x2, y2};
-    if (ClipCopy(VirtualScreen(), width, height, &r, &destX, &destY) < 0) return -1;
+    if (ClipCopy(WinAPI_VirtualScreenRect(), width, height, &r, &destX, &destY) < 0) return -1;
     HWND desktop = WinAPI.GetDesktopWindow();
     HDC dc = WinAPI.GetDC(desktop);
     if (dc == nullptr) return -1;
@@ -339,7 +330,7 @@ void* CaptureDesktopRect(int x1, int y1, int x2, int y2, int* width, int* height
         void* pixels = Graphics_D3D11_CaptureDesktopToBuffer(x1, y1, x2, y2, width, height, pitch, bits);
         if (pixels != nullptr) return pixels;
     }
-    RECT screen = VirtualScreen();
+    RECT screen = WinAPI_VirtualScreenRect();
     RECT r = {x1 > screen.left ? x1 : screen.left, y1 > screen.top ? y1 : screen.top,
               x2 < screen.right ? x2 : screen.right, y2 < screen.bottom ? y2 : screen.bottom};
     int w = r.right - r.left, h = r.bottom - r.top;

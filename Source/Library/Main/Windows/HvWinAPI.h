@@ -189,4 +189,12 @@ inline void WinAPI_EnsureLoaded()
     if (WinAPI.SetProcessDpiAwareness) WinAPI.SetProcessDpiAwareness(PROCESS_SYSTEM_DPI_AWARE);
 }
 
+// The rectangle of every monitor together, in desktop coordinates (the table must be loaded).
+inline RECT WinAPI_VirtualScreenRect()
+{
+    int left = WinAPI.GetSystemMetrics(SM_XVIRTUALSCREEN), top = WinAPI.GetSystemMetrics(SM_YVIRTUALSCREEN);
+    return RECT{left, top, left + WinAPI.GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                top + WinAPI.GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
 } // namespace Harvo

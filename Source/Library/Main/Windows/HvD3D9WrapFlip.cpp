@@ -5,7 +5,7 @@
 // Owns nothing beyond the device layer's countdown.
 // Calls: ../HvBaseImageConvert, ../HvGraphics, ../HvGraphicsDisplay,
 // ../HvGraphicsGraphFormat, ../HvGraphicsPixel, ../HvGraphicsScreen,
-// HvD3D9Wrap, HvDirectDraw, HvGraphicsD3D9, HvGraphicsD3D9Pool,
+// ../HvModelRender, HvD3D9Wrap, HvDirectDraw, HvGraphicsD3D9, HvGraphicsD3D9Pool,
 // HvGraphicsD3D9StateCache, HvGraphicsD3D9Texture, HvGraphicsWin, HvSystemWin,
 // HvThreadWin, HvToolbar, HvWindowSettings, HvWindowStyle; reads the records
 // of ../HvBaseImage, ../HvGraphicsState, HvGraphicsPresentWin, HvWindow,
@@ -18,6 +18,7 @@
 #include "../HvGraphicsGraph.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvLog.h"
+#include "../HvModel.h"
 #include "../HvSystem.h"
 #include "../HvThread.h"
 #include "../HvWindow.h"
@@ -90,11 +91,11 @@ void WindowedRects(RECT* source, RECT* destination)
     if (GraphicsPresentState.TargetWindow != nullptr) {
         *destination = RECT{0, 0, static_cast<LONG>(w * rx * GraphicsPresentState.ScaleX),
                             static_cast<LONG>(h * ry * GraphicsPresentState.ScaleY)};
-        return;
+    } else {
+        *destination = RECT{0, 0, sw, sh};
     }
-    *destination = RECT{0, 0, sw, sh};
     const RECT& c = WindowState.MaximizedClientRect;
-    if (WindowState.MaximizedFit && !PictureFitSuspended()) {
+    if (GraphicsPresentState.TargetWindow == nullptr && WindowState.MaximizedFit && !PictureFitSuspended()) {
         LONG left = (c.right - c.left - sw) / 2;
         LONG top = (c.bottom - c.top - sh) / 2;
         *destination = RECT{left, top, left + sw, top + sh};
@@ -346,6 +347,7 @@ int Direct3DDevice9_ScreenFlip()
     RECT destination;
     WindowedRects(&source, &destination);
     Graphics_Platform_FlushVertexBatch(0);
+    MV1_FlushInstancedDraw();
     Graphics_D3D9_EnsureSceneEnded();
     if (WindowShapeState.LayeredColorKey || WindowShapeState.LayeredAlpha) return UpdateLayeredWindow();
     if (GraphicsState.Screen320x240 && DesktopStyle()) {
@@ -403,6 +405,7 @@ int Direct3DDevice9_PresentRect(HWND window, const RECT* source, const RECT* des
     D3D9_DEVICE_STATE& s = D3D9DeviceState;
     const GRAPHICS_D3D9_STATE& b = D3D9Backend;
     Graphics_Platform_FlushVertexBatch(0);
+    MV1_FlushInstancedDraw();
     Graphics_D3D9_EnsureSceneEnded();
     if (b.SubBackBuffer != nullptr &&
         Direct3DDevice9_StretchRect(b.SubBackBuffer, nullptr, b.BackBuffer, nullptr, D3DTEXF_NONE) != S_OK) {

@@ -237,13 +237,12 @@ int CopyToBackBuffer(const RECT& r)
 }
 
 // What the full-screen copy changes behind the back-end's drawing, kept through the state cache: render
-// targets 0-7, sampler 0's filters, the depth test, the viewport and the scissor rectangle (binding
-// target 0 resets both). Begin binds the back buffer alone.
+// targets 0-7, sampler 0's filters, the depth test and the viewport (binding target 0 resets it), which
+// holds drawing to the draw area. Begin binds the back buffer alone.
 struct COPY_STATE {
     IDirect3DSurface9* Targets[D3D9_TARGET_COUNT];
     DWORD Magnify, Minify, Depth;
     D3DVIEWPORT9 Viewport;
-    RECT Scissor;
 
     void Begin()
     {
@@ -253,7 +252,6 @@ struct COPY_STATE {
         Minify = c.SamplerStates[0][D3DSAMP_MINFILTER];
         Depth = c.RenderStates[D3DRS_ZENABLE];
         Viewport = c.Viewport;
-        Scissor = c.Scissor;
         Graphics_D3D9_StateCache_SetRenderTarget(0, D3D9Backend.BackBuffer);
         for (int i = 1; i < D3D9_TARGET_COUNT; i++) Graphics_D3D9_StateCache_SetRenderTarget(i, nullptr);
     }
@@ -266,7 +264,6 @@ struct COPY_STATE {
         Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZENABLE, Depth);
         D3D9State.ForceResend = 1;
         Graphics_D3D9_StateCache_SetViewport(&Viewport);
-        Graphics_D3D9_StateCache_SetScissorRect(&Scissor);
         D3D9State.ForceResend = 0;
     }
 };
@@ -317,6 +314,7 @@ void DrawSubBackBufferQuad(const RECT& source, const RECT& scale)
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     Graphics_D3D9_StateCache_ClearVertexShader(0);
     Graphics_D3D9_StateCache_ClearPixelShader(0);
+    Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
     Graphics_D3D9_StateCache_SetIndexBuffer(nullptr);
     D3D9_BLEND_INFO blend = CopyBlendInfo();
     Graphics_D3D9_StateCache_SetBlendInfo(&blend, 0);

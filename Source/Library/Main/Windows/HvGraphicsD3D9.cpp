@@ -804,7 +804,9 @@ int Graphics_D3D9_RecreateDevice(int change, int width, int height, int depth, i
     }
     if (System_GetNoGraphicsFlag()) return 0;
     GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;
-    if (Graphics_D3D9_CreateDeviceObjects() < 0) return -1;
+    // Without a new device nothing is restored: the graphs and the application's restored callback would be
+    // told of a device that is not there. The failure shows in the log and in the -1 of later drawing.
+    if (Graphics_D3D9_CreateDeviceObjects() < 0) return 0;
     Graphics_D3D9_RecreateResources();
     Graphics_D3D9_StateCache_Restore();
     ForgetAppliedMatrices();

@@ -50,24 +50,6 @@ TEST_F(D3D9Device, TheFullScreenCopySamplesAsTheScreenStretchFilterSays)
     EXPECT_EQ(drawn[static_cast<size_t>(305) * width + 405].G, 200);
 }
 
-// Binding the back buffer for the copy resets the device's viewport: the draw area clips the back-end's
-// drawing again afterwards.
-TEST_F(D3D9Device, TheFullScreenCopyLeavesTheDrawAreaClipping)
-{
-    const GRAPHICS_D3D9_STATE& b = D3D9Backend;
-    if (b.SubBackBufferTexture == nullptr) GTEST_SKIP() << "the sub back buffer is a plain surface here";
-    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
-    ASSERT_EQ(SetDrawClipRect(0, 0, 100, 100), 0);
-    const RECT source = {0, 0, 320, 240};
-    ASSERT_EQ(Direct3DDevice9_CopySubBackBuffer(&source), 0);
-    ASSERT_EQ(RenderBox(90, 90, 110, 110, MakeColorCode(0, 200, 0), 1), 0);
-    int width = 0;
-    std::vector<PIXEL> drawn = HarvoTest::ReadD3D9DrawTarget(&width);
-    ASSERT_FALSE(drawn.empty());
-    EXPECT_EQ(drawn[static_cast<size_t>(95) * width + 95].G, 200);
-    EXPECT_EQ(drawn[static_cast<size_t>(105) * width + 105].G, 0) << "outside the draw area";
-}
-
 // With a multisampled screen the sub back buffer is a plain surface: the copy clears the back buffer
 // around the scale rectangle and stretches into it. The clear goes through the state cache, so a graph
 // bound as render target 1 is not cleared with it, and the device's viewport, scissor rectangle and

@@ -12,8 +12,10 @@
 #include "HvWinAPI.h"
 #include "HvGraphicsShader.h"
 
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -302,6 +304,118 @@ TEST_F(D3D9Device, RepeatedStateIsNotSentAgain)
     // The device refuses a null render target 0; so does the cache.
     EXPECT_EQ(Graphics_D3D9_StateCache_SetRenderTarget(0, nullptr), -1);
     EXPECT_NE(D3D9State.Targets[0], nullptr);
+}
+
+// Each sampling preset reaches every sampler as its three filters: anisotropy only shrinks.
+TEST_F(D3D9Device, SamplingPresetsGiveTheirFilters)
+{
+    struct CASE {
+        int Mode;
+        DWORD Mag, Min, Mip;
+    };
+    const CASE cases[] = {{0, D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_POINT},
+                          {1, D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_LINEAR},
+                          {2, D3DTEXF_LINEAR, D3DTEXF_ANISOTROPIC, D3DTEXF_LINEAR}};
+    IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Mode);
+        for (DWORD sampler : {0u, 3u}) {
+            ASSERT_EQ(Graphics_D3D9_StateCache_SetSamplingFilters(sampler, c.Mode), 0);
+            DWORD mag = 0, min = 0, mip = 0;
+            device->GetSamplerState(sampler, D3DSAMP_MAGFILTER, &mag);
+            device->GetSamplerState(sampler, D3DSAMP_MINFILTER, &min);
+            device->GetSamplerState(sampler, D3DSAMP_MIPFILTER, &mip);
+            EXPECT_EQ(mag, c.Mag);
+            EXPECT_EQ(min, c.Min);
+            EXPECT_EQ(mip, c.Mip);
+        }
+    }
+    EXPECT_EQ(Graphics_D3D9_StateCache_SetSamplingFilters(0, 3), -1);
+}
+
+// A vertex format is sent even when the cache holds it, so that one set behind the cache's back is replaced.
+TEST_F(D3D9Device, AVertexFormatIsSentEveryTime)
+{
+    IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
+    const DWORD format = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
+    ASSERT_EQ(Graphics_D3D9_StateCache_SetFVF(format), 0);
+    device->SetFVF(D3DFVF_XYZ);
+    ASSERT_EQ(Graphics_D3D9_StateCache_SetFVF(format), 0);
+    DWORD sent = 0;
+    device->GetFVF(&sent);
+    EXPECT_EQ(sent, format);
+}
+
+// A reset whose new device is refused answers 0 and restores nothing: no restored callback tells of a device
+// that is not there.
+TEST_F(D3D9Device, AResetWithoutANewDeviceRestoresNothing)
+{
+    static int restored = 0;
+    restored = 0;
+    int width = 0, height = 0;
+    GetMainScreenSize(&width, &height);
+    const int depth = GraphicsState.ColorBitDepth;
+    ASSERT_EQ(SetGraphicsRestoredCallback([](uint64_t) { restored++; }, 0), 0);
+    D3D9DeviceState.RefuseDevice = 1;
+    EXPECT_EQ(Graphics_D3D9_RecreateDevice(0, 0, 0, 0, 0), 0);
+    D3D9DeviceState.RefuseDevice = 0;
+    EXPECT_EQ(Direct3DDevice9_IsCreated(), 0);
+    EXPECT_EQ(restored, 0);
+    SetGraphicsRestoredCallback(nullptr, 0);
+    // The refused creation tried larger screens; the next start takes the first one again.
+    Graphics_SetMainScreenSize(width, height);
+    GraphicsState.ColorBitDepth = depth;
+}
+
+// The model renderer's material parameters go to the shaders with the material: an equal material with new
+// parameters is written again.
+TEST_F(D3D9Device, AMaterialWithNewParametersIsWrittenAgain)
+{
+    IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
+    D3DMATERIAL9 material = {};
+    material.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    material.Power = 5.0f;
+    const float first[4] = {1.0f, 2.0f, 3.0f, 4.0f}, second[4] = {6.0f, 7.0f, 8.0f, 9.0f};
+    std::memcpy(D3D9State.Fixed.MaterialExtra, first, sizeof(first));
+    ASSERT_EQ(Graphics_D3D9_StateCache_SetMaterial(&material), 0);
+    std::memcpy(D3D9State.Fixed.MaterialExtra, second, sizeof(second));
+    ASSERT_EQ(Graphics_D3D9_StateCache_SetMaterial(&material), 0);
+    float power[4] = {};
+    device->GetVertexShaderConstantF(13, power, 1);
+    EXPECT_EQ(power[0], 5.0f);
+    EXPECT_EQ(power[1], 6.0f);
+    EXPECT_EQ(power[2], 7.0f);
+    EXPECT_EQ(power[3], 8.0f);
+}
+
+// The view setter turns the lights' directions by the matrix it is given and moves their positions by the
+// core's view matrix, which the model renderer leaves in place while it sets others.
+TEST_F(D3D9Device, TheViewSetterTurnsLightDirectionsByItsOwnMatrix)
+{
+    IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
+    const MAT4 savedView = TransformState.ViewMatrix;
+    MAT4 moved = {};
+    for (int i = 0; i < 4; i++) moved.m[i][i] = 1.0f;
+    moved.m[3][0] = 10.0f;
+    TransformState.ViewMatrix = moved;
+    D3DLIGHT9 light = {};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    light.Position = {1.0f, 2.0f, 3.0f};
+    light.Direction = {0.0f, 0.0f, 1.0f};
+    ASSERT_EQ(Graphics_D3D9_StateCache_SetLight(0, &light), 0);
+    // A quarter turn about y: z goes to x.
+    D3DMATRIX turn = {};
+    turn.m[0][2] = -1.0f;
+    turn.m[1][1] = 1.0f;
+    turn.m[2][0] = 1.0f;
+    turn.m[3][3] = 1.0f;
+    ASSERT_EQ(Graphics_D3D9_StateCache_SetViewMatrix(turn), 0);
+    float placed[2][4] = {};
+    device->GetVertexShaderConstantF(14, placed[0], 2);
+    EXPECT_EQ((std::vector<float>(placed[0], placed[0] + 4)), (std::vector<float>{11.0f, 2.0f, 3.0f, 1.0f}));
+    EXPECT_EQ((std::vector<float>(placed[1], placed[1] + 4)), (std::vector<float>{1.0f, 0.0f, 0.0f, 0.0f}));
+    TransformState.ViewMatrix = savedView;
 }
 
 // After a device re-created at the same mode, the same drawing gives the same frame.

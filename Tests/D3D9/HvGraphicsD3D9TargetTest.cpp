@@ -100,6 +100,15 @@ TEST_F(D3D9Targets, ADepthGraphServesTheDrawTargetsItCovers)
     ASSERT_GT(depth, 0);
     ASSERT_EQ(SetGraphDepthBuffer(depth, 1, 16), 0);
     ASSERT_EQ(SetGraphDepthBuffer(small, 1, 24), 0);
+    // Its texture is as wide as the target's: the graph's own size decides.
+    const GRAPHICS_CAPABILITIES savedCaps = GraphicsState.Caps;
+    GraphicsState.Caps.TexturePow2Required = 1;
+    GraphicsState.Caps.TextureNonPow2Conditional = 0;
+    const int narrow = HarvoTest::MakeRenderTarget(60, 32);
+    GraphicsState.Caps = savedCaps;
+    ASSERT_GT(narrow, 0);
+    ASSERT_EQ(Graphics_GetGraphRecord(narrow, 0)->SharedImage->Tiles[0].TextureWidth, 64);
+    ASSERT_EQ(SetGraphDepthBuffer(narrow, 1, 16), 0);
     struct CASE {
         const char* Name;
         int DepthGraph;
@@ -109,6 +118,7 @@ TEST_F(D3D9Targets, ADepthGraphServesTheDrawTargetsItCovers)
         {"depth graph that covers the target", depth, true},
         {"main depth buffer, cleared with the screen", -1, false},
         {"depth graph smaller than the target", small, false},
+        {"depth graph narrower than the target, its texture as wide", narrow, false},
     };
     for (const CASE& c : cases) {
         ASSERT_EQ(SetDrawTargetDepthBuffer(c.DepthGraph), 0) << c.Name;

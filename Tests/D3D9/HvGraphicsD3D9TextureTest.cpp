@@ -4,6 +4,7 @@
 #include "HvD3D9TestSupport.h"
 
 #include "HvBaseImage.h"
+#include "HvClock.h"
 #include "HvGraphicsD3D9Pool.h"
 #include "HvGraphicsGraph.h"
 #include "HvTestBlockDds.h"
@@ -420,6 +421,33 @@ TEST_F(D3D9Device, TexturesLargerThanTheirImageRepeatItsEdgeIntoTheMargin)
         Graphics_Platform_UnlockDrawTarget();
         DisposeGraph(graph);
     }
+}
+
+// A piece of a tile goes through a pooled surface of its size: with every such surface lent the transfer
+// gives up after about a second instead of waiting for ever, and goes through once one comes back.
+TEST_F(D3D9Device, APieceWaitsForAPooledSurfaceOnlySoLong)
+{
+    BASEIMAGE image;
+    ASSERT_TRUE(MakeImage(64, 64, Texel, &image));
+    const int graph = Graphics_CreateGraphFromBaseImages(&image, nullptr, 1, 0);
+    ASSERT_GE(graph, 0);
+    const GRAPH_TEXTURE_D3D9* t = Graphics_D3D9_FirstTileObjects(Graphics_GetGraphRecord(graph, 0));
+    ASSERT_NE(t, nullptr);
+    D3DSURFACE_DESC desc = {};
+    ASSERT_EQ(t->Texture->GetLevelDesc(0, &desc), S_OK);
+    std::vector<int> lent;
+    for (int i = 0; i < 16; i++) {
+        lent.push_back(Graphics_D3D9_AcquireSysMemSurface(10, 10, desc.Format, 0));
+        ASSERT_GE(lent.back(), 0);
+    }
+    const RECT piece = {10, 10, 20, 20};
+    const int start = System_GetMillisecondClock();
+    EXPECT_EQ(Graphics_CopyBaseImageToGraph(&piece, 10, 10, graph, &image, nullptr, 0, 0, 0, 0), -1);
+    EXPECT_GE(System_GetMillisecondClock() - start, 900) << "it waited for a surface to come back";
+    for (int entry : lent) Graphics_D3D9_ReleaseSysMemSurface(entry, 0);
+    EXPECT_EQ(Graphics_CopyBaseImageToGraph(&piece, 10, 10, graph, &image, nullptr, 0, 0, 0, 0), 0);
+    BaseImage_Free(&image);
+    DisposeGraph(graph);
 }
 
 // A plain image sent into a block-compressed graph leaves the graph's blocks as they were and is no

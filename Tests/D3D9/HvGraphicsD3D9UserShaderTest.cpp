@@ -292,6 +292,29 @@ TEST_F(D3D9UserShaderArrays, ConstantBufferHandlesAreRefused)
     EXPECT_EQ(MakeShaderConstantBuffer(64), -1);
 }
 
+// The first shader target unbound gives drawing back to the screen: the device cannot draw without a first
+// target, and the graph would go on taking what is drawn for the screen.
+TEST_F(D3D9UserShaderArrays, TheFirstShaderTargetUnboundLeavesDrawingOnTheScreen)
+{
+    const int graph = HarvoTest::MakeRenderTarget(64, 32);
+    FillGraph(graph, 0, 0, 0, 255);
+    IDirect3DSurface9* screen = D3D9State.Targets[0];
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(BindShaderRenderTarget(0, graph, 0, 0), 0);
+    ASSERT_NE(D3D9State.Targets[0], screen);
+    // A mip level other than 0 keeps the call off the plain draw-target switch.
+    ASSERT_EQ(BindShaderRenderTarget(0, -1, 0, 1), 0);
+    EXPECT_EQ(D3D9State.Targets[0], screen);
+    ASSERT_EQ(RenderBox(0, 0, 16, 16, MakeColorCode(0, 200, 100), 1), 0);
+    int width = 0;
+    const std::vector<PIXEL> onScreen = HarvoTest::ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(onScreen.empty());
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(onScreen, width, 8, 8), 0x00C864u));
+    const std::vector<PIXEL> inGraph = HarvoTest::ReadD3D9Graph(graph, &width);
+    ASSERT_EQ(width, 64);
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(inGraph, width, 8, 8), 0x000000u)) << "the graph took nothing";
+}
+
 // Render target 1 takes the shader's second colour beside target 0; unbound, it keeps what it has.
 TEST_F(D3D9UserShaderArrays, ASecondRenderTargetTakesThePixelShadersSecondColour)
 {

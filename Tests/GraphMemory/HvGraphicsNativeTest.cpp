@@ -248,6 +248,7 @@ TEST_F(NativeObjects, Direct3D9AdaptersAnswerWithoutTheirDevice)
     EXPECT_NE(memchr(description, 0, sizeof(description)), nullptr);
     EXPECT_EQ(GetDirect3D9AdapterDescription(count, description), -1);
     EXPECT_EQ(GetDirect3D9AdapterDescription(-1, description), -1);
+    EXPECT_EQ(GetDirect3D9AdapterDescription(0, nullptr), -1) << "a null buffer is refused, not written";
     EXPECT_EQ(GetDirect3D9AdapterIdentifier(count), nullptr);
 
     const GUID* identifier = GetDirect3D9AdapterIdentifier(0);

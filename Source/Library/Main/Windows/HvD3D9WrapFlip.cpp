@@ -5,7 +5,7 @@
 // Owns nothing beyond the device layer's countdown.
 // Calls: ../HvBaseImageConvert, ../HvGraphics, ../HvGraphicsDisplay,
 // ../HvGraphicsGraphFormat, ../HvGraphicsPixel, ../HvGraphicsScreen,
-// HvD3D9Wrap, HvDirectDraw, HvGraphicsD3D9, HvGraphicsD3D9Pool,
+// ../HvModelRender, HvD3D9Wrap, HvDirectDraw, HvGraphicsD3D9, HvGraphicsD3D9Pool,
 // HvGraphicsD3D9StateCache, HvGraphicsD3D9Texture, HvGraphicsWin, HvSystemWin,
 // HvThreadWin, HvToolbar, HvWindowSettings, HvWindowStyle; reads the records
 // of ../HvBaseImage, ../HvGraphicsState, HvGraphicsPresentWin, HvWindow,
@@ -18,6 +18,7 @@
 #include "../HvGraphicsGraph.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvLog.h"
+#include "../HvModel.h"
 #include "../HvSystem.h"
 #include "../HvThread.h"
 #include "../HvWindow.h"
@@ -90,11 +91,11 @@ void WindowedRects(RECT* source, RECT* destination)
     if (GraphicsPresentState.TargetWindow != nullptr) {
         *destination = RECT{0, 0, static_cast<LONG>(w * rx * GraphicsPresentState.ScaleX),
                             static_cast<LONG>(h * ry * GraphicsPresentState.ScaleY)};
-        return;
+    } else {
+        *destination = RECT{0, 0, sw, sh};
     }
-    *destination = RECT{0, 0, sw, sh};
     const RECT& c = WindowState.MaximizedClientRect;
-    if (WindowState.MaximizedFit && !PictureFitSuspended()) {
+    if (GraphicsPresentState.TargetWindow == nullptr && WindowState.MaximizedFit && !PictureFitSuspended()) {
         LONG left = (c.right - c.left - sw) / 2;
         LONG top = (c.bottom - c.top - sh) / 2;
         *destination = RECT{left, top, left + sw, top + sh};
@@ -236,13 +237,12 @@ int CopyToBackBuffer(const RECT& r)
 }
 
 // What the full-screen copy changes behind the back-end's drawing, kept through the state cache: render
-// targets 0-7, sampler 0's filters, the depth test, the viewport and the scissor rectangle (binding
-// target 0 resets both). Begin binds the back buffer alone.
+// targets 0-7, sampler 0's filters, the depth test and the viewport (binding target 0 resets it), which
+// holds drawing to the draw area. Begin binds the back buffer alone.
 struct COPY_STATE {
     IDirect3DSurface9* Targets[D3D9_TARGET_COUNT];
     DWORD Magnify, Minify, Depth;
     D3DVIEWPORT9 Viewport;
-    RECT Scissor;
 
     void Begin()
     {
@@ -252,7 +252,6 @@ struct COPY_STATE {
         Minify = c.SamplerStates[0][D3DSAMP_MINFILTER];
         Depth = c.RenderStates[D3DRS_ZENABLE];
         Viewport = c.Viewport;
-        Scissor = c.Scissor;
         Graphics_D3D9_StateCache_SetRenderTarget(0, D3D9Backend.BackBuffer);
         for (int i = 1; i < D3D9_TARGET_COUNT; i++) Graphics_D3D9_StateCache_SetRenderTarget(i, nullptr);
     }
@@ -265,7 +264,6 @@ struct COPY_STATE {
         Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZENABLE, Depth);
         D3D9State.ForceResend = 1;
         Graphics_D3D9_StateCache_SetViewport(&Viewport);
-        Graphics_D3D9_StateCache_SetScissorRect(&Scissor);
         D3D9State.ForceResend = 0;
     }
 };
@@ -316,6 +314,7 @@ void DrawSubBackBufferQuad(const RECT& source, const RECT& scale)
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     Graphics_D3D9_StateCache_ClearVertexShader(0);
     Graphics_D3D9_StateCache_ClearPixelShader(0);
+    Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
     Graphics_D3D9_StateCache_SetIndexBuffer(nullptr);
     D3D9_BLEND_INFO blend = CopyBlendInfo();
     Graphics_D3D9_StateCache_SetBlendInfo(&blend, 0);
@@ -346,6 +345,7 @@ int Direct3DDevice9_ScreenFlip()
     RECT destination;
     WindowedRects(&source, &destination);
     Graphics_Platform_FlushVertexBatch(0);
+    MV1_FlushInstancedDraw();
     Graphics_D3D9_EnsureSceneEnded();
     if (WindowShapeState.LayeredColorKey || WindowShapeState.LayeredAlpha) return UpdateLayeredWindow();
     if (GraphicsState.Screen320x240 && DesktopStyle()) {
@@ -403,6 +403,7 @@ int Direct3DDevice9_PresentRect(HWND window, const RECT* source, const RECT* des
     D3D9_DEVICE_STATE& s = D3D9DeviceState;
     const GRAPHICS_D3D9_STATE& b = D3D9Backend;
     Graphics_Platform_FlushVertexBatch(0);
+    MV1_FlushInstancedDraw();
     Graphics_D3D9_EnsureSceneEnded();
     if (b.SubBackBuffer != nullptr &&
         Direct3DDevice9_StretchRect(b.SubBackBuffer, nullptr, b.BackBuffer, nullptr, D3DTEXF_NONE) != S_OK) {

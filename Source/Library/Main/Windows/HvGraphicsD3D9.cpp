@@ -7,7 +7,7 @@
 // Calls: HvD3D9Wrap, HvD3D9WrapFlip, HvDirectDraw, HvGraphicsD3D9* (17 files),
 // HvGraphicsWin, HvResource, HvWindowSettings, HvWindowStyle, ../HvClock, ../HvGraphics,
 // ../HvGraphicsBuiltinTexture, ../HvGraphicsDisplay, ../HvGraphicsGraph,
-// ../HvGraphicsRestore, ../HvGraphicsTransform, ../HvInput, ../HvMask,
+// ../HvGraphicsRestore, ../HvGraphicsScreenMode, ../HvGraphicsTransform, ../HvInput, ../HvMask,
 // ../HvMemImg, ../HvSystem; reads the records of ../HvGraphicsState.
 #include "HvGraphicsD3D9.h"
 #include "HvGraphicsD3D9State.h"
@@ -116,8 +116,8 @@ void DropSamplesWithoutShaderModel2()
     GraphicsState.MultiSampleQuality = 0;
 }
 
-// The driver of the adapter the device is made on, logged, and kept in the graphics core's capabilities in
-// the narrow code (the identifier's bytes are Latin-1).
+// The driver of the first adapter, logged, and kept in the graphics core's capabilities in the narrow code
+// (the identifier's bytes are Latin-1).
 void ReportAdapter()
 {
     GRAPHICS_CAPABILITIES& caps = GraphicsState.Caps;
@@ -125,7 +125,7 @@ void ReportAdapter()
     caps.AdapterDescription[0] = 0;
     Window_SetVideoInfo(nullptr, L"", L"");
     D3DADAPTER_IDENTIFIER9 id = {};
-    if (Direct3D9_GetAdapterIdentifier(Direct3D9_GetDeviceAdapter(), 0, &id) != S_OK) return;
+    if (Direct3D9_GetAdapterIdentifier(0, 0, &id) != S_OK) return;
     id.Driver[sizeof(id.Driver) - 1] = 0;
     id.Description[sizeof(id.Description) - 1] = 0;
     Log_AddFormatW(L"Driver:%S  Description:%S", id.Driver, id.Description);
@@ -143,7 +143,7 @@ void ReportAdapter()
 // The screen's format; a back buffer in another format is named by its number.
 void ReportScreenFormat()
 {
-    const D3DFORMAT format = D3D9Backend.DisplayFormat;
+    const D3DFORMAT format = D3D9Backend.BackBufferFormat;
     if (format == D3DFMT_X8R8G8B8 || format == D3DFMT_R5G6B5 || format == D3DFMT_X1R5G5B5) {
         Log_AddFormatW(L"画面のフォーマットは %s です", Graphics_D3D9_FormatName(format));
         return;
@@ -171,8 +171,9 @@ void ReportVertexTextureFetch()
          L"X1R5G5B5 カラーフォーマットは頂点テクスチャフェッチに使用できません\n"},
     };
     for (const ROW& row : rows) {
-        bool usable = Direct3D9_CheckDeviceFormat(Direct3D9_GetDeviceAdapter(), D3DDEVTYPE_HAL, D3D9Backend.DisplayFormat,
-                                                  D3DUSAGE_QUERY_VERTEXTEXTURE, D3DRTYPE_TEXTURE, row.Format) == S_OK;
+        bool usable = Direct3D9_CheckDeviceFormat(Direct3D9_GetDeviceAdapter(), D3DDEVTYPE_HAL,
+                                                  D3D9Backend.BackBufferFormat, D3DUSAGE_QUERY_VERTEXTEXTURE,
+                                                  D3DRTYPE_TEXTURE, row.Format) == S_OK;
         Log_AddTextW(usable ? row.Usable : row.NotUsable);
     }
 }
@@ -309,6 +310,9 @@ int CreateDeviceAndReadCaps()
         return -1;
     }
     Log_AddTextW(L"成功\n");
+    D3DSURFACE_DESC back = {};
+    Direct3DSurface9_GetDesc(b.BackBuffer, &back);
+    b.BackBufferFormat = back.Format;
     PublishCaps();
     ReportAdapter();
     ReportScreenFormat();
@@ -336,12 +340,13 @@ int ReleaseDeviceObjectsBody()
     return 0;
 }
 
-// A lost device that can be reset again is re-created at the same mode.
+// On activation a device that is not ready to draw is made again at the same mode.
 int CheckDeviceLostBody()
 {
-    if (!Direct3DDevice9_IsCreated() || !Direct3DDevice9_TestCooperativeLevel()) return 0;
-    if (Direct3DDevice9_GetDevice()->TestCooperativeLevel() != D3DERR_DEVICENOTRESET) return 0;
-    return Graphics_D3D9_RecreateDevice(0, 0, 0, 0, 0);
+    if (!Direct3DDevice9_IsCreated()) return 0;
+    Graphics_D3D9_EnsureSceneEnded();
+    if (Direct3DDevice9_TestCooperativeLevel()) Graphics_ReapplyDeviceSettings();
+    return 0;
 }
 
 int SetDialogBoxModeBody(int flag)
@@ -615,10 +620,8 @@ int Graphics_D3D9_CreateDeviceObjects()
         Graphics_D3D9_ReleaseDevice();
         return -1;
     }
-    if (!Window_IsWindowed() && Graphics_GetFullScreenModeInEffect() != 0 && Graphics_D3D9_CreateSubBackBuffer() < 0) {
-        Graphics_D3D9_ReleaseDevice();
-        return -1;
-    }
+    // A sub back buffer refused here is made again by the present.
+    if (!Window_IsWindowed() && Graphics_GetFullScreenModeInEffect() != 0) Graphics_D3D9_CreateSubBackBuffer();
     b.DeviceSetUp = 1;
     GraphicsState.HardwareFlag = 1;
     return 0;
@@ -755,7 +758,6 @@ int Graphics_D3D9_CreateSubBackBuffer()
 
 int Graphics_D3D9_Present()
 {
-    if (!Direct3DDevice9_IsCreated()) return -1;
     if (!Window_PresentAllowed()) return 0;
     // Only a full screen shown at its own resolution is drawn straight into the back buffer.
     const GRAPHICS_SYSTEM_STATE& g = GraphicsState;
@@ -802,7 +804,9 @@ int Graphics_D3D9_RecreateDevice(int change, int width, int height, int depth, i
     }
     if (System_GetNoGraphicsFlag()) return 0;
     GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;
-    if (Graphics_D3D9_CreateDeviceObjects() < 0) return -1;
+    // Without a new device nothing is restored: the graphs and the application's restored callback would be
+    // told of a device that is not there. The failure shows in the log and in the -1 of later drawing.
+    if (Graphics_D3D9_CreateDeviceObjects() < 0) return 0;
     Graphics_D3D9_RecreateResources();
     Graphics_D3D9_StateCache_Restore();
     ForgetAppliedMatrices();
@@ -847,9 +851,9 @@ int Graphics_D3D9_TerminateDevice()
     Graphics_D3D9_ReleaseResources();
     Graphics_D3D9_FreeSysMemPools();
     int result = Graphics_D3D9_ReleaseDevice();
+    Graphics_D3D9_FreeBaseShaderArchives();
     Graphics_D3D9_FreeDefaultShaderArchive();
     Graphics_D3D9_FreeModelShaderArchive();
-    Graphics_D3D9_FreeBaseShaderArchives();
     return result;
 }
 

@@ -107,8 +107,6 @@ int Direct3DDevice9_TestCooperativeLevel();
     X(GetDepthStencilSurface, (IDirect3DSurface9 * *surface), (surface)) \
     X(GetDeviceCaps, (D3DCAPS9 * caps), (caps)) \
     X(GetMaterial, (D3DMATERIAL9 * material), (material)) \
-    X(GetRenderState, (D3DRENDERSTATETYPE state, DWORD * value), (state, value)) \
-    X(GetRenderTarget, (DWORD index, IDirect3DSurface9 * *surface), (index, surface)) \
     X(GetRenderTargetData, (IDirect3DSurface9 * target, IDirect3DSurface9 * system), (target, system)) \
     X(LightEnable, (DWORD index, BOOL enable), (index, enable)) \
     X(SetDepthStencilSurface, (IDirect3DSurface9 * surface), (surface)) \
@@ -270,6 +268,8 @@ struct GRAPHICS_D3D9_STATE {
     int DeviceSetUp;
     D3DCAPS9 Caps;
     D3DFORMAT DisplayFormat;
+    // Back buffer 0's format: the device's format tests are made against it.
+    D3DFORMAT BackBufferFormat;
     D3DFORMAT ZBufferFormat;
     // Depth formats for 16, 24 and 32 bits; the 32-bit slot stays unknown (24 bits serve it).
     D3DFORMAT DepthFormats[3];

@@ -13,7 +13,7 @@ namespace Harvo {
 
 namespace {
 
-const int D3D9_ADAPTER_MAX = 16;
+const int D3D9_ADAPTER_MAX = 32;
 
 struct D3D9_ADAPTER_LIST {
     int Built;
@@ -37,7 +37,8 @@ void ReadAdapters()
     AdapterList.Built = 1;
 }
 
-// 0 with the list read; -1 when Direct3D 9 cannot be loaded.
+// 0 with the list read, also when no Direct3D 9 object could be made for it (then it stays empty);
+// -1 when Direct3D 9 cannot be loaded.
 int BuildAdapterList()
 {
     if (AdapterList.Built) return 0;
@@ -47,11 +48,11 @@ int BuildAdapterList()
     }
     int loaded = D3D9DeviceState.Library == nullptr;
     if (loaded && Direct3D9_LoadDLL() < 0) return -1;
-    int result = Direct3D9_Create();
-    if (result == 0) ReadAdapters();
+    if (Direct3D9_Create() == 0) ReadAdapters();
     Direct3D9_Release();
     if (loaded) Direct3D9_FreeDLL();
-    return result < 0 ? -1 : 0;
+    AdapterList.Built = 1;
+    return 0;
 }
 
 int ValidAdapter(int index)

@@ -191,9 +191,11 @@ int Graphics_D3D9_SetUseBuiltinShaders(int flag)
     int off = flag ? 0 : 1;
     if (s.SwitchedOff == off) return 0;
     Graphics_D3D9_FlushVertexBatch(0);
+    Graphics_D3D9_EnsureSceneEnded();
     s.SwitchedOff = off;
     D3D9State.Draw.BlendDirty = 1;
     D3D9State.LastPrepareFlags = -1;
+    Graphics_D3D9_StateCache_RefreshAll();
     return 0;
 }
 

@@ -307,6 +307,7 @@ int ClearDrawTargetBody(const RECT* rect)
 {
     if (NoDevice()) return -1;
     Graphics_D3D9_FlushVertexBatch(0);
+    Graphics_D3D9_EnsureSceneEnded();
     const GRAPHICS_SYSTEM_STATE& g = GraphicsState;
     ClearRect(rect, D3DCLEAR_TARGET, D3DCOLOR_ARGB(g.ClearAlpha, g.ClearRed, g.ClearGreen, g.ClearBlue));
     // Apart: a target drawn without a depth buffer refuses a depth clear, which must not keep its colour.
@@ -318,6 +319,7 @@ int ClearDepthBufferBody(const RECT* rect)
 {
     if (NoDevice()) return -1;
     Graphics_D3D9_FlushVertexBatch(0);
+    Graphics_D3D9_EnsureSceneEnded();
     if (D3D9Backend.ZBuffer != nullptr) ClearRect(rect, D3DCLEAR_ZBUFFER, 0);
     return 0;
 }

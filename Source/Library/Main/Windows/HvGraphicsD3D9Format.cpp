@@ -182,10 +182,16 @@ const wchar_t* NameOf(D3DFORMAT format, int role)
     return L"D3DFMT_UNKNOWN";
 }
 
+bool AcceptedOn(D3DFORMAT adapterFormat, DWORD usage, D3DRESOURCETYPE resource, D3DFORMAT format)
+{
+    return Direct3D9_CheckDeviceFormat(Direct3D9_GetDeviceAdapter(), D3DDEVTYPE_HAL, adapterFormat, usage, resource,
+                                       format) == S_OK;
+}
+
+// The device's formats are tested against its back buffer's.
 bool Accepted(DWORD usage, D3DRESOURCETYPE resource, D3DFORMAT format)
 {
-    return Direct3D9_CheckDeviceFormat(Direct3D9_GetDeviceAdapter(), D3DDEVTYPE_HAL, D3D9Backend.DisplayFormat, usage,
-                                       resource, format) == S_OK;
+    return AcceptedOn(D3D9Backend.BackBufferFormat, usage, resource, format);
 }
 
 D3DFORMAT FirstAccepted(const FORMAT_ROLE& row)
@@ -237,10 +243,10 @@ void Copy(int role, int from)
 
 bool DepthAccepted(D3DFORMAT format)
 {
-    const D3DFORMAT display = D3D9Backend.DisplayFormat;
+    const D3DFORMAT back = D3D9Backend.BackBufferFormat;
     UINT adapter = Direct3D9_GetDeviceAdapter();
     return Accepted(D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, format) &&
-           Direct3D9_CheckDepthStencilMatch(adapter, D3DDEVTYPE_HAL, display, display, format) == S_OK;
+           Direct3D9_CheckDepthStencilMatch(adapter, D3DDEVTYPE_HAL, back, back, format) == S_OK;
 }
 
 // The first candidate the device takes as depth, else the fall-back.
@@ -266,7 +272,7 @@ bool Graphics_D3D9_ChooseTextureFormats()
     Copy(17, 9);
     Copy(18, 9);
     for (FORMAT_ROLE row : ChannelRoles) {
-        if (row.Role == 35 && D3D9Backend.DisplayFormat == D3DFMT_R5G6B5) {
+        if (row.Role == 35 && D3D9Backend.BackBufferFormat == D3DFMT_R5G6B5) {
             row.Candidates[0] = D3DFMT_R5G6B5;
             row.Candidates[1] = D3DFMT_X1R5G5B5;
         }
@@ -299,7 +305,9 @@ D3DFORMAT Graphics_D3D9_UserScreenFormat(int number)
     };
     const USER_SCREEN_ROW& row = Rows[number >= 0 && number < 5 ? number : 4];
     for (D3DFORMAT candidate : row.Candidates) {
-        if (candidate != D3DFMT_UNKNOWN && Accepted(0, D3DRTYPE_TEXTURE, candidate)) return candidate;
+        if (candidate != D3DFMT_UNKNOWN && AcceptedOn(D3D9Backend.DisplayFormat, 0, D3DRTYPE_TEXTURE, candidate)) {
+            return candidate;
+        }
     }
     return Graphics_D3D9_FormatOfRole(row.FallbackRole);
 }

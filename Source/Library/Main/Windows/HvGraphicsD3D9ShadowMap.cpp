@@ -145,7 +145,8 @@ int SetUseShadowMapBody(int, SHADOW_MAP_HANDLE*)
     return 0;
 }
 
-// The draw-target switch has bound the map's surface and depth surface; its texture leaves the stages.
+// The draw-target switch has bound the map's surface and depth surface; its texture leaves the stages. The
+// core clears the map after this.
 int BeginShadowMapDrawBody(SHADOW_MAP_HANDLE* shadowMap)
 {
     if (!Direct3DDevice9_IsCreated()) return -1;
@@ -153,9 +154,6 @@ int BeginShadowMapDrawBody(SHADOW_MAP_HANDLE* shadowMap)
     IDirect3DTexture9* texture = ObjectOf<IDirect3DTexture9>(shadowMap, SHADOW_MAP_D3D9_TEXTURE);
     for (DWORD i = 0; i < D3D9_STAGE_COUNT; i++) {
         if (texture != nullptr && D3D9State.Textures[i] == texture) Graphics_D3D9_StateCache_SetTexture(i, nullptr);
-    }
-    if (D3D9State.Targets[0] == ObjectOf<IDirect3DSurface9>(shadowMap, SHADOW_MAP_D3D9_SURFACE)) {
-        Direct3DDevice9_Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     }
     Graphics_D3D9_InvalidatePrepare();
     return 0;

@@ -80,7 +80,9 @@ struct D3D9_FIXED_FUNCTION {
     uint8_t LightEnabled[D3D9_LIGHT_COUNT];
     D3DLIGHT9 Lights[D3D9_LIGHT_COUNT];
     D3DMATERIAL9 Material;
+    // The model renderer's four material parameters, and those the registers last got with the material.
     float MaterialExtra[4];
+    float MaterialExtraSent[4];
     int MaterialKnown;
     // Vertex float 43: x the diffuse, y the specular colour taken from the vertex.
     float ColorSource[4];

@@ -6,13 +6,14 @@
 // drawing goes out before a state change.
 // Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9BaseShader,
 // HvGraphicsD3D9Draw, HvGraphicsD3D9ShaderConstant, HvGraphicsD3D9Texture,
-// HvGraphicsD3D9Transform, ../HvGraphicsBuiltinTexture, ../HvGraphicsGraph;
+// HvGraphicsD3D9Transform, ../HvGraphicsBuiltinTexture, ../HvGraphicsGraph, ../HvModelRender;
 // reads the records of ../HvGraphicsState.
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D9Shader.h"
 #include "../HvGraphicsGraph.h"
 #include "../HvLog.h"
+#include "../HvModel.h"
 #include "HvGraphicsD3D9.h"
 
 #include <cstring>
@@ -157,6 +158,14 @@ IDirect3DDevice9* Device()
 bool Force()
 {
     return D3D9State.ForceResend != 0;
+}
+
+// A state change first draws what waits under the old state: the vertex batch, then a model waiting in the
+// instanced batch.
+void DrawPending()
+{
+    Graphics_D3D9_FlushVertexBatch(0);
+    MV1_FlushInstancedDraw();
 }
 
 // Sends the stage's value unless the cache holds it already.
@@ -417,7 +426,7 @@ int Graphics_D3D9_StateCache_SetRenderState(D3DRENDERSTATETYPE state, DWORD valu
     D3D9_STATE_CACHE& s = D3D9State;
     if (state < 0 || state >= D3D9_RENDER_STATE_COUNT) return -1;
     if (!Changed(s.RenderStates[state], s.RenderStateKnown[state], value)) return 0;
-    Graphics_D3D9_FlushVertexBatch(0);
+    DrawPending();
     Device()->SetRenderState(state, value);
     // The blend record's alpha variant follows the depth test.
     if (state == D3DRS_ZENABLE) s.Draw.BlendDirty = 1;
@@ -429,7 +438,7 @@ int Graphics_D3D9_StateCache_SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE 
     D3D9_STATE_CACHE& s = D3D9State;
     if (sampler >= D3D9_SAMPLER_COUNT || type < 0 || type >= D3D9_SAMPLER_STATE_COUNT) return -1;
     if (!Changed(s.SamplerStates[sampler][type], s.SamplerStateKnown[sampler][type], value)) return 0;
-    Graphics_D3D9_FlushVertexBatch(0);
+    DrawPending();
     Device()->SetSamplerState(sampler, type, value);
     return 0;
 }
@@ -439,7 +448,7 @@ int Graphics_D3D9_StateCache_SetSamplingFilters(DWORD sampler, int mode)
     // Levels are chosen by the nearest level, else blended between the two nearest.
     static const DWORD filters[3][3] = {{D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_POINT},
                                         {D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_LINEAR},
-                                        {D3DTEXF_ANISOTROPIC, D3DTEXF_ANISOTROPIC, D3DTEXF_LINEAR}};
+                                        {D3DTEXF_LINEAR, D3DTEXF_ANISOTROPIC, D3DTEXF_LINEAR}};
     if (mode < 0 || mode > 2) return -1;
     Graphics_D3D9_StateCache_SetSamplerState(sampler, D3DSAMP_MAGFILTER, filters[mode][0]);
     Graphics_D3D9_StateCache_SetSamplerState(sampler, D3DSAMP_MINFILTER, filters[mode][1]);
@@ -452,7 +461,7 @@ int Graphics_D3D9_StateCache_SetTextureStageState(DWORD stage, D3DTEXTURESTAGEST
     D3D9_STATE_CACHE& s = D3D9State;
     if (stage >= D3D9_STAGE_COUNT || type < 0 || type >= D3D9_STAGE_STATE_COUNT) return -1;
     if (!Changed(s.StageStates[stage][type], s.StageStateKnown[stage][type], value)) return 0;
-    Graphics_D3D9_FlushVertexBatch(0);
+    DrawPending();
     Device()->SetTextureStageState(stage, type, value);
     return 0;
 }
@@ -462,7 +471,7 @@ int Graphics_D3D9_StateCache_SetTexture(DWORD stage, IDirect3DBaseTexture9* text
     D3D9_STATE_CACHE& s = D3D9State;
     if (stage >= D3D9_STAGE_COUNT) return -1;
     if (s.Textures[stage] == texture && !Force()) return 0;
-    Graphics_D3D9_FlushVertexBatch(0);
+    DrawPending();
     s.Textures[stage] = texture;
     Device()->SetTexture(stage, texture);
     return 0;
@@ -477,10 +486,11 @@ int Graphics_D3D9_StateCache_ResetTexCoordIndices()
     return 0;
 }
 
+// Sent every time; only a change draws the waiting batch first.
 int Graphics_D3D9_StateCache_SetFVF(DWORD fvf)
 {
-    if (D3D9State.FVF == fvf && D3D9State.VertexDeclaration == nullptr && !Force()) return 0;
-    Graphics_D3D9_FlushVertexBatch(0);
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    if (D3D9State.FVF != fvf || D3D9State.VertexDeclaration != nullptr || Force()) Graphics_D3D9_FlushVertexBatch(0);
     D3D9State.FVF = fvf;
     D3D9State.VertexDeclaration = nullptr;
     Device()->SetFVF(fvf);
@@ -537,7 +547,7 @@ int Graphics_D3D9_StateCache_SetRenderTarget(int index, IDirect3DSurface9* surfa
     // The device refuses a null target 0.
     if (index == 0 && surface == nullptr) return -1;
     if (s.Targets[index] == surface && !Force()) return 0;
-    Graphics_D3D9_FlushVertexBatch(0);
+    DrawPending();
     if (Device()->SetRenderTarget(index, surface) != S_OK) return -1;
     s.Targets[index] = surface;
     if (index != 0) return 0;
@@ -566,7 +576,7 @@ int Graphics_D3D9_StateCache_SetViewport(const D3DVIEWPORT9* viewport)
     const D3DVIEWPORT9& v = s.Viewport;
     bool same = v.X == viewport->X && v.Y == viewport->Y && v.Width == viewport->Width && v.Height == viewport->Height;
     if (same && !Force()) return 0;
-    if (!Force()) Graphics_D3D9_FlushVertexBatch(0);
+    if (!Force()) DrawPending();
     Graphics_D3D9_EnsureSceneEnded();
     HRESULT result = Device()->SetViewport(viewport);
     if (result != S_OK) {
@@ -581,7 +591,7 @@ int Graphics_D3D9_StateCache_SetScissorRect(const RECT* rect)
 {
     D3D9_STATE_CACHE& s = D3D9State;
     if (std::memcmp(&s.Scissor, rect, sizeof(*rect)) == 0 && !Force()) return 0;
-    Graphics_D3D9_FlushVertexBatch(0);
+    DrawPending();
     Graphics_D3D9_EnsureSceneEnded();
     s.Scissor = *rect;
     Device()->SetScissorRect(rect);
@@ -596,7 +606,7 @@ int Graphics_D3D9_StateCache_SetTransform(int index, const D3DMATRIX* matrix)
     if (s.TransformKnown[index] && std::memcmp(&s.Transforms[index], matrix, sizeof(*matrix)) == 0 && !Force()) {
         return 0;
     }
-    Graphics_D3D9_FlushVertexBatch(0);
+    DrawPending();
     s.Transforms[index] = *matrix;
     s.TransformKnown[index] = 1;
     Device()->SetTransform(kinds[index], matrix);
@@ -1010,7 +1020,7 @@ int Graphics_D3D9_StateCache_SetVertexShader(IDirect3DVertexShader9* shader, int
         s.VertexShaderIsBase2D = flag;
         return 0;
     }
-    Graphics_D3D9_FlushVertexBatch(0);
+    DrawPending();
     Direct3DDevice9_SetVertexShader(shader);
     s.VertexShader = shader;
     s.VertexShaderIsBase2D = flag;
@@ -1025,7 +1035,7 @@ int Graphics_D3D9_StateCache_SetPixelShader(IDirect3DPixelShader9* shader, int f
         s.PixelShaderIsBase2D = flag;
         return 0;
     }
-    Graphics_D3D9_FlushVertexBatch(0);
+    DrawPending();
     Direct3DDevice9_SetPixelShader(shader);
     s.PixelShader = shader;
     s.PixelShaderIsBase2D = flag;
@@ -1037,7 +1047,7 @@ int Graphics_D3D9_StateCache_SetVertexDeclaration(IDirect3DVertexDeclaration9* d
     D3D9_STATE_CACHE& s = D3D9State;
     if (!Direct3DDevice9_IsCreated()) return -1;
     if (s.VertexDeclaration != declaration || Force()) {
-        Graphics_D3D9_FlushVertexBatch(0);
+        DrawPending();
         Direct3DDevice9_SetVertexDeclaration(declaration);
         s.VertexDeclaration = declaration;
     }
@@ -1063,7 +1073,7 @@ int Graphics_D3D9_StateCache_ClearPixelShader(int keep)
 
 int Graphics_D3D9_StateCache_SetBlendInfo(const D3D9_BLEND_INFO* record, int keepStageOps)
 {
-    Graphics_D3D9_FlushVertexBatch(0);
+    DrawPending();
     int result = Graphics_D3D9_StateCache_ApplyBlendInfo(record, keepStageOps);
     // The draw settings' record goes again at the next draw.
     D3D9State.Draw.BlendDirty = 1;

@@ -105,10 +105,19 @@ bool Covers(IDirect3DSurface9* depth, UINT width, UINT height)
     return SurfaceSize(depth, &w, &h) && w >= width && h >= height;
 }
 
+// The depth graph's depth surface when the graph is at least the given size, else none. Its surface has
+// its texture's size, so it then covers a target's texture too.
+IDirect3DSurface9* DepthGraphCovering(int width, int height)
+{
+    const GRAPH_HANDLE* graph = Graphics_GetGraphRecord(GraphicsDrawState.DepthBufferGraph, 0);
+    IDirect3DSurface9* depth = DepthOf(graph);
+    return depth != nullptr && graph->Width >= width && graph->Height >= height ? depth : nullptr;
+}
+
 // The depth buffer of the draw target: a shadow map's own; the main one under the mask screen; for a
-// graph the depth graph's when it covers the graph, else the graph's own, else the main one when it
-// covers the graph, else none; for the screen the depth graph's when it covers the draw target, else the
-// main one.
+// graph the depth graph's when it is at least the graph's size, else the graph's own, else the main one
+// when it covers the graph, else none; for the screen the depth graph's when it is at least the draw
+// target's size, else the main one.
 IDirect3DSurface9* ChooseDepth()
 {
     const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
@@ -118,18 +127,16 @@ IDirect3DSurface9* ChooseDepth()
         return shadowMap != nullptr ? Graphics_D3D9_ShadowMapDepth(shadowMap) : main;
     }
     if (Mask_D3D9_ActiveSurface() != nullptr) return main;
-    IDirect3DSurface9* chosen = DepthOf(Graphics_GetGraphRecord(d.DepthBufferGraph, 0));
     const GRAPH_HANDLE* target = Graphics_GetGraphRecord(d.RenderTargets[0], 0);
     GRAPH_TEXTURE_D3D9* t = Graphics_D3D9_FirstTileObjects(target);
     if (t == nullptr) {
-        return Covers(chosen, static_cast<UINT>(d.DrawTargetWidth), static_cast<UINT>(d.DrawTargetHeight)) ? chosen
-                                                                                                           : main;
+        IDirect3DSurface9* chosen = DepthGraphCovering(d.DrawTargetWidth, d.DrawTargetHeight);
+        return chosen != nullptr ? chosen : main;
     }
-    const GRAPH_TEXTURE_TILE& tile = target->SharedImage->Tiles[0];
-    UINT width = static_cast<UINT>(tile.TextureWidth), height = static_cast<UINT>(tile.TextureHeight);
-    if (Covers(chosen, width, height)) return chosen;
+    IDirect3DSurface9* chosen = DepthGraphCovering(target->Width, target->Height);
+    if (chosen != nullptr) return chosen;
     if (t->Depth != nullptr) return t->Depth;
-    return Covers(main, width, height) ? main : nullptr;
+    return Covers(main, static_cast<UINT>(target->Width), static_cast<UINT>(target->Height)) ? main : nullptr;
 }
 
 int SetupDrawTargetDepthBufferBody()

@@ -10,8 +10,7 @@
 // Owns D3D9_FORMAT_TABLE D3D9Formats (the pixel layout of each format).
 // Calls: ../HvASyncLoad, ../HvBaseImage, ../HvBaseImageConvert,
 // ../HvBaseImageCopy, ../HvBaseImageMip, ../HvGraphicsGraph,
-// ../HvGraphicsGraphCopy, ../HvGraphicsGraphFormat, ../HvGraphicsPixel,
-// ../HvGraphicsScreen, ../HvMask,
+// ../HvGraphicsGraphCopy, ../HvGraphicsGraphFormat, ../HvGraphicsPixel, ../HvGraphicsScreen, ../HvMask,
 // ../HvModelBase, ../HvModelRender, ../HvUseCLibOggTheora, HvD3D9Wrap,
 // HvGraphicsD3D9, HvGraphicsD3D9Draw, HvGraphicsD3D9Draw3D,
 // HvGraphicsD3D9Format, HvGraphicsD3D9Model, HvGraphicsD3D9Pool,
@@ -712,25 +711,27 @@ int FillGraphBody(GRAPH_HANDLE* graph, int r, int g, int b, int a, int)
     if (!image->Format.RenderTarget) return 2;
     Graphics_D3D9_FlushVertexBatch(0);
     MV1_FlushInstancedDraw();
+    Graphics_D3D9_EnsureSceneEnded();
     auto clamp = [](int v) { return static_cast<DWORD>(v < 0 ? 0 : v > 255 ? 255 : v); };
     D3DCOLOR colour = D3DCOLOR_ARGB(clamp(a), clamp(r), clamp(g), clamp(b));
-    for (int i = 0; i < image->TileCount; i++) {
-        GRAPH_TEXTURE_D3D9* t = TileTexture(&image->Tiles[i]);
-        for (int f = 0; f < FaceCount(image); f++) {
-            IDirect3DSurface9* surface = TileSurface(t, f, 0);
-            if (surface == nullptr) continue;
-            Direct3DDevice9_ColorFill(surface, nullptr, colour);
+    for (int i = 0; i < graph->DrawInfoCount; i++) {
+        const GRAPH_DRAW_INFO& piece = graph->DrawInfo[i];
+        GRAPH_TEXTURE_D3D9* t = TileTexture(piece.Tile);
+        const RECT area = {piece.SrcX, piece.SrcY, piece.SrcX + piece.Width, piece.SrcY + piece.Height};
+        IDirect3DSurface9* surface = TileSurface(t, 0, 0);
+        if (surface != nullptr) {
+            Direct3DDevice9_ColorFill(surface, &area, colour);
             Direct3D9Object_Release(surface);
         }
         // Drawing goes on in the multisampled surface, whose resolve would bring the old picture back.
-        if (t != nullptr && t->MultiSample != nullptr) Direct3DDevice9_ColorFill(t->MultiSample, nullptr, colour);
+        if (t != nullptr && t->MultiSample != nullptr) Direct3DDevice9_ColorFill(t->MultiSample, &area, colour);
     }
     return 0;
 }
 
 const COLOR_FORMAT_DESC* GetScreenColorFormatBody()
 {
-    return FormatDescription(D3D9Backend.DisplayFormat);
+    return FormatDescription(D3D9Backend.BackBufferFormat);
 }
 
 // The format the screen's colour depth asks for.

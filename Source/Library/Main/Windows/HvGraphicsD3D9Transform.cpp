@@ -122,13 +122,14 @@ void RefreshAmbientConstants()
 }
 
 // Registers 1 and 2 of a light block: view-space position and direction.
-void LightPlacement(const D3DLIGHT9& light, float (*out)[4])
+// The position goes by the core's view matrix; the direction is turned by the given one, which the model
+// renderer sets with other matrices in between.
+void LightPlacement(const D3DLIGHT9& light, const MAT4& turn, float (*out)[4])
 {
-    const MAT4& view = TransformState.ViewMatrix;
     const VEC3 position = {light.Position.x, light.Position.y, light.Position.z};
     const VEC3 direction = {light.Direction.x, light.Direction.y, light.Direction.z};
-    VEC3 p = Transform(position, view, 1.0f);
-    VEC3 d = Transform(direction, view, 0.0f);
+    VEC3 p = Transform(position, TransformState.ViewMatrix, 1.0f);
+    VEC3 d = Transform(direction, turn, 0.0f);
     const float rows[2][4] = {{p.x, p.y, p.z, 1.0f}, {d.x, d.y, d.z, 0.0f}};
     std::memcpy(out, rows, sizeof(rows));
 }
@@ -149,7 +150,7 @@ void WriteLightBlock(int index)
 {
     const D3DLIGHT9& l = Fixed().Lights[index];
     float block[LIGHT_BLOCK][4];
-    LightPlacement(l, block);
+    LightPlacement(l, TransformState.ViewMatrix, block);
     const D3DCOLORVALUE* colors[3] = {&l.Diffuse, &l.Specular, &l.Ambient};
     for (int c = 0; c < 3; c++) {
         const float row[4] = {colors[c]->r, colors[c]->g, colors[c]->b, colors[c]->a};
@@ -391,11 +392,13 @@ int Graphics_D3D9_StateCache_SetMaterial(const D3DMATERIAL9* material)
 {
     D3D9_FIXED_FUNCTION& f = Fixed();
     if (NoDevice() || material == nullptr) return 0;
-    if (f.MaterialKnown && std::memcmp(&f.Material, material, sizeof(*material)) == 0 && !D3D9State.ForceResend) {
+    if (f.MaterialKnown && std::memcmp(&f.Material, material, sizeof(*material)) == 0 &&
+        std::memcmp(f.MaterialExtraSent, f.MaterialExtra, sizeof(f.MaterialExtra)) == 0 && !D3D9State.ForceResend) {
         return 0;
     }
     Graphics_D3D9_FlushVertexBatch(0);
     f.Material = *material;
+    std::memcpy(f.MaterialExtraSent, f.MaterialExtra, sizeof(f.MaterialExtra));
     f.MaterialKnown = 1;
     const D3DMATERIAL9& m = *material;
     const float registers[3][4] = {{m.Diffuse.r, m.Diffuse.g, m.Diffuse.b, m.Diffuse.a},
@@ -450,10 +453,12 @@ int Graphics_D3D9_StateCache_SetViewMatrix(const D3DMATRIX& matrix)
     if (NoDevice()) return 0;
     Graphics_D3D9_StateCache_SetTransform(1, &matrix);
     SetTransposed(VS_VIEW, matrix);
+    MAT4 turn;
+    std::memcpy(&turn, &matrix, sizeof(turn));
     // The lights follow the view: their shader positions and directions are in view space.
     for (int i = 0; i < D3D9_SHADER_LIGHT_COUNT; i++) {
         float placement[2][4];
-        LightPlacement(Fixed().Lights[i], placement);
+        LightPlacement(Fixed().Lights[i], turn, placement);
         if (i < VS_LIGHT_LIMIT) SetFloats(D3D9_CONSTANT_VERTEX_FLOAT, VS_LIGHTS + LIGHT_BLOCK * i, placement[0], 2);
         SetFloats(D3D9_CONSTANT_PIXEL_FLOAT, PS_LIGHTS + LIGHT_BLOCK * i, placement[0], 2);
         WriteTowardsLight(i, placement[1]);

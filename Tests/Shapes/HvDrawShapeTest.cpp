@@ -9,6 +9,7 @@
 #include "../../Source/Library/Public/HarvoShapesAA.h"
 #include "HvGraphicsD3D11Shape.h"
 #include "HvGraphicsDispatch.h"
+#include "HvGraphicsPlatform.h"
 #include "HvTestGraphs.h"
 
 using namespace Harvo;
@@ -555,7 +556,9 @@ TEST_F(Shapes, BadInputIsRefusedAndDrawsNothing)
     EXPECT_EQ(RenderCircle(100, 100, -1, WHITE, 1, 1), 0);
     EXPECT_EQ(RenderOval(100, 100, 0, 10, WHITE, 1, 1), 0);
     // A thickness of 0 or below takes the thick outline, whose ring from r - t / 2 (one more for
-    // an even t) to r + t / 2 has no width: nothing, the fill flag ignored.
+    // an even t) to r + t / 2 has no width: nothing, the fill flag ignored. Direct3D 9 refuses a ring
+    // of one pixel or less.
+    const int ringResult = GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9 ? -1 : 0;
     const int emptyRings[] = {
         RenderCircle(100, 100, 20, WHITE, 1, 0),
         RenderCircle(100, 100, 20, WHITE, 0, -1),
@@ -565,7 +568,7 @@ TEST_F(Shapes, BadInputIsRefusedAndDrawsNothing)
         Graphics_Platform_DrawOvalThick(100, 100, 20, 10, static_cast<int>(WHITE), 0),
     };
     for (size_t i = 0; i < sizeof(emptyRings) / sizeof(emptyRings[0]); i++) {
-        EXPECT_EQ(emptyRings[i], 0) << "empty ring " << i;
+        EXPECT_EQ(emptyRings[i], ringResult) << "empty ring " << i;
     }
     EXPECT_TRUE(LitPixels().empty());
 }

@@ -136,8 +136,10 @@ int Graphics_D3D9_DrawCircle(int x, int y, int r, int color, int fill, int evenW
     return SHAPE_EMIT_BODIES<D3D9_SHAPE_SINK>::Circle(x, y, r, color, fill, evenWidth, evenHeight);
 }
 
+// A ring of one pixel or less is the plain shape's to draw: refused here.
 int Graphics_D3D9_DrawThickCircle(int x, int y, int r, int color, int thickness)
 {
+    if (thickness <= 1) return -1;
     return SHAPE_EMIT_BODIES<D3D9_SHAPE_SINK>::CircleThick(x, y, r, color, thickness);
 }
 
@@ -148,6 +150,7 @@ int Graphics_D3D9_DrawOval(int x, int y, int rx, int ry, int color, int fill, in
 
 int Graphics_D3D9_DrawOvalThick(int x, int y, int rx, int ry, int color, int thickness)
 {
+    if (thickness <= 1) return -1;
     return SHAPE_EMIT_BODIES<D3D9_SHAPE_SINK>::OvalThick(x, y, rx, ry, color, thickness);
 }
 

@@ -835,6 +835,33 @@ TEST_F(D3D9Device, ListItemsKeepTheirColourOnASixteenBitScreen)
     }
 }
 
+// Circles, ovals and rings are drawn at once after what waits in the batch, a call for up to 1,000 rows; the
+// batch is empty after them.
+TEST_F(D3D9Device, RoundShapesAreDrawnAtOnceAfterTheWaitingBatch)
+{
+    const unsigned white = MakeColorCode(255, 255, 255);
+    struct CASE {
+        const char* Name;
+        std::function<int()> Draw;
+    };
+    const CASE cases[] = {
+        {"filled circle", [&] { return RenderCircle(100, 100, 30, white, TRUE, 1); }},
+        {"circle", [&] { return RenderCircle(100, 100, 30, white, FALSE, 1); }},
+        {"ring", [&] { return RenderCircle(100, 100, 30, white, FALSE, 5); }},
+        {"filled oval", [&] { return RenderOval(100, 100, 40, 20, white, TRUE, 1); }},
+        {"oval ring", [&] { return RenderOval(100, 100, 40, 20, white, FALSE, 4); }},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(RenderBox(0, 0, 10, 10, white, 1), 0);
+        const int calls = GraphicsState.DrawCallCount;
+        ASSERT_EQ(c.Draw(), 0);
+        EXPECT_EQ(GraphicsState.DrawCallCount, calls + 2) << "the box, then the shape";
+        EXPECT_EQ(Graphics_D3D9_FlushVertexBatch(0), 0);
+        EXPECT_EQ(GraphicsState.DrawCallCount, calls + 2) << "nothing waits";
+    }
+}
+
 // A ring of one pixel or less is refused: the plain circle draws a one-pixel outline.
 TEST_F(D3D9Device, ARingOfOnePixelOrLessIsRefused)
 {

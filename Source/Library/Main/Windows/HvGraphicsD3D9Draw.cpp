@@ -136,11 +136,9 @@ D3DCOLOR Graphics_D3D9_UserColor(int color)
     return ScaleColor(color, Graphics_D3D9_GetDiffuseColor());
 }
 
-bool Graphics_D3D9_AppendRect(int left, int top, int right, int bottom, D3DCOLOR color)
+// On integer coordinates, pixel centres: the rasteriser's top-left rule keeps the first row and column.
+void Graphics_D3D9_WriteRect(D3D9_VERTEX_2D* out, int left, int top, int right, int bottom, D3DCOLOR color)
 {
-    auto* out = static_cast<D3D9_VERTEX_2D*>(Graphics_D3D9_Batch_Reserve(D3D9_FVF_2D, D3DPT_TRIANGLELIST, 6));
-    if (out == nullptr) return false;
-    // On integer coordinates, pixel centres: the rasteriser's top-left rule keeps the first row and column.
     float l = static_cast<float>(left), t = static_cast<float>(top), r = static_cast<float>(right),
           b = static_cast<float>(bottom);
     out[0] = Vertex(l, t, color);
@@ -149,6 +147,13 @@ bool Graphics_D3D9_AppendRect(int left, int top, int right, int bottom, D3DCOLOR
     out[3] = Vertex(r, b, color);
     out[4] = Vertex(l, b, color);
     out[5] = Vertex(r, t, color);
+}
+
+bool Graphics_D3D9_AppendRect(int left, int top, int right, int bottom, D3DCOLOR color)
+{
+    auto* out = static_cast<D3D9_VERTEX_2D*>(Graphics_D3D9_Batch_Reserve(D3D9_FVF_2D, D3DPT_TRIANGLELIST, 6));
+    if (out == nullptr) return false;
+    Graphics_D3D9_WriteRect(out, left, top, right, bottom, color);
     Graphics_D3D9_Batch_Advance(6);
     return true;
 }

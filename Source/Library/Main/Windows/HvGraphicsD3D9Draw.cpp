@@ -58,6 +58,8 @@ struct D3D9_VERTEX_BATCH {
 };
 
 D3D9_VERTEX_BATCH Batch;
+// Set while the device set-up brings the state cache to its defaults.
+bool SettingUpState = false;
 
 bool NoDevice()
 {
@@ -451,7 +453,10 @@ int InitDeviceStateBody()
     d = D3D9_DRAW_SETTINGS{};
     d.BrightRed = d.BrightGreen = d.BrightBlue = 255;
     d.AlphaTestMode = -1;
-    if (Graphics_D3D9_StateCache_Initialize() < 0) return -1;
+    SettingUpState = true;
+    int initialized = Graphics_D3D9_StateCache_Initialize();
+    SettingUpState = false;
+    if (initialized < 0) return -1;
     // The batch is left a point list holding one point at the origin; the start-up clear covers it.
     auto* point = static_cast<D3D9_VERTEX_2D*>(Graphics_D3D9_Batch_Reserve(D3D9_FVF_2D, D3DPT_POINTLIST, 1));
     if (point != nullptr) {
@@ -682,8 +687,9 @@ void Prepare(IDirect3DTexture9* texture, int alphaChannel, int alphaTest, int fl
 {
     D3D9_DRAW_SETTINGS& d = D3D9State.Draw;
     // A model waiting in its instanced batch is drawn before what follows it, and before the device
-    // state is set for that: the model sets its own.
-    MV1_FlushInstancedDraw();
+    // state is set for that: the model sets its own. The device set-up prepares too, before the model's
+    // device objects are back.
+    if (!SettingUpState) MV1_FlushInstancedDraw();
     // The geometry settings follow the draw state: prepared again after any change of it.
     if (flags != D3D9State.LastPrepareFlags || DrawStateDirty) {
         Graphics_D3D9_PrepareGeometry(flags);

@@ -39,6 +39,7 @@ const UINT SegmentBytes = (4 << 20) + 256;
 const UINT BufferBytes = SegmentCount * SegmentBytes;
 // Tries, 1 ms apart, before a segment's query is given up and the buffer discarded.
 const int SegmentWaitTries = 2000;
+const float EdgeOffset = -0.5f;
 
 // A dynamic vertex buffer takes each batch, in the ring segment being written.
 struct D3D9_VERTEX_BATCH {
@@ -138,11 +139,11 @@ D3DCOLOR Graphics_D3D9_UserColor(int color)
     return ScaleColor(color, Graphics_D3D9_GetDiffuseColor());
 }
 
-// On integer coordinates, pixel centres: the rasteriser's top-left rule keeps the first row and column.
+// Pixel centres sit on integer coordinates: a box edge lies half a pixel before them, so that a
+// multisampled target has its edge pixels whole, not cut through their centres.
 void Graphics_D3D9_WriteRect(D3D9_VERTEX_2D* out, int left, int top, int right, int bottom, D3DCOLOR color)
 {
-    float l = static_cast<float>(left), t = static_cast<float>(top), r = static_cast<float>(right),
-          b = static_cast<float>(bottom);
+    float l = left + EdgeOffset, t = top + EdgeOffset, r = right + EdgeOffset, b = bottom + EdgeOffset;
     out[0] = Vertex(l, t, color);
     out[1] = Vertex(r, t, color);
     out[2] = Vertex(l, b, color);

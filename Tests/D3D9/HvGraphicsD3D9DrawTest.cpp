@@ -206,10 +206,11 @@ TEST_F(D3D9Device, AnotherGraphOfTheSameKindOnlyBindsItsTexture)
     for (int graph : {first, second, half}) DisposeGraph(graph);
 }
 
-// Batches of over half a ring segment each, of boxes (20-byte vertices) and
-// of a graph drawn over itself (28-byte vertices): the dynamic buffer goes
-// round its ring more than once, each batch starting on a whole vertex of
-// its own format; every box and graph pixel lands where and as drawn.
+// Runs of over half a ring segment between flushes, of boxes (20-byte
+// vertices) and of a graph drawn over itself (28-byte vertices), in many
+// batches each: the dynamic buffer goes round its ring more than once, each
+// batch starting on a whole vertex of its own format; every box and graph
+// pixel lands where and as drawn.
 TEST_F(D3D9Device, BatchesGoingRoundTheVertexRingDrawWhatTheyHold)
 {
     const int batches = 9, columns = 125, rows = 140, boxes = columns * rows, copies = 12500;

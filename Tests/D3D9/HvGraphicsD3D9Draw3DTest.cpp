@@ -10,6 +10,8 @@
 #include "HvTestCamera.h"
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -371,4 +373,53 @@ TEST_F(D3D9Scene, AnUnchangedShadowSwitchKeepsTheBatch)
     EXPECT_EQ(GraphicsState.DrawCallCount, before) << "the same switch again";
     EXPECT_EQ(Graphics_Platform_SetLightingShaderFlag(0), 0);
     EXPECT_EQ(GraphicsState.DrawCallCount, before + 1) << "a changed switch draws the box first";
+}
+
+// Every indexed body hands a run of no whole primitive on to the device and counts the call; an index past
+// the vertices, which the device would read beyond the array for, and a type outside 1-6 are refused.
+TEST_F(D3D9Scene, IndexedDrawsCountARunOfNoPrimitiveAndRefuseStrayIndices)
+{
+    VERTEX2D flat[4] = {};
+    VERTEX_3D plain[4] = {};
+    VERTEX3D lit[4] = {};
+    for (int i = 0; i < 4; i++) {
+        flat[i].X = 10.0f + i * 5;
+        flat[i].Rhw = 1.0f;
+        plain[i].Position = At(10.0f + i * 5, 10.0f);
+        static_cast<VERTEX_3D_NORMAL&>(lit[i]) = LitVertex(At(10.0f + i * 5, 10.0f), VEC3{0, 0, -1});
+    }
+    const int vb = MakeVertexBuffer(4, 0), ib = MakeIndexBuffer(4, 0);
+    ASSERT_GE(vb, 0);
+    ASSERT_GE(ib, 0);
+    ASSERT_EQ(WriteVertexBufferData(0, lit, 4, vb), 0);
+    struct CASE {
+        const char* Name;
+        std::function<int(const uint16_t*, int, int)> Draw;
+    };
+    const CASE cases[] = {
+        {"2D", [&](const uint16_t* i, int n, int type) {
+             return Graphics_Platform_DrawIndexedPrimitive2D(flat, 4, i, n, type, nullptr, 0);
+         }},
+        {"3D", [&](const uint16_t* i, int n, int type) {
+             return Graphics_Platform_DrawIndexedPrimitive3DSimple(plain, 4, i, n, type, nullptr, 0);
+         }},
+        {"lit", [&](const uint16_t* i, int n, int type) {
+             return Graphics_Platform_DrawIndexedPrimitive3D(lit, 4, i, n, type, nullptr, 0);
+         }},
+        {"buffers", [&](const uint16_t* i, int n, int type) {
+             if (WriteIndexBufferData(0, i, n, ib) != 0) return -2;
+             return RenderIndexedVertexBufferRange(vb, ib, type, 0, 0, 4, 0, n, NO_GRAPH, 0);
+         }},
+    };
+    const uint16_t two[2] = {0, 1}, stray[3] = {0, 1, 4}, three[3] = {0, 1, 2};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int calls = GraphicsState.DrawCallCount;
+        EXPECT_EQ(c.Draw(two, 2, PRIMITIVE_TRIANGLE_STRIP), 0);
+        EXPECT_EQ(GraphicsState.DrawCallCount, calls + 1) << "a strip of two indices is still a call";
+        if (std::string(c.Name) != "buffers") EXPECT_EQ(c.Draw(stray, 3, PRIMITIVE_TRIANGLE_LIST), -1);
+        for (int type : {0, 7}) EXPECT_EQ(c.Draw(three, 3, type), -1) << type;
+    }
+    EXPECT_EQ(DisposeVertexBuffer(vb), 0);
+    EXPECT_EQ(DisposeIndexBuffer(ib), 0);
 }

@@ -12,6 +12,7 @@
 #include "HvWinAPI.h"
 #include "HvGraphicsShader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -207,10 +208,11 @@ TEST_F(D3D9Device, AnotherGraphOfTheSameKindOnlyBindsItsTexture)
     for (int graph : {first, second, half}) DisposeGraph(graph);
 }
 
-// Batches of over half a ring segment each, of boxes (20-byte vertices) and
-// of a graph drawn over itself (28-byte vertices): the dynamic buffer goes
-// round its ring more than once, each batch starting on a whole vertex of
-// its own format; every box and graph pixel lands where and as drawn.
+// Runs of over half a ring segment between flushes, of boxes (20-byte
+// vertices) and of a graph drawn over itself (28-byte vertices), in many
+// batches each: the dynamic buffer goes round its ring more than once, each
+// batch starting on a whole vertex of its own format; every box and graph
+// pixel lands where and as drawn.
 TEST_F(D3D9Device, BatchesGoingRoundTheVertexRingDrawWhatTheyHold)
 {
     const int batches = 9, columns = 125, rows = 140, boxes = columns * rows, copies = 12500;
@@ -850,4 +852,172 @@ TEST_F(D3D9Device, ViewportsCompareByTheirRectangleOnly)
     EXPECT_EQ(got.Width, 100u);
     EXPECT_EQ(D3D9Backend.SceneOpen, 0);
     EXPECT_EQ(Graphics_D3D9_StateCache_SetViewport(&view), 0);
+}
+
+// A batch is drawn before the next vertices would fill its kind's array: 3,225 untextured screen vertices
+// (64,512 bytes of 20), 2,340 textured ones (28 bytes), 4,096 world-space ones (16 bytes), the last slot
+// never filled; so many drawings fit before one more draws the batch.
+TEST_F(D3D9Device, ABatchIsDrawnBeforeItsVertexArrayFills)
+{
+    const int graph = MakePatternGraph(4, 4, 255);
+    ASSERT_GE(graph, 0);
+    const unsigned white = MakeColorCode(255, 255, 255);
+    struct CASE {
+        const char* Name;
+        int Fit;
+        std::function<int(int)> Draw;
+    };
+    const CASE cases[] = {
+        {"lines", 1612, [&](int i) { return RenderLine(i % 500, 10, i % 500, 20, white, 1); }},
+        {"boxes", 537, [&](int i) { return RenderBox(i % 500, 30, i % 500 + 1, 31, white, 1); }},
+        {"graphs", 389, [&](int i) { return RenderGraph(i % 500, 40, graph, FALSE); }},
+        {"3D lines", 2047, [&](int i) { return RenderLine3D(VEC3{i % 500 + 0.5f, 60.5f, 0.5f}, VEC3{i % 500 + 0.5f, 70.5f, 0.5f}, white); }},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(c.Draw(0), 0);
+        ASSERT_EQ(Graphics_D3D9_FlushVertexBatch(0), 0);
+        const int calls = GraphicsState.DrawCallCount;
+        for (int i = 0; i < c.Fit; i++) ASSERT_EQ(c.Draw(i), 0);
+        EXPECT_EQ(GraphicsState.DrawCallCount, calls) << "all pending";
+        ASSERT_EQ(c.Draw(c.Fit), 0);
+        EXPECT_EQ(GraphicsState.DrawCallCount, calls + 1) << "the batch was drawn first";
+    }
+    EXPECT_EQ(DisposeGraph(graph), 0);
+}
+
+// A line list is drawn at once after what waits in the batch, 500 lines a call, a pixel list 1,000 pixels
+// a call; a box list starts a batch of its own. Every line and pixel lights its pixels.
+TEST_F(D3D9Device, ListsAreDrawnAfterTheWaitingBatch)
+{
+    std::vector<PIXEL_DRAW_ITEM> pixels;
+    for (int i = 0; i < 2500; i++) pixels.push_back(PIXEL_DRAW_ITEM{i % 500, 200 + i / 500 * 2, MakeColorCode(0, 0, 255), 255});
+    ASSERT_EQ(RenderBox(0, 40, 10, 50, MakeColorCode(255, 0, 0), 1), 0);
+    const int before = GraphicsState.DrawCallCount;
+    ASSERT_EQ(RenderPixelList(pixels.data(), static_cast<int>(pixels.size())), 0);
+    EXPECT_EQ(GraphicsState.DrawCallCount, before + 1 + 3) << "the box, then 1,000, 1,000 and 500 pixels";
+    std::vector<BOX_DRAW_ITEM> lines;
+    for (int i = 0; i < 1200; i++) {
+        int x = i % 600, y = 100 + i / 600 * 4;
+        lines.push_back(BOX_DRAW_ITEM{x, y, x, y + 3, MakeColorCode(0, 255, 0), 255});
+    }
+    ASSERT_EQ(RenderBox(0, 0, 10, 10, MakeColorCode(255, 0, 0), 1), 0);
+    int calls = GraphicsState.DrawCallCount;
+    ASSERT_EQ(RenderLineList(lines.data(), static_cast<int>(lines.size())), 0);
+    EXPECT_EQ(GraphicsState.DrawCallCount, calls + 1 + 3) << "the box, then 500, 500 and 200 lines";
+    const BOX_DRAW_ITEM box = {20, 0, 30, 10, MakeColorCode(0, 0, 255), 255};
+    ASSERT_EQ(RenderBox(0, 20, 10, 30, MakeColorCode(255, 0, 0), 1), 0);
+    calls = GraphicsState.DrawCallCount;
+    ASSERT_EQ(RenderBoxList(&box, 1), 0);
+    EXPECT_EQ(GraphicsState.DrawCallCount, calls + 1) << "the waiting box was drawn first";
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(p.empty());
+    int wrong = 0;
+    for (int i = 0; i < 1200; i++) {
+        int x = i % 600, y = 100 + i / 600 * 4;
+        for (int k = 0; k < 4; k++) wrong += !Near(At(p, width, x, y + k), 0, k < 3 ? 255 : 0, 0, 0);
+    }
+    for (int i = 0; i < 2500; i++) {
+        int x = i % 500, y = 200 + i / 500 * 2;
+        wrong += !Near(At(p, width, x, y), 0, 0, 255, 0) + !Near(At(p, width, x, y + 1), 0, 0, 0, 0);
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(Near(At(p, width, 25, 5), 0, 0, 255, 0));
+    EXPECT_TRUE(Near(At(p, width, 5, 25), 255, 0, 0, 0));
+    EXPECT_TRUE(Near(At(p, width, 5, 45), 255, 0, 0, 0));
+}
+
+// The three lists take each item's colour code as the red, green and blue bytes the hardware path's colour
+// codes always are, whatever the screen's format: on a 16-bit screen its masks would misread them.
+TEST_F(D3D9Device, ListItemsKeepTheirColourOnASixteenBitScreen)
+{
+    const D3DFORMAT kept = D3D9Backend.DisplayFormat;
+    D3D9Backend.DisplayFormat = D3DFMT_R5G6B5;
+    const unsigned colour = MakeColorCode(200, 100, 50);
+    const BOX_DRAW_ITEM box = {10, 10, 20, 20, colour, 255}, line = {30, 10, 30, 20, colour, 255};
+    const PIXEL_DRAW_ITEM pixel = {40, 10, colour, 255};
+    EXPECT_EQ(RenderBoxList(&box, 1), 0);
+    EXPECT_EQ(RenderLineList(&line, 1), 0);
+    EXPECT_EQ(RenderPixelList(&pixel, 1), 0);
+    Graphics_D3D9_FlushVertexBatch(0);
+    D3D9Backend.DisplayFormat = kept;
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(p.empty());
+    for (POINT at : {POINT{15, 15}, POINT{30, 15}, POINT{40, 10}}) {
+        EXPECT_TRUE(Near(At(p, width, at.x, at.y), 200, 100, 50, 0)) << at.x << ": " << At(p, width, at.x, at.y).R;
+    }
+}
+
+// Circles, ovals and rings are drawn at once after what waits in the batch, a call for up to 1,000 rows; the
+// batch is empty after them.
+TEST_F(D3D9Device, RoundShapesAreDrawnAtOnceAfterTheWaitingBatch)
+{
+    const unsigned white = MakeColorCode(255, 255, 255);
+    struct CASE {
+        const char* Name;
+        std::function<int()> Draw;
+    };
+    const CASE cases[] = {
+        {"filled circle", [&] { return RenderCircle(100, 100, 30, white, TRUE, 1); }},
+        {"circle", [&] { return RenderCircle(100, 100, 30, white, FALSE, 1); }},
+        {"ring", [&] { return RenderCircle(100, 100, 30, white, FALSE, 5); }},
+        {"filled oval", [&] { return RenderOval(100, 100, 40, 20, white, TRUE, 1); }},
+        {"oval ring", [&] { return RenderOval(100, 100, 40, 20, white, FALSE, 4); }},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(RenderBox(0, 0, 10, 10, white, 1), 0);
+        const int calls = GraphicsState.DrawCallCount;
+        ASSERT_EQ(c.Draw(), 0);
+        EXPECT_EQ(GraphicsState.DrawCallCount, calls + 2) << "the box, then the shape";
+        EXPECT_EQ(Graphics_D3D9_FlushVertexBatch(0), 0);
+        EXPECT_EQ(GraphicsState.DrawCallCount, calls + 2) << "nothing waits";
+    }
+}
+
+// A ring of one pixel or less is refused: the plain circle draws a one-pixel outline.
+TEST_F(D3D9Device, ARingOfOnePixelOrLessIsRefused)
+{
+    for (int thickness : {0, -3}) {
+        SCOPED_TRACE(thickness);
+        EXPECT_EQ(RenderCircle(100, 100, 20, MakeColorCode(255, 255, 255), FALSE, thickness), -1);
+    }
+    EXPECT_EQ(RenderCircle(100, 100, 20, MakeColorCode(255, 255, 255), FALSE, 2), 0);
+}
+
+// A box outline in any corner order lights the border of the box the same corners fill, each pixel once:
+// a translucent outline of a box one pixel high or wide is no darker anywhere.
+TEST_F(D3D9Device, BoxOutlinesLightTheBorderOfTheirFilledBoxOnce)
+{
+    struct CASE {
+        int X1, Y1, X2, Y2;
+    };
+    const CASE cases[] = {{10, 10, 20, 20}, {20, 20, 10, 10}, {20, 10, 10, 20}, {10, 20, 20, 10},
+                          {30, 10, 40, 11}, {50, 10, 51, 20}, {60, 10, 61, 11}, {70, 10, 72, 13}};
+    ASSERT_EQ(SetBlendState(1, 128), 0);
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.X1 << ", " << c.Y1 << " - " << c.X2 << ", " << c.Y2);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderBox(c.X1, c.Y1, c.X2, c.Y2, MakeColorCode(255, 255, 255), 0), 0);
+        int width = 0;
+        std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+        ASSERT_FALSE(p.empty());
+        const int left = std::min(c.X1, c.X2), right = std::max(c.X1, c.X2);
+        const int top = std::min(c.Y1, c.Y2), bottom = std::max(c.Y1, c.Y2);
+        int wrong = 0;
+        for (int y = 0; y < 30; y++) {
+            for (int x = 0; x < 80; x++) {
+                bool inside = x >= left && x < right && y >= top && y < bottom;
+                bool border = inside && (x == left || x == right - 1 || y == top || y == bottom - 1);
+                int want = border ? 255 * 128 / 255 : 0;
+                if (!Near(At(p, width, x, y), want, want, want, 1) && wrong++ < 3) {
+                    ADD_FAILURE() << x << ", " << y << ": " << At(p, width, x, y).R;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    SetBlendState(0, 255);
 }

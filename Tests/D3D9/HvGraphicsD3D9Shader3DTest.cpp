@@ -63,8 +63,30 @@ protected:
                 v.push_back(vertex(i + 1, j + 1));
             }
         }
-        ASSERT_EQ(RenderPrimitives3D(v.data(), static_cast<int>(v.size()), 4, graph, 0), 0);
+        const int count = static_cast<int>(v.size());
+        if (Form == GRID_ARRAY) {
+            ASSERT_EQ(RenderPrimitives3D(v.data(), count, 4, graph, 0), 0);
+            return;
+        }
+        std::vector<uint16_t> indices(v.size());
+        for (size_t i = 0; i < indices.size(); i++) indices[i] = static_cast<uint16_t>(i);
+        if (Form == GRID_INDEXED) {
+            ASSERT_EQ(RenderIndexedPrimitives3D(v.data(), count, indices.data(), count, 4, graph, 0), 0);
+            return;
+        }
+        const int vb = MakeVertexBuffer(count, 0), ib = MakeIndexBuffer(count, 0);
+        ASSERT_GE(vb, 0);
+        ASSERT_GE(ib, 0);
+        ASSERT_EQ(WriteVertexBufferData(0, v.data(), count, vb), 0);
+        ASSERT_EQ(WriteIndexBufferData(0, indices.data(), count, ib), 0);
+        ASSERT_EQ(RenderIndexedVertexBuffer(vb, ib, 4, graph, 0), 0);
+        DisposeVertexBuffer(vb);
+        DisposeIndexBuffer(ib);
     }
+
+    // How Grid hands its quads over: a vertex array, an indexed one, or vertex and index buffers.
+    enum { GRID_ARRAY, GRID_INDEXED, GRID_BUFFERS };
+    int Form = GRID_ARRAY;
 
     // Lighting on, with no ambient light and the default light's colours.
     void Lit(FLOAT_COLOR diffuse, FLOAT_COLOR specular, FLOAT_COLOR ambient)
@@ -324,6 +346,15 @@ TEST_F(D3D9Shader3D, ShadowMapHoldsTheDepthAndShadowsTheFloorBehindAnOccluder)
         for (int x = 305; x < 355; x++) shadowed += Near(HarvoTest::At(s, Width, x, y), 0, 0, 0, 3) ? 1 : 0;
     }
     EXPECT_EQ(shadowed, 50 * 50) << HarvoTest::At(s, Width, 330, 70).R;
+    // Indexed arrays and buffers of the same vertices go through the same shaders.
+    for (int form : {GRID_INDEXED, GRID_BUFFERS}) {
+        SCOPED_TRACE(form);
+        Form = form;
+        Both([&] { Grid(20, 20, 30, 6, 20); }, &s, &f);
+        EXPECT_TRUE(Near(HarvoTest::At(s, Width, 330, 70), 0, 0, 0, 3)) << HarvoTest::At(s, Width, 330, 70).R;
+        EXPECT_EQ(Differ(s, f, 30, 30, 280, 130, 2), 0);
+    }
+    Form = GRID_ARRAY;
     // The per-pixel pair tests the same map.
     ASSERT_EQ(SetForceAlternate3DShaders(1), 0);
     Both([&] { Grid(20, 20, 30, 6, 20); }, &s, &f);

@@ -9,6 +9,7 @@
 #include "../../Source/Library/Public/HarvoShapesAA.h"
 #include "HvGraphicsD3D11Shape.h"
 #include "HvGraphicsDispatch.h"
+#include "HvGraphicsPlatform.h"
 #include "HvTestGraphs.h"
 
 using namespace Harvo;

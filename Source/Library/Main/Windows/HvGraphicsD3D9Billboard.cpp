@@ -70,6 +70,7 @@ int DrawSprite(const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend, int transpa
                PLACE place)
 {
     if (graph == nullptr || graph->SharedImage == nullptr || graph->DrawInfoCount <= 0) return -1;
+    if (!Direct3DDevice9_IsCreated()) return -1;
     if (draw == 0) {
         if (rect == nullptr) return 0;
         // The bounds of every tile's projected corners.
@@ -94,7 +95,6 @@ int DrawSprite(const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend, int transpa
         *rect = all;
         return 0;
     }
-    if (!Direct3DDevice9_IsCreated()) return -1;
     const int flags = SPRITE_FLAGS | Graphics_D3D9_GraphPrepareBits(graph, transparent);
     for (int i = 0; i < graph->DrawInfoCount; i++) {
         const GRAPH_DRAW_INFO& t = graph->DrawInfo[i];

@@ -5,7 +5,7 @@
 // batch record.
 // Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9BaseShader,
 // HvGraphicsD3D9StateCache, HvGraphicsD3D9Transform, HvThreadWin, ../HvASyncLoad,
-// ../HvSystem; reads the records of ../HvGraphics, ../HvGraphicsState.
+// ../HvModelRender, ../HvSystem; reads the records of ../HvGraphics, ../HvGraphicsState.
 #include "HvGraphicsD3D9State.h"
 #include "HvGraphicsD3D9Shader.h"
 #include "../HvASyncLoad.h"
@@ -14,6 +14,7 @@
 #include "../HvGraphicsGraph.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvGraphicsShader.h"
+#include "../HvModel.h"
 #include "../HvSystem.h"
 #include "../HvThread.h"
 
@@ -24,20 +25,20 @@ namespace Harvo {
 
 namespace {
 
-// A batch holds a frame of small quads (20,000 boxes are 2.4 MB): each draw call costs the device
-// about as much as thousands of quads.
-const int BatchBytes = 4 << 20;
-// The dynamic buffer is a ring of segments of a batch each (plus room to start a batch on a whole vertex);
-// a batch never straddles two. Every lock appends (D3DLOCK_NOOVERWRITE): a segment is written again only
+// A batch is one 64 KB array per vertex kind (the untextured one 64,512 bytes), so that a draw from
+// memory stays within 64 KB.
+const int BatchBytes = 64 << 10;
+const int UntexturedBatchBytes = 64512;
+// The dynamic buffer is a ring of segments of many batches each (plus room to start a batch on a whole
+// vertex); a batch never straddles two. Every lock appends (D3DLOCK_NOOVERWRITE): a segment is written again only
 // after the device has finished its draws, told by an event query issued when the ring left it. A discard
 // of a large buffer can make a driver wait until the device is idle (under Wine each discard of the 16 MB
 // buffer waited 70-130 ms with the rendering threads behind); a discard is the fall-back when no query works.
 const int SegmentCount = 4;
-const UINT SegmentBytes = BatchBytes + 256;
+const UINT SegmentBytes = (4 << 20) + 256;
 const UINT BufferBytes = SegmentCount * SegmentBytes;
 // Tries, 1 ms apart, before a segment's query is given up and the buffer discarded.
 const int SegmentWaitTries = 2000;
-// Pixel centres sit on integer coordinates: a box edge lies half a pixel before them.
 const float EdgeOffset = -0.5f;
 
 // A dynamic vertex buffer takes each batch, in the ring segment being written.
@@ -58,6 +59,8 @@ struct D3D9_VERTEX_BATCH {
 };
 
 D3D9_VERTEX_BATCH Batch;
+// Set while the device set-up brings the state cache to its defaults.
+bool SettingUpState = false;
 
 bool NoDevice()
 {
@@ -136,10 +139,10 @@ D3DCOLOR Graphics_D3D9_UserColor(int color)
     return ScaleColor(color, Graphics_D3D9_GetDiffuseColor());
 }
 
-bool Graphics_D3D9_AppendRect(int left, int top, int right, int bottom, D3DCOLOR color)
+// Pixel centres sit on integer coordinates: a box edge lies half a pixel before them, so that a
+// multisampled target has its edge pixels whole, not cut through their centres.
+void Graphics_D3D9_WriteRect(D3D9_VERTEX_2D* out, int left, int top, int right, int bottom, D3DCOLOR color)
 {
-    auto* out = static_cast<D3D9_VERTEX_2D*>(Graphics_D3D9_Batch_Reserve(D3D9_FVF_2D, D3DPT_TRIANGLELIST, 6));
-    if (out == nullptr) return false;
     float l = left + EdgeOffset, t = top + EdgeOffset, r = right + EdgeOffset, b = bottom + EdgeOffset;
     out[0] = Vertex(l, t, color);
     out[1] = Vertex(r, t, color);
@@ -147,6 +150,13 @@ bool Graphics_D3D9_AppendRect(int left, int top, int right, int bottom, D3DCOLOR
     out[3] = Vertex(r, b, color);
     out[4] = Vertex(l, b, color);
     out[5] = Vertex(r, t, color);
+}
+
+bool Graphics_D3D9_AppendRect(int left, int top, int right, int bottom, D3DCOLOR color)
+{
+    auto* out = static_cast<D3D9_VERTEX_2D*>(Graphics_D3D9_Batch_Reserve(D3D9_FVF_2D, D3DPT_TRIANGLELIST, 6));
+    if (out == nullptr) return false;
+    Graphics_D3D9_WriteRect(out, left, top, right, bottom, color);
     Graphics_D3D9_Batch_Advance(6);
     return true;
 }
@@ -177,7 +187,9 @@ void ClipAndAppend(int left, int top, int right, int bottom, D3DCOLOR color)
     if (ClipRect(left, top, right, bottom)) Graphics_D3D9_AppendRect(left, top, right, bottom, color);
 }
 
-// Axis-aligned lines move a tenth back along themselves: the first pixel lit, the last not.
+// Axis-aligned lines move a tenth back along themselves, both ends: the first pixel lit, the last not. An
+// end left on a pixel centre lies on its diamond's corner, and a line leaving upward or leftward from there
+// does not light its first pixel.
 void LineEnds(int x1, int y1, int x2, int y2, float* ax, float* ay, float* bx, float* by)
 {
     *ax = static_cast<float>(x1);
@@ -227,10 +239,12 @@ int DrawLineBoxBody(int x1, int y1, int x2, int y2, int color)
     return 0;
 }
 
+// The set starts a batch of its own.
 int DrawBoxSetBody(const BOX_SET_ITEM* items, int count)
 {
     if (NoDevice()) return -1;
     if (count < 0 || (count > 0 && items == nullptr)) return -1;
+    Graphics_D3D9_FlushVertexBatch(0);
     Graphics_D3D9_ApplyDrawMode(nullptr, 0, 0);
     for (int i = 0; i < count; i++) {
         BOX_SET_ITEM item = items[i];
@@ -251,17 +265,39 @@ int DrawLineBody(int x1, int y1, int x2, int y2, int color)
     return 0;
 }
 
+// A set is drawn at once, after what waits in the batch, in calls of up to CHUNK items of PER vertices.
+template <int PER, int CHUNK, typename ITEM, typename WRITE>
+void DrawSetAtOnce(D3DPRIMITIVETYPE type, const ITEM* items, int count, WRITE write)
+{
+    Graphics_D3D9_FlushVertexBatch(0);
+    Graphics_D3D9_EnsureSceneBegun();
+    Graphics_D3D9_ApplyDrawMode(nullptr, 0, 0);
+    Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D);
+    static D3D9_VERTEX_2D chunk[PER * CHUNK];
+    int waiting = 0;
+    auto draw = [&] {
+        Graphics_D3D9_StateCache_DrawPrimitiveUP(type, static_cast<UINT>(waiting), chunk, sizeof(D3D9_VERTEX_2D));
+        GraphicsState.DrawCallCount++;
+        waiting = 0;
+    };
+    for (int i = 0; i < count; i++) {
+        write(items[i], chunk + waiting * PER);
+        if (++waiting == CHUNK) draw();
+    }
+    if (waiting > 0) draw();
+}
+
 int DrawLineSetBody(const LINE_SET_ITEM* items, int count)
 {
     if (NoDevice()) return -1;
     if (count < 0 || (count > 0 && items == nullptr)) return -1;
-    Graphics_D3D9_ApplyDrawMode(nullptr, 0, 0);
-    for (int i = 0; i < count; i++) {
-        const LINE_SET_ITEM& item = items[i];
+    DrawSetAtOnce<2, 500>(D3DPT_LINELIST, items, count, [](const LINE_SET_ITEM& item, D3D9_VERTEX_2D* out) {
         float ax, ay, bx, by;
         LineEnds(item.X1, item.Y1, item.X2, item.Y2, &ax, &ay, &bx, &by);
-        if (!Graphics_D3D9_AppendLine(ax, ay, bx, by, ItemColor(item.Color, item.Alpha))) break;
-    }
+        D3DCOLOR c = ItemColor(item.Color, item.Alpha);
+        out[0] = Vertex(ax, ay, c);
+        out[1] = Vertex(bx, by, c);
+    });
     return 0;
 }
 
@@ -277,10 +313,9 @@ int DrawPixelSetBody(const PIXEL_SET_ITEM* items, int count)
 {
     if (NoDevice()) return -1;
     if (count < 0 || (count > 0 && items == nullptr)) return -1;
-    Graphics_D3D9_ApplyDrawMode(nullptr, 0, 0);
-    for (int i = 0; i < count; i++) {
-        if (!Graphics_D3D9_AppendPoint(items[i].X, items[i].Y, ItemColor(items[i].Color, items[i].Alpha))) break;
-    }
+    DrawSetAtOnce<1, 1000>(D3DPT_POINTLIST, items, count, [](const PIXEL_SET_ITEM& item, D3D9_VERTEX_2D* out) {
+        *out = Vertex(static_cast<float>(item.X), static_cast<float>(item.Y), ItemColor(item.Color, item.Alpha));
+    });
     return 0;
 }
 
@@ -421,7 +456,10 @@ int InitDeviceStateBody()
     d = D3D9_DRAW_SETTINGS{};
     d.BrightRed = d.BrightGreen = d.BrightBlue = 255;
     d.AlphaTestMode = -1;
-    if (Graphics_D3D9_StateCache_Initialize() < 0) return -1;
+    SettingUpState = true;
+    int initialized = Graphics_D3D9_StateCache_Initialize();
+    SettingUpState = false;
+    if (initialized < 0) return -1;
     // The batch is left a point list holding one point at the origin; the start-up clear covers it.
     auto* point = static_cast<D3D9_VERTEX_2D*>(Graphics_D3D9_Batch_Reserve(D3D9_FVF_2D, D3DPT_POINTLIST, 1));
     if (point != nullptr) {
@@ -456,17 +494,26 @@ int Graphics_D3D9_SetSamplerFilter(DWORD sampler, int mode, int mipmapped)
     return 0;
 }
 
+namespace {
+
+// The vertices a batch of the format holds; the last slot is never filled (see Reserve).
+int BatchCapacity(DWORD fvf, UINT stride)
+{
+    return (fvf == D3D9_FVF_2D ? UntexturedBatchBytes : BatchBytes) / static_cast<int>(stride);
+}
+
+} // namespace
+
 void* Graphics_D3D9_Batch_Reserve(DWORD fvf, D3DPRIMITIVETYPE type, int vertices)
 {
     D3D9_VERTEX_BATCH& b = Batch;
     if (NoDevice()) return nullptr;
     UINT stride = Graphics_D3D9_VertexStride(fvf);
-    bool strip = type == D3DPT_TRIANGLESTRIP;
-    if (b.Count > 0 && (b.FVF != fvf || b.Type != type || strip ||
-                        (b.Count + vertices) * static_cast<int>(stride) > BatchBytes)) {
+    int capacity = BatchCapacity(fvf, stride);
+    if (b.Count > 0 && (b.FVF != fvf || b.Type != type || b.Count + vertices >= capacity)) {
         Graphics_D3D9_FlushVertexBatch(0);
     }
-    if (vertices * static_cast<int>(stride) > BatchBytes) return nullptr;
+    if (vertices >= capacity) return nullptr;
     b.FVF = fvf;
     b.Stride = stride;
     b.Type = type;
@@ -642,6 +689,10 @@ void GraphTransparency(int flags, int* alphaChannel, int* alphaTest)
 void Prepare(IDirect3DTexture9* texture, int alphaChannel, int alphaTest, int flags, IDirect3DTexture9* blendTexture)
 {
     D3D9_DRAW_SETTINGS& d = D3D9State.Draw;
+    // A model waiting in its instanced batch is drawn before what follows it, and before the device
+    // state is set for that: the model sets its own. The device set-up prepares too, before the model's
+    // device objects are back.
+    if (!SettingUpState) MV1_FlushInstancedDraw();
     // The geometry settings follow the draw state: prepared again after any change of it.
     if (flags != D3D9State.LastPrepareFlags || DrawStateDirty) {
         Graphics_D3D9_PrepareGeometry(flags);
@@ -684,9 +735,10 @@ void Prepare(IDirect3DTexture9* texture, int alphaChannel, int alphaTest, int fl
 
 } // namespace
 
+// The untextured shapes: their vertex colour is always used.
 void Graphics_D3D9_ApplyDrawMode(IDirect3DTexture9* texture, int alphaChannel, int alphaTest)
 {
-    Prepare(texture, alphaChannel, alphaTest, 0, nullptr);
+    Prepare(texture, alphaChannel, alphaTest, D3D9_PREP_MODULATE_COLOR, nullptr);
 }
 
 void Graphics_D3D9_PrepareDraw(IDirect3DTexture9* texture, int flags)

@@ -179,9 +179,13 @@ int DrawIndexed3D(VERTEX* vertices, int vertexCount, const INDEX* indices, int i
         return -1;
     }
     if (!PrepareArray(graph, transparent, KIND::Flags, KIND::Lit)) return -1;
+    // A count of no primitives is handed on as well: the device refuses it, and the call is counted.
     UINT primitives = Graphics_D3D9_PrimitiveCount(type, indexCount);
-    if (primitives == 0) return 0;
-    Graphics_D3D9_StateCache_SetFVF(KIND::FVF);
+    if constexpr (KIND::Lit) {
+        SetLitVertexInput();
+    } else {
+        Graphics_D3D9_StateCache_SetFVF(KIND::FVF);
+    }
     Graphics_D3D9_StateCache_DrawIndexedPrimitiveUP(static_cast<D3DPRIMITIVETYPE>(type), 0,
                                                     static_cast<UINT>(vertexCount), primitives, indices,
                                                     sizeof(INDEX) == 2 ? D3DFMT_INDEX16 : D3DFMT_INDEX32, vertices,
@@ -381,9 +385,9 @@ int DrawIndexedPrimitiveBufferBody(VERTEX_BUFFER_HANDLE* vertices, INDEX_BUFFER_
         return -1;
     }
     if (!PrepareArray(graph, transparent, LIT_3D, true)) return -1;
+    // A count of no primitives is handed on as well: the device refuses it, and the call is counted.
     UINT primitives = Graphics_D3D9_PrimitiveCount(type, indexCount);
-    if (primitives == 0) return 0;
-    Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_3D_LIT);
+    SetLitVertexInput();
     auto kind = static_cast<D3DPRIMITIVETYPE>(type);
     IDirect3DVertexBuffer9* vertexDevice = DeviceOf<IDirect3DVertexBuffer9>(vertices);
     IDirect3DIndexBuffer9* indexDevice = DeviceOf<IDirect3DIndexBuffer9>(indices);

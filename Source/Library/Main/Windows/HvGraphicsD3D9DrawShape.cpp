@@ -1,8 +1,9 @@
 // Direct3D 9 shapes: filled circles and ovals as one pixel row per scan line,
-// their outlines as points, thick rings from the core's span tables, and
-// triangles (filled or outlined) into the vertex batch; quadrangles are drawn
-// at once, each with its own draw call. The walks and their clipping are the
-// core's shape emitter, so every path lights the same pixels. Owns nothing.
+// their outlines as points, thick rings from the core's span tables, all drawn
+// at once in chunks; triangles (filled or outlined) into the vertex batch;
+// quadrangles at once, each with its own draw call. The walks and their
+// clipping are the core's shape emitter, so every path lights the same pixels.
+// Owns the shapes' chunk of vertices.
 // Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9Draw, HvGraphicsD3D9StateCache,
 // ../HvGraphicsShapeEmit.h, ../HvModelRender,
 // ../HvGraphicsSpans; reads the records of ../HvGraphics, ../HvGraphicsState.
@@ -23,23 +24,59 @@ bool NoDevice()
     return !Direct3DDevice9_IsCreated();
 }
 
-// Circles and ovals: fill rows and ring runs as one-pixel-high rectangles, outline points as points.
+// Circles, ovals and rings are drawn at once, after what waits in the batch: fill rows and ring runs as
+// one-pixel-high rectangles, 1,000 rows a call, outline points 2,000 a call.
+const int ShapeChunkRows = 1000;
+const int ShapeChunkPoints = 2000;
+D3D9_VERTEX_2D ShapeChunk[ShapeChunkRows * 6];
+
 struct D3D9_SHAPE_SINK {
     D3DCOLOR Color;
+    int Kind;
+    int Waiting;
 
-    bool Begin(int color, int, bool refused)
+    bool Begin(int color, int kind, bool refused)
     {
+        Graphics_D3D9_FlushVertexBatch(0);
         if (refused || NoDevice()) return false;
+        Graphics_D3D9_EnsureSceneBegun();
         Graphics_D3D9_ApplyDrawMode(nullptr, 0, 0);
+        Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D);
         Color = Graphics_D3D9_UserColor(color);
+        Kind = kind;
+        Waiting = 0;
         return true;
     }
 
-    void Row(int y, int x1, int x2, int) { Graphics_D3D9_AppendRect(x1, y, x2 + 1, y + 1, Color); }
-    void Point(int x, int y) { Graphics_D3D9_AppendPoint(x, y, Color); }
+    void Row(int y, int x1, int x2, int)
+    {
+        Graphics_D3D9_WriteRect(ShapeChunk + Waiting * 6, x1, y, x2 + 1, y + 1, Color);
+        if (++Waiting == ShapeChunkRows) Draw();
+    }
+
+    void Point(int x, int y)
+    {
+        ShapeChunk[Waiting] = D3D9_VERTEX_2D{static_cast<float>(x), static_cast<float>(y),
+                                             GraphicsDrawState.Draw2DDepth, 1.0f, Color};
+        if (++Waiting == ShapeChunkPoints) Draw();
+    }
+
     void NoRows() { Log_AddTextW(L"メモリの確保に失敗しました in G_D3D_DrawCircle\n"); }
-    // The batch takes each row as it comes: nothing waits for the end.
-    void End() {}
+
+    void End()
+    {
+        if (Waiting > 0) Draw();
+    }
+
+    void Draw()
+    {
+        bool rows = Kind == SHAPE_EMIT_ROWS;
+        Graphics_D3D9_StateCache_DrawPrimitiveUP(rows ? D3DPT_TRIANGLELIST : D3DPT_POINTLIST,
+                                                 static_cast<UINT>(rows ? Waiting * 2 : Waiting), ShapeChunk,
+                                                 sizeof(D3D9_VERTEX_2D));
+        GraphicsState.DrawCallCount++;
+        Waiting = 0;
+    }
 };
 
 D3D9_VERTEX_2D Corner(float x, float y, D3DCOLOR c)
@@ -136,8 +173,10 @@ int Graphics_D3D9_DrawCircle(int x, int y, int r, int color, int fill, int evenW
     return SHAPE_EMIT_BODIES<D3D9_SHAPE_SINK>::Circle(x, y, r, color, fill, evenWidth, evenHeight);
 }
 
+// A ring of one pixel or less is the plain shape's to draw: refused here.
 int Graphics_D3D9_DrawThickCircle(int x, int y, int r, int color, int thickness)
 {
+    if (thickness <= 1) return -1;
     return SHAPE_EMIT_BODIES<D3D9_SHAPE_SINK>::CircleThick(x, y, r, color, thickness);
 }
 
@@ -148,6 +187,7 @@ int Graphics_D3D9_DrawOval(int x, int y, int rx, int ry, int color, int fill, in
 
 int Graphics_D3D9_DrawOvalThick(int x, int y, int rx, int ry, int color, int thickness)
 {
+    if (thickness <= 1) return -1;
     return SHAPE_EMIT_BODIES<D3D9_SHAPE_SINK>::OvalThick(x, y, rx, ry, color, thickness);
 }
 

@@ -386,6 +386,8 @@ void Graphics_D3D9_ReleaseBatchObjects();
 bool Graphics_D3D9_AppendRect(int left, int top, int right, int bottom, D3DCOLOR color);
 bool Graphics_D3D9_AppendLine(float ax, float ay, float bx, float by, D3DCOLOR color);
 bool Graphics_D3D9_AppendPoint(int x, int y, D3DCOLOR color);
+// The six vertices of a pixel rectangle, as the batch takes them.
+void Graphics_D3D9_WriteRect(D3D9_VERTEX_2D* out, int left, int top, int right, int bottom, D3DCOLOR color);
 // A colour code scaled by the draw colour, with its alpha.
 D3DCOLOR Graphics_D3D9_UserColor(int color);
 // The draw colour (bright and blend parameter as alpha) as D3DCOLOR.

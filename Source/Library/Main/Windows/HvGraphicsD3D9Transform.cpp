@@ -541,7 +541,8 @@ void Graphics_D3D9_PrepareGeometry(int flags)
     int write = depth3D ? g.ZWrite3D : g.ZWrite2D;
     bool depth = test != 0 && D3D9Backend.ZBuffer != nullptr;
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZENABLE, depth ? D3DZB_TRUE : D3DZB_FALSE);
-    Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZWRITEENABLE, depth && write ? TRUE : FALSE);
+    // Without the test the device writes no depth either; 3D drawing leaves the write switch as it was.
+    if (depth || !depth3D) Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZWRITEENABLE, depth && write ? TRUE : FALSE);
     if (depth) {
         Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZFUNC, static_cast<DWORD>(depth3D ? g.ZCompare3D : g.ZCompare2D));
         Graphics_D3D9_StateCache_SetRenderState(
@@ -551,7 +552,7 @@ void Graphics_D3D9_PrepareGeometry(int flags)
     int cull = (flags & D3D9_PREP_CULLING) && g.CullMode >= 0 && g.CullMode <= 2 ? g.CullMode : 0;
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_CULLMODE, culls[cull]);
     if (g.FillMode >= D3DFILL_POINT && g.FillMode <= D3DFILL_SOLID) {
-        Graphics_D3D9_StateCache_SetRenderState(D3DRS_FILLMODE, static_cast<DWORD>(depth3D ? g.FillMode : D3DFILL_SOLID));
+        Graphics_D3D9_StateCache_SetRenderState(D3DRS_FILLMODE, static_cast<DWORD>(g.FillMode));
     }
     Graphics_D3D9_StateCache_SetFogEnable((flags & D3D9_PREP_FOG) && g.FogEnable ? 1 : 0);
     bool lighting = (flags & D3D9_PREP_LIGHTING) && !l.LightingOff;

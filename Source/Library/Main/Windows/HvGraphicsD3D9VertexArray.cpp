@@ -153,8 +153,8 @@ int DrawIndexed2D(VERTEX2D* vertices, int vertexCount, const INDEX* indices, int
         if (static_cast<uint64_t>(indices[i]) >= static_cast<uint64_t>(vertexCount)) return -1;
     }
     if (!Prepare(graph, 0, transparent, ARRAY_2D)) return -1;
+    // A count of no primitives is handed on as well: the device refuses it, and the call is counted.
     UINT primitives = Graphics_D3D9_PrimitiveCount(type, indexCount);
-    if (primitives == 0) return 0;
     const D3D9_VERTEX_2D_TEX* copy = CopyVertices(vertices, vertexCount, UV_REWRITE{});
     if (copy == nullptr) return -1;
     Graphics_D3D9_EnsureSceneBegun();

@@ -401,6 +401,31 @@ TEST_F(GraphFilter, ShaderModel2RunsTheLongKindsInTwoPasses)
     DisposeGraph(big);
 }
 
+// Primitives still waiting to be drawn when a filter starts land in their own draw target with their own
+// state, not in a pass's target: the canvas shows the white box, the filter's destination only the filter.
+TEST_F(GraphFilter, PendingPrimitivesLandBeforeTheFilterPasses)
+{
+    if (OnSoft()) GTEST_SKIP() << "the software renderer draws at once and has no filter passes";
+    const int canvas = MakeTarget(), dest = MakeTarget();
+    ASSERT_EQ(SetDrawTargetScreen(canvas), 0);
+    ASSERT_EQ(RenderBox(2, 1, 10, 5, MakeColorCode(255, 255, 255), 1), 0);
+    ASSERT_EQ(ApplyGraphFilterTo(source, dest, IMAGE_FILTER_INVERT), 0);
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    const Image s = Fixture(7), out = ReadGraph(dest), drawn = ReadGraph(canvas);
+    ASSERT_EQ(out.size(), s.size());
+    ASSERT_EQ(drawn.size(), s.size());
+    int wrong = 0;
+    for (size_t i = 0; i < s.size(); i++) {
+        const int x = static_cast<int>(i) % W, y = static_cast<int>(i) / W;
+        const int box = x >= 2 && x < 10 && y >= 1 && y < 5 ? 255 : 0;
+        if (drawn[i].r != box || drawn[i].g != box || drawn[i].b != box) wrong++;
+        if (!Near(out[i], PX{255 - s[i].b, 255 - s[i].g, 255 - s[i].r, s[i].a}, 0)) wrong++;
+    }
+    EXPECT_EQ(wrong, 0);
+    DisposeGraph(dest);
+    DisposeGraph(canvas);
+}
+
 // A pixel shader the device refuses: the filter fails, logs, and leaves the destination as it was; the slot
 // stays empty and the next call, with shaders again, draws.
 TEST_F(GraphFilter, RefusedShadersFailAndChangeNothing)

@@ -282,6 +282,29 @@ TEST_F(GlyphCache, RasterGlyphsWiderThanTheirCellStayInTheirSlot)
     EXPECT_EQ(UnregisterFontFromMemory(resource), 0);
 }
 
+// An edged font's cache texture deleted from outside is made anew at the next use, and the old edge half
+// goes with it: as many graphs are counted after each remake as before.
+TEST_F(GlyphCache, ARemadeCacheTextureLeavesNoGraphBehind)
+{
+    if (!HarvoTest::FontsHaveTextureCaches()) GTEST_SKIP() << HarvoTest::NO_TEXTURE_CACHE;
+    SetFontUseTextureCache(1);
+    int handle = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_EDGE, 0, 2, 0, -1);
+    FONT_HANDLE_RECORD* font = FontRecord(handle);
+    ASSERT_NE(font, nullptr);
+    ASSERT_EQ(Font_CreateCacheTexture(font, 0), 0);
+    ASSERT_GE(font->CacheTexture, 0);
+    ASSERT_GE(font->CacheEdgeTexture, 0);
+    const int graphs = Handle_GetCount(HANDLE_TYPE_GRAPH);
+    for (int round = 0; round < 3; round++) {
+        ASSERT_EQ(DisposeGraph(font->CacheTexture, 0), 0);
+        EXPECT_EQ(font->CacheTextureLost, 1);
+        ASSERT_EQ(Font_CreateCacheTexture(font, 0), 0);
+        EXPECT_GE(font->CacheEdgeTexture, 0);
+        EXPECT_EQ(Handle_GetCount(HANDLE_TYPE_GRAPH), graphs) << round;
+    }
+    EXPECT_EQ(DeleteFontHandle(handle), 0);
+}
+
 // One-bit glyph images fit only the fonts without anti-aliasing: an
 // anti-aliased memory cache refuses them (the entry is not registered), and a
 // plain one takes them bit for bit.

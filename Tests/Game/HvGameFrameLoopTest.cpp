@@ -9,6 +9,7 @@
 
 #include "Harvo.h"
 #include "HvModel.h"
+#include "HvTestGraphs.h"
 #include "HvWindow.h"
 
 #include <windows.h>
@@ -156,6 +157,19 @@ TEST_F(GameFrameLoop, TheStringsAndTheModelShowWhatDirect3D11Shows)
     }
 }
 
+// The game's cube loaded for instanced drawing, the screen cleared to black under the game's camera.
+int LoadInstancedCube(const std::string& folder)
+{
+    MV1SetLoadModelUseInstancedDraw(1);
+    int model = MV1LoadModelFromFile((folder + "\\cube.x").c_str());
+    MV1SetLoadModelUseInstancedDraw(0);
+    SetDrawTargetScreen(-2);
+    SetClearColor(0, 0, 0, 0);
+    ClearDrawTarget(nullptr);
+    HarvoTest::SetGameCamera();
+    return model;
+}
+
 // A box drawn after a model whose copies wait in an instanced batch lands over it, even when the next
 // draw's texture sends the box to the device before the batch is drawn.
 TEST_F(GameFrameLoop, TwoDimensionalDrawingAfterAnInstancedModelLandsOverIt)
@@ -164,16 +178,10 @@ TEST_F(GameFrameLoop, TwoDimensionalDrawingAfterAnInstancedModelLandsOverIt)
     HarvoTest::UseWindowModeInBackground();
     HarvoTest::ApplyBackendChoice();
     ASSERT_EQ(StartLibrary(), 0);
-    MV1SetLoadModelUseInstancedDraw(1);
     std::wstring folder = GameFolder();
     std::string file(folder.begin(), folder.end());
-    int model = MV1LoadModelFromFile((file + "\\cube.x").c_str());
-    MV1SetLoadModelUseInstancedDraw(0);
+    int model = LoadInstancedCube(file);
     ASSERT_GT(model, 0);
-    SetDrawTargetScreen(-2);
-    SetClearColor(0, 0, 0, 0);
-    ClearDrawTarget(nullptr);
-    HarvoTest::SetGameCamera();
     const int x = HarvoTest::GAME_MODEL_LEFT + HarvoTest::GAME_MODEL_SIZE / 2;
     const int y = HarvoTest::GAME_MODEL_TOP + HarvoTest::GAME_MODEL_SIZE / 2;
     int sprite = ReadGraphFromFile((file + "\\cube.bmp").c_str());
@@ -196,6 +204,47 @@ TEST_F(GameFrameLoop, TwoDimensionalDrawingAfterAnInstancedModelLandsOverIt)
     const PIXEL& cube = pixels[static_cast<size_t>(y + 40) * width + x];
     EXPECT_GT(cube.R + cube.G + cube.B, 0) << "the model is drawn beside the box";
     DisposeGraph(sprite);
+    MV1DeleteModelHandle(model);
+    EXPECT_EQ(EndLibrary(), 0);
+}
+
+// A model waiting in its instanced batch is drawn onto the screen before a filter between two graphs binds
+// its own targets, and before the mask screen becomes the target.
+TEST_F(GameFrameLoop, AWaitingInstancedModelIsDrawnBeforeFiltersAndMasksTakeTheTarget)
+{
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "models are not drawn on the software renderer");
+    HarvoTest::UseWindowModeInBackground();
+    HarvoTest::ApplyBackendChoice();
+    ASSERT_EQ(StartLibrary(), 0);
+    std::wstring folder = GameFolder();
+    int model = LoadInstancedCube(std::string(folder.begin(), folder.end()));
+    ASSERT_GT(model, 0);
+    const int source = HarvoTest::MakeRenderTarget(16, 16), dest = HarvoTest::MakeRenderTarget(16, 16);
+    ASSERT_GT(source, 0);
+    ASSERT_GT(dest, 0);
+    const int x = HarvoTest::GAME_MODEL_LEFT + HarvoTest::GAME_MODEL_SIZE / 2;
+    const int y = HarvoTest::GAME_MODEL_TOP + HarvoTest::GAME_MODEL_SIZE / 2 + 40;
+    for (const char* step : {"filter", "mask"}) {
+        SCOPED_TRACE(step);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(MV1RenderModel(model), 0);
+        ASSERT_NE(ModelState.PendingBatchModel, nullptr) << "the model waits in its instanced batch";
+        if (step[0] == 'f') {
+            ASSERT_EQ(ApplyGraphFilterTo(source, dest, IMAGE_FILTER_INVERT), 0);
+        } else {
+            ASSERT_EQ(OpenMaskScreen(), 0);
+        }
+        EXPECT_EQ(ModelState.PendingBatchModel, nullptr);
+        if (step[0] == 'm') ASSERT_EQ(CloseMaskScreen(), 0);
+        ASSERT_EQ(FlushPendingDraws(), 0);
+        int width = 0;
+        std::vector<PIXEL> pixels = HarvoTest::ReadDrawTarget(&width);
+        ASSERT_FALSE(pixels.empty());
+        const PIXEL& cube = pixels[static_cast<size_t>(y) * width + x];
+        EXPECT_GT(cube.R + cube.G + cube.B, 0) << "the model is drawn on the screen";
+    }
+    DisposeGraph(dest);
+    DisposeGraph(source);
     MV1DeleteModelHandle(model);
     EXPECT_EQ(EndLibrary(), 0);
 }

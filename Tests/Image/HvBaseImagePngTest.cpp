@@ -558,6 +558,36 @@ TEST(PngReader, TheOwnDecoderInflatesExactlyTheRows)
     }
 }
 
+// Sizes no image has are declined before anything is allocated, though their data inflates to the rows
+// they claim: a zero width or height, and more pixels than the readers' limit allows.
+TEST(PngReader, TheOwnDecoderDeclinesSizesNoImageCanHave)
+{
+    const Bytes ZERO_WIDE = {0, 0, 0, 0, 0, 0, 0, 2, 8, 0, 0, 0, 0};
+    const Bytes ZERO_HIGH = {0, 0, 0, 2, 0, 0, 0, 0, 8, 0, 0, 0, 0};
+    const Bytes TWO_BY_TWO = {0, 0, 0, 2, 0, 0, 0, 2, 8, 0, 0, 0, 0};
+    const struct {
+        const char* Name;
+        Bytes Header, Rows;
+        int64_t Limit;
+        int Result;
+    } cases[] = {
+        {"zero width", ZERO_WIDE, {0, 0}, 0, -1},
+        {"zero height", ZERO_HIGH, {}, 0, -1},
+        {"past the pixel limit", TWO_BY_TWO, {0, 1, 2, 0, 3, 4}, 3, -1},
+        {"at the pixel limit", TWO_BY_TWO, {0, 1, 2, 0, 3, 4}, 4, 0},
+    };
+    const int64_t limit = BaseImage_GetMaxPixelCount();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        BaseImage_SetMaxPixelCount(c.Limit);
+        ImageHolder image;
+        const Bytes file = WriteChunks({{"IHDR", c.Header}, {"IDAT", Deflate(c.Rows)}, {"IEND", {}}});
+        EXPECT_EQ(ReadWith(BaseImage_DecodePngDirect, file, image.get()), c.Result);
+        EXPECT_EQ(image->GraphData == nullptr, c.Result < 0);
+    }
+    BaseImage_SetMaxPixelCount(limit);
+}
+
 TEST(PngWriter, WritesRgbOrRgbaThatReadsBack)
 {
     ImageHolder argb;

@@ -280,6 +280,35 @@ TEST_F(MaskHandles, SplitReadsFillTilesRowByRow)
     EXPECT_EQ(MaskCount(), 0);
 }
 
+// What a split read cuts decides its result: no tile across or down loads none and still succeeds (the
+// handles stay without data), a tile that cannot be made fails, and a negative count touches no array.
+TEST_F(MaskHandles, SplitReadsSucceedWithTheTilesTheyCut)
+{
+    struct CASE {
+        int Total, Across, Down, TileWidth, TileHeight, Result;
+    };
+    const CASE cases[] = {
+        {2, 0, 2, 3, 2, 0}, {2, 2, 0, 3, 2, 0}, {2, -1, 1, 3, 2, 0}, {2, 2, 1, 0, 2, -1}, {-1, 2, 1, 3, 2, -1},
+    };
+    std::vector<uint8_t> bmp = MakeBmp(6, 4);
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Total << " " << c.Across << "x" << c.Down << " of " << c.TileWidth
+                                        << "x" << c.TileHeight);
+        int handles[2] = {-7, -7};
+        EXPECT_EQ(ReadSplitMaskFromMemory(bmp.data(), static_cast<int>(bmp.size()), c.Total, c.Across, c.Down,
+                                          c.TileWidth, c.TileHeight, handles),
+                  c.Result);
+        EXPECT_EQ(MaskCount(), c.Result == 0 ? c.Total : 0);
+        for (int i = 0; c.Result == 0 && i < c.Total; i++) {
+            int width = -1, height = -1;
+            ASSERT_EQ(QueryMaskSize(&width, &height, handles[i]), 0);
+            EXPECT_EQ(width + height, 0);
+        }
+        if (c.Total < 0) EXPECT_EQ(handles[0], -7);
+        ReleaseAllMasks();
+    }
+}
+
 TEST_F(MaskHandles, FilesAreReadThroughEveryPathForm)
 {
     std::vector<uint8_t> bmp = MakeBmp(6, 4);

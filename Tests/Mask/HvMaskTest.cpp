@@ -19,6 +19,7 @@
 #include "../../Source/Library/Public/HarvoGraph.h"
 #include "../../Source/Library/Public/HarvoPrimitive.h"
 #include "../../Source/Library/Public/HarvoShader.h"
+#include "../../Source/Library/Public/HarvoShapes.h"
 
 #include <cstring>
 #include <functional>
@@ -98,6 +99,7 @@ class MaskDevice : public DrawDevice {
 protected:
     void TearDown() override
     {
+        SetDrawSamplingMode(0);
         SetMaskInvert(0);
         CloseMaskScreen();
         DrawDevice::TearDown();
@@ -156,7 +158,7 @@ TEST_F(MaskDevice, OpenMakesAZeroScreenInUseAndCloseReleasesIt)
 // Green under everything, then a white box through a checkerboard mask of
 // bytes 200 and 0: the box lands where the mask lets it through (any non-zero
 // byte protects; invert flags 1 and 2 both swap the meaning on the Direct3D back-ends,
-// only 1 on the software renderer).
+// only 1 on the software renderer), under either sampling mode.
 TEST_F(MaskDevice, MaskedBoxLandsOnlyWhereTheMaskLetsItThrough)
 {
     const int W = 200, H = 140;
@@ -164,13 +166,26 @@ TEST_F(MaskDevice, MaskedBoxLandsOnlyWhereTheMaskLetsItThrough)
     for (int y = 0; y < H; y++) {
         for (int x = 0; x < W; x++) pattern[static_cast<size_t>(y) * W + x] = Checker(x, y);
     }
-    for (int invert : {0, 1, 2}) {
+    // Each invert flag under nearest-point and under bilinear sampling: the mask is read texel for texel.
+    for (int run = 0; run < 6; run++) {
+        const int invert = run / 2, mode = run % 2;
+        SCOPED_TRACE(mode ? "bilinear" : "nearest");
+        ASSERT_EQ(SetDrawSamplingMode(mode), 0);
         ClearDrawTarget(nullptr);
         ASSERT_EQ(RenderBox(0, 0, W, H, MakeColorCode(0, 255, 0), 1), 0);
         ASSERT_EQ(OpenMaskScreen(), 0);
         SetMaskInvert(invert);
         ASSERT_EQ(RenderMaskData(0, 0, W, H, pattern.data(), 2), 0);
+        if (OnD3D9()) {
+            for (DWORD sampler : {0u, 1u}) ASSERT_EQ(Graphics_D3D9_SetSamplerFilter(sampler, -1, 0), 0);
+        }
         ASSERT_EQ(RenderBox(20, 25, 180, 125, MakeColorCode(255, 255, 255), 1), 0);
+        // The copy back through the mask leaves the samplers as the draw mode set them.
+        const DWORD filter = mode ? D3DTEXF_LINEAR : D3DTEXF_POINT;
+        for (DWORD sampler = 0; OnD3D9() && sampler < 2; sampler++) {
+            EXPECT_EQ(D3D9State.SamplerStates[sampler][D3DSAMP_MAGFILTER], filter) << sampler;
+            EXPECT_EQ(D3D9State.SamplerStates[sampler][D3DSAMP_MINFILTER], filter) << sampler;
+        }
         ASSERT_EQ(CloseMaskScreen(), 0);
         int width = 0;
         std::vector<PIXEL> pixels = ReadScreen(&width);
@@ -188,6 +203,7 @@ TEST_F(MaskDevice, MaskedBoxLandsOnlyWhereTheMaskLetsItThrough)
         }
         EXPECT_EQ(wrong, 0) << "invert " << invert;
     }
+    SetDrawSamplingMode(0);
 }
 
 // The graph forms of vertex-buffer drawing are masked like vertex arrays: a white quad over the checkerboard
@@ -555,6 +571,38 @@ TEST_F(MaskDevice, LargerDrawTargetGrowsTheMaskAndIsMaskedToo)
         ASSERT_EQ(CloseMaskScreen(), 0);
         EXPECT_EQ(DisposeGraph(graph, 0), 0);
     }
+}
+
+// On a multisampled target each masked draw starts from what the draws before it left there: the green
+// box drawn first shows round the white triangle, inside the triangle's bounding rectangle too.
+TEST_F(MaskDevice, MaskedDrawsOnAMultisampledTargetBuildOnEachOther)
+{
+    const int w = 200, h = 200;
+    int graph = MakeRenderTarget(w, h, 4);
+    ASSERT_GT(graph, 0);
+    ASSERT_EQ(FillGraph(graph, 0, 0, 0, 255), 0);
+    ASSERT_EQ(SetDrawTargetScreen(graph), 0);
+    ASSERT_EQ(OpenMaskScreen(), 0);
+    ASSERT_EQ(RenderBox(0, 0, w, h, MakeColorCode(0, 255, 0), 1), 0);
+    ASSERT_EQ(RenderTriangle(0, 0, 100, 0, 0, 100, MakeColorCode(255, 255, 255), 1), 0);
+    ASSERT_EQ(CloseMaskScreen(), 0);
+    ASSERT_EQ(SetDrawTargetScreen(DRAW_SCREEN_BACK), 0);
+    int width = 0;
+    std::vector<PIXEL> pixels = ReadGraph(graph, &width);
+    ASSERT_EQ(width, w);
+    int wrong = 0;
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            // The triangle's edge pixels are mixed by the samples; only those clearly on one side count.
+            if (x + y >= 97 && x + y <= 102) continue;
+            const bool inside = x + y < 97;
+            const PIXEL& p = pixels[static_cast<size_t>(y) * width + x];
+            const int white = inside ? 255 : 0;
+            if (p.R != white || p.G != 255 || p.B != white) wrong++;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(DisposeGraph(graph, 0), 0);
 }
 
 // Clearing the mask screen while a target larger than the screen is drawn into protects (or frees) the

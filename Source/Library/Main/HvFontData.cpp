@@ -434,10 +434,11 @@ int WriteFontData(const wchar_t* path, int source, int kind, const char* list)
             std::vector<uint32_t> selectors(n, 0);
             Font_CacheGlyphs(static_cast<int>(n), &characters[p], selectors.data(), font, 0);
         }
-        FONT_HANDLE_RECORD* user = nullptr;
+        // The writer's own new font has no substitute fonts: every glyph found is its own.
+        FONT_HANDLE_RECORD* supplier = nullptr;
         int ox = 0, oy = 0;
-        const FONT_GLYPH_ENTRY* glyph = Font_LookupGlyph(font, characters[p], 0, &user, &ox, &oy, 0);
-        if (glyph == nullptr || user != font || (glyph->Width == 0 && glyph->Height == 0 && glyph->Advance == 0)) {
+        const FONT_GLYPH_ENTRY* glyph = Font_LookupGlyph(font, characters[p], 0, &supplier, &ox, &oy, 0);
+        if (glyph == nullptr || (glyph->Width == 0 && glyph->Height == 0 && glyph->Advance == 0)) {
             continue;
         }
         if (WriteGlyph(font, glyph, kind, b, header + FONT_DATA_GLYPHS_OFFSET, &count, &position, &largest) < 0) {

@@ -261,6 +261,7 @@ int OpenMaskScreen()
     MASK_SCREEN_STATE& m = MaskState;
     if (!m.SetupFlag) return -1;
     Graphics_WaitWhileInactive();
+    Graphics_FlushBatch();
     int width = 0, height = 0;
     GetMainScreenSize(&width, &height);
     // A draw target larger than the screen is covered too.
@@ -288,6 +289,8 @@ int EnableMaskScreen(int flag)
 {
     MASK_SCREEN_STATE& m = MaskState;
     if (!m.SetupFlag || m.Buffer == nullptr) return -1;
+    // What waits to be drawn goes where it was drawn for, masked or not, before the flags change.
+    Graphics_FlushBatch();
     Mask_ClosePendingDraw();
     m.Enabled = flag;
     Mask_RedirectDrawing(true);

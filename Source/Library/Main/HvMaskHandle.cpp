@@ -117,8 +117,9 @@ int LoadImage(const MASK_LOAD_ARGS& a, BASEIMAGE* image)
     *image = BASEIMAGE{};
     int fromMemory = FromFile(a.Kind) ? 0 : 1;
     if (BaseImage_LoadExW(a.Path, a.Image, a.Size, fromMemory, 0, 0, 0, image, nullptr, nullptr) < 0) return -1;
-    // Compressed blocks are no pixels to take a channel from.
-    if (image->ColorData.FormatKind != 0 && BaseImage_ExpandBlockCompressed(image, 1) < 0) {
+    // Compressed blocks are no pixels to take a channel from; the other forms leave them to the conversion.
+    const bool compressed = image->ColorData.FormatKind != 0;
+    if (a.Kind == MASK_LOAD_FILE && compressed && BaseImage_ExpandBlockCompressed(image, 1) < 0) {
         BaseImage_Free(image);
         return -1;
     }
@@ -150,7 +151,6 @@ int SingleImageBody(const MASK_LOAD_ARGS& a)
 
 int SplitBody(const MASK_LOAD_ARGS& a)
 {
-    if (a.Across <= 0 || a.Down <= 0 || a.TileWidth <= 0 || a.TileHeight <= 0) return -1;
     BASEIMAGE image;
     if (LoadImage(a, &image) < 0) return -1;
     if (image.Width < static_cast<int64_t>(a.Across) * a.TileWidth ||

@@ -290,10 +290,9 @@ int RenderRasterGlyph(FONT_HANDLE_RECORD* font, FONT_GLYPH_ENTRY* entry, uint32_
     SIZE extent = {};
     GetTextExtentPoint32_Wrap(TextCache.Dc, text, length, &extent);
     TextOut_Wrap(TextCache.Dc, 0, 0, text, length);
-    int cell = font->Settings.CellSize;
-    int width = extent.cx < cell ? extent.cx : cell, height = extent.cy < cell ? extent.cy : cell;
-    Font_WriteCacheGlyph(font, entry, code, selector, 0, GLYPH_SOURCE_BYTE_MASK, p->DibBits, width, height, p->DibPitch,
-                         0, 0, extent.cx, mark);
+    // The cache writer keeps a glyph wider or taller than the cell inside its slot.
+    Font_WriteCacheGlyph(font, entry, code, selector, 0, GLYPH_SOURCE_BYTE_MASK, p->DibBits, extent.cx, extent.cy,
+                         p->DibPitch, 0, 0, extent.cx, mark);
     return 0;
 }
 

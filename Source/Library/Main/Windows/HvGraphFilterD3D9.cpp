@@ -75,6 +75,12 @@ bool FormatClassOf(int handle, bool screen, FORMAT_CLASS* out)
     return true;
 }
 
+// Without the shaders the CPU bodies run: one pass each, straight on the destination.
+bool ShadersReady()
+{
+    return GraphicsState.Caps.ShadersAvailable == 1;
+}
+
 bool ValidGraphOrShadowMap(int handle)
 {
     return Graphics_GetGraphRecord(handle, 0) != nullptr || Graphics_GetShadowMapRecord(handle, 0) != nullptr;
@@ -202,7 +208,7 @@ int GraphFilter_D3D9_PlanPasses(GRAPH_FILTER_INFO* info, const GRAPH_FILTER_PARA
                        (kind == IMAGE_FILTER_HSB || kind == IMAGE_FILTER_HSB_PMA || kind == IMAGE_FILTER_BRIGHTNESS_SCALE ||
                         kind == IMAGE_FILTER_BRIGHTNESS_SCALE_PMA || resize);
     GraphFilterD3D9Plan = GRAPH_FILTER_D3D9_PLAN{split ? 1 : 0, split && resize ? param->Resize.Width : 0, 0};
-    info->PassCount = kind == IMAGE_FILTER_GAUSS || split ? 2 : 1;
+    info->PassCount = (kind == IMAGE_FILTER_GAUSS || split) && ShadersReady() ? 2 : 1;
     info->WorkTarget = 1;
     // A gradient graph that is the multisampled draw screen is read with what was drawn into it.
     if (!info->IsBlend && (info->Kind == IMAGE_FILTER_GRADIENT_MAP || info->Kind == IMAGE_FILTER_GRADIENT_MAP_PMA) &&
@@ -220,7 +226,7 @@ int GraphFilter_D3D9_PreparePass(GRAPH_FILTER_INFO* info, int* source, int* targ
     FORMAT_CLASS from = {}, to = {};
     if (!FormatClassOf(info->Source, false, &from) || !FormatClassOf(info->Target, true, &to)) return -1;
     *target = info->Target;
-    if (DrawsNothing(info)) return 0;
+    if (!ShadersReady() || DrawsNothing(info)) return 0;
     GRAPH_HANDLE* sourceGraph = Graphics_GetGraphRecord(info->Source, 0);
     const GRAPH_HANDLE* targetGraph = info->Target == -2 ? nullptr : Graphics_GetGraphRecord(info->Target, 0);
     const bool indirect = sourceGraph != nullptr && info->Target != -2 &&
@@ -307,7 +313,7 @@ int GraphFilter_D3D9_RenderPass(const GRAPH_FILTER_INFO* info, int divisor, cons
 
 int GraphFilter_D3D9_FinishPasses(GRAPH_FILTER_INFO* info, int lastTarget, int lastResult)
 {
-    if (lastResult < 0 || lastTarget == info->Target) return 0;
+    if (lastResult < 0 || !ShadersReady() || lastTarget == info->Target) return 0;
     const int rw = (info->X2 - info->X1) / info->Divisor, rh = (info->Y2 - info->Y1) / info->Divisor;
     Graphics_CopyScreenRectToGraph(lastTarget, 0, 0, info->DestX, info->DestY, info->DestX + rw, info->DestY + rh,
                                    info->DestX, info->DestY, info->Target);

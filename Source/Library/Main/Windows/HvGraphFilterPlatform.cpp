@@ -1,9 +1,9 @@
 // Filter dispatch by back-end: one table of pass functions per Direct3D
-// back-end, chosen by the graphics API in use. The pass controls route
-// through the table only while the library's shaders run; otherwise they
-// behave as the built-in plan (one pass straight into the destination, two
-// for the blur) and the CPU bodies do the work. Without a Direct3D back-end
-// the pass operations do nothing.
+// back-end, chosen by the graphics API in use. On Direct3D 11 the pass
+// controls route through the table only while the library's shaders run;
+// otherwise they behave as the built-in plan (one pass straight into the
+// destination, two for the blur) and the CPU bodies do the work. Without a
+// Direct3D back-end the pass operations do nothing.
 // Calls: HvGraphFilterD3D11, HvGraphFilterD3D11Pass, HvGraphFilterD3D9,
 // HvGraphFilterD3D9Pass; reads the records of HvGraphicsWin, ../HvGraphics.
 #include "HvGraphFilter.h"
@@ -65,11 +65,13 @@ const GRAPH_FILTER_PASSES* Passes()
     return nullptr;
 }
 
-// The pass controls route through work targets only for the hardware passes;
-// the CPU bodies read and write the graphs themselves.
+// The pass controls of the back-end in use. Direct3D 9's own plan keeps the CPU bodies on the
+// destination when the shaders are not ready; Direct3D 11's would send them through work targets a
+// skipped pass never fills, so without its shaders the built-in plan runs.
 const GRAPH_FILTER_PASSES* HardwarePasses()
 {
-    return GraphicsState.Caps.ShadersAvailable == 1 ? Passes() : nullptr;
+    if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D11 && GraphicsState.Caps.ShadersAvailable != 1) return nullptr;
+    return Passes();
 }
 
 } // namespace

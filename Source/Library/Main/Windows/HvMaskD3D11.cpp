@@ -3,7 +3,7 @@
 // of the real target under a masked draw into it and the masked transfer back
 // at its end. Owns MASK_D3D11_STATE.
 // Calls: ../HvGraphicsGraph, ../HvGraphicsScreen, ../HvGraphicsShadowMap,
-// ../HvMask, HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Present,
+// ../HvMask, ../HvModelRender, HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Present,
 // HvGraphicsD3D11StateCache, HvGraphicsD3D11Target, HvGraphicsD3D11Texture,
 // HvGraphicsWin; reads the records of HvGraphicsD3D11, HvGraphicsD3D11Caps,
 // HvGraphicsD3D11Shader, ../HvGraphicsState.
@@ -13,6 +13,7 @@
 #include "../HvGraphicsShader.h"
 #include "../HvLog.h"
 #include "../HvMask.h"
+#include "../HvModel.h"
 
 #include <utility>
 
@@ -204,8 +205,6 @@ int Mask_D3D11_CarryOver(int oldWidth, int oldHeight)
     for (int i = 0; i < D3D11_TARGET_SLOTS; i++) {
         if (s.OldScreenTexture == nullptr || D3D11State.TargetTextures[i] != s.OldScreenTexture) continue;
         Graphics_D3D11_StateCache_SetRenderTarget(s.ScreenTexture, s.ScreenTarget, i);
-        // The new size may no longer fit the bound depth buffer.
-        if (i == 0) Graphics_SetupDrawTargetDepthBuffer();
     }
     D3D11_ReleaseObject(s.OldScreenTarget, D3D11RenderTargetView_Release);
     D3D11_ReleaseObject(s.OldScreenView, D3D11ShaderResourceView_Release);
@@ -275,6 +274,7 @@ int Mask_D3D11_SwitchTarget()
 {
     MASK_D3D11_STATE& s = MaskD3D11;
     Graphics_Platform_FlushVertexBatch(0);
+    MV1_FlushInstancedDraw();
     if (MaskInUse()) {
         Graphics_D3D11_StateCache_SetRenderTarget(s.ScreenTexture, s.ScreenTarget, 0);
         Graphics_SetupDrawTargetDepthBuffer();

@@ -186,16 +186,6 @@ void DrawQuad(const RECT& r, float inputWidth, float inputHeight)
     GraphicsState.DrawCallCount++;
 }
 
-void PointSampling()
-{
-    for (DWORD i = 0; i < 2; i++) {
-        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-        Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-    }
-}
-
 } // namespace
 
 IDirect3DSurface9* Mask_D3D9_ActiveSurface()
@@ -240,10 +230,6 @@ int Mask_D3D9_CarryOver(int oldWidth, int oldHeight)
     for (int i = 0; i < D3D9_TARGET_COUNT; i++) {
         if (s.OldScreenSurface == nullptr || D3D9State.Targets[i] != s.OldScreenSurface) continue;
         Graphics_D3D9_StateCache_SetRenderTarget(i, s.ScreenSurface);
-        if (i == 0) {
-            Graphics_SetupDrawTargetDepthBuffer();
-            RestoreDrawArea();
-        }
     }
     Direct3D9Object_ReleaseAndClear(s.OldScreenSurface);
     Direct3D9Object_ReleaseAndClear(s.OldScreenTexture);
@@ -293,7 +279,6 @@ int Mask_D3D9_EndDraw(const RECT* rect)
         IDirect3DPixelShader9* shader = D3D9Shaders.BasePixelShaders[D3D9_BASE_MASK_FIRST + (inverted ? 5 : 1) + channel];
         if (shader != nullptr) Graphics_D3D9_StateCache_SetPixelShader(shader, 0);
     }
-    PointSampling();
     const GRAPH_TEXTURE_TILE* tile = byGraph ? &graph->SharedImage->Tiles[0] : nullptr;
     DrawQuad(*rect, static_cast<float>(tile != nullptr ? tile->TextureWidth : s.TextureWidth),
              static_cast<float>(tile != nullptr ? tile->TextureHeight : s.TextureHeight));

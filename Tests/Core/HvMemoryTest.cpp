@@ -3,6 +3,7 @@
 // count across shut-down and the fatal double free.
 #include "HvCoreTestSupport.h"
 #include "HvMemory.h"
+#include "HvTestRegionState.h"
 
 #include <cstring>
 #include <vector>
@@ -10,6 +11,7 @@
 using namespace Harvo;
 using HarvoTest::CountOccurrences;
 using HarvoTest::LogCapture;
+using HarvoTest::RegionState;
 
 namespace {
 
@@ -288,22 +290,10 @@ TEST_F(MemoryFrontEnd, GrownRegionsGoBackWithTheirLastBlock)
     }
 }
 
-namespace {
-
-// What the system says of an address: committed, or given back.
-DWORD RegionState(uint64_t address)
-{
-    MEMORY_BASIC_INFORMATION region = {};
-    if (VirtualQuery(reinterpret_cast<void*>(address), &region, sizeof(region)) == 0) return 0;
-    return region.State;
-}
-
-} // namespace
-
 // A small region handed back stays committed for the next growth that asks its
 // size, which gets it with the size a new region would have; other sizes get
-// regions of their own, large regions go back at once, and the end of the
-// memory system gives the kept one back.
+// regions of their own, a large region handed back leaves it kept, and the end
+// of the memory system gives both back.
 TEST_F(MemoryFrontEnd, TheLastSmallRegionHandedBackServesTheNextGrowthOfItsSize)
 {
     const uint64_t small = 0x500000 + 123;
@@ -333,11 +323,42 @@ TEST_F(MemoryFrontEnd, TheLastSmallRegionHandedBackServesTheNextGrowthOfItsSize)
     HEAPMEM_CALLBACK_INFO large = {};
     ASSERT_EQ(0, Memory_AllocRegion_PF(0, &large, 0x2100000));
     Memory_FreeRegion_PF(0, &large);
-    EXPECT_EQ(static_cast<DWORD>(MEM_FREE), RegionState(large.Data[0]));
 
     EXPECT_EQ(static_cast<DWORD>(MEM_COMMIT), RegionState(again.Data[0]));
     EXPECT_EQ(0, Memory_Terminate_PF());
     EXPECT_EQ(static_cast<DWORD>(MEM_FREE), RegionState(again.Data[0]));
+    EXPECT_EQ(static_cast<DWORD>(MEM_FREE), RegionState(large.Data[0]));
+}
+
+// A large region handed back stays committed for a growth of its size (a file
+// loaded whole again and again), but only until the next message pass, and a
+// growth of another size gives it back before it commits its own region.
+TEST_F(MemoryFrontEnd, TheLastLargeRegionHandedBackWaitsOnlyForTheNextMessagePass)
+{
+    const uint64_t large = 0x2100000 + 123;
+    const uint64_t pageRounded = 0x2101000;
+    HEAPMEM_CALLBACK_INFO first = {};
+    ASSERT_EQ(0, Memory_AllocRegion_PF(0, &first, large));
+    memset(reinterpret_cast<void*>(first.Data[0]), 0x5A, pageRounded);
+    Memory_FreeRegion_PF(0, &first);
+    EXPECT_EQ(static_cast<DWORD>(MEM_COMMIT), RegionState(first.Data[0])) << "kept";
+
+    HEAPMEM_CALLBACK_INFO again = {};
+    ASSERT_EQ(0, Memory_AllocRegion_PF(0, &again, large - 100));
+    EXPECT_EQ(first.Data[0], again.Data[0]) << "the same page-rounded size takes the kept region";
+    EXPECT_EQ(pageRounded, Memory_GetRegionSize_PF(0, &again));
+    Memory_FreeRegion_PF(0, &again);
+
+    HEAPMEM_CALLBACK_INFO other = {};
+    ASSERT_EQ(0, Memory_AllocRegion_PF(0, &other, large + 0x1000));
+    // The system may hand the dropped region's address out again at once.
+    EXPECT_TRUE(other.Data[0] == first.Data[0] || RegionState(first.Data[0]) == MEM_FREE)
+        << "another size drops the kept one";
+    EXPECT_EQ(pageRounded + 0x1000, Memory_GetRegionSize_PF(0, &other));
+    Memory_FreeRegion_PF(0, &other);
+    EXPECT_EQ(static_cast<DWORD>(MEM_COMMIT), RegionState(other.Data[0]));
+    EXPECT_EQ(0, Memory_PeriodicUpdate());
+    EXPECT_EQ(static_cast<DWORD>(MEM_FREE), RegionState(other.Data[0])) << "the message pass gives it back";
 }
 
 // The second free stops the process; the child's log names the fault and the block.

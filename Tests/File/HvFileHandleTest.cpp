@@ -1,5 +1,6 @@
-// File handles: streamed, whole and memory opens read the same bytes; bad
-// handles, negative counts and short whole-file reads fail; size by name and
+// File handles: streamed, whole and memory opens read the same bytes; a whole
+// load into a kept region is like one into a fresh region; bad handles,
+// negative counts and short whole-file reads fail; size by name and
 // entry lists; queued opens, loads, reads and seeks on the loader threads.
 #include "HvASyncLoad.h"
 #include "HvArchiveWriter.h"
@@ -7,6 +8,7 @@
 #include "HvMemory.h"
 #include "HvSystem.h"
 #include "HvTestShortSource.h"
+#include "HvTestRegionState.h"
 #include "Harvo.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +160,89 @@ TEST_F(FileHandleTest, EmptyFilesAndBlocks)
     int nothing = OpenMemoryToHandle(nullptr, 0);
     EXPECT_GT(nothing, 0);
     EXPECT_EQ(CloseFileHandle(nothing), 0);
+}
+
+namespace {
+
+// What a whole load shows its caller and leaves in the memory system's records.
+struct WholeLoad {
+    std::vector<uint8_t> Bytes;
+    int64_t Size = 0;
+    int Blocks = 0;
+    uint64_t BlockBytes = 0;
+    int64_t LargeHeapBytes = 0;
+    uint64_t TagSize = 0;
+    uint64_t TagUserSize = 0;
+    int TagLine = 0;
+    std::string TagFile;
+    uint32_t AllocIDs = 0;
+    uint64_t Image = 0;
+};
+
+WholeLoad LoadWhole(const std::wstring& path)
+{
+    WholeLoad load;
+    const uint32_t ids = MemoryState.SmallHeap.NextAllocID + MemoryState.LargeHeap.NextAllocID;
+    int handle = LoadFileToHandleW(path.c_str(), 0);
+    if (handle <= 0) return load;
+    const uint8_t* image = static_cast<const uint8_t*>(GetLoadedFileImage(handle));
+    load.Size = GetLoadedFileSize(handle);
+    load.Bytes.assign(image, image + load.Size);
+    load.Blocks = Memory_GetAllocCount();
+    load.BlockBytes = Memory_GetAllocTotalSize();
+    load.LargeHeapBytes = Heap_GetTotalSize(&MemoryState.LargeHeap);
+    const ALLOCMEMTAG* tag = Heap_GetAllocMemTag(const_cast<uint8_t*>(image), 0);
+    load.TagSize = tag->Size;
+    load.TagUserSize = tag->UserSize;
+    load.TagLine = tag->Line;
+    load.TagFile.assign(tag->FileName, strnlen(tag->FileName, sizeof(tag->FileName)));
+    load.Image = reinterpret_cast<uint64_t>(image);
+    CloseFileHandle(handle);
+    load.AllocIDs = MemoryState.SmallHeap.NextAllocID + MemoryState.LargeHeap.NextAllocID - ids;
+    return load;
+}
+
+} // namespace
+
+// A file loaded whole into the region the last load handed back reads, counts
+// and is recorded as one loaded into a fresh region: the kept region changes
+// only the time the load takes.
+TEST_F(FileHandleTest, AWholeLoadIntoAKeptRegionIsLikeOneIntoAFreshRegion)
+{
+    // Larger than a growth step of the large-block heap: the image takes a region of its own.
+    std::vector<uint8_t> content = RandomBytes((40 << 20) + 77, 9);
+    scratch_.Write(L"large.bin", content);
+    const std::wstring path = PathOf(L"large.bin");
+    // The message pass gives a kept region back, so the next load commits a fresh one.
+    const struct {
+        const char* Name;
+        bool Fresh;
+    } cases[] = {
+        {"fresh region", true},
+        {"the region the last load handed back", false},
+        {"fresh region again", true},
+    };
+    EXPECT_EQ(0, Memory_PeriodicUpdate());
+    WholeLoad first = LoadWhole(path);
+    ASSERT_EQ(content, first.Bytes);
+    uint64_t lastImage = first.Image;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Fresh) EXPECT_EQ(0, Memory_PeriodicUpdate());
+        EXPECT_EQ(c.Fresh ? DWORD(MEM_FREE) : DWORD(MEM_COMMIT), RegionState(lastImage));
+        WholeLoad load = LoadWhole(path);
+        EXPECT_EQ(content, load.Bytes);
+        EXPECT_EQ(first.Size, load.Size);
+        EXPECT_EQ(first.Blocks, load.Blocks);
+        EXPECT_EQ(first.BlockBytes, load.BlockBytes);
+        EXPECT_EQ(first.LargeHeapBytes, load.LargeHeapBytes);
+        EXPECT_EQ(first.TagSize, load.TagSize);
+        EXPECT_EQ(first.TagUserSize, load.TagUserSize);
+        EXPECT_EQ(first.TagLine, load.TagLine);
+        EXPECT_EQ(first.TagFile, load.TagFile);
+        EXPECT_EQ(first.AllocIDs, load.AllocIDs);
+        lastImage = load.Image;
+    }
 }
 
 // A source whose one file claims 1000 bytes but yields only 600.

@@ -221,6 +221,30 @@ TEST(HeapAlloc, TagRecordsPathLineAndNumber)
     EXPECT_EQ(0u, static_cast<uint32_t>(tag->AllocIDLow | (tag->AllocIDHigh << 16u)));
 }
 
+// The piece a split leaves and the first block of a grown region are named
+// "Free" with the rest of the name zero; a used block keeps its path's tail.
+TEST(HeapAlloc, SplitAndGrowthPiecesAreNamedFree)
+{
+    const char expected[sizeof(ALLOCMEMTAG::FileName)] = "Free";
+    for (const HEAP_LAYOUT& layout : Layouts) {
+        SCOPED_TRACE(layout.Name);
+        HeapFixture fixture(layout.Mode, layout.Separate);
+        void* kept = fixture.Alloc(40, 0, "kept.cpp");
+        fixture.Alloc(200000, 0, "large.cpp");
+        // More than the owner region has left: the heap grows.
+        fixture.Alloc(100000, 0, "grown.cpp");
+        ASSERT_NE(nullptr, fixture.Heap.FirstHeapMem->Next);
+        int freeTags = 0;
+        for (ALLOCMEMTAG* tag = fixture.Heap.FirstTag; tag != nullptr; tag = tag->Next) {
+            if (tag->Flags & HEAP_TAG_USED) continue;
+            EXPECT_EQ(0, memcmp(expected, tag->FileName, sizeof(expected)));
+            freeTags++;
+        }
+        EXPECT_GE(freeTags, 2);
+        EXPECT_STREQ("kept.cpp", fixture.Tag(kept)->FileName);
+    }
+}
+
 // Freeing the middle of three blocks between two free ones leaves one free tag.
 TEST(HeapFree, MergesWithBothNeighbours)
 {

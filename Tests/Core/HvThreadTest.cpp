@@ -104,6 +104,30 @@ TEST(ThreadLock, EnterStoresPathsOfAnyLengthAndAlignment)
     Thread_DeleteLock(&lock);
 }
 
+// A path that ends at the last byte of a page followed by one that cannot be
+// read is copied whole: the copy reads no byte past the path's zero there.
+TEST(ThreadLock, EnterCopiesAPathThatEndsAtAPageEnd)
+{
+    const size_t page = 4096;
+    char* pages = static_cast<char*>(VirtualAlloc(nullptr, 2 * page, MEM_COMMIT, PAGE_READWRITE));
+    ASSERT_NE(nullptr, pages);
+    DWORD old = 0;
+    ASSERT_TRUE(VirtualProtect(pages + page, page, PAGE_NOACCESS, &old));
+    LOCK_RECORD lock;
+    Thread_InitLock(&lock);
+    for (size_t length : {0, 1, 7, 15, 16, 17, 31, 32, 33, 100, 510, 511, 520}) {
+        char* path = pages + page - 1 - length;
+        for (size_t i = 0; i < length; i++) path[i] = static_cast<char>('a' + (i % 26));
+        path[length] = 0;
+        Thread_EnterLock(&lock, path, 3);
+        size_t stored = length < 511 ? length : 511;
+        ASSERT_EQ(std::string(path, stored), lock.OwnerFile) << length;
+        Thread_LeaveLock(&lock);
+    }
+    Thread_DeleteLock(&lock);
+    VirtualFree(pages, 0, MEM_RELEASE);
+}
+
 // A recursive enter does not block its owner; the lock stays held until the
 // last leave, and only then can another thread enter.
 TEST(ThreadLock, RecursiveEnterHoldsUntilLastLeave)

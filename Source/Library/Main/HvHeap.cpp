@@ -27,6 +27,8 @@ constexpr uint64_t MIN_INLINE_REGION = 320;
 constexpr uint64_t GROWTH_STEP = 0x100000;
 constexpr uint32_t ALLOC_ID_LIMIT = 0xFFFFFF;
 constexpr int FILE_NAME_CHARS = 17;
+// The name of every free block; set up at each split, so its length is not scanned for.
+constexpr char FREE_NAME[] = "Free";
 
 HEAP_STOP_HANDLER StopHandler = nullptr;
 
@@ -289,8 +291,8 @@ void SetupMemTag(HEAPINFO* heap, ALLOCMEMTAG* tag, bool used, bool setName, cons
     tag->Flags = static_cast<uint8_t>((tag->Flags & ~(HEAP_TAG_USED | HEAP_TAG_NO_DUMP)) |
                                       (used ? HEAP_TAG_USED : 0) | (noDump ? HEAP_TAG_NO_DUMP : 0));
     if (setName) {
-        const char* name = path != nullptr ? path : (used ? "NoName" : "Free");
-        size_t length = Memory_ZeroUnitOffset(name, SIZE_MAX, 1);
+        const char* name = path != nullptr ? path : (used ? "NoName" : FREE_NAME);
+        size_t length = name == FREE_NAME ? sizeof(FREE_NAME) - 1 : Memory_ZeroUnitOffset(name, SIZE_MAX, 1);
         // The usual long path copies a fixed 17 bytes, which needs no library call.
         if (length >= FILE_NAME_CHARS) {
             memcpy(tag->FileName, name + length - FILE_NAME_CHARS, FILE_NAME_CHARS);
@@ -388,7 +390,7 @@ void* UseFreeMemTag(HEAPINFO* heap, ALLOCMEMTAG* tag, uint64_t u, uint64_t size,
         ALLOCMEMTAG* piece = separate ? GetSepMemTag(heap) : NewInlineTag(t);
         piece->Flags = 0;
         if (separate) piece->AllocAddress = t;
-        SetupMemTag(heap, piece, false, true, "Free", 0, 0);
+        SetupMemTag(heap, piece, false, true, FREE_NAME, 0, 0);
         piece->UseHeapMem = tag->UseHeapMem;
         piece->Flags = static_cast<uint8_t>(HEAP_TAG_PREV_ADJACENT | (tag->Flags & HEAP_TAG_NEXT_ADJACENT));
         piece->Size = rest;
@@ -763,7 +765,7 @@ int Heap_AddMemory(HEAPINFO* heap, void* address, uint64_t size)
         ALLOCMEMTAG* tag = separate ? GetSepMemTag(heap) : NewInlineTag(region->UseStart);
         if (separate) tag->AllocAddress = region->UseStart;
         tag->Flags = 0;
-        SetupMemTag(heap, tag, false, true, "Free", 0, 0);
+        SetupMemTag(heap, tag, false, true, FREE_NAME, 0, 0);
         tag->Size = region->UseSize;
         tag->UseHeapMem = region;
         region->FirstMemTag = tag;

@@ -2,14 +2,56 @@
 // through the entry-point table.
 // Calls: only the base modules.
 #include "../HvThread.h"
-#include "../HvUseCLib.h"
 #include "HvWinAPI.h"
+
+#include <emmintrin.h>
 
 #include <cstring>
 
 namespace Harvo {
 
 namespace {
+
+constexpr size_t OWNER_PATH_LIMIT = sizeof(LOCK_RECORD::OwnerFile) - 1;
+
+// The bytes 0 to count-1 of from, the last 16 of them in one step when there are as many.
+void CopyTail(char* to, const char* from, size_t count)
+{
+    if (count < 16) {
+        for (size_t i = 0; i < count; i++) to[i] = from[i];
+        return;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + count - 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + count - 16)));
+}
+
+// Copies the path, at most 511 bytes, and a zero after them, finding its end as
+// it copies, 16 bytes a step: every enter of a lock copies its owner's path, and
+// a length scan followed by the C runtime's memcpy cost more than the rest of
+// the enter. A step's read never crosses into the next page (where the path
+// cannot go on once its end lies before it); near a page end or the cap the
+// bytes go one by one.
+__attribute__((no_sanitize_address)) void CopyOwnerPath(char* to, const char* from)
+{
+    size_t at = 0;
+    while (at + 16 <= OWNER_PATH_LIMIT && (reinterpret_cast<uintptr_t>(from + at) & 4095) <= 4096 - 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+        unsigned zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+        if (zeros != 0) {
+            size_t end = at + static_cast<size_t>(__builtin_ctz(zeros));
+            CopyTail(to, from, end);
+            to[end] = 0;
+            return;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), bytes);
+        at += 16;
+    }
+    while (at < OWNER_PATH_LIMIT && from[at] != 0) {
+        to[at] = from[at];
+        at++;
+    }
+    to[at] = 0;
+}
 
 DWORD WINAPI Thread_RunningEntry(void* parameter)
 {
@@ -88,9 +130,8 @@ int Thread_EnterLock(LOCK_RECORD* lock, const char* file, int line)
     WinAPI_EnsureLoaded();
     uint32_t thread = WinAPI.GetCurrentThreadId();
     WinAPI.EnterCriticalSection(&lock->Section);
-    size_t length = file != nullptr ? Memory_ZeroUnitOffset(file, sizeof(lock->OwnerFile) - 1, 1) : 0;
-    memcpy(lock->OwnerFile, file, length);
-    lock->OwnerFile[length] = 0;
+    if (file != nullptr) CopyOwnerPath(lock->OwnerFile, file);
+    else lock->OwnerFile[0] = 0;
     lock->OwnerLine = line;
     lock->OwnerThread = thread;
     lock->Depth = lock->Depth + 1;

@@ -1018,3 +1018,51 @@ TEST_F(MV1File, ManyShapesOnOneMeshReadBackWithTotalsPastTheFileSize)
     EXPECT_EQ(BaseOf(read)->ShapeTriangleListVertexNum[0], shapes * listVertices);
     MV1DeleteModelHandle(read);
 }
+
+// A file whose list names one bone twice in its bone table, so the table leaves out the other bone its
+// positions blend: slots of that bone name no bone. A world vertex takes only the bone the table holds, scaled
+// by its weight; one whose first slot weighs 1 and names no bone takes its frame's matrix.
+TEST_F(MV1File, BonesTheListsTableLeavesOutAddNothingToTheWorldVertices)
+{
+    int model = Bar();
+    ASSERT_GE(model, 0);
+    std::vector<uint8_t> image = Unpack(Save(model, 3, SAVE_CASES[0]));
+    MV1DeleteModelHandle(model);
+    uint32_t list = Get<uint32_t>(image, 112);
+    uint32_t stream = Get<uint32_t>(image, list + 24);
+    ASSERT_EQ(Get<uint16_t>(image, list + 16), 1);
+    ASSERT_EQ(Get<uint16_t>(image, stream), 2);
+    const int kept = Get<uint16_t>(image, stream + 2);
+    Set<uint16_t>(image, stream + 4, static_cast<uint16_t>(kept));
+    int loaded = LoadBytes(Pack(image));
+    ASSERT_GE(loaded, 0);
+    const VEC3 move{0, 10, -3};
+    ASSERT_EQ(MV1SetModelPosition(loaded, move), 0);
+    MV1_REF_POLY_LIST refs = MV1GetRefPoly(loaded, -1, 1, 0);
+    const MV1_BASE_MODEL* base = BaseOf(loaded);
+    const MV1_BASE_TRIANGLE_LIST* tl = &base->TriangleList[0];
+    const MV1_BASE_FRAME* frame = tl->Container->Container;
+    ASSERT_EQ(base->TriangleListNum, 1);
+    ASSERT_EQ(refs.VertexCount, tl->VertexNum);
+    int blended = 0;
+    for (int v = 0; v < tl->VertexNum; v++) {
+        int position = MV1_MeshVertex(tl->Container, tl->MeshVertexIndex[v])->PositionIndex;
+        MV1_MESH_POSITION* record = MV1_FramePosition(frame, position);
+        const MV1_SKINBONE_BLEND* pairs = MV1_PositionBlend(record);
+        // At rest every skin bone's matrix, like the frame's, only moves by the model's position.
+        float scale = 0;
+        for (int k = 0; k < frame->MaxBoneBlendNum && pairs[k].BoneIndex != -1; k++) {
+            if (pairs[k].BoneIndex == kept) scale += pairs[k].BoneWeight;
+        }
+        if (pairs[0].BoneWeight == 1.0f) scale = 1;
+        blended += scale < 1;
+        const VEC3& p = record->Position;
+        const VEC3 expected{(p.x + move.x) * scale, (p.y + move.y) * scale, (p.z + move.z) * scale};
+        const VEC3& got = refs.Vertices[v].Position;
+        EXPECT_NEAR(got.x, expected.x, 1e-4f) << v;
+        EXPECT_NEAR(got.y, expected.y, 1e-4f) << v;
+        EXPECT_NEAR(got.z, expected.z, 1e-4f) << v;
+    }
+    EXPECT_GT(blended, 0);
+    MV1DeleteModelHandle(loaded);
+}

@@ -4,7 +4,7 @@
 // per-pixel) with their specular highlights, unlit toon meshes, a plain mesh
 // lit without a light, the toon outline's width, the sphere map's image, a
 // skinned bar bent at its second bone through four-bone, eight-bone and
-// free-bone lists, a shape at three weights,
+// free-bone lists and with bone slots or numbers naming no bone, a shape at three weights,
 // instanced batches against single draws, a shadow with and without its fade
 // range, the picture after the device is made again, a textured cube loaded
 // from an X file, and shader variants without code.
@@ -14,6 +14,7 @@
 
 #include "HvGraphicsD3D11Shader.h"
 #include "HvModelD3D9.h"
+#include "HvModelDispatch.h"
 
 #include <functional>
 
@@ -300,6 +301,55 @@ TEST_P(ModelBarDraw, FreeBoneNumbersNamingNoBoneTakeTheFramesOwnMatrix)
         ExpectPixel(At(pixels, Bent(VEC3{7.0f, 0, -0.5f})), PIXEL{0, 0, 0, 0}, "not bent");
         MV1DeleteModelHandle(model);
     }
+}
+
+// Bone slots come from the file: where a four-bone list's slots name no bone of its table, the shader paths
+// give them no weight, so the bar shrinks towards the root by the root's weight (to x (1 - x / 8), at most 2,
+// the tip at the origin); the CPU path of Direct3D 9 gives their weight to the list's first bone, the root,
+// and the bar stays straight. A bar of more bones drawn first leaves its matrices behind the list's own.
+TEST_P(ModelBarDraw, BoneSlotsNamingNoBoneOfTheListAddNoBone)
+{
+    int wide = Load([](MV1_READ_MODEL* m) { return BuildSpreadBar(m, 5, false); });
+    ASSERT_GT(wide, 0);
+    DrawTurned(wide);
+    int model = Load([](MV1_READ_MODEL* m) { return BuildSpreadBar(m, 1, false); });
+    ASSERT_GT(model, 0);
+    MV1_INST_MODEL* record = Instance(model);
+    MV1_BASE_MODEL* base = record->Base;
+    int patched = 0;
+    for (int t = 0; t < base->TriangleListNum; t++) {
+        MV1_BASE_TRIANGLE_LIST* list = &base->TriangleList[t];
+        if (list->VertexType != 1) continue;
+        ASSERT_EQ(list->UseBoneNum, 2);
+        ASSERT_EQ(base->Frame[0].SkinBone[list->UseBone[0]]->BoneFrame, 0) << "the first bone is the root";
+        uint8_t* records = MV1_AlignPositions(list->NormalPosition);
+        for (int v = 0; v < list->VertexNum; v++) {
+            uint8_t* r = records + static_cast<size_t>(v) * list->PosUnitSize;
+            const float* weights = reinterpret_cast<const float*>(r);
+            for (int i = 0; i < 4; i++) {
+                if (weights[i] == 0.0f || r[44 + i] != 1) continue;
+                r[44 + i] = static_cast<uint8_t>(list->UseBoneNum);
+                patched++;
+            }
+        }
+    }
+    ASSERT_GT(patched, 0);
+    MV1_Platform_ReleaseModelBaseVertexBuffer(record->BaseHandle);
+    ASSERT_GE(MV1_Platform_SetupModelBaseVertexBuffer(record->BaseHandle, 1, 0), 0);
+    for (int shadersOff = 0; shadersOff <= (OnD3D9() ? 1 : 0); shadersOff++) {
+        SCOPED_TRACE(shadersOff ? "CPU path" : "shader path");
+        ModelD3D9State.ShadersOff = shadersOff;
+        std::vector<PIXEL> pixels = DrawTurned(model);
+        const PIXEL bar = BarColour(model), none = {0, 0, 0, 0};
+        ExpectPixel(At(pixels, VEC3{1.0f, 0, -0.5f}), bar, "near the root");
+        for (float x : {3.0f, 6.5f, 7.5f}) {
+            ExpectPixel(At(pixels, VEC3{x, 0, -0.5f}), shadersOff ? bar : none, "straight at x " + std::to_string(x));
+        }
+        ExpectPixel(At(pixels, Bent(VEC3{7.0f, 0, -0.5f})), none, "not bent");
+    }
+    ModelD3D9State.ShadersOff = 0;
+    MV1DeleteModelHandle(model);
+    MV1DeleteModelHandle(wide);
 }
 
 // Vertex colours refreshed from the materials reach the picture through four-bone, eight-bone and

@@ -598,14 +598,15 @@ TEST_F(D3D9Device, RefusedInputChangesNothing)
     EXPECT_TRUE(Near(At(p, width, 0, 0), 0, 0, 0, 0));
 }
 
-// Filled and outlined circles and ovals light exactly the pixels of the shared walks.
+// Filled and outlined circles and ovals light exactly the pixels of the shared walks. The small filled circle
+// at (16, 16) is the set-up's probe: its span ends at x 6 and 26 show the half-pixel offsets need no change.
 TEST_F(D3D9Device, CirclesAndOvalsLightThePixelsOfTheirWalks)
 {
     struct SHAPE {
         int Oval, X, Y, RX, RY, Fill;
     };
     const SHAPE shapes[] = {{0, 60, 60, 25, 25, 1}, {0, 160, 60, 30, 30, 0}, {1, 300, 80, 50, 20, 1},
-                            {1, 450, 80, 20, 45, 0}, {0, 5, 200, 20, 20, 1}};
+                            {1, 450, 80, 20, 45, 0}, {0, 5, 200, 20, 20, 1}, {0, 16, 16, 10, 10, 1}};
     for (const SHAPE& s : shapes) {
         ClearDrawTarget(nullptr);
         unsigned colour = MakeColorCode(255, 255, 255);

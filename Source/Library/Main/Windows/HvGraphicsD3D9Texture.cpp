@@ -334,15 +334,26 @@ void FillMargin(uint8_t* bits, int pitch, int bytes, int width, int height, EDGE
     if (margin.Row) std::memcpy(pixel(width, height), pixel(width - 1, height - 1), bytes);
 }
 
+// What a failed transfer logs: the pool lending nothing (null: no message) and a failed lock.
+struct TRANSFER_TEXTS {
+    const wchar_t* Borrow;
+    const wchar_t* Lock;
+};
+
+const TRANSFER_TEXTS ONE_LEVEL_TEXTS = {nullptr, L"テクスチャのロックに失敗しました\n"};
+const TRANSFER_TEXTS STORED_LEVEL_TEXTS = {nullptr, L"ミップマップテクスチャのロックに失敗しました\n"};
+const TRANSFER_TEXTS STORED_CUBE_BLOCK_TEXTS = {nullptr, L"キューブマップミップマップテクスチャのロックに失敗しました\n"};
+const TRANSFER_TEXTS MADE_LEVEL_TEXTS = {L"ミップマップテクスチャ用のメモリサーフェスの取得に失敗しました\n",
+                                         L"ミップマップテクスチャのロックに失敗しました\n"};
+
 // The source piece converted into a system-memory surface at its top-left corner, its margin filled.
 int ConvertInto(IDirect3DSurface9* system, D3DFORMAT format, const GRAPH_SHARED_IMAGE* image, const BASEIMAGE* color,
                 const BASEIMAGE* alpha, const uint8_t* colorPixels, int colorPitch, const uint8_t* alphaPixels,
-                const RECT& source, int option, int transparent, int onWorker, EDGE_MARGIN margin = {0, 0})
+                const RECT& source, int option, int transparent, int onWorker, const TRANSFER_TEXTS& texts,
+                EDGE_MARGIN margin = {0, 0})
 {
     D3DLOCKED_RECT locked = {};
-    if (Direct3DSurface9_LockRect_ASync(system, &locked, nullptr, 0, onWorker) != S_OK) {
-        return Fail(L"テクスチャ転送用サーフェスのロックに失敗しました\n");
-    }
+    if (Direct3DSurface9_LockRect_ASync(system, &locked, nullptr, 0, onWorker) != S_OK) return Fail(texts.Lock);
     auto* bits = static_cast<uint8_t*>(locked.pBits);
     ConvertPixels(bits, locked.Pitch, format, image, color, alpha, colorPixels, colorPitch, alphaPixels, source, option,
                   transparent);
@@ -377,7 +388,7 @@ int WaitForPooledSurface(int width, int height, D3DFORMAT format, int onWorker)
 int UploadStaged(IDirect3DSurface9* destination, const POINT& at, D3DFORMAT format, const GRAPH_SHARED_IMAGE* image,
                  const BASEIMAGE* color, const BASEIMAGE* alpha, const uint8_t* colorPixels, int colorPitch,
                  const uint8_t* alphaPixels, const RECT& source, int option, int transparent, int onWorker,
-                 EDGE_MARGIN margin = {0, 0})
+                 const TRANSFER_TEXTS& texts, EDGE_MARGIN margin = {0, 0})
 {
     int width = source.right - source.left + margin.Column;
     int height = source.bottom - source.top + margin.Row;
@@ -385,10 +396,10 @@ int UploadStaged(IDirect3DSurface9* destination, const POINT& at, D3DFORMAT form
     IDirect3DSurface9* system = Graphics_D3D9_SysMemSurface(entry);
     if (system == nullptr) {
         Graphics_D3D9_ReleaseSysMemSurface(entry, onWorker);
-        return Fail(L"テクスチャ転送用サーフェスの作成に失敗しました\n");
+        return texts.Borrow != nullptr ? Fail(texts.Borrow) : -1;
     }
     int result = ConvertInto(system, format, image, color, alpha, colorPixels, colorPitch, alphaPixels, source, option,
-                             transparent, onWorker, margin);
+                             transparent, onWorker, texts, margin);
     RECT all = {0, 0, width, height};
     if (result == 0 && Direct3DDevice9_UpdateSurface_ASync(system, &all, destination, &at, onWorker) != S_OK) {
         result = Fail(L"テクスチャへの転送に失敗しました\n");
@@ -477,13 +488,17 @@ int UploadWholeTile(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE* t
     } else {
         staging.Texture = static_cast<IDirect3DTexture9*>(pooled);
     }
+    // Stored levels of a cube map's blocks name the cube map when a lock fails; other stored levels do not.
+    const TRANSFER_TEXTS& texts = LevelCount(image) == 1 ? ONE_LEVEL_TEXTS
+                                  : IsBlockFormat(format) && image->Format.CubeMap ? STORED_CUBE_BLOCK_TEXTS
+                                                                                   : STORED_LEVEL_TEXTS;
     int result = ForEachFaceAndLevel(
         image, color, alpha, format, source, LevelCount(image),
         [&](int f, int l, const uint8_t* pixels, int pitch, const uint8_t* alphaPixels, const RECT& piece) {
             IDirect3DSurface9* surface = TileSurface(&staging, f, l, onWorker);
             if (surface == nullptr) return -1;
             int sent = ConvertInto(surface, format, image, color, alpha, pixels, pitch, alphaPixels, piece, option,
-                                   transparent, onWorker);
+                                   transparent, onWorker, texts);
             Direct3D9Object_Release_ASync(surface, onWorker);
             return sent;
         });
@@ -544,7 +559,7 @@ int UploadPieces(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE* tile
             IDirect3DSurface9* surface = TileSurface(t, f, 0, onWorker);
             if (surface == nullptr) return -1;
             int sent = UploadStaged(surface, at, format, image, color, alpha, pixels, pitch, alphaPixels, piece,
-                                    option, transparent, onWorker, margin);
+                                    option, transparent, onWorker, ONE_LEVEL_TEXTS, margin);
             Direct3D9Object_Release_ASync(surface, onWorker);
             return sent;
         });
@@ -601,7 +616,7 @@ int UploadMadeLevels(const GRAPH_SHARED_IMAGE* image, GRAPH_TEXTURE_D3D9* t, con
                 IDirect3DSurface9* surface = TileSurface(t, f, l, onWorker);
                 if (surface == nullptr) return -1;
                 int sent = UploadStaged(surface, at, format, image, &level, nullptr, halves[l & 1], level.Pitch, nullptr,
-                                        share, 0, 0, onWorker);
+                                        share, 0, 0, onWorker, MADE_LEVEL_TEXTS);
                 Direct3D9Object_Release_ASync(surface, onWorker);
                 if (sent < 0) return -1;
             }

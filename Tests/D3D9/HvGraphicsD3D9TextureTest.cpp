@@ -47,6 +47,18 @@ bool MakeImage(int width, int height, uint32_t (*texel)(int, int), BASEIMAGE* im
     return true;
 }
 
+// A graph of Texel of 16 x 16 tiles; -1 when it cannot be made.
+int MakeTiledGraph(int width, int height)
+{
+    BASEIMAGE image;
+    if (!MakeImage(width, height, Texel, &image)) return -1;
+    SetMaxTextureSize(16);
+    int graph = Graphics_CreateGraphFromBaseImages(&image, nullptr, 1, 0);
+    SetMaxTextureSize(0);
+    BaseImage_Free(&image);
+    return graph;
+}
+
 // The graph's pixels as 0xRRGGBB through a lock; empty when the lock fails or has another layout.
 std::vector<uint32_t> ReadGraph(int graph, int width, int height)
 {
@@ -81,12 +93,7 @@ TEST_F(D3D9Device, WholeTilesComeFromThePoolAndPiecesLandAtTheirPlace)
 {
     const int w = 30, h = 21;
     Graphics_D3D9_FreeSysMemPools();
-    BASEIMAGE image;
-    ASSERT_TRUE(MakeImage(w, h, Texel, &image));
-    SetMaxTextureSize(16);
-    int graph = Graphics_CreateGraphFromBaseImages(&image, nullptr, 1, 0);
-    SetMaxTextureSize(0);
-    BaseImage_Free(&image);
+    int graph = MakeTiledGraph(w, h);
     ASSERT_GE(graph, 0);
     ASSERT_GT(Graphics_GetGraphRecord(graph, 0)->DrawInfoCount, 1);
     EXPECT_GE(FreeEntriesOfSize(D3D9SysMemTextures, 16, 16), 1) << "the whole tile went through a pooled texture";
@@ -156,13 +163,7 @@ std::vector<uint32_t> LayeredWords(int width, int height, int faces, int levels)
 // tile and the whole second texture as its second.
 TEST_F(D3D9Device, VerticesInGraphCoordinatesTakeTheirTilesOwnRange)
 {
-    const int w = 30, h = 21;
-    BASEIMAGE image;
-    ASSERT_TRUE(MakeImage(w, h, Texel, &image));
-    SetMaxTextureSize(16);
-    int whole = Graphics_CreateGraphFromBaseImages(&image, nullptr, 1, 0);
-    SetMaxTextureSize(0);
-    BaseImage_Free(&image);
+    int whole = MakeTiledGraph(30, 21);
     ASSERT_GE(whole, 0);
     const int partX = 8;
     int graph = CreateSubGraph(partX, 0, 16, 16, whole);

@@ -5,8 +5,10 @@
 
 #include "HvBaseImage.h"
 #include "HvClock.h"
+#include "HvGraphicsDispatch.h"
 #include "HvGraphicsD3D9Pool.h"
 #include "HvGraphicsGraph.h"
+#include "HvGraphicsShader.h"
 #include "HvTestBlockDds.h"
 #include "../../Source/Library/Public/HarvoDraw.h"
 #include "../../Source/Library/Public/HarvoGraphMemory.h"
@@ -45,6 +47,18 @@ bool MakeImage(int width, int height, uint32_t (*texel)(int, int), BASEIMAGE* im
     return true;
 }
 
+// A graph of Texel of 16 x 16 tiles; -1 when it cannot be made.
+int MakeTiledGraph(int width, int height)
+{
+    BASEIMAGE image;
+    if (!MakeImage(width, height, Texel, &image)) return -1;
+    SetMaxTextureSize(16);
+    int graph = Graphics_CreateGraphFromBaseImages(&image, nullptr, 1, 0);
+    SetMaxTextureSize(0);
+    BaseImage_Free(&image);
+    return graph;
+}
+
 // The graph's pixels as 0xRRGGBB through a lock; empty when the lock fails or has another layout.
 std::vector<uint32_t> ReadGraph(int graph, int width, int height)
 {
@@ -79,12 +93,7 @@ TEST_F(D3D9Device, WholeTilesComeFromThePoolAndPiecesLandAtTheirPlace)
 {
     const int w = 30, h = 21;
     Graphics_D3D9_FreeSysMemPools();
-    BASEIMAGE image;
-    ASSERT_TRUE(MakeImage(w, h, Texel, &image));
-    SetMaxTextureSize(16);
-    int graph = Graphics_CreateGraphFromBaseImages(&image, nullptr, 1, 0);
-    SetMaxTextureSize(0);
-    BaseImage_Free(&image);
+    int graph = MakeTiledGraph(w, h);
     ASSERT_GE(graph, 0);
     ASSERT_GT(Graphics_GetGraphRecord(graph, 0)->DrawInfoCount, 1);
     EXPECT_GE(FreeEntriesOfSize(D3D9SysMemTextures, 16, 16), 1) << "the whole tile went through a pooled texture";
@@ -149,6 +158,52 @@ std::vector<uint32_t> LayeredWords(int width, int height, int faces, int levels)
 
 // Mip levels and cube faces of a tile covered whole go together through one
 // pooled texture of the tile's kind; each face and level reads back exact.
+// Vertices given the graph's own texture coordinates take those of the tile they are drawn with: a
+// part of a graph of 16 x 16 tiles from x 8 to 24 has the right half of the first texture as its first
+// tile and the whole second texture as its second.
+TEST_F(D3D9Device, VerticesInGraphCoordinatesTakeTheirTilesOwnRange)
+{
+    int whole = MakeTiledGraph(30, 21);
+    ASSERT_GE(whole, 0);
+    const int partX = 8;
+    int graph = CreateSubGraph(partX, 0, 16, 16, whole);
+    ASSERT_GE(graph, 0);
+    GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+    int tile = -1;
+    for (int i = 0; i < record->DrawInfoCount; i++) {
+        const GRAPH_DRAW_VERTEX* v = record->DrawInfo[i].Vertex;
+        if (v[0].x > 0.0f && v[0].y == 0.0f) tile = i;
+    }
+    ASSERT_GT(tile, 0);
+    const GRAPH_DRAW_VERTEX* corner = record->DrawInfo[tile].Vertex;
+    const int tw = static_cast<int>(corner[3].x - corner[0].x), th = static_cast<int>(corner[3].y - corner[0].y);
+    ASSERT_EQ(tw, 8);
+    // The quad covers tw x th pixels from (40, 30), pixel centres half a pixel in as on every back-end.
+    const float left = 40.0f, top = 30.0f;
+    VERTEX2D quad[6] = {};
+    const int order[6] = {0, 1, 2, 3, 2, 1};
+    for (int i = 0; i < 6; i++) {
+        int k = order[i];
+        quad[i].X = left + (k & 1) * tw;
+        quad[i].Y = top + (k >> 1) * th;
+        quad[i].Rhw = 1.0f;
+        quad[i].Color = COLOR_BGRA8{255, 255, 255, 255};
+    }
+    ASSERT_EQ(Graphics_Platform_DrawVertexArray2D(quad, 6, PRIMITIVE_TRIANGLE_LIST, record, 0, 1, 0, 0, 0, tile, 0), 0);
+    int misses = 0;
+    for (int y = 0; y < th; y++) {
+        for (int x = 0; x < tw; x++) {
+            uint32_t got = static_cast<uint32_t>(GetScreenPixel(40 + x, 30 + y)) & 0xFFFFFFu;
+            uint32_t want = Texel(partX + static_cast<int>(corner[0].x) + x, y);
+            if (got == want || misses++ >= 3) continue;
+            ADD_FAILURE() << "at " << x << ", " << y << ": " << std::hex << got << " for " << want;
+        }
+    }
+    EXPECT_EQ(misses, 0);
+    DisposeGraph(graph);
+    DisposeGraph(whole);
+}
+
 TEST_F(D3D9Device, MipLevelsAndCubeFacesOfWholeTilesArriveExact)
 {
     struct CASE {

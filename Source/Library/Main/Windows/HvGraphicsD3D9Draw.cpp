@@ -619,6 +619,7 @@ int Graphics_D3D9_FlushVertexBatch(int onWorker)
     b.Count = 0;
     if (System_IsQuitRequested()) return 0;
     Graphics_D3D9_EnsureSceneBegun();
+    if (D3D9State.SkipDraw) return 0;
     Graphics_D3D9_StateCache_SetFVF(b.FVF);
     int first = UploadBatch(b, count);
     if (first >= 0) {

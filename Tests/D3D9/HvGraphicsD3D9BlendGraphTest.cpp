@@ -7,6 +7,7 @@
 #include "HvD3D9TestSupport.h"
 #include "HvBaseImage.h"
 #include "HvGraphicsGraph.h"
+#include "HvGraphicsPlatform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -276,4 +277,24 @@ TEST_F(D3D9BlendGraph, AWipeAtItsEndDrawsNoBillboard)
         const int px = static_cast<int>(x) + dx, py = static_cast<int>(y);
         EXPECT_TRUE(Near(Got(px, py), 20, 60, 100, 0)) << px << ", " << py << ": " << Got(px, py).R;
     }
+}
+
+// A list handed over without its items is refused before anything is read from it.
+TEST_F(D3D9BlendGraph, ListsWithoutTheirItemsAreRefused)
+{
+    GRAPH_HANDLE* graph = Graphics_GetGraphRecord(Graph, 0);
+    ASSERT_NE(graph, nullptr);
+    const GRAPH_QUAD_LIST quads = {2, nullptr, Graph, 0, 0};
+    const GRAPH_TRIANGLE_LIST triangles = {2, nullptr, Graph, 0, 0};
+    struct CASE {
+        const char* Name;
+        std::function<int()> Draw;
+    };
+    const CASE cases[] = {
+        {"no quad list", [&] { return Graphics_Platform_DrawQuadList2D(nullptr, graph, nullptr); }},
+        {"no triangle list", [&] { return Graphics_Platform_DrawTriangleList2D(nullptr, graph, nullptr); }},
+        {"quads without vertices", [&] { return Graphics_Platform_DrawQuadList2D(&quads, graph, nullptr); }},
+        {"triangles without vertices", [&] { return Graphics_Platform_DrawTriangleList2D(&triangles, graph, nullptr); }},
+    };
+    for (const CASE& c : cases) EXPECT_EQ(c.Draw(), -1) << c.Name;
 }

@@ -7,6 +7,7 @@
 #include "HvD3D9TestSupport.h"
 #include "HvBaseImage.h"
 #include "HvGraphicsGraph.h"
+#include "HvGraphicsPlatform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -255,4 +256,45 @@ TEST_F(D3D9BlendGraph, BillboardsTakeTheBlendGraphToo)
     SetBlendGraphCoordMode(0);
     SetBlendGraphOffset(0, 0);
     DisposeGraph(bands, 0);
+}
+
+// A wipe standing at its end position shows nothing of what is drawn through it: a billboard's batch is
+// dropped without a draw call, and the background stays.
+TEST_F(D3D9BlendGraph, AWipeAtItsEndDrawsNoBillboard)
+{
+    SetBlendState(DRAW_BLEND_NONE, 255);
+    ASSERT_EQ(RenderBox(0, 0, 128, 400, MakeColorCode(20, 60, 100), 1), 0);
+    ASSERT_EQ(SetBlendGraphWithKind(Ramp, 1, 255, 1), 0);
+    const VEC3 point = {64, 300, 0};
+    float x = 0, y = 0;
+    ASSERT_EQ(ProjectPointToScreen(&point, &x, &y), 0);
+    const int before = GraphicsState.DrawCallCount;
+    ASSERT_EQ(RenderGraphBillboard(point, 0.5f, 0.5f, SIDE, 0.0f, Graph, 0, 0, 0), 0);
+    Pixels = ReadD3D9DrawTarget(&Width);
+    ASSERT_FALSE(Pixels.empty());
+    EXPECT_EQ(GraphicsState.DrawCallCount, before) << "no draw call for the dropped batch";
+    for (int dx = -12; dx <= 12; dx += 6) {
+        const int px = static_cast<int>(x) + dx, py = static_cast<int>(y);
+        EXPECT_TRUE(Near(Got(px, py), 20, 60, 100, 0)) << px << ", " << py << ": " << Got(px, py).R;
+    }
+}
+
+// A list handed over without its items is refused before anything is read from it.
+TEST_F(D3D9BlendGraph, ListsWithoutTheirItemsAreRefused)
+{
+    GRAPH_HANDLE* graph = Graphics_GetGraphRecord(Graph, 0);
+    ASSERT_NE(graph, nullptr);
+    const GRAPH_QUAD_LIST quads = {2, nullptr, Graph, 0, 0};
+    const GRAPH_TRIANGLE_LIST triangles = {2, nullptr, Graph, 0, 0};
+    struct CASE {
+        const char* Name;
+        std::function<int()> Draw;
+    };
+    const CASE cases[] = {
+        {"no quad list", [&] { return Graphics_Platform_DrawQuadList2D(nullptr, graph, nullptr); }},
+        {"no triangle list", [&] { return Graphics_Platform_DrawTriangleList2D(nullptr, graph, nullptr); }},
+        {"quads without vertices", [&] { return Graphics_Platform_DrawQuadList2D(&quads, graph, nullptr); }},
+        {"triangles without vertices", [&] { return Graphics_Platform_DrawTriangleList2D(&triangles, graph, nullptr); }},
+    };
+    for (const CASE& c : cases) EXPECT_EQ(c.Draw(), -1) << c.Name;
 }

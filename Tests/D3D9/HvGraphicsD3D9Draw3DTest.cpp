@@ -375,6 +375,34 @@ TEST_F(D3D9Scene, AnUnchangedShadowSwitchKeepsTheBatch)
     EXPECT_EQ(GraphicsState.DrawCallCount, before + 1) << "a changed switch draws the box first";
 }
 
+// A blend setter handed the values it already holds leaves the boxes waiting in the batch; the next box
+// under a changed value is drawn apart from them.
+TEST_F(D3D9Scene, UnchangedBlendSettersKeepTheBatch)
+{
+    struct CASE {
+        const char* Name;
+        std::function<int(int)> Set;
+    };
+    const CASE cases[] = {
+        {"alpha test", [](int v) { return Graphics_Platform_SetAlphaTestMode(D3DCMP_GREATER, v); }},
+        {"blend mode", [](int v) { return Graphics_Platform_SetBlendMode(DRAW_BLEND_ALPHA, v); }},
+        {"custom blend", [](int v) { return Graphics_Platform_SetCustomBlendMode(1, 4, 5, 0, 1, 0, 0, v); }},
+    };
+    for (const CASE& c : cases) {
+        ASSERT_EQ(c.Set(200), 0) << c.Name;
+        ASSERT_EQ(RenderBox(0, 0, 4, 4, MakeColorCode(1, 2, 3), 1), 0);
+        const int before = GraphicsState.DrawCallCount;
+        EXPECT_EQ(c.Set(200), 0) << c.Name;
+        ASSERT_EQ(RenderBox(8, 0, 12, 4, MakeColorCode(1, 2, 3), 1), 0);
+        EXPECT_EQ(GraphicsState.DrawCallCount, before) << c.Name << ": the same values again";
+        EXPECT_EQ(c.Set(100), 0) << c.Name;
+        ASSERT_EQ(RenderBox(16, 0, 20, 4, MakeColorCode(1, 2, 3), 1), 0);
+        EXPECT_EQ(GraphicsState.DrawCallCount, before + 1) << c.Name << ": a changed value draws the boxes first";
+        Graphics_Platform_SetAlphaTestMode(-1, 0);
+        Graphics_Platform_SetBlendMode(DRAW_BLEND_NONE, 255);
+    }
+}
+
 // Every indexed body hands a run of no whole primitive on to the device and counts the call; an index past
 // the vertices, which the device would read beyond the array for, and a type outside 1-6 are refused.
 TEST_F(D3D9Scene, IndexedDrawsCountARunOfNoPrimitiveAndRefuseStrayIndices)

@@ -18,6 +18,7 @@
 #include "../HvSystem.h"
 #include "../HvThread.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -369,7 +370,7 @@ int SetBlendModeBody(int mode, int parameter)
 {
     if (mode < 0 || mode >= DRAW_BLEND_MODE_COUNT) return -1;
     D3D9_DRAW_SETTINGS& d = D3D9State.Draw;
-    if (d.BlendMode == mode && d.BlendParam == parameter) return 0;
+    if (!D3D9State.ForceResend && d.BlendMode == mode && d.BlendParam == parameter) return 0;
     MarkBlendDirty();
     d.BlendMode = mode;
     d.BlendParam = parameter;
@@ -398,6 +399,7 @@ int SetAlphaTestModeBody(int mode, int reference)
 {
     D3D9_DRAW_SETTINGS& d = D3D9State.Draw;
     if (mode < -1 || mode > D3DCMP_ALWAYS) return -1;
+    if (!D3D9State.ForceResend && d.AlphaTestMode == mode && d.AlphaTestParam == reference) return 0;
     MarkBlendDirty();
     d.AlphaTestMode = mode;
     d.AlphaTestParam = reference;
@@ -414,10 +416,15 @@ int SetCustomBlendModeBody(int enable, int source, int destination, int operatio
         return -1;
     }
     const int custom[7] = {enable, source, destination, operation, sourceAlpha, destinationAlpha, alphaOperation};
+    D3D9_DRAW_SETTINGS& d = D3D9State.Draw;
+    if (!D3D9State.ForceResend && d.BlendMode == DRAW_BLEND_CUSTOM && d.BlendParam == parameter &&
+        std::equal(custom, custom + 7, d.CustomBlend)) {
+        return 0;
+    }
     MarkBlendDirty();
-    for (int i = 0; i < 7; i++) D3D9State.Draw.CustomBlend[i] = custom[i];
-    D3D9State.Draw.BlendMode = DRAW_BLEND_CUSTOM;
-    D3D9State.Draw.BlendParam = parameter;
+    std::copy(custom, custom + 7, d.CustomBlend);
+    d.BlendMode = DRAW_BLEND_CUSTOM;
+    d.BlendParam = parameter;
     return 0;
 }
 
@@ -619,6 +626,7 @@ int Graphics_D3D9_FlushVertexBatch(int onWorker)
     b.Count = 0;
     if (System_IsQuitRequested()) return 0;
     Graphics_D3D9_EnsureSceneBegun();
+    if (D3D9State.SkipDraw) return 0;
     Graphics_D3D9_StateCache_SetFVF(b.FVF);
     int first = UploadBatch(b, count);
     if (first >= 0) {

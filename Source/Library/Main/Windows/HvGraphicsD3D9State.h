@@ -110,6 +110,8 @@ struct D3D9_STATE_CACHE {
     uint8_t TransformKnown[4];
     // The last applied blend record.
     D3D9_BLEND_INFO Blend;
+    // 1 while the applied blend set-up draws nothing (a wipe standing at its end): a flush then drops the batch.
+    int SkipDraw;
     D3D9_DRAW_SETTINGS Draw;
     D3D9_FIXED_FUNCTION Fixed;
     // The draw-preparation word of the last prepared drawing, -1 when the next one prepares anew.

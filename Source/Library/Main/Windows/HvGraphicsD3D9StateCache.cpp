@@ -308,6 +308,7 @@ void ForgetDeviceObjects()
     s.VertexDeclaration = nullptr;
     s.BlendPixelShader = nullptr;
     s.Blend = D3D9_BLEND_INFO{};
+    s.SkipDraw = 0;
     s.BuiltTextured = s.BuiltBlendTextured = 0;
     s.Draw.Texture = nullptr;
     s.Draw.BlendTexture = nullptr;
@@ -909,6 +910,12 @@ void Graphics_D3D9_BuildBlendInfo(const D3D9_DRAW_SETTINGS& draw, D3D9_BLEND_INF
 
 namespace {
 
+// A graph drawn through a wipe standing at its end position shows nothing of itself.
+int WipedOut(const D3D9_DRAW_SETTINGS& d)
+{
+    return d.Texture != nullptr && d.BlendTexture != nullptr && d.BlendGraphType == 1 && d.WipePosition == 255;
+}
+
 // The draw settings' textures are of the kinds the last built record was made for.
 bool SameTextureKinds()
 {
@@ -964,10 +971,13 @@ int Graphics_D3D9_StateCache_ApplyBlendInfo(const D3D9_BLEND_INFO* record, int k
         s.Draw.BlendDirty = 0;
         s.Draw.TextureDirty = 0;
         Graphics_D3D9_BuildBlendInfo(s.Draw, &built, &shader);
+        s.SkipDraw = WipedOut(s.Draw);
         s.BuiltTextured = s.Draw.Texture != nullptr;
         s.BuiltBlendTextured = s.Draw.BlendTexture != nullptr;
         s.BlendRecordBuilds++;
         record = &built;
+    } else {
+        s.SkipDraw = 0;
     }
     // A caller drawing with shaders of its own keeps them and its stage operations.
     if (!keepStageOps) {

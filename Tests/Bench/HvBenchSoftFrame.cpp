@@ -4,9 +4,10 @@
 // the two plain forms of showing such a buffer in the same window (
 // SetDIBitsToDevice from memory, and BitBlt from a DIB section kept between
 // frames); and the empty frame, with and without one pass of the message loop,
-// against the faster plain form. Library and plain loop take turns for three
-// rounds; each line prints the medians in milliseconds a frame and the ratio
-// (plain time / library time).
+// against the faster plain form, and the pass alone (in the frame the pass also
+// pays Wine's upload of the window's picture, which varies from run to run).
+// Library and plain loop take turns for three rounds; each line prints the
+// medians in milliseconds a frame and the ratio (plain time / library time).
 #include "HvBenchSoft.h"
 
 #include <windows.h>
@@ -106,6 +107,8 @@ int main()
     TimePair([] { DispatchWindowMessages(); ClearDrawTarget(nullptr); PresentScreen(); },
              [&] { plainMessages(); sectionClear(); sectionPresent(); }, &library, &plain);
     Print("frame with messages", "the same, plain", library, plain);
+    TimePair([] { DispatchWindowMessages(); }, plainMessages, &library, &plain);
+    Print("message pass", "PeekMessage loop", library, plain);
     SelectObject(memoryDc, previous);
     DeleteDC(memoryDc);
     DeleteObject(section);

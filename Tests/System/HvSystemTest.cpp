@@ -22,6 +22,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace Harvo;
@@ -219,6 +220,62 @@ TEST_F(StartedLibrary, MessagePassReturnsMinusOneOnceTheWindowIsClosed)
     EXPECT_EQ(SystemFlags.QuitRequested, 1);
     EXPECT_EQ(DispatchWindowMessages(), -1);
     EXPECT_EQ(DispatchWindowMessages(), -1);
+}
+
+namespace {
+
+// The application messages the thread's peeks removed, in the order taken.
+std::vector<std::pair<HWND, UINT>> TakenMessages;
+
+LRESULT CALLBACK RecordTaken(int code, WPARAM removal, LPARAM data)
+{
+    const MSG* message = reinterpret_cast<const MSG*>(data);
+    if (code == HC_ACTION && removal == PM_REMOVE && message->message >= WM_APP && message->message < WM_APP + 16) {
+        TakenMessages.push_back({message->hwnd, message->message});
+    }
+    return CallNextHookEx(nullptr, code, removal, data);
+}
+
+enum MESSAGE_TARGET { TO_THREAD, TO_MAIN_WINDOW, TO_OTHER_WINDOW };
+
+} // namespace
+
+// One pass takes every waiting message, whether posted to the thread, to the main window or to another window
+// of the thread, each once and in the order posted, and leaves none behind.
+TEST_F(StartedLibrary, MessagePassTakesEveryWaitingMessageInOrder)
+{
+    const std::vector<std::vector<MESSAGE_TARGET>> cases = {
+        {TO_THREAD},
+        {TO_MAIN_WINDOW},
+        {TO_OTHER_WINDOW},
+        {TO_THREAD, TO_THREAD, TO_MAIN_WINDOW, TO_OTHER_WINDOW, TO_THREAD, TO_MAIN_WINDOW},
+        {TO_OTHER_WINDOW, TO_MAIN_WINDOW, TO_OTHER_WINDOW, TO_THREAD},
+    };
+    HWND other = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    const HWND windows[] = {nullptr, WindowState.MainWindow, other};
+    HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, RecordTaken, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    EXPECT_EQ(DispatchWindowMessages(), 0);
+    for (size_t c = 0; c < cases.size(); c++) {
+        SCOPED_TRACE(testing::Message() << "case " << c);
+        TakenMessages.clear();
+        std::vector<std::pair<HWND, UINT>> posted;
+        for (size_t i = 0; i < cases[c].size(); i++) {
+            HWND target = windows[cases[c][i]];
+            UINT id = WM_APP + static_cast<UINT>(i);
+            BOOL done = target == nullptr ? PostThreadMessageW(GetCurrentThreadId(), id, 0, 0)
+                                          : PostMessageW(target, id, 0, 0);
+            ASSERT_TRUE(done);
+            posted.push_back({target, id});
+        }
+        EXPECT_EQ(DispatchWindowMessages(), 0);
+        EXPECT_EQ(TakenMessages, posted);
+        MSG left;
+        EXPECT_FALSE(PeekMessageW(&left, nullptr, WM_APP, WM_APP + 15, PM_NOREMOVE)) << "a message left after the pass";
+    }
+    UnhookWindowsHookEx(hook);
+    DestroyWindow(other);
 }
 
 // A game that ends the library and starts it again (to change a start-up setting) goes on running, however

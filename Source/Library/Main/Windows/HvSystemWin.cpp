@@ -56,14 +56,13 @@ void ClipCursorToClient()
     WinAPI.ClipCursor(&client);
 }
 
-// Any message of the thread first, else a thread message, else one of the main window.
+// Takes the next message of the thread, of any window or none. A look that finds none ends the
+// take: it sees every thread message and main-window message too, and each further peek would be
+// another trip to the window server on every empty frame.
 int TakeMessage(MSG* message)
 {
-    if (PeekMessage_Wrap(message, nullptr, 0, 0, PM_NOREMOVE)) {
-        return PeekMessage_Wrap(message, nullptr, 0, 0, PM_REMOVE);
-    }
-    if (PeekMessage_Wrap(message, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE)) return 1;
-    return PeekMessage_Wrap(message, WindowState.MainWindow, 0, 0, PM_REMOVE);
+    if (!PeekMessage_Wrap(message, nullptr, 0, 0, PM_NOREMOVE)) return 0;
+    return PeekMessage_Wrap(message, nullptr, 0, 0, PM_REMOVE);
 }
 
 void TranslateAndDispatch(MSG* message)

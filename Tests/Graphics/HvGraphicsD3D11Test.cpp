@@ -281,6 +281,29 @@ TEST_F(RecreatedDevice, FogAndTextureTransformSurvive)
     ResetTextureCoordTransform();
 }
 
+// The vertex colour of the new device comes from the core's bright colour and blend parameter, which the
+// setters will not send again while they stay the same.
+TEST_F(RecreatedDevice, BoxesKeepTheBrightColourAndBlendAlpha)
+{
+    ASSERT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D11);
+    ASSERT_EQ(SetDrawBrightColor(200, 100, 50), 0);
+    ASSERT_EQ(SetBlendState(DRAW_BLEND_ALPHA, 96), 0);
+    ASSERT_EQ(Graphics_Platform_RecreateDevice(0, 640, 480, 32, 60), 0);
+    const uint32_t alpha = 96u << 24;
+    const uint32_t expected = D3D11Caps.VertexColorBGRA ? alpha | 200u << 16 | 100u << 8 | 50u
+                                                        : alpha | 50u << 16 | 100u << 8 | 200u;
+    EXPECT_EQ(D3D11State.Batch.DrawColor, expected);
+    Graphics_Platform_FlushVertexBatch(0);
+    ASSERT_EQ(RenderBox(0, 0, 4, 4, 0xFFFFFF, 1), 0);
+    const VERTEX_BATCH_STATE& b = D3D11State.Batch;
+    ASSERT_EQ(b.Count, 6);
+    const int bytes = b.Count * static_cast<int>(sizeof(VERTEX_NOTEX_2D));
+    const auto* v = reinterpret_cast<const VERTEX_NOTEX_2D*>(b.Write - bytes);
+    EXPECT_EQ(v[0].Color, expected);
+    SetDrawBrightColor(255, 255, 255);
+    SetBlendState(DRAW_BLEND_NONE, 255);
+}
+
 // After an anisotropy set for one sampler alone there is no all-samplers value to send again: the new device
 // keeps its samplers' default anisotropy instead of dropping every sampler to 1.
 TEST_F(RecreatedDevice, APerSamplerAnisotropyLeavesTheOtherSamplersAtTheirDefault)

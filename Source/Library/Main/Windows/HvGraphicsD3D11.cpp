@@ -944,6 +944,9 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
     D3D11CoreDraw.SettingsChanged = 1;
     Graphics_D3D11_StateCache_PutBackSettings(settings);
     Graphics_D3D11_StateCache_Restore();
+    // The setters send no bright colour or blend parameter that has not changed: the vertex colour of the
+    // new device is made from the core's now.
+    Graphics_D3D11_UpdateDiffuseColor(0);
     Graphics_D3D11_RecreateHandleResources();
     Graphics_D3D11_RecreateHandleDeviceObjects();
     Graphics_DeleteDiscardableGraphs();

@@ -348,6 +348,41 @@ TEST_F(GraphTexture, LockedPixelsGoBackIntoTheGraphOnUnlock)
     EXPECT_EQ(LockGraphPixels(-2, &pitch, &pixels, &format, 0), -1);
 }
 
+// A part of a larger image locks at its own place in that image, and its unlock writes only there.
+TEST_F(GraphTexture, APartsLockedPixelsGoBackToItsOwnPlace)
+{
+    int plain = MakePatternGraph(32, 16);
+    int part = CreateSubGraph(8, 4, 10, 6, plain);
+    ASSERT_GE(plain, 0);
+    ASSERT_GE(part, 0);
+    int pitch = 0;
+    void* pixels = nullptr;
+    const COLOR_FORMAT_DESC* format = nullptr;
+    ASSERT_EQ(LockGraphPixels(part, &pitch, &pixels, &format, 0), 0);
+    ASSERT_NE(format, nullptr);
+    ASSERT_EQ(pitch, 10 * format->PixelByte);
+    auto texel = [&](int x, int y) { return static_cast<uint8_t*>(pixels) + y * pitch + x * format->PixelByte; };
+    uint32_t value = 0;
+    memcpy(&value, texel(2, 1), format->PixelByte);
+    RGBA read = {};
+    BaseImage_UnpackColor(format, value, &read.R, &read.G, &read.B, &read.A);
+    read.A = 255;
+    EXPECT_EQ(read, Pattern(10, 5));
+    value = BaseImage_PackColor(format, 5, 6, 7, 255);
+    for (int y = 0; y < 6; y++) {
+        for (int x = 0; x < 10; x++) memcpy(texel(x, y), &value, format->PixelByte);
+    }
+    ASSERT_EQ(UnlockGraphPixels(part), 0);
+    TEXELS texels = ReadGraph(plain);
+    for (int y = 0; y < 16; y++) {
+        for (int x = 0; x < 32; x++) {
+            bool inside = x >= 8 && x < 18 && y >= 4 && y < 10;
+            RGBA wanted = inside ? RGBA{5, 6, 7, 255} : Pattern(x, y);
+            ASSERT_EQ(texels.At(x, y), wanted) << x << ", " << y;
+        }
+    }
+}
+
 TEST_F(GraphTexture, GraphsMadeOnALoaderThreadGetTheirTextures)
 {
     std::atomic<int> graph{-1};

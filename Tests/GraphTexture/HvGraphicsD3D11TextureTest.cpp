@@ -24,6 +24,29 @@ unsigned int Code(int r, int g, int b)
 
 class GraphTexture : public DrawDevice {};
 
+// The pixels of an open graph lock, read and written as colours.
+struct LOCKED {
+    int Pitch = 0;
+    void* Pixels = nullptr;
+    const COLOR_FORMAT_DESC* Format = nullptr;
+
+    uint8_t* At(int x, int y) const { return static_cast<uint8_t*>(Pixels) + y * Pitch + x * Format->PixelByte; }
+    RGBA Read(int x, int y) const
+    {
+        uint32_t value = 0;
+        memcpy(&value, At(x, y), Format->PixelByte);
+        RGBA read = {};
+        BaseImage_UnpackColor(Format, value, &read.R, &read.G, &read.B, &read.A);
+        read.A = 255;
+        return read;
+    }
+    void Write(int x, int y, int r, int g, int b) const
+    {
+        uint32_t value = BaseImage_PackColor(Format, r, g, b, 255);
+        memcpy(At(x, y), &value, Format->PixelByte);
+    }
+};
+
 } // namespace
 
 TEST_F(GraphTexture, LoadedGraphHoldsItsPixelsInItsTexture)
@@ -314,38 +337,28 @@ TEST_F(GraphTexture, LockedPixelsGoBackIntoTheGraphOnUnlock)
 {
     int graph = MakePatternGraph(20, 10);
     ASSERT_GE(graph, 0);
-    int pitch = 0;
-    void* pixels = nullptr;
-    const COLOR_FORMAT_DESC* format = nullptr;
-    ASSERT_EQ(LockGraphPixels(graph, &pitch, &pixels, &format, 0), 0);
-    ASSERT_NE(format, nullptr);
-    EXPECT_EQ(pitch, 20 * format->PixelByte);
+    LOCKED lock;
+    ASSERT_EQ(LockGraphPixels(graph, &lock.Pitch, &lock.Pixels, &lock.Format, 0), 0);
+    ASSERT_NE(lock.Format, nullptr);
+    EXPECT_EQ(lock.Pitch, 20 * lock.Format->PixelByte);
     EXPECT_EQ(LockGraphPixels(graph, nullptr, nullptr, nullptr, 0), -1);
-    auto texel = [&](int x, int y) { return static_cast<uint8_t*>(pixels) + y * pitch + x * format->PixelByte; };
-    uint32_t value = 0;
-    memcpy(&value, texel(7, 3), format->PixelByte);
-    RGBA read = {};
-    BaseImage_UnpackColor(format, value, &read.R, &read.G, &read.B, &read.A);
-    read.A = 255;
-    EXPECT_EQ(read, Pattern(7, 3));
-    value = BaseImage_PackColor(format, 1, 2, 3, 255);
-    memcpy(texel(19, 9), &value, format->PixelByte);
+    EXPECT_EQ(lock.Read(7, 3), Pattern(7, 3));
+    lock.Write(19, 9, 1, 2, 3);
     ASSERT_EQ(UnlockGraphPixels(graph), 0);
     TEXELS texels = ReadGraph(graph);
     EXPECT_EQ(texels.At(19, 9), (RGBA{1, 2, 3, 255}));
     EXPECT_EQ(texels.At(18, 9), Pattern(18, 9));
 
     // Write-only: every pixel written, none read first.
-    ASSERT_EQ(LockGraphPixels(graph, &pitch, &pixels, &format, 1), 0);
-    value = BaseImage_PackColor(format, 9, 8, 7, 255);
+    ASSERT_EQ(LockGraphPixels(graph, &lock.Pitch, &lock.Pixels, &lock.Format, 1), 0);
     for (int y = 0; y < 10; y++) {
-        for (int x = 0; x < 20; x++) memcpy(texel(x, y), &value, format->PixelByte);
+        for (int x = 0; x < 20; x++) lock.Write(x, y, 9, 8, 7);
     }
     ASSERT_EQ(UnlockGraphPixels(graph), 0);
     texels = ReadGraph(graph);
     EXPECT_EQ(texels.At(0, 0), (RGBA{9, 8, 7, 255}));
     EXPECT_EQ(texels.At(19, 9), (RGBA{9, 8, 7, 255}));
-    EXPECT_EQ(LockGraphPixels(-2, &pitch, &pixels, &format, 0), -1);
+    EXPECT_EQ(LockGraphPixels(-2, &lock.Pitch, &lock.Pixels, &lock.Format, 0), -1);
 }
 
 // A part of a larger image locks at its own place in that image, and its unlock writes only there.
@@ -355,22 +368,13 @@ TEST_F(GraphTexture, APartsLockedPixelsGoBackToItsOwnPlace)
     int part = CreateSubGraph(8, 4, 10, 6, plain);
     ASSERT_GE(plain, 0);
     ASSERT_GE(part, 0);
-    int pitch = 0;
-    void* pixels = nullptr;
-    const COLOR_FORMAT_DESC* format = nullptr;
-    ASSERT_EQ(LockGraphPixels(part, &pitch, &pixels, &format, 0), 0);
-    ASSERT_NE(format, nullptr);
-    ASSERT_EQ(pitch, 10 * format->PixelByte);
-    auto texel = [&](int x, int y) { return static_cast<uint8_t*>(pixels) + y * pitch + x * format->PixelByte; };
-    uint32_t value = 0;
-    memcpy(&value, texel(2, 1), format->PixelByte);
-    RGBA read = {};
-    BaseImage_UnpackColor(format, value, &read.R, &read.G, &read.B, &read.A);
-    read.A = 255;
-    EXPECT_EQ(read, Pattern(10, 5));
-    value = BaseImage_PackColor(format, 5, 6, 7, 255);
+    LOCKED lock;
+    ASSERT_EQ(LockGraphPixels(part, &lock.Pitch, &lock.Pixels, &lock.Format, 0), 0);
+    ASSERT_NE(lock.Format, nullptr);
+    ASSERT_EQ(lock.Pitch, 10 * lock.Format->PixelByte);
+    EXPECT_EQ(lock.Read(2, 1), Pattern(10, 5));
     for (int y = 0; y < 6; y++) {
-        for (int x = 0; x < 10; x++) memcpy(texel(x, y), &value, format->PixelByte);
+        for (int x = 0; x < 10; x++) lock.Write(x, y, 5, 6, 7);
     }
     ASSERT_EQ(UnlockGraphPixels(part), 0);
     TEXELS texels = ReadGraph(plain);

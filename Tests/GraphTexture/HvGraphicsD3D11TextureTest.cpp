@@ -204,6 +204,36 @@ TEST_F(GraphTexture, BoxesDrawnIntoARenderTargetGraphLandInItsTexture)
     }
 }
 
+// A multisampled graph that a shader render-target slot gives up for another graph has what was drawn
+// into it resolved into its texture, from which it is sampled.
+TEST_F(GraphTexture, AGraphThatLeavesAShaderTargetSlotHoldsWhatWasDrawn)
+{
+    int drawn = MakeRenderTarget(32, 16, 4);
+    const int savedLevels = GetRenderTargetMipLevels();
+    SetRenderTargetMipLevels(2);
+    int next = MakeRenderTarget(32, 16);
+    SetRenderTargetMipLevels(savedLevels);
+    ASSERT_GE(drawn, 0);
+    ASSERT_GE(next, 0);
+    ASSERT_NE(FirstTexture(drawn)->MultiSampleTexture, nullptr);
+    ASSERT_EQ(SetDrawTargetScreen(drawn), 0);
+    SetClearColor(0, 0, 255, 255);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderBox(8, 4, 24, 12, Code(255, 128, 0), 1), 0);
+    ASSERT_EQ(BindShaderRenderTarget(0, next, 0, 1), 0);
+    TEXELS texels = ReadGraph(drawn);
+    ASSERT_EQ(texels.Width, 32);
+    const RGBA box = Stored(drawn, RGBA{255, 128, 0, 255});
+    const RGBA clear = Stored(drawn, RGBA{0, 0, 255, 255});
+    for (int y = 0; y < 16; y++) {
+        for (int x = 0; x < 32; x++) {
+            bool inside = x >= 8 && x < 24 && y >= 4 && y < 12;
+            ASSERT_EQ(texels.At(x, y), inside ? box : clear) << x << ", " << y;
+        }
+    }
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+}
+
 TEST_F(GraphTexture, ScreenPixelsReadBackWhatWasDrawn)
 {
     ASSERT_EQ(SetDrawTargetScreen(-2), 0);

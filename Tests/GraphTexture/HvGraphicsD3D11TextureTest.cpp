@@ -47,6 +47,18 @@ struct LOCKED {
     }
 };
 
+// Every texel of a width x height texture: the box colour inside [left, right) x [top, bottom), else clear.
+void ExpectBoxOnClear(const TEXELS& texels, int width, int height, RECT box, RGBA inside, RGBA clear)
+{
+    ASSERT_EQ(texels.Width, width);
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            bool in = x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+            ASSERT_EQ(texels.At(x, y), in ? inside : clear) << x << ", " << y;
+        }
+    }
+}
+
 } // namespace
 
 TEST_F(GraphTexture, LoadedGraphHoldsItsPixelsInItsTexture)
@@ -221,17 +233,26 @@ TEST_F(GraphTexture, AGraphThatLeavesAShaderTargetSlotHoldsWhatWasDrawn)
     ClearDrawTarget(nullptr);
     ASSERT_EQ(RenderBox(8, 4, 24, 12, Code(255, 128, 0), 1), 0);
     ASSERT_EQ(BindShaderRenderTarget(0, next, 0, 1), 0);
-    TEXELS texels = ReadGraph(drawn);
-    ASSERT_EQ(texels.Width, 32);
-    const RGBA box = Stored(drawn, RGBA{255, 128, 0, 255});
-    const RGBA clear = Stored(drawn, RGBA{0, 0, 255, 255});
-    for (int y = 0; y < 16; y++) {
-        for (int x = 0; x < 32; x++) {
-            bool inside = x >= 8 && x < 24 && y >= 4 && y < 12;
-            ASSERT_EQ(texels.At(x, y), inside ? box : clear) << x << ", " << y;
-        }
-    }
+    ExpectBoxOnClear(ReadGraph(drawn), 32, 16, RECT{8, 4, 24, 12}, Stored(drawn, RGBA{255, 128, 0, 255}),
+                     Stored(drawn, RGBA{0, 0, 255, 255}));
     ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+}
+
+// A capture of a multisampled draw screen into a render-target graph takes what was drawn so far.
+TEST_F(GraphTexture, ACaptureOfAMultisampledDrawScreenTakesWhatWasDrawn)
+{
+    int drawn = MakeRenderTarget(32, 16, 4);
+    int copy = MakeRenderTarget(20, 10);
+    ASSERT_GE(drawn, 0);
+    ASSERT_GE(copy, 0);
+    ASSERT_EQ(SetDrawTargetScreen(drawn), 0);
+    SetClearColor(0, 0, 255, 255);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderBox(8, 4, 24, 12, Code(255, 128, 0), 1), 0);
+    ASSERT_EQ(CaptureDrawTargetToGraph(6, 3, 26, 13, copy), 0);
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    ExpectBoxOnClear(ReadGraph(copy), 20, 10, RECT{2, 1, 18, 9}, Stored(copy, RGBA{255, 128, 0, 255}),
+                     Stored(copy, RGBA{0, 0, 255, 255}));
 }
 
 TEST_F(GraphTexture, ScreenPixelsReadBackWhatWasDrawn)

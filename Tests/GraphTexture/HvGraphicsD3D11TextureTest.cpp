@@ -255,6 +255,19 @@ TEST_F(GraphTexture, ACaptureOfAMultisampledDrawScreenTakesWhatWasDrawn)
                      Stored(copy, RGBA{0, 0, 255, 255}));
 }
 
+// A fill of a multisampled render-target graph reaches the texture it is drawn from.
+TEST_F(GraphTexture, AFilledMultisampledGraphDrawsItsFillColour)
+{
+    int graph = MakeRenderTarget(32, 16, 4);
+    ASSERT_GE(graph, 0);
+    ASSERT_EQ(SetDrawTargetScreen(graph), 0);
+    ASSERT_EQ(RenderBox(8, 4, 24, 12, Code(255, 128, 0), 1), 0);
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    ASSERT_EQ(FillGraph(graph, 0, 255, 255, 255), 0);
+    const RGBA fill = Stored(graph, RGBA{0, 255, 255, 255});
+    ExpectBoxOnClear(ReadGraph(graph), 32, 16, RECT{0, 0, 0, 0}, fill, fill);
+}
+
 TEST_F(GraphTexture, ScreenPixelsReadBackWhatWasDrawn)
 {
     ASSERT_EQ(SetDrawTargetScreen(-2), 0);

@@ -116,6 +116,40 @@ TEST_F(D3D9Device, GraphLockGathersEveryTileAndTheUnlockWritesItBack)
     DisposeGraph(graph);
 }
 
+// A part of a larger image across several tiles locks at its own place in that image, and its unlock
+// writes only there.
+TEST_F(D3D9Device, APartsLockedPixelsGoBackToItsOwnPlace)
+{
+    const int w = 30, h = 21, px = 5, py = 3, pw = 20, ph = 12;
+    SetMaxTextureSize(16);
+    int graph = MakeTexelGraph(w, h);
+    SetMaxTextureSize(0);
+    ASSERT_GE(graph, 0);
+    int part = CreateSubGraph(px, py, pw, ph, graph);
+    ASSERT_GE(part, 0);
+    ASSERT_GT(Graphics_GetGraphRecord(part, 0)->DrawInfoCount, 1);
+
+    void* pixels = nullptr;
+    std::vector<uint32_t> words = LockedWords(part, pw, ph, 0, &pixels);
+    ASSERT_EQ(words.size(), static_cast<size_t>(pw * ph));
+    for (int i = 0; i < pw * ph; i++) ASSERT_EQ(words[i] & 0xFFFFFF, Texel(px + i % pw, py + i / pw) & 0xFFFFFF) << i;
+    uint32_t* image = static_cast<uint32_t*>(pixels);
+    for (int i = 0; i < pw * ph; i++) image[i] = 0xFF050607u;
+    ASSERT_EQ(UnlockGraphPixels(part), 0);
+
+    words = LockedWords(graph, w, h, 0);
+    ASSERT_EQ(words.size(), static_cast<size_t>(w * h));
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            const bool inside = x >= px && x < px + pw && y >= py && y < py + ph;
+            ASSERT_EQ(words[y * w + x] & 0xFFFFFF, inside ? 0x050607u : Texel(x, y) & 0xFFFFFF) << x << ", " << y;
+        }
+    }
+    ASSERT_EQ(UnlockGraphPixels(graph), 0);
+    DisposeGraph(part);
+    DisposeGraph(graph);
+}
+
 // The plain device takes the same copies through a render-target surface.
 TEST(D3D9ReadBack, APlainDeviceLocksAGraphToo)
 {

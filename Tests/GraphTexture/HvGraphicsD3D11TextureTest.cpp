@@ -24,6 +24,41 @@ unsigned int Code(int r, int g, int b)
 
 class GraphTexture : public DrawDevice {};
 
+// The pixels of an open graph lock, read and written as colours.
+struct LOCKED {
+    int Pitch = 0;
+    void* Pixels = nullptr;
+    const COLOR_FORMAT_DESC* Format = nullptr;
+
+    uint8_t* At(int x, int y) const { return static_cast<uint8_t*>(Pixels) + y * Pitch + x * Format->PixelByte; }
+    RGBA Read(int x, int y) const
+    {
+        uint32_t value = 0;
+        memcpy(&value, At(x, y), Format->PixelByte);
+        RGBA read = {};
+        BaseImage_UnpackColor(Format, value, &read.R, &read.G, &read.B, &read.A);
+        read.A = 255;
+        return read;
+    }
+    void Write(int x, int y, int r, int g, int b) const
+    {
+        uint32_t value = BaseImage_PackColor(Format, r, g, b, 255);
+        memcpy(At(x, y), &value, Format->PixelByte);
+    }
+};
+
+// Every texel of a width x height texture: the box colour inside [left, right) x [top, bottom), else clear.
+void ExpectBoxOnClear(const TEXELS& texels, int width, int height, RECT box, RGBA inside, RGBA clear)
+{
+    ASSERT_EQ(texels.Width, width);
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            bool in = x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+            ASSERT_EQ(texels.At(x, y), in ? inside : clear) << x << ", " << y;
+        }
+    }
+}
+
 } // namespace
 
 TEST_F(GraphTexture, LoadedGraphHoldsItsPixelsInItsTexture)
@@ -181,6 +216,58 @@ TEST_F(GraphTexture, BoxesDrawnIntoARenderTargetGraphLandInItsTexture)
     }
 }
 
+// A multisampled graph that a shader render-target slot gives up for another graph has what was drawn
+// into it resolved into its texture, from which it is sampled.
+TEST_F(GraphTexture, AGraphThatLeavesAShaderTargetSlotHoldsWhatWasDrawn)
+{
+    int drawn = MakeRenderTarget(32, 16, 4);
+    const int savedLevels = GetRenderTargetMipLevels();
+    SetRenderTargetMipLevels(2);
+    int next = MakeRenderTarget(32, 16);
+    SetRenderTargetMipLevels(savedLevels);
+    ASSERT_GE(drawn, 0);
+    ASSERT_GE(next, 0);
+    ASSERT_NE(FirstTexture(drawn)->MultiSampleTexture, nullptr);
+    ASSERT_EQ(SetDrawTargetScreen(drawn), 0);
+    SetClearColor(0, 0, 255, 255);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderBox(8, 4, 24, 12, Code(255, 128, 0), 1), 0);
+    ASSERT_EQ(BindShaderRenderTarget(0, next, 0, 1), 0);
+    ExpectBoxOnClear(ReadGraph(drawn), 32, 16, RECT{8, 4, 24, 12}, Stored(drawn, RGBA{255, 128, 0, 255}),
+                     Stored(drawn, RGBA{0, 0, 255, 255}));
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+}
+
+// A capture of a multisampled draw screen into a render-target graph takes what was drawn so far.
+TEST_F(GraphTexture, ACaptureOfAMultisampledDrawScreenTakesWhatWasDrawn)
+{
+    int drawn = MakeRenderTarget(32, 16, 4);
+    int copy = MakeRenderTarget(20, 10);
+    ASSERT_GE(drawn, 0);
+    ASSERT_GE(copy, 0);
+    ASSERT_EQ(SetDrawTargetScreen(drawn), 0);
+    SetClearColor(0, 0, 255, 255);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderBox(8, 4, 24, 12, Code(255, 128, 0), 1), 0);
+    ASSERT_EQ(CaptureDrawTargetToGraph(6, 3, 26, 13, copy), 0);
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    ExpectBoxOnClear(ReadGraph(copy), 20, 10, RECT{2, 1, 18, 9}, Stored(copy, RGBA{255, 128, 0, 255}),
+                     Stored(copy, RGBA{0, 0, 255, 255}));
+}
+
+// A fill of a multisampled render-target graph reaches the texture it is drawn from.
+TEST_F(GraphTexture, AFilledMultisampledGraphDrawsItsFillColour)
+{
+    int graph = MakeRenderTarget(32, 16, 4);
+    ASSERT_GE(graph, 0);
+    ASSERT_EQ(SetDrawTargetScreen(graph), 0);
+    ASSERT_EQ(RenderBox(8, 4, 24, 12, Code(255, 128, 0), 1), 0);
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+    ASSERT_EQ(FillGraph(graph, 0, 255, 255, 255), 0);
+    const RGBA fill = Stored(graph, RGBA{0, 255, 255, 255});
+    ExpectBoxOnClear(ReadGraph(graph), 32, 16, RECT{0, 0, 0, 0}, fill, fill);
+}
+
 TEST_F(GraphTexture, ScreenPixelsReadBackWhatWasDrawn)
 {
     ASSERT_EQ(SetDrawTargetScreen(-2), 0);
@@ -314,38 +401,54 @@ TEST_F(GraphTexture, LockedPixelsGoBackIntoTheGraphOnUnlock)
 {
     int graph = MakePatternGraph(20, 10);
     ASSERT_GE(graph, 0);
-    int pitch = 0;
-    void* pixels = nullptr;
-    const COLOR_FORMAT_DESC* format = nullptr;
-    ASSERT_EQ(LockGraphPixels(graph, &pitch, &pixels, &format, 0), 0);
-    ASSERT_NE(format, nullptr);
-    EXPECT_EQ(pitch, 20 * format->PixelByte);
+    LOCKED lock;
+    ASSERT_EQ(LockGraphPixels(graph, &lock.Pitch, &lock.Pixels, &lock.Format, 0), 0);
+    ASSERT_NE(lock.Format, nullptr);
+    EXPECT_EQ(lock.Pitch, 20 * lock.Format->PixelByte);
     EXPECT_EQ(LockGraphPixels(graph, nullptr, nullptr, nullptr, 0), -1);
-    auto texel = [&](int x, int y) { return static_cast<uint8_t*>(pixels) + y * pitch + x * format->PixelByte; };
-    uint32_t value = 0;
-    memcpy(&value, texel(7, 3), format->PixelByte);
-    RGBA read = {};
-    BaseImage_UnpackColor(format, value, &read.R, &read.G, &read.B, &read.A);
-    read.A = 255;
-    EXPECT_EQ(read, Pattern(7, 3));
-    value = BaseImage_PackColor(format, 1, 2, 3, 255);
-    memcpy(texel(19, 9), &value, format->PixelByte);
+    EXPECT_EQ(lock.Read(7, 3), Pattern(7, 3));
+    lock.Write(19, 9, 1, 2, 3);
     ASSERT_EQ(UnlockGraphPixels(graph), 0);
     TEXELS texels = ReadGraph(graph);
     EXPECT_EQ(texels.At(19, 9), (RGBA{1, 2, 3, 255}));
     EXPECT_EQ(texels.At(18, 9), Pattern(18, 9));
 
     // Write-only: every pixel written, none read first.
-    ASSERT_EQ(LockGraphPixels(graph, &pitch, &pixels, &format, 1), 0);
-    value = BaseImage_PackColor(format, 9, 8, 7, 255);
+    ASSERT_EQ(LockGraphPixels(graph, &lock.Pitch, &lock.Pixels, &lock.Format, 1), 0);
     for (int y = 0; y < 10; y++) {
-        for (int x = 0; x < 20; x++) memcpy(texel(x, y), &value, format->PixelByte);
+        for (int x = 0; x < 20; x++) lock.Write(x, y, 9, 8, 7);
     }
     ASSERT_EQ(UnlockGraphPixels(graph), 0);
     texels = ReadGraph(graph);
     EXPECT_EQ(texels.At(0, 0), (RGBA{9, 8, 7, 255}));
     EXPECT_EQ(texels.At(19, 9), (RGBA{9, 8, 7, 255}));
-    EXPECT_EQ(LockGraphPixels(-2, &pitch, &pixels, &format, 0), -1);
+    EXPECT_EQ(LockGraphPixels(-2, &lock.Pitch, &lock.Pixels, &lock.Format, 0), -1);
+}
+
+// A part of a larger image locks at its own place in that image, and its unlock writes only there.
+TEST_F(GraphTexture, APartsLockedPixelsGoBackToItsOwnPlace)
+{
+    int plain = MakePatternGraph(32, 16);
+    int part = CreateSubGraph(8, 4, 10, 6, plain);
+    ASSERT_GE(plain, 0);
+    ASSERT_GE(part, 0);
+    LOCKED lock;
+    ASSERT_EQ(LockGraphPixels(part, &lock.Pitch, &lock.Pixels, &lock.Format, 0), 0);
+    ASSERT_NE(lock.Format, nullptr);
+    ASSERT_EQ(lock.Pitch, 10 * lock.Format->PixelByte);
+    EXPECT_EQ(lock.Read(2, 1), Pattern(10, 5));
+    for (int y = 0; y < 6; y++) {
+        for (int x = 0; x < 10; x++) lock.Write(x, y, 5, 6, 7);
+    }
+    ASSERT_EQ(UnlockGraphPixels(part), 0);
+    TEXELS texels = ReadGraph(plain);
+    for (int y = 0; y < 16; y++) {
+        for (int x = 0; x < 32; x++) {
+            bool inside = x >= 8 && x < 18 && y >= 4 && y < 10;
+            RGBA wanted = inside ? RGBA{5, 6, 7, 255} : Pattern(x, y);
+            ASSERT_EQ(texels.At(x, y), wanted) << x << ", " << y;
+        }
+    }
 }
 
 TEST_F(GraphTexture, GraphsMadeOnALoaderThreadGetTheirTextures)

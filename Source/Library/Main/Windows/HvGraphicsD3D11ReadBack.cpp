@@ -239,6 +239,7 @@ int Graphics_D3D11_UnlockGraph(GRAPH_HANDLE* graph)
     if (graph->LockImage == nullptr) return 0;
     BASEIMAGE image = {};
     const COLOR_FORMAT_DESC* desc = Graphics_D3D11_GetDxgiColorFormat(Graphics_D3D11_ImageDxgiFormat(graph->SharedImage));
+    int result = -1;
     if (desc != nullptr) {
         image.ColorData = *desc;
         image.Width = graph->Width;
@@ -246,11 +247,12 @@ int Graphics_D3D11_UnlockGraph(GRAPH_HANDLE* graph)
         image.Pitch = graph->LockPitch;
         image.GraphData = graph->LockImage;
         const RECT whole = {0, 0, graph->Width, graph->Height};
-        Graphics_D3D11_CopyBaseImageToGraph(&whole, 0, 0, graph->Header.Handle, &image, nullptr, 0, 0, 0, 0);
+        // Through the graph's own draw tiles: a part of a larger image lies at an offset in the image's tiles.
+        result = Graphics_D3D11_CopyBaseImageToGraph(&whole, 0, 0, graph->Header.Handle, &image, nullptr, 0, 0, 0, 0);
     }
     Memory_Free(graph->LockImage);
     graph->LockImage = nullptr;
-    return 0;
+    return result < 0 ? -1 : 0;
 }
 
 void Graphics_D3D11_FillReadBackBodies(GRAPHICS_BACKEND_BODIES* b)

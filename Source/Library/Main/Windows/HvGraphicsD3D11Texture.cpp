@@ -413,6 +413,8 @@ int Graphics_D3D11_FillGraphColor(GRAPH_HANDLE* graph, int r, int g, int b, int 
         GRAPH_TEXTURE_D3D11* t = Graphics_D3D11_TileTexture(graph->DrawInfo[i].Tile);
         if (t == nullptr || t->TargetViews == nullptr || t->TargetViews[0] == nullptr) continue;
         D3D11DeviceContext_ClearRenderTargetView(t->TargetViews[0], color);
+        // A multisampled graph is drawn from its resolved texture, which must show the fill too.
+        Graphics_D3D11_ResolveMultiSample(graph->DrawInfo[i].Tile, 0, Graphics_D3D11_ImageDxgiFormat(graph->SharedImage));
     }
     return 0;
 }

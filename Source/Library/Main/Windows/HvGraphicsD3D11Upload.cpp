@@ -4,7 +4,7 @@
 // buffer the main thread converts into, and the copy of a screen rectangle
 // into a graph. Owns D3D11_TRANSFER_BUFFER D3D11Transfer.
 // Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Format,
-// HvGraphicsD3D11Present, HvGraphicsD3D11Texture, HvGraphicsWin,
+// HvGraphicsD3D11Present, HvGraphicsD3D11Target, HvGraphicsD3D11Texture, HvGraphicsWin,
 // ../HvBaseImageConvert, ../HvBaseImageCopy, ../HvBaseImageMip, ../HvGraphicsGraph,
 // ../HvGraphicsGraphCopy, ../HvGraphicsPixel, ../HvModelRender; reads the records of
 // HvGraphicsD3D11, ../HvBaseImage.
@@ -378,7 +378,11 @@ int Graphics_D3D11_CopyScreenRectToGraph(GRAPH_HANDLE* destination, GRAPH_HANDLE
         ID3D11Texture2D* from = nullptr;
         ID3D11ShaderResourceView* fromView = nullptr;
         if (source != nullptr && source->SharedImage != nullptr && source->SharedImage->TileCount > 0) {
-            GRAPH_TEXTURE_D3D11* t = Graphics_D3D11_TileTexture(&source->SharedImage->Tiles[0]);
+            const GRAPH_SHARED_IMAGE* drawn = source->SharedImage;
+            // A multisampled graph still drawn into has its newest pixels in the multisample twin.
+            const int levels = drawn->MipLevels > 0 ? drawn->MipLevels : 1;
+            Graphics_D3D11_ResolveMultiSample(&drawn->Tiles[0], surface * levels, Graphics_D3D11_ImageDxgiFormat(drawn));
+            GRAPH_TEXTURE_D3D11* t = Graphics_D3D11_TileTexture(&drawn->Tiles[0]);
             from = t->Texture;
             fromView = t->ResourceView;
         } else if (source == nullptr && D3D11Screen.Sub.Texture != nullptr) {

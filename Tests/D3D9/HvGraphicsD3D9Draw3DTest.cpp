@@ -451,3 +451,38 @@ TEST_F(D3D9Scene, IndexedDrawsCountARunOfNoPrimitiveAndRefuseStrayIndices)
     EXPECT_EQ(DisposeVertexBuffer(vb), 0);
     EXPECT_EQ(DisposeIndexBuffer(ib), 0);
 }
+
+// The plain array bodies hand a run of no whole primitive on to the device as well and count the call.
+TEST_F(D3D9Scene, PlainDrawsCountARunOfNoPrimitive)
+{
+    VERTEX2D flat[2] = {};
+    VERTEX_3D plain[2] = {};
+    VERTEX3D lit[2] = {};
+    for (int i = 0; i < 2; i++) {
+        flat[i].X = 10.0f + i * 5;
+        flat[i].Rhw = 1.0f;
+        plain[i].Position = At(10.0f + i * 5, 10.0f);
+        static_cast<VERTEX_3D_NORMAL&>(lit[i]) = LitVertex(At(10.0f + i * 5, 10.0f), VEC3{0, 0, -1});
+    }
+    const int vb = MakeVertexBuffer(2, 0);
+    ASSERT_GE(vb, 0);
+    ASSERT_EQ(WriteVertexBufferData(0, lit, 2, vb), 0);
+    struct CASE {
+        const char* Name;
+        std::function<int()> Draw;
+    };
+    const CASE cases[] = {
+        {"2D", [&] { return Graphics_Platform_DrawPrimitive2D(flat, 2, PRIMITIVE_TRIANGLE_STRIP, nullptr, 0, 0, 0, 0, 0); }},
+        {"2D none", [&] { return Graphics_Platform_DrawPrimitive2D(flat, 0, PRIMITIVE_TRIANGLE_LIST, nullptr, 0, 0, 0, 0, 0); }},
+        {"3D", [&] { return Graphics_Platform_DrawPrimitive3DSimple(plain, 2, PRIMITIVE_TRIANGLE_STRIP, nullptr, 0); }},
+        {"lit", [&] { return Graphics_Platform_DrawPrimitive3D(lit, 2, PRIMITIVE_TRIANGLE_STRIP, nullptr, 0); }},
+        {"buffer", [&] { return RenderVertexBufferRange(vb, PRIMITIVE_TRIANGLE_STRIP, 0, 2, NO_GRAPH, 0); }},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int calls = GraphicsState.DrawCallCount;
+        EXPECT_EQ(c.Draw(), 0);
+        EXPECT_EQ(GraphicsState.DrawCallCount, calls + 1) << "a strip of two vertices is still a call";
+    }
+    EXPECT_EQ(DisposeVertexBuffer(vb), 0);
+}

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 
 namespace Harvo {
 extern const unsigned char TestShaderArchive[];
@@ -196,6 +197,46 @@ TEST_F(D3D9UserShaderArrays, VertexBuffersOfEitherTypeDrawThroughTheApplications
         }
     }
     DisposeIndexBuffer(indexBuffer);
+}
+
+// An index naming a vertex past the vertex buffer (after the base vertex) would have the device read beyond
+// it: the draw is refused whether the indices are 16-bit or 32-bit, and nothing is drawn.
+TEST_F(D3D9UserShaderArrays, IndexedVertexBufferDrawsRefuseIndicesPastTheirVertices)
+{
+    ClearForBoxes();
+    SHADER_VERTEX_3D deep[4] = {};
+    for (int i = 0; i < 4; i++) {
+        float x = 0, y = 0;
+        deep[i].Position = BoxCorner(20, i, &x, &y);
+        deep[i].Diffuse = BOX_COLOUR;
+    }
+    const int vertices = MakeVertexBuffer(4, 1);
+    ASSERT_GE(vertices, 0);
+    ASSERT_EQ(WriteVertexBufferData(0, deep, 4, vertices), 0);
+    const struct {
+        int IndexType;
+        int BaseVertex;
+    } cases[] = {{0, 0}, {1, 0}, {0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("index type " + std::to_string(c.IndexType) + ", base " + std::to_string(c.BaseVertex));
+        const uint16_t narrow[6] = {0, 1, 2, 2, 1, static_cast<uint16_t>(4 - c.BaseVertex)};
+        const uint32_t wide[6] = {0, 1, 2, 2, 1, static_cast<uint32_t>(4 - c.BaseVertex)};
+        const int indices = MakeIndexBuffer(6, c.IndexType);
+        ASSERT_GE(indices, 0);
+        ASSERT_EQ(WriteIndexBufferData(0, c.IndexType == 1 ? static_cast<const void*>(wide) : narrow, 6, indices), 0);
+        const int calls = GraphicsState.DrawCallCount;
+        EXPECT_EQ(RenderIndexedVertexBufferRangeShader(vertices, indices, PRIMITIVE_TRIANGLE_LIST, c.BaseVertex, 0,
+                                                       4 - c.BaseVertex, 0, 6),
+                  -1);
+        EXPECT_EQ(GraphicsState.DrawCallCount, calls);
+        DisposeIndexBuffer(indices);
+    }
+    int width = 0;
+    const std::vector<PIXEL> pixels = HarvoTest::ReadD3D9DrawTarget(&width);
+    int drawn = 0;
+    for (const PIXEL& p : pixels) drawn += !HarvoTest::Near(p, 0, 0, 0, 0);
+    EXPECT_EQ(drawn, 0);
+    DisposeVertexBuffer(vertices);
 }
 
 TEST_F(D3D9UserShaderArrays, WithoutProgrammableShadersEveryArrayFormIsRefused)

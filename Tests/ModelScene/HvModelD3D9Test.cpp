@@ -13,6 +13,8 @@
 #include "HvModelD3D9.h"
 #include "HvTestShaderArchive.h"
 
+#include <functional>
+
 namespace Harvo {
 extern const unsigned char TestShaderArchive[];
 extern const size_t TestShaderArchiveSize;
@@ -1016,6 +1018,59 @@ TEST_P(ModelD3D9, TheApplicationsShadersDrawAModelWhenItIsAskedFor)
     BindPixelShader(0);
     ClearPixelConstantFloats(30, 1);
     ClearVertexConstantFloats(251, 1);
+    MV1DeleteModelHandle(model);
+}
+
+// A model waiting in its instanced batch is drawn before what the application's shaders draw over its +x
+// face: a 2D array, and a 3D triangle from an array or a vertex buffer, which writes no depth (the model,
+// were it drawn after, would cover it). The face shows the pixel shader's colour.
+TEST_P(ModelD3D9, AWaitingInstancedModelIsDrawnBeforeTheApplicationsShaderDraws)
+{
+    const int model = LoadInstancedCube();
+    ASSERT_GT(model, 0);
+    const int placing = MakeTestShader(PLACING_VS), constant = MakeTestShader(CONSTANT_PS);
+    ASSERT_GE(placing, 0);
+    ASSERT_GE(constant, 0);
+    const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    ASSERT_EQ(SetPixelConstantFloat4(30, blue), 0);
+    const COLOR_BGRA8 white = {255, 255, 255, 255};
+    const float w = static_cast<float>(WIDTH), h = static_cast<float>(HEIGHT);
+    const SHADER_VERTEX_2D quad[4] = {{0, 0, 0, 1, white, white, 0, 0, 0, 0}, {w, 0, 0, 1, white, white, 1, 0, 1, 0},
+                                      {0, h, 0, 1, white, white, 0, 1, 0, 1}, {w, h, 0, 1, white, white, 1, 1, 1, 1}};
+    SHADER_VERTEX_3D triangle[3] = {};
+    triangle[0].Position = VEC3{1.01f, -0.6f, -0.6f};
+    triangle[1].Position = VEC3{1.01f, 0.6f, -0.6f};
+    triangle[2].Position = VEC3{1.01f, 0.0f, 0.8f};
+    const int buffer = MakeVertexBuffer(3, 1);
+    ASSERT_GT(buffer, 0);
+    ASSERT_EQ(WriteVertexBufferData(0, triangle, 3, buffer), 0);
+    const struct {
+        const char* Name;
+        int VertexShader;
+        std::function<int()> Draw;
+    } cases[] = {
+        {"2D array", 0, [&] { return RenderPrimitives2DShader(quad, 4, PRIMITIVE_TRIANGLE_STRIP); }},
+        {"3D array", placing, [&] { return RenderPrimitives3DShader(triangle, 3, PRIMITIVE_TRIANGLE_LIST); }},
+        {"vertex buffer", placing, [&] { return RenderVertexBufferShader(buffer, PRIMITIVE_TRIANGLE_LIST); }},
+    };
+    BindPixelShader(constant);
+    EnableDepthWrite3D(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        BindVertexShader(c.VertexShader);
+        Clear();
+        ASSERT_EQ(MV1RenderModel(model), 0);
+        ASSERT_EQ(ModelState.PendingBatchModel, Instance(model)) << "the model waits in its batch";
+        ASSERT_EQ(c.Draw(), 0);
+        ExpectPixel(At(Read(), VEC3{1, 0, 0}), PIXEL{0, 0, 255, 0}, "over the face");
+    }
+    EnableDepthWrite3D(1);
+    BindVertexShader(0);
+    BindPixelShader(0);
+    DisposeVertexBuffer(buffer);
+    DisposeShader(placing);
+    DisposeShader(constant);
+    ClearPixelConstantFloats(30, 1);
     MV1DeleteModelHandle(model);
 }
 

@@ -146,8 +146,8 @@ int DrawArray3D(VERTEX* vertices, int count, int type, GRAPH_HANDLE* graph, int 
     using KIND = ARRAY_KIND<VERTEX>;
     if (NoDevice() || !UsableType(type) || count < 0 || (count > 0 && vertices == nullptr)) return -1;
     if (!PrepareArray(graph, transparent, KIND::Flags, KIND::Lit)) return -1;
+    // A count of no primitives is handed on as well: the device refuses it, and the call is counted.
     UINT primitives = Graphics_D3D9_PrimitiveCount(type, count);
-    if (primitives == 0) return 0;
     if constexpr (KIND::Lit) {
         SetLitVertexInput();
     } else {
@@ -347,8 +347,8 @@ int DrawPrimitiveBufferBody(VERTEX_BUFFER_HANDLE* buffer, int type, int first, i
     if (NoDevice() || !UsableType(type) || !DrawableVertices(buffer)) return -1;
     if (!Graphics_BufferRunInside(buffer, first, count)) return -1;
     if (!PrepareArray(graph, transparent, LIT_3D, true)) return -1;
+    // A count of no primitives is handed on as well: the device refuses it, and the call is counted.
     UINT primitives = Graphics_D3D9_PrimitiveCount(type, count);
-    if (primitives == 0) return 0;
     SetLitVertexInput();
     IDirect3DVertexBuffer9* device = DeviceOf<IDirect3DVertexBuffer9>(buffer);
     auto kind = static_cast<D3DPRIMITIVETYPE>(type);

@@ -8,7 +8,7 @@
 // HvGraphicsD3D9ShaderConstant, HvGraphicsD3D9ShadowMap,
 // HvGraphicsD3D9StateCache, HvGraphicsD3D9Texture, HvGraphicsD3D9Transform,
 // ../HvGraphicsBuffer, ../HvGraphicsDraw2D, ../HvGraphicsGraph,
-// ../HvGraphicsShader, ../HvGraphicsShadowMap; reads the records of
+// ../HvGraphicsShader, ../HvGraphicsShadowMap, ../HvModelRender; reads the records of
 // HvGraphicsD3D9Shader, ../HvGraphics, ../HvHandle.
 #include "HvGraphicsD3D9Shader.h"
 #include "HvGraphicsD3D9State.h"
@@ -19,6 +19,7 @@
 #include "../HvHandle.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"
+#include "../HvModel.h"
 
 #include <cstring>
 
@@ -227,6 +228,7 @@ int DrawWithUserShaders(int type, DRAW draw, int vertexType = SHADER_VERTEX_TYPE
     bool is2D = vertexType == FIXED_2D_VERTICES;
     if (!is2D) Graphics_BeginDraw3D(0);
     Graphics_D3D9_FlushVertexBatch(0);
+    MV1_FlushInstancedDraw();
     Graphics_D3D9_EnsureSceneBegun();
     int sets = D3D9Constants.UseMask;
     Graphics_D3D9_ShaderConstants_SetUseMask(&D3D9Constants, USER_SHADER_CONSTANT_SETS);

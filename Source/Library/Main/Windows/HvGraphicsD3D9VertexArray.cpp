@@ -94,10 +94,10 @@ bool PrepareShadowMap(GRAPH_HANDLE* argument, int flags)
     return true;
 }
 
+// A count of no primitives is handed on as well: the device refuses it, and the call is counted.
 int DrawFromMemory(const D3D9_VERTEX_2D_TEX* vertices, int count, int type)
 {
     UINT primitives = Graphics_D3D9_PrimitiveCount(type, count);
-    if (primitives == 0) return 0;
     Graphics_D3D9_EnsureSceneBegun();
     Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D_TEX);
     Graphics_D3D9_StateCache_DrawPrimitiveUP(static_cast<D3DPRIMITIVETYPE>(type), primitives, vertices,
@@ -117,7 +117,7 @@ int DrawVertexArray2DBody(VERTEX2D* vertices, int count, int type, GRAPH_HANDLE*
     // The shadow map's caller has put its corners on this device's pixel centres already.
     if (shadowMap) {
         if (!PrepareShadowMap(graph, ARRAY_2D)) return -1;
-        return count > 0 ? DrawFromMemory(reinterpret_cast<const D3D9_VERTEX_2D_TEX*>(vertices), count, type) : 0;
+        return DrawFromMemory(reinterpret_cast<const D3D9_VERTEX_2D_TEX*>(vertices), count, type);
     }
     if (!Prepare(graph, tile, transparent, flags)) return -1;
     UV_REWRITE uv = {};
@@ -129,7 +129,7 @@ int DrawVertexArray2DBody(VERTEX2D* vertices, int count, int type, GRAPH_HANDLE*
         uv.V[reverseY ? 1 : 0] = corners[0].v;
         uv.V[reverseY ? 0 : 1] = corners[3].v;
     }
-    if (count == 0) return 0;
+    if (count == 0) return DrawFromMemory(reinterpret_cast<const D3D9_VERTEX_2D_TEX*>(vertices), 0, type);
     const D3D9_VERTEX_2D_TEX* copy = CopyVertices(vertices, count, uv);
     return copy != nullptr ? DrawFromMemory(copy, count, type) : -1;
 }

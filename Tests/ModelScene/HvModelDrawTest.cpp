@@ -6,7 +6,8 @@
 // skinned bar bent at its second bone through four-bone, eight-bone and
 // free-bone lists, a shape at three weights,
 // instanced batches against single draws, a shadow with and without its fade
-// range, the picture after the device is made again, a textured cube loaded
+// range, the picture after the device is made again and one the restored callback
+// draws, a textured cube loaded
 // from an X file, and shader variants without code.
 #include "HvModelSceneSupport.h"
 #include "HvTestD3D9Cache.h"
@@ -1205,6 +1206,36 @@ TEST_P(ModelDraw, AResetAfterDeviceLossKeepsTheTargetTheCameraAndTheDrawArea)
     Mat4IdentityOut(&world);
     Graphics_SetWorldMatrix(&world);
     MV1DeleteModelHandle(model);
+}
+
+int ModelOfTheCallback = 0, CallbackDrawResult = -2;
+VEC3 EyeOfTheCallback;
+
+// The application's restored callback of a device reset sets its draw area and camera and draws its model: the
+// model's buffers are back by then, so the lit faces show, not an empty target behind a draw that answered 0.
+TEST_P(ModelDraw, AModelDrawnByTheRestoredCallbackShowsItsLitFaces)
+{
+    ModelOfTheCallback = LoadCube();
+    ASSERT_GT(ModelOfTheCallback, 0);
+    CallbackDrawResult = -2;
+    EyeOfTheCallback = Eye;
+    SetGraphicsRestoredCallback(
+        [](uint64_t) {
+            SetDrawClipRect(0, 0, WIDTH, HEIGHT);
+            SetCameraClipRange(1.0f, 100.0f);
+            UsePerspectiveCamera(0.8f);
+            PointCamera(EyeOfTheCallback, VEC3{0, 0, 0});
+            SetClearColor(0, 0, 0, 0);
+            ClearDrawTarget(nullptr);
+            ClearDrawTargetDepth(nullptr);
+            CallbackDrawResult = MV1RenderModel(ModelOfTheCallback);
+        },
+        0);
+    ASSERT_EQ(Graphics_Platform_RecreateDevice(0, 0, 0, 0, 0), 0);
+    SetGraphicsRestoredCallback(nullptr, 0);
+    EXPECT_EQ(CallbackDrawResult, 0);
+    ExpectLitFaces(Read(), "drawn by the restored callback");
+    MV1DeleteModelHandle(ModelOfTheCallback);
 }
 
 // An X text file of the cube with texture coordinates and a white material naming a picture beside it,

@@ -947,8 +947,8 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
     Graphics_D3D11_RecreateHandleResources();
     Graphics_D3D11_RecreateHandleDeviceObjects();
     Graphics_DeleteDiscardableGraphs();
-    ReapplyLighting();
     Mask_RestoreScreen();
+    // Before the restored callback: a model it draws would have no buffers to draw from.
     MV1_RecreateAllVertexBuffers(0);
     // A device reset brings the graphs' pictures back, and the application draws its own into the draw
     // screen; a mode change has dropped or keeps them itself.
@@ -960,6 +960,7 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
     // A re-creating mode change has dropped the graphs: there is nothing the application restores.
     if (b.DeviceRestoreCallback != nullptr && reset) b.DeviceRestoreCallback(b.DeviceRestoreData);
     Graphics_D3D11_StateCache_RefreshAll();
+    ReapplyLighting();
     if (reset) PutBackDrawSettings(kept, change);
     return 0;
 }

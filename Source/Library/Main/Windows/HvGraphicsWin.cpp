@@ -295,22 +295,27 @@ int EmptyIntSlot(const GRAPHICS_BACKEND_BODIES* bodies, size_t offset, const cha
     return Graphics_Platform_EmptySlot(bodies, offset, name) ? 0 : -1;
 }
 
-// The adapter driving the monitor in use, asked through a factory of its own when needed.
-int VideoMemoryOfMonitorAdapter(uint64_t* total, uint64_t* inUse)
+struct VIDEO_MEMORY {
+    uint64_t Total = 0, InUse = 0;
+    bool HasTotal = false, HasInUse = false;
+};
+
+// The adapter driving the monitor in use, asked through a factory of its own when needed: its description
+// gives the total even where the usage query is missing.
+void VideoMemoryOfMonitorAdapter(VIDEO_MEMORY* found)
 {
     D3D11_DEVICE_STATE& s = D3D11DeviceState;
     bool ownLibrary = false;
     bool ownFactory = false;
     if (s.Factory == nullptr) {
         ownLibrary = s.DXGILibrary == nullptr;
-        if (ownLibrary && DXGI_LoadDLL(0) < 0) return -1;
+        if (ownLibrary && DXGI_LoadDLL(0) < 0) return;
         if (DXGI_CreateFactory(0) < 0) {
             if (ownLibrary) DXGI_FreeDLL(0);
-            return -1;
+            return;
         }
         ownFactory = true;
     }
-    int result = -1;
     if (Graphics_D3D11_EnumAdapters() == 0) {
         if (GraphicsPlatform.Monitors == nullptr) Graphics_Platform_SetupDisplayInfo();
         int monitor = Graphics_Platform_GetTargetMonitor();
@@ -318,23 +323,24 @@ int VideoMemoryOfMonitorAdapter(uint64_t* total, uint64_t* inUse)
                                       monitor < GraphicsPlatform.MonitorCount
                                   ? GraphicsPlatform.Monitors[monitor].DeviceName
                                   : nullptr;
-        for (int a = 0; name != nullptr && result < 0 && a < s.AdapterCount; a++) {
+        for (int a = 0; name != nullptr && !(found->HasTotal && found->HasInUse) && a < s.AdapterCount; a++) {
             for (int o = 0; o < s.Adapters[a].OutputCount; o++) {
                 if (WinAPI.lstrcmpW(s.Adapters[a].Outputs[o].DeviceName, name) != 0) continue;
                 IDXGIAdapter* adapter = nullptr;
-                HRESULT found = s.Factory6 != nullptr
-                                    ? DXGIFactory6_EnumAdapterByGpuPreference(
-                                          a, DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE, __uuidof(IDXGIAdapter),
-                                          reinterpret_cast<void**>(&adapter))
-                                    : DXGIFactory_EnumAdapters(a, &adapter);
-                if (found < 0 || adapter == nullptr) break;
+                HRESULT enumerated = s.Factory6 != nullptr
+                                         ? DXGIFactory6_EnumAdapterByGpuPreference(
+                                               a, DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE, __uuidof(IDXGIAdapter),
+                                               reinterpret_cast<void**>(&adapter))
+                                         : DXGIFactory_EnumAdapters(a, &adapter);
+                if (enumerated < 0 || adapter == nullptr) break;
+                if (!found->HasTotal) found->Total = s.Adapters[a].Desc.DedicatedVideoMemory;
+                found->HasTotal = true;
                 IDXGIAdapter3* adapter3 = nullptr;
                 DXGI_QUERY_VIDEO_MEMORY_INFO info = {};
                 if (DXGIAdapter_QueryAdapter3(adapter, &adapter3) >= 0 && adapter3 != nullptr) {
                     if (DXGIAdapter3_QueryVideoMemoryInfoOf(adapter3, 0, DXGI_MEMORY_SEGMENT_GROUP_LOCAL, &info) >= 0) {
-                        if (total != nullptr) *total = s.Adapters[a].Desc.DedicatedVideoMemory;
-                        if (inUse != nullptr) *inUse = info.CurrentUsage;
-                        result = 0;
+                        found->InUse = info.CurrentUsage;
+                        found->HasInUse = true;
                     }
                     DXGIObject_Release(adapter3);
                 }
@@ -347,21 +353,31 @@ int VideoMemoryOfMonitorAdapter(uint64_t* total, uint64_t* inUse)
         DXGI_ReleaseFactory();
         if (ownLibrary) DXGI_FreeDLL(0);
     }
-    return result;
 }
 
 } // namespace
 
 // The device's adapter first, then the monitor's adapter; DirectDraw's figures
-// belong to the Direct3D 9 body.
+// (the Direct3D 9 body's) fill in what those left missing.
 int Graphics_Platform_GetVideoMemorySize(uint64_t* total, uint64_t* inUse)
 {
     if (GraphicsD3D11Bodies.GetVideoMemorySize != nullptr && GraphicsD3D11Bodies.GetVideoMemorySize(total, inUse) == 0) {
         return 0;
     }
-    if (VideoMemoryOfMonitorAdapter(total, inUse) == 0) return 0;
-    if (GraphicsD3D9Bodies.GetVideoMemorySize != nullptr) return GraphicsD3D9Bodies.GetVideoMemorySize(total, inUse);
-    return -1;
+    VIDEO_MEMORY found;
+    VideoMemoryOfMonitorAdapter(&found);
+    if (!found.HasTotal || !found.HasInUse) {
+        uint64_t directTotal = 0, directInUse = 0;
+        if (GraphicsD3D9Bodies.GetVideoMemorySize == nullptr ||
+            GraphicsD3D9Bodies.GetVideoMemorySize(&directTotal, &directInUse) != 0) {
+            return -1;
+        }
+        if (!found.HasTotal) found.Total = directTotal;
+        if (!found.HasInUse) found.InUse = directInUse;
+    }
+    if (total != nullptr) *total = found.Total;
+    if (inUse != nullptr) *inUse = found.InUse;
+    return 0;
 }
 
 int Graphics_Platform_CopyScreenRectToWindow(HWND window, const RECT* source, const RECT* destination)

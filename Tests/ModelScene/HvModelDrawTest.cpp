@@ -7,7 +7,7 @@
 // free-bone lists, a shape at three weights,
 // instanced batches against single draws, a shadow with and without its fade
 // range, the picture after the device is made again and one the restored callback
-// draws, a textured cube loaded
+// draws into the draw area of the frame before, a textured cube loaded
 // from an X file, and shader variants without code.
 #include "HvModelSceneSupport.h"
 #include "HvTestD3D9Cache.h"

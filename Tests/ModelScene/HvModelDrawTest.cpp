@@ -7,7 +7,7 @@
 // free-bone lists and with bone slots or numbers naming no bone, a shape at three weights,
 // instanced batches against single draws, a shadow with and without its fade
 // range, the picture after the device is made again and one the restored callback
-// draws, a textured cube loaded
+// draws into the draw area of the frame before, a textured cube loaded
 // from an X file, and shader variants without code.
 #include "HvModelSceneSupport.h"
 #include "HvTestD3D9Cache.h"
@@ -1286,6 +1286,45 @@ TEST_P(ModelDraw, AModelDrawnByTheRestoredCallbackShowsItsLitFaces)
     EXPECT_EQ(CallbackDrawResult, 0);
     ExpectLitFaces(Read(), "drawn by the restored callback");
     MV1DeleteModelHandle(ModelOfTheCallback);
+}
+
+// The restored callback draws the frame without setting anything itself: the draw area (the upper half) and
+// the camera of the frame before the reset are already in effect, so it draws the same picture, in that area.
+TEST_P(ModelDraw, TheRestoredCallbackDrawsIntoTheDrawAreaOfTheFrameBefore)
+{
+    int model = LoadCube();
+    ASSERT_GT(model, 0);
+    ASSERT_EQ(SetDrawClipRect(0, 0, WIDTH, HEIGHT / 2), 0);
+    SetCameraClipRange(1.0f, 100.0f);
+    UsePerspectiveCamera(0.8f);
+    PointCamera(Eye, VEC3{0, 0, 0});
+    std::function<void()> frame = [&] {
+        Clear();
+        CallbackDrawResult = MV1RenderModel(model);
+    };
+    frame();
+    ASSERT_EQ(CallbackDrawResult, 0);
+    const std::vector<PIXEL> before = Read();
+    CallbackDrawResult = -2;
+    SetGraphicsRestoredCallback([](uint64_t data) { (*reinterpret_cast<std::function<void()>*>(data))(); },
+                                reinterpret_cast<uint64_t>(&frame));
+    ASSERT_EQ(Graphics_Platform_RecreateDevice(0, 0, 0, 0, 0), 0);
+    SetGraphicsRestoredCallback(nullptr, 0);
+    EXPECT_EQ(CallbackDrawResult, 0);
+    const std::vector<PIXEL> after = Read();
+    ASSERT_EQ(before.size(), after.size());
+    int lit = 0, below = 0, differing = 0;
+    for (size_t i = 0; i < before.size(); i++) {
+        const PIXEL& a = before[i];
+        const PIXEL& b = after[i];
+        if (b.R + b.G + b.B > 0) lit++;
+        if (b.R + b.G + b.B > 0 && i >= static_cast<size_t>(WIDTH * HEIGHT / 2)) below++;
+        if (std::abs(a.R - b.R) > 1 || std::abs(a.G - b.G) > 1 || std::abs(a.B - b.B) > 1) differing++;
+    }
+    EXPECT_GT(lit, 2000);
+    EXPECT_EQ(below, 0) << "the draw area holds the picture";
+    EXPECT_EQ(differing, 0);
+    MV1DeleteModelHandle(model);
 }
 
 // An X text file of the cube with texture coordinates and a white material naming a picture beside it,

@@ -516,6 +516,8 @@ struct GRAPHICS_KEPT_DRAW_STATE {
     int DrawArea[4];
 };
 GRAPHICS_KEPT_DRAW_STATE Graphics_KeepDrawState();
+// The draw area alone, before the application redraws after a reset.
+void Graphics_PutBackDrawArea(const GRAPHICS_KEPT_DRAW_STATE& kept);
 // The draw area and the world matrix back, and with viewToo the view, projection and viewport matrices.
 void Graphics_PutBackDrawState(const GRAPHICS_KEPT_DRAW_STATE& kept, int viewToo);
 int Graphics_SetTextureTransformDirect(int enable, const MAT4* matrix, int sampler);

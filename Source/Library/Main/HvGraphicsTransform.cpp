@@ -263,9 +263,14 @@ GRAPHICS_KEPT_DRAW_STATE Graphics_KeepDrawState()
     return kept;
 }
 
-void Graphics_PutBackDrawState(const GRAPHICS_KEPT_DRAW_STATE& kept, int viewToo)
+void Graphics_PutBackDrawArea(const GRAPHICS_KEPT_DRAW_STATE& kept)
 {
     SetDrawClipRect(kept.DrawArea[0], kept.DrawArea[1], kept.DrawArea[2], kept.DrawArea[3]);
+}
+
+void Graphics_PutBackDrawState(const GRAPHICS_KEPT_DRAW_STATE& kept, int viewToo)
+{
+    Graphics_PutBackDrawArea(kept);
     Graphics_SetWorldMatrixD(&kept.World);
     if (!viewToo) return;
     Graphics_SetViewMatrixD(&kept.View);

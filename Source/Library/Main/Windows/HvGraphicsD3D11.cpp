@@ -959,6 +959,8 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
     if (reset) {
         BindDrawScreenAgain();
         Graphics_RestoreAllResources();
+        // The new device knows nothing of the frame's draw area: what the callback draws belongs in it.
+        Graphics_PutBackDrawArea(kept);
     }
     // A re-creating mode change has dropped the graphs: there is nothing the application restores.
     if (b.DeviceRestoreCallback != nullptr && reset) b.DeviceRestoreCallback(b.DeviceRestoreData);

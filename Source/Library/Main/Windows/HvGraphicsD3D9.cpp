@@ -816,6 +816,8 @@ int Graphics_D3D9_RecreateDevice(int change, int width, int height, int depth, i
     // Graphs made to be dropped with the device go; the others get their pictures back.
     Graphics_DeleteDiscardableGraphs();
     if (!GraphicsState.ModeChangeRunning) Graphics_RestoreAllResources();
+    // What the restored callback draws after device loss belongs in the frame's draw area, not the new device's.
+    if (change == 0) Graphics_PutBackDrawArea(kept);
     if (b.DeviceRestoreCallback != nullptr) b.DeviceRestoreCallback(b.DeviceRestoreData);
     Graphics_D3D9_StateCache_RefreshAll();
     if (change == 0) Graphics_PutBackDrawState(kept, 1);

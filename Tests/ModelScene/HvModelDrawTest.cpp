@@ -1218,6 +1218,23 @@ TEST_P(ModelDraw, ARecreatedDeviceRebuildsTheBuffersAndThePicture)
     MV1DeleteModelHandle(model);
 }
 
+// The picture after a reset is the one before it, lit, and only in the draw area (the upper half).
+void ExpectTheSamePictureInTheUpperHalf(const std::vector<PIXEL>& before, const std::vector<PIXEL>& after)
+{
+    ASSERT_EQ(before.size(), after.size());
+    int lit = 0, below = 0, differing = 0;
+    for (size_t i = 0; i < before.size(); i++) {
+        const PIXEL& a = before[i];
+        const PIXEL& b = after[i];
+        if (b.R + b.G + b.B > 0) lit++;
+        if (b.R + b.G + b.B > 0 && i >= static_cast<size_t>(WIDTH * HEIGHT / 2)) below++;
+        if (std::abs(a.R - b.R) > 1 || std::abs(a.G - b.G) > 1 || std::abs(a.B - b.B) > 1) differing++;
+    }
+    EXPECT_GT(lit, 2000);
+    EXPECT_EQ(below, 0) << "the draw area holds the picture";
+    EXPECT_EQ(differing, 0);
+}
+
 // A reset after device loss keeps what the frame was drawn with: the render-target graph it draws into, the
 // draw area (here the upper half), the camera and the world matrix, so the next frame, drawn without setting
 // any of them again, is the same picture: the model and a 3D shape, and nothing below the area.
@@ -1240,19 +1257,7 @@ TEST_P(ModelDraw, AResetAfterDeviceLossKeepsTheTargetTheCameraAndTheDrawArea)
     };
     const std::vector<PIXEL> before = frame();
     ASSERT_EQ(Graphics_Platform_RecreateDevice(0, 0, 0, 0, 0), 0);
-    const std::vector<PIXEL> after = frame();
-    ASSERT_EQ(before.size(), after.size());
-    int lit = 0, differing = 0, below = 0;
-    for (size_t i = 0; i < before.size(); i++) {
-        const PIXEL& a = before[i];
-        const PIXEL& b = after[i];
-        if (a.R + a.G + a.B > 0) lit++;
-        if (a.R + a.G + a.B > 0 && i >= static_cast<size_t>(WIDTH * HEIGHT / 2)) below++;
-        if (std::abs(a.R - b.R) > 1 || std::abs(a.G - b.G) > 1 || std::abs(a.B - b.B) > 1) differing++;
-    }
-    EXPECT_GT(lit, 2000);
-    EXPECT_EQ(below, 0) << "the draw area holds the picture";
-    EXPECT_EQ(differing, 0);
+    ExpectTheSamePictureInTheUpperHalf(before, frame());
     Mat4IdentityOut(&world);
     Graphics_SetWorldMatrix(&world);
     MV1DeleteModelHandle(model);
@@ -1311,19 +1316,7 @@ TEST_P(ModelDraw, TheRestoredCallbackDrawsIntoTheDrawAreaOfTheFrameBefore)
     ASSERT_EQ(Graphics_Platform_RecreateDevice(0, 0, 0, 0, 0), 0);
     SetGraphicsRestoredCallback(nullptr, 0);
     EXPECT_EQ(CallbackDrawResult, 0);
-    const std::vector<PIXEL> after = Read();
-    ASSERT_EQ(before.size(), after.size());
-    int lit = 0, below = 0, differing = 0;
-    for (size_t i = 0; i < before.size(); i++) {
-        const PIXEL& a = before[i];
-        const PIXEL& b = after[i];
-        if (b.R + b.G + b.B > 0) lit++;
-        if (b.R + b.G + b.B > 0 && i >= static_cast<size_t>(WIDTH * HEIGHT / 2)) below++;
-        if (std::abs(a.R - b.R) > 1 || std::abs(a.G - b.G) > 1 || std::abs(a.B - b.B) > 1) differing++;
-    }
-    EXPECT_GT(lit, 2000);
-    EXPECT_EQ(below, 0) << "the draw area holds the picture";
-    EXPECT_EQ(differing, 0);
+    ExpectTheSamePictureInTheUpperHalf(before, Read());
     MV1DeleteModelHandle(model);
 }
 

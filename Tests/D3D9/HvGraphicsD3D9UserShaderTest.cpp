@@ -30,6 +30,12 @@ protected:
     void SetUp() override
     {
         HarvoTest::D3D9Device::SetUp();
+        BindTestShaders();
+        SavedAvailable = GraphicsState.Caps.ApplicationShadersAvailable;
+    }
+
+    void BindTestShaders()
+    {
         std::vector<unsigned char> vs = Shader(PASS_THROUGH_VS), ps = Shader(VERTEX_COLOUR_PS);
         int vertex = CreateVertexShaderFromMemory(vs.data(), static_cast<int>(vs.size()));
         int pixel = CreatePixelShaderFromMemory(ps.data(), static_cast<int>(ps.size()));
@@ -37,7 +43,29 @@ protected:
         ASSERT_GE(pixel, 0);
         ASSERT_EQ(BindVertexShader(vertex), 0);
         ASSERT_EQ(BindPixelShader(pixel), 0);
-        SavedAvailable = GraphicsState.Caps.ApplicationShadersAvailable;
+    }
+
+    // The library started again on the plain Direct3D 9 device, with the test shaders bound.
+    void RestartOnPlainDirect3D9()
+    {
+        ASSERT_EQ(EndLibrary(), 0);
+        HarvoTest::RestoreD3D11Choice();
+        HarvoTest::StartOnD3D9(1);
+        ASSERT_EQ(StartLibrary(), 0);
+        ASSERT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D9);
+        ASSERT_EQ(Direct3D9_IsEx(), 0);
+        BindTestShaders();
+    }
+
+    // The box [0, width) x [0, height) in one colour through the application's pixel shader.
+    static int DrawScreenBox(float width, float height, COLOR_BGRA8 colour)
+    {
+        SHADER_VERTEX_2D v[4] = {};
+        for (int i = 0; i < 4; i++) {
+            v[i] = SHADER_VERTEX_2D{i % 2 ? width : 0.0f, i / 2 ? height : 0.0f, 0.0f, 1.0f, colour, colour, 0, 0, 0, 0};
+        }
+        const SHADER_VERTEX_2D list[6] = {v[0], v[1], v[2], v[2], v[1], v[3]};
+        return RenderTriangleList2DShader(list, 2);
     }
 
     void TearDown() override
@@ -154,6 +182,42 @@ TEST_F(D3D9UserShaderArrays, EveryArrayFormDrawsThroughTheApplicationsShaders)
     for (size_t i = 0; i < outcomes.size(); i++) {
         EXPECT_EQ(outcomes[i].Result, 0) << "switched off, form " << i;
         EXPECT_TRUE(outcomes[i].Drawn) << "switched off, form " << i;
+    }
+}
+
+// Drawn through the application's shaders into a graph with an alpha channel, a box at alpha 128 blended
+// (mode 1) over alpha 64 leaves the target's alpha as it was while the alpha channel blend is off, as the
+// library's own drawing does; with it on the alpha blends as the colour does, 128 x 128 / 255 + 64 x 127 / 255.
+// On the 9Ex device and the plain one.
+TEST_F(D3D9UserShaderArrays, AlphaChannelBlendOffKeepsTheTargetsAlpha)
+{
+    const struct {
+        int Flag, Alpha;
+    } cases[] = {{0, 64}, {1, 96}};
+    for (int plain : {0, 1}) {
+        SCOPED_TRACE(plain ? "plain" : "9Ex");
+        if (plain) RestartOnPlainDirect3D9();
+        if (!GraphicsState.Caps.SeparateAlphaBlendSupported) GTEST_SKIP() << "the device blends alpha as colour";
+        const int target = MakeRenderTargetGraph(16, 16, TRUE);
+        ASSERT_GT(target, 0);
+        ASSERT_EQ(SetDrawTargetScreen(target), 0);
+        for (const auto& c : cases) {
+            SetClearColor(0, 0, 0, 64);
+            ClearDrawTarget(nullptr);
+            ASSERT_EQ(SetAlphaChannelBlend(c.Flag), 0);
+            SetBlendState(DRAW_BLEND_ALPHA, 255);
+            ASSERT_EQ(DrawScreenBox(16, 16, COLOR_BGRA8{255, 255, 255, 128}), 0);
+            SetBlendState(DRAW_BLEND_NONE, 255);
+            int width = 0;
+            const std::vector<PIXEL> pixels = HarvoTest::ReadD3D9DrawTarget(&width);
+            ASSERT_EQ(pixels.size(), 16u * 16u);
+            EXPECT_NEAR(HarvoTest::At(pixels, width, 8, 8).R, 128, 1) << "flag " << c.Flag;
+            EXPECT_NEAR(HarvoTest::At(pixels, width, 8, 8).A, c.Alpha, 1) << "flag " << c.Flag;
+        }
+        SetAlphaChannelBlend(1);
+        SetClearColor(0, 0, 0, 0);
+        ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+        DisposeGraph(target);
     }
 }
 

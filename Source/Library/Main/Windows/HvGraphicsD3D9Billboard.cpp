@@ -45,14 +45,13 @@ float Column(const VEC3& p, const MAT4& m, int c)
 }
 
 // The tile's corners through the composed matrix, all at the first corner's depth and rhw (the quad faces
-// the camera), with the blend tile's coordinates; a tile behind the camera is left out.
+// the camera), with the blend tile's coordinates. Behind the camera the rhw comes out negative, and the
+// device clips the corners away.
 void AppendThroughBlend(const SPRITE_TILE& tile, const GRAPH_DRAW_INFO& blendTile, D3DCOLOR colour)
 {
     Graphics_ComposeMatrices();
     const MAT4& m = TransformState.Composed;
-    float w = Column(tile.World[0], m, 3);
-    if (!(w > 0.0f)) return;
-    float rhw = 1.0f / w, z = Column(tile.World[0], m, 2) * rhw;
+    float rhw = 1.0f / Column(tile.World[0], m, 3), z = Column(tile.World[0], m, 2) * rhw;
     auto* out = static_cast<D3D9_VERTEX_2D_BLEND*>(Graphics_D3D9_Batch_Reserve(D3D9_FVF_2D_BLEND, D3DPT_TRIANGLELIST, 6));
     if (out == nullptr) return;
     for (int i = 0; i < 6; i++) {

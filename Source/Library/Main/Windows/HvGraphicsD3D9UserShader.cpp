@@ -384,8 +384,9 @@ int Graphics_D3D9_StateCache_SetPixelShaderHandle(int shader)
     return Graphics_D3D9_StateCache_SetPixelShader(object, 0);
 }
 
-// The blend of the draw state's mode, its alpha test (greater than 0 unless the application set one)
-// and the shader textures on their stages; then the application's shaders over what the record bound.
+// The blend of the draw state's mode (keeping the target's alpha when it says so), its alpha test (greater
+// than 0 unless the application set one) and the shader textures on their stages; then the application's
+// shaders over what the record bound.
 // 2D vertices (vertex type -1) are the transformed ones of the fixed format: only the pixel shader is the
 // application's; 3D ones are read through the declaration of their vertex type.
 void Graphics_D3D9_ApplyShaderBindings(int prepareFlags, int vertexType)
@@ -395,6 +396,8 @@ void Graphics_D3D9_ApplyShaderBindings(int prepareFlags, int vertexType)
     D3D9_DRAW_SETTINGS settings = D3D9State.Draw;
     settings.Texture = nullptr;
     settings.BlendTexture = nullptr;
+    // The draw settings take the switch only when the library draws next; the target's alpha is kept now.
+    settings.KeepDestAlpha = GraphicsDrawState.KeepDestAlpha;
     D3D9_BLEND_INFO blend;
     IDirect3DPixelShader9* base = nullptr;
     Graphics_D3D9_BuildBlendInfo(settings, &blend, &base);

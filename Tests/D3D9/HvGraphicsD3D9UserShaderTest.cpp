@@ -5,6 +5,7 @@
 // with the built-in shaders switched off. A pixel shader drawing into two
 // render targets; the constants of a shader's constant table found by name.
 #include "HvD3D9TestSupport.h"
+#include "HvGraphicsD3D9Shader.h"
 #include "HvTestGraphs.h"
 #include "HvTestShaderArchive.h"
 
@@ -218,6 +219,29 @@ TEST_F(D3D9UserShaderArrays, AlphaChannelBlendOffKeepsTheTargetsAlpha)
         SetClearColor(0, 0, 0, 0);
         ASSERT_EQ(SetDrawTargetScreen(-2), 0);
         DisposeGraph(target);
+    }
+}
+
+// The application's constants stand in the registers of its own shaders' draws only: a box the built-in
+// shaders draw next is not tinted by the application's value in the register of the colour offset, which
+// those shaders add. On the 9Ex device and the plain one.
+TEST_F(D3D9UserShaderArrays, TheApplicationsConstantsStayOutOfTheLibrarysNextDraw)
+{
+    const float green[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+    for (int plain : {0, 1}) {
+        SCOPED_TRACE(plain ? "plain" : "9Ex");
+        if (plain) RestartOnPlainDirect3D9();
+        if (!Graphics_D3D9_BaseShadersActive()) GTEST_SKIP() << "the built-in shaders are not in use";
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(SetPixelConstantFloat4(COLOR_OFFSET_REGISTER, green), 0);
+        ASSERT_EQ(DrawScreenBox(16, 16, COLOR_BGRA8{0x30, 0x20, 0x10, 0xFF}), 0);
+        ASSERT_EQ(RenderBox(20, 0, 36, 16, MakeColorCode(200, 0, 0), 1), 0);
+        int width = 0;
+        const std::vector<PIXEL> pixels = HarvoTest::ReadD3D9DrawTarget(&width);
+        ASSERT_FALSE(pixels.empty());
+        EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, width, 8, 8), 0x102030u));
+        const PIXEL box = HarvoTest::At(pixels, width, 28, 8);
+        EXPECT_TRUE(HarvoTest::Is(box, 0xC80000u)) << box.R << " " << box.G << " " << box.B;
     }
 }
 

@@ -9,7 +9,7 @@
 // HvGraphicsD3D9StateCache, HvGraphicsD3D9Texture, HvGraphicsD3D9Transform,
 // ../HvGraphicsBuffer, ../HvGraphicsDraw2D, ../HvGraphicsGraph,
 // ../HvGraphicsShader, ../HvGraphicsShadowMap, ../HvModelRender; reads the records of
-// HvGraphicsD3D9Shader, ../HvGraphics, ../HvHandle.
+// HvGraphicsD3D9Shader, ../HvGraphics, ../HvGraphicsState, ../HvHandle.
 #include "HvGraphicsD3D9Shader.h"
 #include "HvGraphicsD3D9State.h"
 #include "../HvGraphics.h"

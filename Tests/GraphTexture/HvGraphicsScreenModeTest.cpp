@@ -7,6 +7,9 @@
 
 #include "Harvo.h"
 #include "HvGraphicsD3D11.h"
+#include "HvGraphicsD3D11State.h"
+#include "HvGraphicsPlatform.h"
+#include "HvTestEntries.h"
 #include "HvTestGraphs.h"
 #include "Windows/HvMaskD3D11.h"
 
@@ -137,6 +140,28 @@ TEST_F(ScreenMode, TheDeviceKeepingChangeKeepsGraphsAndTheirPixels)
     EXPECT_EQ(p.R, wanted.R);
     EXPECT_EQ(p.G, wanted.G);
     EXPECT_EQ(p.B, wanted.B);
+}
+
+// A device-keeping change whose virtual screen cannot be made again at the new size ends the device, leaving
+// nothing made, instead of drawing on without the screen the present copies from.
+TEST_F(ScreenMode, ADeviceKeepingChangeWhoseVirtualScreenFailsEndsTheDevice)
+{
+    SetGraphicsResetOnModeChange(0);
+    ASSERT_EQ(PresentScreen(), 0);
+    ASSERT_NE(D3D11Screen.Sub.Texture, nullptr);
+    int result = -1;
+    // Wider than any texture the device makes; the public change would refuse a size no display shows.
+    std::wstring captured = CaptureLog([&] {
+        GraphicsState.ModeChangeRunning = 1;
+        result = Graphics_Platform_RecreateDevice(1, 16400, 64, Depth, Rate);
+        GraphicsState.ModeChangeRunning = 0;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(captured.find(L"サブバックバッファ用テクスチャの作成に失敗しました"), std::wstring::npos);
+    EXPECT_EQ(D3D11_IsDeviceCreated(), 0);
+    EXPECT_EQ(D3D11Backend.TargetCount, 0);
+    EXPECT_EQ(D3D11Screen.DepthTexture, nullptr);
+    EXPECT_EQ(LostCalls, 0);
 }
 
 TEST_F(ScreenMode, ASizeNoDisplayShowsChangesNothing)

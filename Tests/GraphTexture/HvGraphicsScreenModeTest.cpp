@@ -116,8 +116,10 @@ TEST_F(ScreenMode, TheDeviceKeepingChangeKeepsGraphsAndTheirPixels)
     int graph = MakePatternGraph(16, 16);
     ASSERT_GE(graph, 0);
     SetGraphicsResetOnModeChange(0);
+    IDXGISwapChain* chain = D3D11Backend.Targets[0].SwapChain;
     ASSERT_EQ(SetScreenMode(800, 600, Depth, Rate), 0);
-    // The device and every graph's texture stay: the application is told of no loss.
+    // The device, its swap chain and every graph's texture stay: the application is told of no loss.
+    EXPECT_EQ(D3D11Backend.Targets[0].SwapChain, chain);
     EXPECT_EQ(LostCalls, 0);
     EXPECT_EQ(RestoredCalls, 0);
     EXPECT_EQ(D3D11Backend.Targets[0].BackBufferDesc.Width, 800u);

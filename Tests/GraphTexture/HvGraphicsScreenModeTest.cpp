@@ -11,6 +11,7 @@
 #include "HvGraphicsPlatform.h"
 #include "HvTestEntries.h"
 #include "HvTestGraphs.h"
+#include "HvWindow.h"
 #include "Windows/HvMaskD3D11.h"
 
 using namespace Harvo;
@@ -145,25 +146,39 @@ TEST_F(ScreenMode, TheDeviceKeepingChangeKeepsGraphsAndTheirPixels)
 }
 
 // A device-keeping change whose virtual screen cannot be made again at the new size ends the device, leaving
-// nothing made, instead of drawing on without the screen the present copies from.
+// nothing made, instead of drawing on without the screen the present copies from; in full screen the change
+// then stops too, as there is no device to make a swap chain with.
 TEST_F(ScreenMode, ADeviceKeepingChangeWhoseVirtualScreenFailsEndsTheDevice)
 {
     SetGraphicsResetOnModeChange(0);
-    ASSERT_EQ(PresentScreen(), 0);
-    ASSERT_NE(D3D11Screen.Sub.Texture, nullptr);
-    int result = -1;
-    // Wider than any texture the device makes; the public change would refuse a size no display shows.
-    std::wstring captured = CaptureLog([&] {
-        GraphicsState.ModeChangeRunning = 1;
-        result = Graphics_Platform_RecreateDevice(1, 16400, 64, Depth, Rate);
-        GraphicsState.ModeChangeRunning = 0;
-    });
-    EXPECT_EQ(result, 0);
-    EXPECT_NE(captured.find(L"サブバックバッファ用テクスチャの作成に失敗しました"), std::wstring::npos);
-    EXPECT_EQ(D3D11_IsDeviceCreated(), 0);
-    EXPECT_EQ(D3D11Backend.TargetCount, 0);
-    EXPECT_EQ(D3D11Screen.DepthTexture, nullptr);
-    EXPECT_EQ(LostCalls, 0);
+    const int windowMode = WindowState.Settings.WindowMode;
+    int width = 0, height = 0;
+    GetMainScreenSize(&width, &height);
+    for (int windowed : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << "window mode " << windowed);
+        if (!D3D11_IsDeviceCreated()) {
+            Graphics_SetMainScreenSize(width, height);
+            Graphics_Platform_TerminateDevice();
+            ASSERT_EQ(Graphics_Platform_SetupDevice(), 0);
+        }
+        ASSERT_EQ(PresentScreen(), 0);
+        ASSERT_NE(D3D11Screen.Sub.Texture, nullptr);
+        int result = -1;
+        // Wider than any texture the device makes; the public change would refuse a size no display shows.
+        std::wstring captured = CaptureLog([&] {
+            WindowState.Settings.WindowMode = windowed;
+            GraphicsState.ModeChangeRunning = 1;
+            result = Graphics_Platform_RecreateDevice(1, 16400, 64, Depth, Rate);
+            GraphicsState.ModeChangeRunning = 0;
+            WindowState.Settings.WindowMode = windowMode;
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_NE(captured.find(L"サブバックバッファ用テクスチャの作成に失敗しました"), std::wstring::npos);
+        EXPECT_EQ(D3D11_IsDeviceCreated(), 0);
+        EXPECT_EQ(D3D11Backend.TargetCount, 0);
+        EXPECT_EQ(D3D11Screen.DepthTexture, nullptr);
+        EXPECT_EQ(LostCalls, 0);
+    }
 }
 
 TEST_F(ScreenMode, ASizeNoDisplayShowsChangesNothing)

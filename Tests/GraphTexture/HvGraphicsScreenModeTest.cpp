@@ -181,6 +181,32 @@ TEST_F(ScreenMode, ADeviceKeepingChangeWhoseVirtualScreenFailsEndsTheDevice)
     }
 }
 
+// A device-keeping change into full screen that scales the picture makes the virtual screen the present copies
+// from, though there was none before.
+TEST_F(ScreenMode, ADeviceKeepingChangeIntoScaledFullScreenMakesTheVirtualScreen)
+{
+    SetGraphicsResetOnModeChange(0);
+    const int windowMode = WindowState.Settings.WindowMode;
+    const int request = GraphicsState.FullScreenModeRequest;
+    const int inEffect = GraphicsState.FullScreenModeInEffect;
+    Graphics_D3D11_ReleaseSubBackBuffer();
+    ASSERT_EQ(D3D11Screen.Sub.Texture, nullptr);
+    WindowState.Settings.WindowMode = 0;
+    GraphicsState.FullScreenModeRequest = 1;
+    GraphicsState.ModeChangeRunning = 1;
+    const int result = Graphics_Platform_RecreateDevice(1, 800, 600, Depth, Rate);
+    GraphicsState.ModeChangeRunning = 0;
+    const bool made = D3D11Screen.Sub.Texture != nullptr;
+    Graphics_D3D11_SetSwapChainFullScreen(0);
+    WindowState.Settings.WindowMode = windowMode;
+    GraphicsState.FullScreenModeRequest = request;
+    GraphicsState.FullScreenModeInEffect = inEffect;
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(D3D11_IsDeviceCreated(), 1);
+    EXPECT_TRUE(made);
+    EXPECT_EQ(LostCalls, 0);
+}
+
 TEST_F(ScreenMode, ASizeNoDisplayShowsChangesNothing)
 {
     SetGraphicsResetOnModeChange(0);

@@ -287,6 +287,36 @@ TEST_F(ShaderDraw, ADeviceRecreationKeepsBuffersShadersAndConstants)
     DisposeVertexBuffer(buffer);
 }
 
+// A device reset releases the device objects of every vertex buffer, index buffer, shader and shadow map
+// with the old device and makes each again on the new one: as many of every kind are alive after it as
+// before, none of the old device's left over and none missing.
+TEST_F(ShaderDraw, ADeviceResetGivesEveryHandleItsDeviceObjectsBack)
+{
+    // A first reset leaves out what the device makes when first drawn on (the virtual screen, the general
+    // buffers): only the handles' objects are counted.
+    ASSERT_EQ(Graphics_ReapplyDeviceSettings(), 0);
+    const int handles[] = {MakeVertexBuffer(6, 1), MakeIndexBuffer(6, 0), MakeIndexBuffer(6, 1),
+                           CreateShadowMap(32, 32)};
+    for (int handle : handles) ASSERT_GE(handle, 0);
+    const D3D11_OBJECT_KIND kinds[] = {D3D11_OBJECT_BUFFER,
+                                       D3D11_OBJECT_TEXTURE2D,
+                                       D3D11_OBJECT_SHADER_RESOURCE_VIEW,
+                                       D3D11_OBJECT_DEPTH_STENCIL_VIEW,
+                                       D3D11_OBJECT_VERTEX_SHADER,
+                                       D3D11_OBJECT_PIXEL_SHADER};
+    std::vector<int> before;
+    for (D3D11_OBJECT_KIND kind : kinds) before.push_back(D3D11DeviceState.ObjectCount.Count[kind]);
+    ASSERT_EQ(Graphics_ReapplyDeviceSettings(), 0);
+    ASSERT_EQ(D3D11_IsDeviceCreated(), 1);
+    for (size_t i = 0; i < before.size(); i++) {
+        EXPECT_EQ(D3D11DeviceState.ObjectCount.Count[kinds[i]], before[i]) << "object kind " << kinds[i];
+    }
+    DisposeVertexBuffer(handles[0]);
+    DisposeIndexBuffer(handles[1]);
+    DisposeIndexBuffer(handles[2]);
+    DisposeShadowMap(handles[3]);
+}
+
 TEST_F(ShaderDraw, GraphsInShaderTextureSlotsAreSampledByThePixelShader)
 {
     GRAPH_SETUP_PARAM param = {};

@@ -7,7 +7,11 @@
 
 #include "Harvo.h"
 #include "HvGraphicsD3D11.h"
+#include "HvGraphicsD3D11State.h"
+#include "HvGraphicsPlatform.h"
+#include "HvTestEntries.h"
 #include "HvTestGraphs.h"
+#include "HvWindow.h"
 #include "Windows/HvMaskD3D11.h"
 
 using namespace Harvo;
@@ -113,8 +117,10 @@ TEST_F(ScreenMode, TheDeviceKeepingChangeKeepsGraphsAndTheirPixels)
     int graph = MakePatternGraph(16, 16);
     ASSERT_GE(graph, 0);
     SetGraphicsResetOnModeChange(0);
+    IDXGISwapChain* chain = D3D11Backend.Targets[0].SwapChain;
     ASSERT_EQ(SetScreenMode(800, 600, Depth, Rate), 0);
-    // The device and every graph's texture stay: the application is told of no loss.
+    // The device, its swap chain and every graph's texture stay: the application is told of no loss.
+    EXPECT_EQ(D3D11Backend.Targets[0].SwapChain, chain);
     EXPECT_EQ(LostCalls, 0);
     EXPECT_EQ(RestoredCalls, 0);
     EXPECT_EQ(D3D11Backend.Targets[0].BackBufferDesc.Width, 800u);
@@ -137,6 +143,68 @@ TEST_F(ScreenMode, TheDeviceKeepingChangeKeepsGraphsAndTheirPixels)
     EXPECT_EQ(p.R, wanted.R);
     EXPECT_EQ(p.G, wanted.G);
     EXPECT_EQ(p.B, wanted.B);
+}
+
+// A device-keeping change whose virtual screen cannot be made again at the new size ends the device, leaving
+// nothing made, instead of drawing on without the screen the present copies from; in full screen the change
+// then stops too, as there is no device to make a swap chain with.
+TEST_F(ScreenMode, ADeviceKeepingChangeWhoseVirtualScreenFailsEndsTheDevice)
+{
+    SetGraphicsResetOnModeChange(0);
+    const int windowMode = WindowState.Settings.WindowMode;
+    int width = 0, height = 0;
+    GetMainScreenSize(&width, &height);
+    for (int windowed : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << "window mode " << windowed);
+        if (!D3D11_IsDeviceCreated()) {
+            Graphics_SetMainScreenSize(width, height);
+            Graphics_Platform_TerminateDevice();
+            ASSERT_EQ(Graphics_Platform_SetupDevice(), 0);
+        }
+        ASSERT_EQ(PresentScreen(), 0);
+        ASSERT_NE(D3D11Screen.Sub.Texture, nullptr);
+        int result = -1;
+        // Wider than any texture the device makes; the public change would refuse a size no display shows.
+        std::wstring captured = CaptureLog([&] {
+            WindowState.Settings.WindowMode = windowed;
+            GraphicsState.ModeChangeRunning = 1;
+            result = Graphics_Platform_RecreateDevice(1, 16400, 64, Depth, Rate);
+            GraphicsState.ModeChangeRunning = 0;
+            WindowState.Settings.WindowMode = windowMode;
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_NE(captured.find(L"サブバックバッファ用テクスチャの作成に失敗しました"), std::wstring::npos);
+        EXPECT_EQ(D3D11_IsDeviceCreated(), 0);
+        EXPECT_EQ(D3D11Backend.TargetCount, 0);
+        EXPECT_EQ(D3D11Screen.DepthTexture, nullptr);
+        EXPECT_EQ(LostCalls, 0);
+    }
+}
+
+// A device-keeping change into full screen that scales the picture makes the virtual screen the present copies
+// from, though there was none before.
+TEST_F(ScreenMode, ADeviceKeepingChangeIntoScaledFullScreenMakesTheVirtualScreen)
+{
+    SetGraphicsResetOnModeChange(0);
+    const int windowMode = WindowState.Settings.WindowMode;
+    const int request = GraphicsState.FullScreenModeRequest;
+    const int inEffect = GraphicsState.FullScreenModeInEffect;
+    Graphics_D3D11_ReleaseSubBackBuffer();
+    ASSERT_EQ(D3D11Screen.Sub.Texture, nullptr);
+    WindowState.Settings.WindowMode = 0;
+    GraphicsState.FullScreenModeRequest = 1;
+    GraphicsState.ModeChangeRunning = 1;
+    const int result = Graphics_Platform_RecreateDevice(1, 800, 600, Depth, Rate);
+    GraphicsState.ModeChangeRunning = 0;
+    const bool made = D3D11Screen.Sub.Texture != nullptr;
+    Graphics_D3D11_SetSwapChainFullScreen(0);
+    WindowState.Settings.WindowMode = windowMode;
+    GraphicsState.FullScreenModeRequest = request;
+    GraphicsState.FullScreenModeInEffect = inEffect;
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(D3D11_IsDeviceCreated(), 1);
+    EXPECT_TRUE(made);
+    EXPECT_EQ(LostCalls, 0);
 }
 
 TEST_F(ScreenMode, ASizeNoDisplayShowsChangesNothing)

@@ -318,6 +318,43 @@ TEST_F(RecreatedDevice, APerSamplerAnisotropyLeavesTheOtherSamplersAtTheirDefaul
     Graphics_D3D11_StateCache_SetMaxAnisotropy(16, -1);
 }
 
+BOOL InFullScreen(IDXGISwapChain* chain)
+{
+    BOOL on = FALSE;
+    chain->GetFullscreenState(&on, nullptr);
+    return on;
+}
+
+// The activation switch reaches the swap chain only when it changes the state the back-end holds (set past
+// the switch here, so a call that should be left out shows on the swap chain), and the shut-down leaves
+// exclusive full screen before the swap chain goes.
+TEST_F(BackEnd, TheFullScreenSwitchReachesTheSwapChainOnlyOnAChange)
+{
+    ASSERT_EQ(Graphics_Platform_SetupDevice(), 0);
+    ASSERT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D11);
+    IDXGISwapChain* chain = D3D11Backend.Targets[0].SwapChain;
+    ASSERT_NE(chain, nullptr);
+    struct CASE {
+        int Held;
+        int On;
+        BOOL Wanted;
+    };
+    for (const CASE& c : {CASE{1, 1, FALSE}, CASE{0, 1, TRUE}, CASE{0, 0, TRUE}, CASE{1, 0, FALSE}}) {
+        SCOPED_TRACE(testing::Message() << "held " << c.Held << ", on " << c.On);
+        D3D11Backend.ExclusiveFullScreen = c.Held;
+        Graphics_D3D11_SetSwapChainFullScreen(c.On);
+        EXPECT_EQ(InFullScreen(chain), c.Wanted);
+        EXPECT_EQ(D3D11Backend.ExclusiveFullScreen, c.On);
+    }
+    Graphics_D3D11_SetSwapChainFullScreen(1);
+    ASSERT_EQ(InFullScreen(chain), TRUE);
+    chain->AddRef();
+    Graphics_Platform_TerminateDevice();
+    EXPECT_EQ(InFullScreen(chain), FALSE);
+    EXPECT_EQ(D3D11Backend.ExclusiveFullScreen, 0);
+    chain->Release();
+}
+
 TEST_F(BackEnd, ReleasingDeviceObjectsLeavesNothingAlive)
 {
     ASSERT_EQ(Graphics_Platform_SetupDevice(), 0);

@@ -767,6 +767,39 @@ void ReapplyLighting()
     EnableLighting(!LightingState.LightingOff);
 }
 
+bool DeviceStays()
+{
+    return GraphicsState.ModeChangeRunning && GraphicsState.KeepDeviceOnModeChange && D3D11_IsDeviceCreated();
+}
+
+// The set-up of a device-keeping mode change: the depth buffer and the virtual screen (when there was one)
+// at the new size. Both are usually bound: each is unbound before it goes and its successor bound after; a
+// graph's own depth buffer bound before stays.
+int SetupKeptDevice()
+{
+    SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
+    bool hadSub = sub.Texture != nullptr;
+    int slot = -1;
+    for (int i = 0; i < D3D11_TARGET_SLOTS && hadSub; i++) {
+        if (D3D11State.TargetTextures[i] != sub.Texture) continue;
+        Graphics_D3D11_StateCache_SetRenderTarget(nullptr, nullptr, i);
+        slot = i;
+        break;
+    }
+    ID3D11Texture2D* depthTexture = D3D11State.DepthTexture;
+    ID3D11DepthStencilView* depthView = D3D11State.DepthView;
+    bool depthBound = depthView != nullptr && depthView == D3D11Screen.DepthView;
+    if (depthBound) Graphics_D3D11_StateCache_SetDepthTarget(nullptr, nullptr);
+    Graphics_D3D11_ReleaseSubBackBuffer();
+    if (Graphics_D3D11_ScreenObjects_Setup(hadSub) < 0) {
+        Graphics_D3D11_Device_Terminate();
+        return -1;
+    }
+    if (!depthBound) Graphics_D3D11_StateCache_SetDepthTarget(depthTexture, depthView);
+    if (slot >= 0) Graphics_D3D11_StateCache_SetRenderTarget(sub.Texture, sub.TargetView, slot);
+    return 0;
+}
+
 } // namespace
 
 int Graphics_D3D11_SetupDevice()
@@ -776,6 +809,7 @@ int Graphics_D3D11_SetupDevice()
 
 int Graphics_D3D11_Device_Setup()
 {
+    if (DeviceStays()) return SetupKeptDevice();
     if (D3D11_LoadDLL() < 0 || DXGI_LoadDLL(1) < 0 || Graphics_D3D11_CreateDeviceAndReadCaps() < 0) {
         Graphics_D3D11_Device_Terminate();
         return -1;
@@ -808,6 +842,7 @@ int Graphics_D3D11_Device_Terminate()
     Graphics_D3D11_MaxLuminanceTexture_Release();
     ReleaseAllTargets();
     D3D11_ReleaseDeviceAndAdapters();
+    D3D11State.ViewportRequest = 0;
     // Native objects the application was given belong to the device that goes.
     D3D11Screen.Uniform = UNIFORM_SCREEN_STATE{};
     DXGI_ReleaseFactory();
@@ -858,28 +893,8 @@ int ResizeKeepingDevice(int change, int width, int height, int depth, int rate)
     if (System_GetNoGraphicsFlag()) return 0;
     GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;
     GetMainScreenSize(&width, &height);
-    SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
-    bool hadSub = sub.Texture != nullptr;
-    // The virtual screen and the depth buffer are usually bound: unbind each before it goes, bind its successor
-    // after.
-    int slot = -1;
-    for (int i = 0; i < D3D11_TARGET_SLOTS && hadSub; i++) {
-        if (D3D11State.TargetTextures[i] != sub.Texture) continue;
-        Graphics_D3D11_StateCache_SetRenderTarget(nullptr, nullptr, i);
-        slot = i;
-        break;
-    }
-    // The new depth buffer binds itself; a graph's own depth buffer bound before stays.
-    ID3D11Texture2D* depthTexture = D3D11State.DepthTexture;
-    ID3D11DepthStencilView* depthView = D3D11State.DepthView;
-    bool depthBound = depthView != nullptr && depthView == D3D11Screen.DepthView;
-    if (depthBound) Graphics_D3D11_StateCache_SetDepthTarget(nullptr, nullptr);
-    Graphics_D3D11_ReleaseSubBackBuffer();
-    Graphics_D3D11_DepthBuffer_Setup();
-    if (!depthBound) Graphics_D3D11_StateCache_SetDepthTarget(depthTexture, depthView);
-    if (hadSub && Graphics_D3D11_SetupSubBackBuffer() == 0 && slot >= 0) {
-        Graphics_D3D11_StateCache_SetRenderTarget(sub.Texture, sub.TargetView, slot);
-    }
+    // A failed step has ended the device; the failure shows in the log and in later -1s.
+    if (Graphics_D3D11_Device_Setup() < 0) return 0;
     Mask_RestoreScreen();
     if (Window_IsWindowed()) {
         Graphics_D3D11_SwapChainTarget_ResizeBackBuffer(0, width, height);
@@ -924,9 +939,7 @@ void PutBackDrawSettings(const GRAPHICS_KEPT_DRAW_STATE& kept, int change)
 int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, int rate)
 {
     D3D11_BACKEND_STATE& b = D3D11Backend;
-    if (GraphicsState.ModeChangeRunning && GraphicsState.KeepDeviceOnModeChange && D3D11_IsDeviceCreated()) {
-        return ResizeKeepingDevice(change, width, height, depth, rate);
-    }
+    if (DeviceStays()) return ResizeKeepingDevice(change, width, height, depth, rate);
     const GRAPHICS_KEPT_DRAW_STATE kept = Graphics_KeepDrawState();
     const D3D11_KEPT_SETTINGS settings = Graphics_D3D11_StateCache_KeepSettings();
     const D3D11_CORE_DRAW_STATE core = D3D11CoreDraw;

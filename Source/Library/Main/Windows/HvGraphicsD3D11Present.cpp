@@ -826,10 +826,7 @@ int Graphics_D3D11_DrawObjects_Setup()
     if (Graphics_D3D11_InputLayout_Create() < 0) return -1;
     Graphics_D3D11_MaxLuminanceTexture_Setup();
     if (Graphics_D3D11_SimpleTransferBlt_Setup() < 0) return -1;
-    if (Graphics_D3D11_DepthBuffer_Setup() < 0) return -1;
-    if (!Window_IsWindowed() && GraphicsState.FullScreenModeInEffect != 0 && Graphics_D3D11_SetupSubBackBuffer() < 0) {
-        return -1;
-    }
+    if (Graphics_D3D11_ScreenObjects_Setup(0) < 0) return -1;
     Graphics_D3D11_CoreDraw_Reset();
     Graphics_D3D11_StateCache_SetDefaults();
     const RECT& area = D3D11CoreDraw.DrawArea;
@@ -855,6 +852,13 @@ void Graphics_D3D11_DrawObjects_Release()
     Graphics_D3D11_InputLayout_Model_Release();
     if (D3D11_IsDeviceCreated()) Graphics_D3D11_Shader_Terminate();
     Graphics_D3D11_ConstantBuffer_ReleaseBuiltIn();
+}
+
+int Graphics_D3D11_ScreenObjects_Setup(int hadSub)
+{
+    if (Graphics_D3D11_DepthBuffer_Setup() < 0) return -1;
+    if (!hadSub && (Window_IsWindowed() || GraphicsState.FullScreenModeInEffect == 0)) return 0;
+    return Graphics_D3D11_SetupSubBackBuffer();
 }
 
 void Graphics_D3D11_ScreenObjects_Release()

@@ -588,6 +588,9 @@ int Graphics_D3D11_SimpleTransferBlt(ID3D11Texture2D* source, ID3D11ShaderResour
 // virtual screen after it.
 int Graphics_D3D11_DrawObjects_Setup();
 void Graphics_D3D11_DrawObjects_Release();
+// The screen's depth buffer, then the virtual screen when full screen scales the picture or one existed
+// before (hadSub). 0 or -1.
+int Graphics_D3D11_ScreenObjects_Setup(int hadSub);
 void Graphics_D3D11_ScreenObjects_Release();
 
 // ---- Drawing bodies ------------------------------------------------------

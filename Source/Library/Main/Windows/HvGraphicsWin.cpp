@@ -446,6 +446,22 @@ int Graphics_Platform_SetBackgroundColor(int, int, int, int)
     return 0;
 }
 
+int Graphics_Platform_SetLostCallback(GRAPHICS_DEVICE_CALLBACK callback, uint64_t data)
+{
+    for (GRAPHICS_BACKEND_BODIES* bodies : {&GraphicsD3D11Bodies, &GraphicsD3D9Bodies}) {
+        if (bodies->SetDeviceLostCallback != nullptr) bodies->SetDeviceLostCallback(callback, data);
+    }
+    return 0;
+}
+
+int Graphics_Platform_SetRestoredCallback(GRAPHICS_DEVICE_CALLBACK callback, uint64_t data)
+{
+    for (GRAPHICS_BACKEND_BODIES* bodies : {&GraphicsD3D11Bodies, &GraphicsD3D9Bodies}) {
+        if (bodies->SetDeviceRestoreCallback != nullptr) bodies->SetDeviceRestoreCallback(callback, data);
+    }
+    return 0;
+}
+
 int Graphics_Platform_SetUseDirect3D11(int flag)
 {
     if (Started()) return -1;

@@ -361,6 +361,7 @@ void VideoMemoryOfMonitorAdapter(VIDEO_MEMORY* found)
 // (the Direct3D 9 body's) fill in what those left missing.
 int Graphics_Platform_GetVideoMemorySize(uint64_t* total, uint64_t* inUse)
 {
+    WinAPI_EnsureLoaded();
     if (GraphicsD3D11Bodies.GetVideoMemorySize != nullptr && GraphicsD3D11Bodies.GetVideoMemorySize(total, inUse) == 0) {
         return 0;
     }

@@ -4,8 +4,8 @@
 // back-ends has a body or a reason, the back-end selection order, the settings
 // made before start-up (the application's device callbacks reach both
 // back-ends), the block kinds a texture takes as they are, the shader model
-// of a feature level, the display's refresh rate, and the monitor and mode
-// tables.
+// of a feature level, the front screen's repaint timer, the display's refresh
+// rate, and the monitor and mode tables.
 #include <gtest/gtest.h>
 
 #include "HvGraphicsD3D11.h"
@@ -15,6 +15,7 @@
 #include "HvMemory.h"
 #include "HvSystem.h"
 #include "HvWinAPI.h"
+#include "HvWindow.h"
 #include "Public/HarvoGraphics.h"
 #include "Public/HarvoGraphicsPlatform.h"
 #include "Public/HarvoMath.h"
@@ -513,6 +514,50 @@ TEST_F(Callbacks, TheApplicationsCallbacksReachBothBackEnds)
         SetGraphicsLostCallback(nullptr, 0);
         SetGraphicsRestoredCallback(nullptr, 0);
     }
+}
+
+struct TIMER_CALL {
+    HWND Window;
+    UINT_PTR Id;
+    UINT Milliseconds;
+    bool Procedure;
+};
+std::vector<TIMER_CALL> TimerCalls;
+
+class FrontScreen : public PlatformGuard {};
+
+// The front screen as draw screen starts the 32 ms repaint timer on the main window on every path: each
+// hardware back-end with its own procedure, the software path through the dispatcher itself; any other
+// screen starts none.
+TEST_F(FrontScreen, TheRepaintTimerStartsOnEveryPath)
+{
+    WinAPI_EnsureLoaded();
+    const WINAPI_TABLE savedApi = WinAPI;
+    const HWND savedWindow = WindowState.MainWindow;
+    const HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7A0));
+    WindowState.MainWindow = window;
+    WinAPI.SetTimer = [](HWND w, UINT_PTR id, UINT ms, TIMERPROC procedure) -> UINT_PTR {
+        TimerCalls.push_back(TIMER_CALL{w, id, ms, procedure != nullptr});
+        return id;
+    };
+    for (int api : {GRAPHICS_PLATFORM_SOFTWARE, GRAPHICS_PLATFORM_D3D9, GRAPHICS_PLATFORM_D3D11}) {
+        GraphicsPlatform.Api = api;
+        for (int screen : {-4, -2, -3, 0}) {
+            TimerCalls.clear();
+            EXPECT_EQ(Graphics_Platform_SetupFrontScreenTimer(screen), 0) << api << " " << screen;
+            if (screen != -4) {
+                EXPECT_TRUE(TimerCalls.empty()) << api << " " << screen;
+                continue;
+            }
+            ASSERT_EQ(TimerCalls.size(), 1u) << api;
+            EXPECT_EQ(TimerCalls[0].Window, window) << api;
+            EXPECT_EQ(TimerCalls[0].Id, 0x7FFFu) << api;
+            EXPECT_EQ(TimerCalls[0].Milliseconds, 32u) << api;
+            EXPECT_TRUE(TimerCalls[0].Procedure) << api;
+        }
+    }
+    WinAPI = savedApi;
+    WindowState.MainWindow = savedWindow;
 }
 
 // Back-end selection with set-up bodies that record their order and answer as told.

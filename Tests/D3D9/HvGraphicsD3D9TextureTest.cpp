@@ -505,6 +505,22 @@ TEST_F(D3D9Device, APieceWaitsForAPooledSurfaceOnlySoLong)
     DisposeGraph(graph);
 }
 
+namespace {
+
+// The graph drawn at (10, 20) over a grey screen: the pixel at (13, 23), inside its first block.
+PIXEL FirstBlockDrawn(int graph)
+{
+    SetClearColor(128, 128, 128, 255);
+    ClearDrawTarget(nullptr);
+    EXPECT_EQ(RenderGraph(10, 20, graph, 0), 0);
+    int width = 0;
+    std::vector<PIXEL> pixels = ReadD3D9DrawTarget(&width);
+    EXPECT_FALSE(pixels.empty());
+    return pixels.empty() ? PIXEL{} : At(pixels, width, 13, 23);
+}
+
+} // namespace
+
 // A plain image sent into a block-compressed graph leaves the graph's blocks as they were and is no
 // failure (the message says why nothing came).
 TEST_F(D3D9Device, PlainImagesLeaveBlockCompressedGraphsAsTheyWere)
@@ -517,14 +533,8 @@ TEST_F(D3D9Device, PlainImagesLeaveBlockCompressedGraphsAsTheyWere)
     const RECT whole = {0, 0, 8, 8};
     EXPECT_EQ(Graphics_CopyBaseImageToGraph(&whole, 0, 0, graph, &patch, nullptr, 0, 0, 0, 0), 0);
     BaseImage_Free(&patch);
-    SetClearColor(128, 128, 128, 255);
-    ClearDrawTarget(nullptr);
-    ASSERT_EQ(RenderGraph(10, 20, graph, 0), 0);
-    int width = 0;
-    std::vector<PIXEL> pixels = ReadD3D9DrawTarget(&width);
-    ASSERT_FALSE(pixels.empty());
     const BLOCK_COLOUR want = FaceLevelColour(0, 0);
-    const PIXEL got = At(pixels, width, 13, 23);
+    const PIXEL got = FirstBlockDrawn(graph);
     EXPECT_TRUE(Near(got, want.R(), want.G(), want.B(), 2)) << got.R << " " << got.G << " " << got.B;
     DisposeGraph(graph);
 }
@@ -570,14 +580,8 @@ TEST_F(D3D9Device, PremultipliedBlockFilesShowTheirPicture)
         const int graph = MakeGraphFromMemory(file.data(), static_cast<int>(file.size()));
         ASSERT_GE(graph, 0);
         const D3DFORMAT format = Graphics_D3D9_ImageFormat(Graphics_GetGraphRecord(graph, 0)->SharedImage);
-        SetClearColor(128, 128, 128, 255);
-        ClearDrawTarget(nullptr);
-        ASSERT_EQ(RenderGraph(10, 20, graph, 0), 0);
-        int width = 0;
-        std::vector<PIXEL> pixels = ReadD3D9DrawTarget(&width);
-        ASSERT_FALSE(pixels.empty());
         const BLOCK_COLOUR want = FaceLevelColour(0, 0);
-        const PIXEL got = At(pixels, width, 13, 23);
+        const PIXEL got = FirstBlockDrawn(graph);
         EXPECT_TRUE(Near(got, want.R(), want.G(), want.B(), 4))
             << "DXT" << kind << " in texture format " << format << ": " << got.R << " " << got.G << " " << got.B;
         DisposeGraph(graph);

@@ -777,7 +777,7 @@ int CopyMovieFrameToGraphBody(MOVIE_HANDLE_RECORD* movie, GRAPH_HANDLE* graph)
 // Asked in the format a render-target graph made now would get, and with its depth buffer's format too.
 int GetMultiSampleQualityBody(int samples)
 {
-    if (!Direct3D9_IsCreated() || samples < 0) return -1;
+    if (!Direct3DDevice9_IsCreated() || samples < 0) return -1;
     if (samples > MULTISAMPLE_COUNT_MAX) samples = MULTISAMPLE_COUNT_MAX;
     int index = Graphics_RenderTargetFormatIndexOfSize(QUALITY_PROBE_SIZE, QUALITY_PROBE_SIZE);
     D3DFORMAT format = index >= 0 && index < STANDARD_COLOR_FORMAT_COUNT ? Graphics_D3D9_FormatOfRole(index)

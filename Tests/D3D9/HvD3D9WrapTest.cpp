@@ -173,6 +173,84 @@ TEST_F(D3D9Wrap, AGraphLoadedOnALoaderThreadReachesTheDeviceOnlyOnTheMainThread)
     BaseImage_Free(&image);
 }
 
+// The body run on a started Direct3D 9Ex library and then on a plain Direct3D 9 one.
+template <typename F>
+void OnEachD3D9Device(F body)
+{
+    for (int plain = 0; plain <= 1; plain++) {
+        SCOPED_TRACE(plain ? "plain Direct3D 9" : "Direct3D 9Ex");
+        HarvoTest::StartOnD3D9(plain);
+        ASSERT_EQ(StartLibrary(), 0);
+        ASSERT_EQ(Direct3D9_IsEx(), plain ? 0 : 1);
+        body();
+        System_SetAsyncLoadFlag(0);
+        EXPECT_EQ(EndLibrary(), 0);
+        HarvoTest::RestoreD3D11Choice();
+    }
+}
+
+// A render-target graph filled on a loading thread (a movie graph's first picture), with a box of the main
+// thread still waiting in the batch: both reach the device from the main thread alone, the box first.
+TEST(D3D9WrapDevices, ARenderTargetFilledOnALoaderThreadIsFilledOnTheMainThread)
+{
+    OnEachD3D9Device([] {
+        const int target = HarvoTest::MakeRenderTarget(16, 16);
+        ASSERT_GT(target, 0);
+        ASSERT_EQ(RenderBox(0, 0, 8, 8, MakeColorCode(250, 0, 0), 1), 0);
+        int filled = -2;
+        {
+            DEVICE_CALL_RECORDER recorder;
+            OnLoaderThread([&] { filled = Graphics_FillGraph(target, 10, 20, 240, 255, 1); });
+            EXPECT_GT(Calls.Count.load(), 0);
+            EXPECT_EQ(Calls.OffMainThread.load(), 0) << "last: " << Calls.LastOffMainThread;
+        }
+        EXPECT_EQ(filled, 0);
+        int width = 0;
+        std::vector<PIXEL> pixels = HarvoTest::ReadD3D9Graph(target, &width);
+        ASSERT_EQ(width, 16);
+        EXPECT_TRUE(HarvoTest::Near(HarvoTest::At(pixels, width, 5, 9), 10, 20, 240, 0));
+        pixels = HarvoTest::ReadD3D9DrawTarget(&width);
+        ASSERT_GT(width, 8);
+        EXPECT_TRUE(HarvoTest::Near(HarvoTest::At(pixels, width, 4, 4), 250, 0, 0, 0));
+        DisposeGraph(target);
+    });
+}
+
+// A graph drawn and then given a new picture on a loading thread: the draw made before shows the old
+// picture, one made after the new.
+TEST(D3D9WrapDevices, ADrawMadeBeforeALoaderThreadRefillShowsTheOldPicture)
+{
+    OnEachD3D9Device([] {
+        BASEIMAGE before = Gradient(24, 16), after = {};
+        ASSERT_EQ(BaseImage_CreateARGB8(24, 16, &after), 0);
+        for (int y = 0; y < 16; y++) {
+            for (int x = 0; x < 24; x++) BaseImage_SetPixelRGBA(&after, x, y, 0, 0xE0, 0, 255);
+        }
+        GRAPH_CREATE_PARAM param;
+        Graphics_InitGraphCreateParam(&param);
+        const int graph = Graphics_CreateGraphFromBaseImageParam(&param, 0, -1, &before, nullptr, 0, 0, 0, 0);
+        ASSERT_GT(graph, 0);
+        ASSERT_EQ(RenderGraph(0, 0, graph, FALSE), 0);
+        ASSERT_EQ(BaseImage_SaveBmp("refill.bmp", &after), 0);
+        System_SetAsyncLoadFlag(1);
+        ASSERT_EQ(ReloadGraphFromFile("refill.bmp", graph), 0);
+        ASSERT_EQ(WaitHandleAsyncLoad(graph), 0);
+        System_SetAsyncLoadFlag(0);
+        ASSERT_EQ(Handle_GetAsyncLoadResult(graph), 0);
+        ASSERT_EQ(RenderGraph(40, 0, graph, FALSE), 0);
+        int width = 0;
+        std::vector<PIXEL> pixels = HarvoTest::ReadD3D9DrawTarget(&width);
+        ASSERT_GT(width, 64);
+        for (int x = 0; x < 24; x += 7) {
+            EXPECT_TRUE(HarvoTest::Near(HarvoTest::At(pixels, width, x, 10), x * 8, 80, 0x40)) << "before, x " << x;
+            EXPECT_TRUE(HarvoTest::Near(HarvoTest::At(pixels, width, 40 + x, 10), 0, 0xE0, 0)) << "after, x " << x;
+        }
+        DisposeGraph(graph);
+        BaseImage_Free(&before);
+        BaseImage_Free(&after);
+    });
+}
+
 // A model whose vertex buffers a loading thread makes, locks and fills.
 TEST_F(D3D9Wrap, AModelLoadedOnALoaderThreadMakesItsBuffersOnTheMainThread)
 {

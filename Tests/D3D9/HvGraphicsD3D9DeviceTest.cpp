@@ -341,6 +341,19 @@ TEST_F(D3D9Device, MultiSampleFittingKeepsWhatTheAdapterTakes)
     }
 }
 
+// The multisample quality of the graphs made now: one sample has quality 0, a negative count is refused, and
+// without the device (the adapter alone is there) there is no answer.
+TEST_F(D3D9Device, MultiSampleQualityNeedsTheDevice)
+{
+    EXPECT_EQ(Graphics_Platform_GetMultiSampleQuality(1), 0);
+    EXPECT_EQ(Graphics_Platform_GetMultiSampleQuality(-1), -1);
+    IDirect3DDevice9* device = D3D9DeviceState.Device;
+    D3D9DeviceState.Device = nullptr;
+    const int without = Graphics_Platform_GetMultiSampleQuality(1);
+    D3D9DeviceState.Device = device;
+    EXPECT_EQ(without, -1);
+}
+
 TEST_F(D3D9Device, CapsAndFormatsAsTheAdapterReportsThem)
 {
     EXPECT_EQ(D3D9Backend.DisplayFormat, D3DFMT_X8R8G8B8);

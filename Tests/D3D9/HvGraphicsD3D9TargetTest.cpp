@@ -147,6 +147,28 @@ TEST_F(D3D9Targets, ADepthGraphServesTheDrawTargetsItCovers)
     ASSERT_EQ(SetDrawTargetDepthBuffer(-1), 0);
 }
 
+// Drawing on the screen with a depth graph that covers it leaves a near box in that graph's depth; after
+// shader target 0 is given up (a mip level keeps the call off the plain target switch) the screen still
+// draws with that depth, so a far box stays behind the near one.
+TEST_F(D3D9Targets, TheScreenBackFromShaderTargetZeroKeepsTheDepthGraphThatCoversIt)
+{
+    const int depth = HarvoTest::MakeRenderTarget(GraphicsDrawState.DrawTargetWidth, GraphicsDrawState.DrawTargetHeight);
+    ASSERT_GT(depth, 0);
+    ASSERT_EQ(SetGraphDepthBuffer(depth, 1, 16), 0);
+    ASSERT_EQ(SetDrawTargetDepthBuffer(depth), 0);
+    ClearAll();
+    DepthBox(0, 0, 32, 32, 0.2f, GREEN);
+    ASSERT_EQ(BindShaderRenderTarget(0, -1, 0, 1), 0);
+    DepthBox(0, 0, 64, 32, 0.8f, RED);
+    int width = 0;
+    std::vector<PIXEL> screen = HarvoTest::ReadD3D9DrawTarget(&width);
+    ASSERT_GT(width, 64);
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(screen, width, 16, 16), GREEN));
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(screen, width, 48, 16), RED));
+    ASSERT_EQ(SetDrawTargetDepthBuffer(-1), 0);
+    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+}
+
 TEST_F(D3D9Targets, OnlyRenderTargetsWithTheirOwnDepthAreDepthGraphs)
 {
     const int plain = HarvoTest::MakeSolidGraph(16, 16, 1, 2, 3);

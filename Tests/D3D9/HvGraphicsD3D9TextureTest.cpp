@@ -505,6 +505,22 @@ TEST_F(D3D9Device, APieceWaitsForAPooledSurfaceOnlySoLong)
     DisposeGraph(graph);
 }
 
+namespace {
+
+// The graph drawn at (10, 20) over a grey screen: the pixel at (13, 23), inside its first block.
+PIXEL FirstBlockDrawn(int graph)
+{
+    SetClearColor(128, 128, 128, 255);
+    ClearDrawTarget(nullptr);
+    EXPECT_EQ(RenderGraph(10, 20, graph, 0), 0);
+    int width = 0;
+    std::vector<PIXEL> pixels = ReadD3D9DrawTarget(&width);
+    EXPECT_FALSE(pixels.empty());
+    return pixels.empty() ? PIXEL{} : At(pixels, width, 13, 23);
+}
+
+} // namespace
+
 // A plain image sent into a block-compressed graph leaves the graph's blocks as they were and is no
 // failure (the message says why nothing came).
 TEST_F(D3D9Device, PlainImagesLeaveBlockCompressedGraphsAsTheyWere)
@@ -517,14 +533,57 @@ TEST_F(D3D9Device, PlainImagesLeaveBlockCompressedGraphsAsTheyWere)
     const RECT whole = {0, 0, 8, 8};
     EXPECT_EQ(Graphics_CopyBaseImageToGraph(&whole, 0, 0, graph, &patch, nullptr, 0, 0, 0, 0), 0);
     BaseImage_Free(&patch);
-    SetClearColor(128, 128, 128, 255);
-    ClearDrawTarget(nullptr);
-    ASSERT_EQ(RenderGraph(10, 20, graph, 0), 0);
-    int width = 0;
-    std::vector<PIXEL> pixels = ReadD3D9DrawTarget(&width);
-    ASSERT_FALSE(pixels.empty());
     const BLOCK_COLOUR want = FaceLevelColour(0, 0);
-    const PIXEL got = At(pixels, width, 13, 23);
+    const PIXEL got = FirstBlockDrawn(graph);
     EXPECT_TRUE(Near(got, want.R(), want.G(), want.B(), 2)) << got.R << " " << got.G << " " << got.B;
     DisposeGraph(graph);
+}
+
+// Which block kinds reach a graph's texture as they are (flag 0) and which the caller expands first (flag 1),
+// by the texture's format: a DXT texture takes its own kind, the premultiplied DXT2 and DXT4 included, since
+// an expanded image cannot be sent into a block texture; BC7 kinds and plain textures take none.
+TEST_F(D3D9Device, ABlockKindIsKeptOnlyByATextureOfThatKind)
+{
+    struct CASE {
+        int Role;
+        D3DFORMAT Format;
+        // The one block kind the texture takes as it is, 0 for none.
+        int KeptKind;
+    };
+    const CASE cases[] = {{12, D3DFMT_DXT1, 1}, {13, D3DFMT_DXT2, 2}, {14, D3DFMT_DXT3, 3},
+                          {15, D3DFMT_DXT4, 4}, {16, D3DFMT_DXT5, 5}, {0, D3DFMT_UNKNOWN, 0}};
+    for (const CASE& c : cases) {
+        const D3DFORMAT held = Graphics_D3D9_FormatOfRole(c.Role);
+        if (c.Format != D3DFMT_UNKNOWN && held != c.Format) continue;
+        GRAPH_SHARED_IMAGE image = {};
+        image.Format.Hardware = 1;
+        image.ColorFormatIndex = c.Role;
+        for (int kind = 0; kind <= 7; kind++) {
+            const int expand = kind != 0 && kind != c.KeptKind ? 1 : 0;
+            int color = 77, alpha = 77;
+            EXPECT_EQ(Graphics_Platform_GetBaseImageConvFlags(&image, kind, &color, kind, &alpha), 0);
+            EXPECT_EQ(color, expand) << "role " << c.Role << ", kind " << kind;
+            EXPECT_EQ(alpha, expand) << "role " << c.Role << ", alpha kind " << kind;
+            alpha = 77;
+            EXPECT_EQ(Graphics_Platform_GetBaseImageConvFlags(&image, kind, &color, -1, &alpha), 0);
+            EXPECT_EQ(alpha, 0) << "role " << c.Role << ", kind " << kind << " without an alpha image";
+        }
+    }
+}
+
+// A DXT2 or DXT4 file shows its picture: in a texture of its own kind it stays compressed (expanded, it
+// could not be sent there and the graph would stay empty); a device without that kind takes plain pixels.
+TEST_F(D3D9Device, PremultipliedBlockFilesShowTheirPicture)
+{
+    for (int kind : {2, 4}) {
+        std::vector<uint8_t> file = MakeBlockDds(kind, 8, 8, false);
+        const int graph = MakeGraphFromMemory(file.data(), static_cast<int>(file.size()));
+        ASSERT_GE(graph, 0);
+        const D3DFORMAT format = Graphics_D3D9_ImageFormat(Graphics_GetGraphRecord(graph, 0)->SharedImage);
+        const BLOCK_COLOUR want = FaceLevelColour(0, 0);
+        const PIXEL got = FirstBlockDrawn(graph);
+        EXPECT_TRUE(Near(got, want.R(), want.G(), want.B(), 4))
+            << "DXT" << kind << " in texture format " << format << ": " << got.R << " " << got.G << " " << got.B;
+        DisposeGraph(graph);
+    }
 }

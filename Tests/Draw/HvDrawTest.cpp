@@ -341,6 +341,65 @@ TEST_F(MultisampledTarget, ALockSeesWhatWasDrawn)
     EXPECT_EQ(UnlockGraphPixels(Target), 0);
 }
 
+// Pixels written into the graph outside drawing, through a lock or a copy from another graph, are what
+// drawing into it goes on from: a box drawn afterwards joins them, and neither is lost when drawing leaves
+// the graph.
+TEST_F(MultisampledTarget, PixelsWrittenOutsideDrawingStayUnderLaterDrawing)
+{
+    if (HarvoTest::TestBackend == HarvoTest::BACKEND_D3D11) {
+        GTEST_SKIP() << "the Direct3D 11 back-end writes them into the resolved texture alone";
+    }
+    const int red = 200, green = 90, blue = 30;
+    struct CASE {
+        const char* Name;
+        std::function<void(int target)> Write;
+    };
+    const CASE cases[] = {
+        {"a lock",
+         [&](int target) {
+             int pitch = 0;
+             void* pixels = nullptr;
+             const COLOR_FORMAT_DESC* format = nullptr;
+             ASSERT_EQ(LockGraphPixels(target, &pitch, &pixels, &format, 0), 0);
+             ASSERT_NE(format, nullptr);
+             ASSERT_EQ(format->PixelByte, 4);
+             const uint32_t written = (static_cast<uint32_t>(red) << format->RedShift & format->RedMask) |
+                                      (static_cast<uint32_t>(green) << format->GreenShift & format->GreenMask) |
+                                      (static_cast<uint32_t>(blue) << format->BlueShift & format->BlueMask) |
+                                      format->AlphaMask;
+             std::memcpy(static_cast<uint8_t*>(pixels) + 26 * pitch + 26 * 4, &written, 4);
+             ASSERT_EQ(UnlockGraphPixels(target), 0);
+         }},
+        {"a copy from another graph",
+         [&](int target) {
+             const int other = HarvoTest::MakeRenderTarget(8, 8);
+             ASSERT_GT(other, 0);
+             ASSERT_EQ(FillGraph(other, red, green, blue, 255), 0);
+             ASSERT_EQ(CopyGraphRectToGraph(other, 0, 0, 4, 4, 24, 24, target), 0);
+             DisposeGraph(other);
+         }},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(RenderBox(24, 24, 28, 28, MakeColorCode(0, 0, 0), 1), 0);
+        c.Write(Target);
+        ASSERT_EQ(RenderBox(0, 24, 4, 28, MakeColorCode(0, 0, 250), 1), 0);
+        auto expectPixels = [&](const char* when) {
+            const FLOAT_COLOR written = GetScreenPixelColorF(26, 26), box = GetScreenPixelColorF(2, 26),
+                              first = GetScreenPixelColorF(10, 10);
+            EXPECT_NEAR(written.r * 255, red, 1) << when;
+            EXPECT_NEAR(written.g * 255, green, 1) << when;
+            EXPECT_NEAR(written.b * 255, blue, 1) << when;
+            EXPECT_NEAR(box.b * 255, 250, 1) << when;
+            EXPECT_NEAR(first.g * 255, 160, 1) << when;
+        };
+        expectPixels("while the graph is drawn into");
+        ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+        ASSERT_EQ(SetDrawTargetScreen(Target), 0);
+        expectPixels("after drawing left the graph");
+    }
+}
+
 // A filled quadrangle or triangle with slanted edges covers the pixels whose centres lie inside it, on every
 // back-end alike (a shape moved by half a pixel covers other pixels along its slanted edges). Pixels whose
 // centre lies on an edge are left out: the fill rule decides them.

@@ -688,6 +688,7 @@ TEST_F(GraphTexture, MipLevelsAndCubeFacesAreDrawnAndReadOneByOne)
 TEST_F(GraphTexture, MultiSampleQualityIsAskedOfTheDefaultRenderTargetFormat)
 {
     EXPECT_EQ(Graphics_D3D11_GetMultiSampleQuality(1), 0);
+    EXPECT_EQ(Graphics_D3D11_GetMultiSampleQuality(-1), -1) << "no count of samples";
     int atSixteen = Graphics_D3D11_GetMultiSampleQuality(16);
     EXPECT_EQ(Graphics_D3D11_GetMultiSampleQuality(64), atSixteen);
     EXPECT_GE(Graphics_D3D11_GetMultiSampleQuality(4), 0);

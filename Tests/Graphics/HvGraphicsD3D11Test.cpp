@@ -88,6 +88,30 @@ TEST_F(BackEnd, SelectsDirect3D11AndMakesTheSwapChainOnTheMainWindow)
     EXPECT_EQ(Graphics_Platform_Present(), 0);
 }
 
+// Only the bit depth of the screen's depth buffer is kept, and only while no device exists: a depth other
+// than 16, 24 or 32 is refused then, and every value is ignored once the device is there.
+TEST_F(BackEnd, TheZBufferDepthIsKeptOnlyBeforeTheDevice)
+{
+    GraphicsPlatform.Api = GRAPHICS_PLATFORM_D3D11;
+    const int saved = D3D11Screen.DepthBits;
+    struct CASE {
+        int Depth;
+        int Result;
+        int Kept;
+    };
+    for (const CASE& c : {CASE{20, -1, saved}, CASE{24, 0, 24}, CASE{0, 0, 24}, CASE{-1, 0, 24}, CASE{8, -1, 24},
+                          CASE{16, 0, 16}, CASE{33, -1, 16}, CASE{32, 0, 32}}) {
+        EXPECT_EQ(Graphics_Platform_SetupZBuffer(640, 480, c.Depth), c.Result) << c.Depth;
+        EXPECT_EQ(D3D11Screen.DepthBits, c.Kept) << c.Depth;
+    }
+    D3D11Screen.DepthBits = saved;
+    ASSERT_EQ(Graphics_Platform_SetupDevice(), 0);
+    for (int depth : {20, 16, 32}) {
+        EXPECT_EQ(Graphics_Platform_SetupZBuffer(640, 480, depth), 0) << depth;
+        EXPECT_EQ(D3D11Screen.DepthBits, saved) << depth;
+    }
+}
+
 TEST_F(BackEnd, SameWindowKeepsItsTargetAndAnotherWindowGetsOne)
 {
     ASSERT_EQ(Graphics_Platform_SetupDevice(), 0);

@@ -2,14 +2,21 @@
 // back-end with its arguments unchanged, a missing body fails unless its
 // back-end leaves the slot neutral, every slot of the three
 // back-ends has a body or a reason, the back-end selection order, the settings
-// made before start-up and the monitor and mode tables.
+// made before start-up (the application's device callbacks reach both
+// back-ends), the block kinds a texture takes as they are, the shader model
+// of a feature level, the front screen's repaint timer, the display's refresh
+// rate, and the monitor and mode tables.
 #include <gtest/gtest.h>
 
 #include "HvGraphicsD3D11.h"
+#include "HvGraphicsD3D9.h"
+#include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"
 #include "HvMemory.h"
 #include "HvSystem.h"
 #include "HvWinAPI.h"
+#include "HvWindow.h"
+#include "Public/HarvoGraphics.h"
 #include "Public/HarvoGraphicsPlatform.h"
 #include "Public/HarvoMath.h"
 
@@ -373,23 +380,30 @@ int CountCopy(HWND, const RECT*, const RECT*)
     return ++CopyCalls;
 }
 
+// On every path: the hardware back-ends' bodies, and the software path (which answers 0 for work it did,
+// or found nothing to do for: no screen image here).
 TEST_F(Dispatch, CopyScreenRectToWindowRefusesEmptyRectanglesBeforeAnyBody)
 {
     GraphicsD3D9Bodies.CopyScreenRectToWindow = CountCopy;
-    GraphicsPlatform.Api = GRAPHICS_PLATFORM_D3D9;
+    GraphicsD3D11Bodies.CopyScreenRectToWindow = CountCopy;
     const RECT good = {0, 0, 10, 10};
     const RECT flat = {0, 5, 10, 5};
     const RECT thin = {4, 0, 4, 10};
     struct CASE {
         const RECT* Source;
         const RECT* Destination;
-        int Result;
+        bool Refused;
     };
-    for (const CASE& c : {CASE{&flat, &good, -1}, CASE{&good, &thin, -1}, CASE{nullptr, &good, -1},
-                          CASE{&good, &good, 1}}) {
-        CopyCalls = 0;
-        EXPECT_EQ(Graphics_Platform_CopyScreenRectToWindow(nullptr, c.Source, c.Destination), c.Result);
-        EXPECT_EQ(CopyCalls, c.Result > 0 ? 1 : 0);
+    for (int api : {GRAPHICS_PLATFORM_D3D9, GRAPHICS_PLATFORM_D3D11, GRAPHICS_PLATFORM_SOFTWARE}) {
+        GraphicsPlatform.Api = api;
+        for (const CASE& c : {CASE{&flat, &good, true}, CASE{&good, &thin, true}, CASE{nullptr, &good, true},
+                              CASE{&good, nullptr, true}, CASE{&good, &good, false}}) {
+            CopyCalls = 0;
+            const int result = Graphics_Platform_CopyScreenRectToWindow(nullptr, c.Source, c.Destination);
+            const bool software = api == GRAPHICS_PLATFORM_SOFTWARE;
+            EXPECT_EQ(result, c.Refused ? -1 : software ? 0 : 1) << api;
+            EXPECT_EQ(CopyCalls, c.Refused || software ? 0 : 1) << api;
+        }
     }
 }
 
@@ -415,6 +429,135 @@ TEST_F(Dispatch, SetupZBufferBeforeSelectionReachesBothBackEnds)
     GraphicsPlatform.Api = GRAPHICS_PLATFORM_D3D11;
     EXPECT_EQ(Graphics_Platform_SetupZBuffer(256, 256, 20), -1);
     EXPECT_EQ(ZBufferCalls9, 1);
+}
+
+// Which block kinds reach a graph's Direct3D 11 texture as they are (flag 0) and which the caller expands first
+// (flag 1), by the texture's format; without a hardware texture every block kind is expanded, an alpha kind
+// below 0 (no alpha image) raises nothing, and null flags are simply not written.
+TEST(ConversionFlags, Direct3D11KeepsABlockKindOnlyInTheTextureFormatOfThatKind)
+{
+    struct CASE {
+        const char* Name;
+        int Hardware;
+        DXGI_FORMAT Format;
+        // The one block kind the texture takes as it is, 0 for none.
+        int KeptKind;
+    };
+    const CASE cases[] = {
+        {"no hardware texture", 0, DXGI_FORMAT_BC1_UNORM, 0}, {"plain texture", 1, DXGI_FORMAT_R8G8B8A8_UNORM, 0},
+        {"BC1", 1, DXGI_FORMAT_BC1_UNORM, 1},                 {"BC2", 1, DXGI_FORMAT_BC2_UNORM, 3},
+        {"BC3", 1, DXGI_FORMAT_BC3_UNORM, 5},                 {"BC7", 1, DXGI_FORMAT_BC7_UNORM, 6},
+        {"BC7 sRGB", 1, DXGI_FORMAT_BC7_UNORM_SRGB, 7},
+    };
+    const int role = 0;
+    const DXGI_FORMAT saved = D3D11Formats.Roles[role];
+    for (const CASE& c : cases) {
+        D3D11Formats.Roles[role] = c.Format;
+        GRAPH_SHARED_IMAGE image = {};
+        image.Format.Hardware = c.Hardware;
+        image.ColorFormatIndex = role;
+        for (int kind = 0; kind <= 7; kind++) {
+            const int expand = kind != 0 && kind != c.KeptKind ? 1 : 0;
+            int color = 77, alpha = 77;
+            EXPECT_EQ(GraphicsD3D11Bodies.GetBaseImageConvFlags(&image, kind, &color, kind, &alpha), 0);
+            EXPECT_EQ(color, expand) << c.Name << ", kind " << kind;
+            EXPECT_EQ(alpha, expand) << c.Name << ", alpha kind " << kind;
+            alpha = 77;
+            EXPECT_EQ(GraphicsD3D11Bodies.GetBaseImageConvFlags(&image, kind, &color, -1, &alpha), 0);
+            EXPECT_EQ(alpha, 0) << c.Name << ", kind " << kind << " without an alpha image";
+            EXPECT_EQ(GraphicsD3D11Bodies.GetBaseImageConvFlags(&image, kind, nullptr, kind, nullptr), 0);
+        }
+    }
+    D3D11Formats.Roles[role] = saved;
+}
+
+// The shader model times 100 that a Direct3D 11 device's feature level gives; a level it does not name gives 0.
+TEST(ShaderModel, Direct3D11AnswersByTheFeatureLevel)
+{
+    const int saved = D3D11DeviceState.FeatureLevel;
+    struct CASE {
+        int Level;
+        int Model;
+    };
+    for (const CASE& c : {CASE{0, 0}, CASE{D3D_FEATURE_LEVEL_9_1, 200}, CASE{D3D_FEATURE_LEVEL_9_2, 200},
+                          CASE{D3D_FEATURE_LEVEL_9_3, 200}, CASE{D3D_FEATURE_LEVEL_10_0, 400},
+                          CASE{D3D_FEATURE_LEVEL_10_1, 400}, CASE{D3D_FEATURE_LEVEL_11_0, 500},
+                          CASE{D3D_FEATURE_LEVEL_11_1, 500}, CASE{0xC000, 0}}) {
+        D3D11DeviceState.FeatureLevel = c.Level;
+        EXPECT_EQ(GraphicsD3D11Bodies.GetShaderModelLevel(), c.Model) << std::hex << c.Level;
+    }
+    D3D11DeviceState.FeatureLevel = saved;
+}
+
+class Callbacks : public PlatformGuard {};
+
+void LostMark(uint64_t) {}
+void RestoredMark(uint64_t) {}
+
+// The application's callbacks are kept by both back-ends whichever is active, also before one is chosen, so
+// the back-end that starts (or takes over) later calls them too.
+TEST_F(Callbacks, TheApplicationsCallbacksReachBothBackEnds)
+{
+    for (int api : {GRAPHICS_PLATFORM_SOFTWARE, GRAPHICS_PLATFORM_D3D11, GRAPHICS_PLATFORM_D3D9}) {
+        GraphicsPlatform.Api = api;
+        const uint64_t data = 100 + static_cast<uint64_t>(api);
+        ASSERT_EQ(SetGraphicsLostCallback(LostMark, data), 0);
+        ASSERT_EQ(SetGraphicsRestoredCallback(RestoredMark, data + 10), 0);
+        EXPECT_EQ(D3D11Backend.DeviceLostCallback, &LostMark) << api;
+        EXPECT_EQ(D3D11Backend.DeviceLostData, data) << api;
+        EXPECT_EQ(D3D11Backend.DeviceRestoreCallback, &RestoredMark) << api;
+        EXPECT_EQ(D3D11Backend.DeviceRestoreData, data + 10) << api;
+        EXPECT_EQ(D3D9Backend.DeviceLostCallback, &LostMark) << api;
+        EXPECT_EQ(D3D9Backend.DeviceLostData, data) << api;
+        EXPECT_EQ(D3D9Backend.DeviceRestoreCallback, &RestoredMark) << api;
+        EXPECT_EQ(D3D9Backend.DeviceRestoreData, data + 10) << api;
+        SetGraphicsLostCallback(nullptr, 0);
+        SetGraphicsRestoredCallback(nullptr, 0);
+    }
+}
+
+struct TIMER_CALL {
+    HWND Window;
+    UINT_PTR Id;
+    UINT Milliseconds;
+    bool Procedure;
+};
+std::vector<TIMER_CALL> TimerCalls;
+
+class FrontScreen : public PlatformGuard {};
+
+// The front screen as draw screen starts the 32 ms repaint timer on the main window on every path: each
+// hardware back-end with its own procedure, the software path through the dispatcher itself; any other
+// screen starts none.
+TEST_F(FrontScreen, TheRepaintTimerStartsOnEveryPath)
+{
+    WinAPI_EnsureLoaded();
+    const WINAPI_TABLE savedApi = WinAPI;
+    const HWND savedWindow = WindowState.MainWindow;
+    const HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7A0));
+    WindowState.MainWindow = window;
+    WinAPI.SetTimer = [](HWND w, UINT_PTR id, UINT ms, TIMERPROC procedure) -> UINT_PTR {
+        TimerCalls.push_back(TIMER_CALL{w, id, ms, procedure != nullptr});
+        return id;
+    };
+    for (int api : {GRAPHICS_PLATFORM_SOFTWARE, GRAPHICS_PLATFORM_D3D9, GRAPHICS_PLATFORM_D3D11}) {
+        GraphicsPlatform.Api = api;
+        for (int screen : {-4, -2, -3, 0}) {
+            TimerCalls.clear();
+            EXPECT_EQ(Graphics_Platform_SetupFrontScreenTimer(screen), 0) << api << " " << screen;
+            if (screen != -4) {
+                EXPECT_TRUE(TimerCalls.empty()) << api << " " << screen;
+                continue;
+            }
+            ASSERT_EQ(TimerCalls.size(), 1u) << api;
+            EXPECT_EQ(TimerCalls[0].Window, window) << api;
+            EXPECT_EQ(TimerCalls[0].Id, 0x7FFFu) << api;
+            EXPECT_EQ(TimerCalls[0].Milliseconds, 32u) << api;
+            EXPECT_TRUE(TimerCalls[0].Procedure) << api;
+        }
+    }
+    WinAPI = savedApi;
+    WindowState.MainWindow = savedWindow;
 }
 
 // Back-end selection with set-up bodies that record their order and answer as told.
@@ -559,6 +702,30 @@ TEST(VideoMemory, AnsweredWithoutDeviceAndWithoutOutputs)
     EXPECT_EQ(Graphics_Platform_GetVideoMemorySize(nullptr, nullptr), result);
     EXPECT_EQ(DXGIFactory_IsCreated(), 0);
     EXPECT_EQ(D3D11DeviceState.DXGILibrary, nullptr);
+}
+
+int ReportedRate;
+
+// The display's refresh rate as its device context reports it, refused below 20 Hz and without a context.
+TEST(DisplayRefreshRate, RatesBelowTwentyAndAMissingContextAreRefused)
+{
+    WinAPI_EnsureLoaded();
+    const WINAPI_TABLE saved = WinAPI;
+    WinAPI.GetDeviceCaps = [](HDC, int index) { return index == VREFRESH ? ReportedRate : 0; };
+    WinAPI.ReleaseDC = [](HWND, HDC) { return 1; };
+    WinAPI.GetDC = [](HWND) { return reinterpret_cast<HDC>(static_cast<uintptr_t>(0x4D0)); };
+    struct CASE {
+        int Reported;
+        int Result;
+    };
+    for (const CASE& c : {CASE{0, -1}, CASE{1, -1}, CASE{19, -1}, CASE{20, 20}, CASE{60, 60}, CASE{144, 144}}) {
+        ReportedRate = c.Reported;
+        EXPECT_EQ(Graphics_Platform_GetDisplayRefreshRate(), c.Result) << c.Reported;
+    }
+    WinAPI.GetDC = [](HWND) -> HDC { return nullptr; };
+    ReportedRate = 60;
+    EXPECT_EQ(Graphics_Platform_GetDisplayRefreshRate(), -1);
+    WinAPI = saved;
 }
 
 // Mode lists: 16 bits and more, first occurrence wins, never past the allocation.

@@ -39,10 +39,15 @@ inline int FullMipChain(int width, int height)
 }
 
 // One 4 x 4 block of the colour: DXT1 (kind 1, 8 bytes, both end colours the same so every index-0 pixel
-// shows it) or DXT5 (kind 5, 16 bytes: both end alphas the same, then the colour block).
+// shows it), DXT2 and DXT3 (kinds 2 and 3, 16 bytes: the alpha's top four bits for every pixel, then the
+// colour block) or DXT4 and DXT5 (kinds 4 and 5, 16 bytes: both end alphas the same, then the colour block).
 inline void AppendSolidBlock(int kind, const BLOCK_COLOUR& c, std::vector<uint8_t>* out)
 {
-    if (kind == 5) {
+    if (kind == 2 || kind == 3) {
+        const uint8_t nibbles = static_cast<uint8_t>((c.Alpha >> 4) * 0x11);
+        out->insert(out->end(), 8, nibbles);
+    }
+    if (kind == 4 || kind == 5) {
         const uint8_t alpha[8] = {static_cast<uint8_t>(c.Alpha), static_cast<uint8_t>(c.Alpha), 0, 0, 0, 0, 0, 0};
         out->insert(out->end(), alpha, alpha + 8);
     }

@@ -409,5 +409,9 @@ HV_GRAPHICS_DISPATCH_SPECIAL(HV_GRAPHICS_DECLARE_DISPATCHER)
 int Graphics_Platform_GetDisplayRefreshRate();
 // The graphics core stores the colour; no back-end call.
 int Graphics_Platform_SetBackgroundColor(int r, int g, int b, int a);
+// The application's device lost and restored callbacks, stored in both back-ends whichever is active (or
+// none yet), so the one that starts later finds them; 0.
+int Graphics_Platform_SetLostCallback(GRAPHICS_DEVICE_CALLBACK callback, uint64_t data);
+int Graphics_Platform_SetRestoredCallback(GRAPHICS_DEVICE_CALLBACK callback, uint64_t data);
 
 } // namespace Harvo

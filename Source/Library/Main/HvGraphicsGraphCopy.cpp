@@ -440,8 +440,10 @@ int Graphics_SetupGraphFromImages(GRAPH_SETUP_PARAM* param, int recreate, int gr
     const BASEIMAGE* a = alpha != nullptr ? &alphaCopy : nullptr;
     int result = 0;
     if (recreate) {
-        int w = 0, h = 0;
-        if (QueryGraphSize(graph, &w, &h) < 0 || colorCopy.Width != w || colorCopy.Height != h ||
+        // A loader thread refilling the graph is its pending load: it must not wait for itself.
+        const GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, onLoader);
+        const int w = record != nullptr ? record->Width : 0, h = record != nullptr ? record->Height : 0;
+        if (record == nullptr || colorCopy.Width != w || colorCopy.Height != h ||
             (a != nullptr && (a->Width != w || a->Height != h))) {
             result = -1;
         }

@@ -194,13 +194,13 @@ int Graphics_ReapplyDeviceSettings()
 
 int SetGraphicsLostCallback(GRAPHICS_EVENT_CALLBACK callback, uint64_t data)
 {
-    Graphics_Platform_SetDeviceLostCallback(callback, data);
+    Graphics_Platform_SetLostCallback(callback, data);
     return 0;
 }
 
 int SetGraphicsRestoredCallback(GRAPHICS_EVENT_CALLBACK callback, uint64_t data)
 {
-    Graphics_Platform_SetDeviceRestoreCallback(callback, data);
+    Graphics_Platform_SetRestoredCallback(callback, data);
     return 0;
 }
 

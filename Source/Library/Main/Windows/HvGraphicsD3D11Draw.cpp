@@ -6,7 +6,7 @@
 // Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Batch,
 // HvGraphicsD3D11BufferDraw, HvGraphicsD3D11Format, HvGraphicsD3D11Present,
 // HvGraphicsD3D11StateCache, HvGraphicsD3D11StateConst,
-// HvGraphicsD3D11StateObjects, HvGraphicsD3D11Target, HvGraphicsWin, ../HvGraphics,
+// HvGraphicsD3D11StateObjects, HvGraphicsD3D11Target, HvGraphicsWin, HvWindowStyle, ../HvGraphics,
 // ../HvGraphicsGraph; reads the records of HvGraphicsD3D11Caps,
 // ../HvGraphicsState.
 #include "../HvGraphics.h"
@@ -16,6 +16,7 @@
 #include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphicsGraph.h"
 #include "../HvGraphicsPlatform.h"
+#include "../HvWindow.h"
 
 #include <cstring>
 #include <utility>
@@ -258,8 +259,10 @@ int SetDrawColorOffsetBody(int r, int g, int b)
     return 0;
 }
 
+// Only a scaled full screen needs the sub back buffer now; the present makes it where it needs one.
 int SetupSubBackBufferBody(int)
 {
+    if (Window_IsWindowed() || GraphicsState.FullScreenModeInEffect == 0) return 0;
     return Graphics_D3D11_SetupSubBackBuffer();
 }
 

@@ -427,7 +427,7 @@ const COLOR_FORMAT_DESC* Graphics_D3D11_GetScreenColorFormat()
 int Graphics_D3D11_GetMultiSampleQuality(int samples)
 {
     if (samples > MULTISAMPLE_COUNT_MAX) samples = MULTISAMPLE_COUNT_MAX;
-    if (!D3D11_IsDeviceCreated()) return -1;
+    if (!D3D11_IsDeviceCreated() || samples < 0) return -1;
     int index = Graphics_RenderTargetFormatIndexOfSize(QUALITY_PROBE_SIZE, QUALITY_PROBE_SIZE);
     if (index < 0 || index >= STANDARD_COLOR_FORMAT_COUNT || D3D11Formats.Roles[index] == DXGI_FORMAT_UNKNOWN) {
         return -1;

@@ -432,6 +432,8 @@ int SetDrawClipRectBody(int x1, int y1, int x2, int y2)
 {
     if (NoDevice() || x1 >= x2 || y1 >= y2) return -1;
     Graphics_D3D9_SetDrawAreaViewport(RECT{x1, y1, x2, y2});
+    // The projection maps onto the draw area: it changes with it.
+    Graphics_D3D9_RefreshProjection();
     return 0;
 }
 

@@ -282,6 +282,8 @@ int Graphics_D3D9_StateCache_SetUseVertexDiffuseColor(int flag);
 int Graphics_D3D9_StateCache_SetUseVertexSpecularColor(int flag);
 int Graphics_D3D9_StateCache_SetViewMatrix(const D3DMATRIX& matrix);
 int Graphics_D3D9_StateCache_SetProjectionMatrix(const D3DMATRIX& matrix);
+// The projection composed again from the core's matrices and draw area, and sent.
+int Graphics_D3D9_RefreshProjection();
 int Graphics_D3D9_StateCache_SetWorldMatrix(const D3DMATRIX& matrix);
 int Graphics_D3D9_StateCache_SetTextureTransform(int enable, const D3DMATRIX& matrix, int stage);
 // Depth, culling, fill, fog, lighting, specular, shading and address modes for the word's kind of drawing.

@@ -198,8 +198,11 @@ int SetShaderRenderTargetBody(int slot, int graph, int face, int level)
         d.RenderTargets[slot] = 0;
         d.RenderTargetSurfaces[slot] = 0;
         d.RenderTargetMipLevels[slot] = 0;
-        if (slot == 0) return Graphics_D3D9_BindScreenTarget();
-        return Graphics_D3D9_StateCache_SetRenderTarget(slot, nullptr);
+        if (slot != 0) return Graphics_D3D9_StateCache_SetRenderTarget(slot, nullptr);
+        int result = Graphics_D3D9_BindScreenTarget();
+        // The screen draws with the depth graph that covers it, as after any change of target.
+        Direct3DDevice9_SetDepthStencilSurface(ChooseDepth());
+        return result;
     }
     IDirect3DSurface9* surface = GraphTargetSurface(record, face, level);
     if (surface == nullptr) return -1;

@@ -681,8 +681,9 @@ int CopyBaseImageToGraphBody(const RECT* source, int destX, int destY, int graph
                              const BASEIMAGE* alpha, int option, int transparent, int tileMode, int onWorker)
 {
     if (!Direct3DDevice9_IsCreated() || source == nullptr || color == nullptr) return -1;
-    // The batch belongs to the main thread; a graph still loading is in none of its draws.
-    if (!onWorker) Graphics_D3D9_FlushVertexBatch(0);
+    // Draws waiting in the batch show the picture they were made with, also when a loader thread
+    // gives an existing graph a new one (its flush is made on the main thread).
+    Graphics_D3D9_FlushVertexBatch(onWorker);
     int width = source->right - source->left;
     int height = source->bottom - source->top;
     if (width <= 0 || height <= 0) return 0;
@@ -718,17 +719,12 @@ int GetBaseImageConvFlagsBody(GRAPH_SHARED_IMAGE* image, int colorKind, int* col
     return 0;
 }
 
-// -1 without a device, 2 for a graph that is no render target, 0 after filling.
-int FillGraphBody(GRAPH_HANDLE* graph, int r, int g, int b, int a, int)
+// Every draw tile of a render-target graph filled on the device, pending drawing done first.
+int FillTiles(const GRAPH_HANDLE* graph, D3DCOLOR colour)
 {
-    if (!Direct3DDevice9_IsCreated() || graph == nullptr || graph->SharedImage == nullptr) return -1;
-    const GRAPH_SHARED_IMAGE* image = graph->SharedImage;
-    if (!image->Format.RenderTarget) return 2;
     Graphics_D3D9_FlushVertexBatch(0);
     MV1_FlushInstancedDraw();
     Graphics_D3D9_EnsureSceneEnded();
-    auto clamp = [](int v) { return static_cast<DWORD>(v < 0 ? 0 : v > 255 ? 255 : v); };
-    D3DCOLOR colour = D3DCOLOR_ARGB(clamp(a), clamp(r), clamp(g), clamp(b));
     for (int i = 0; i < graph->DrawInfoCount; i++) {
         const GRAPH_DRAW_INFO& piece = graph->DrawInfo[i];
         GRAPH_TEXTURE_D3D9* t = TileTexture(piece.Tile);
@@ -742,6 +738,27 @@ int FillGraphBody(GRAPH_HANDLE* graph, int r, int g, int b, int a, int)
         if (t != nullptr && t->MultiSample != nullptr) Direct3DDevice9_ColorFill(t->MultiSample, &area, colour);
     }
     return 0;
+}
+
+int FillTilesCall(ASYNC_MAIN_THREAD_CALL* call)
+{
+    return FillTiles(reinterpret_cast<const GRAPH_HANDLE*>(call->Data[0]), static_cast<D3DCOLOR>(call->Data[1]));
+}
+
+// -1 without a device, 2 for a graph that is no render target, 0 after filling. A loader thread's fill
+// (a movie graph's first picture) is made on the main thread, which alone draws the pending batch.
+int FillGraphBody(GRAPH_HANDLE* graph, int r, int g, int b, int a, int onWorker)
+{
+    if (!Direct3DDevice9_IsCreated() || graph == nullptr || graph->SharedImage == nullptr) return -1;
+    if (!graph->SharedImage->Format.RenderTarget) return 2;
+    auto clamp = [](int v) { return static_cast<DWORD>(v < 0 ? 0 : v > 255 ? 255 : v); };
+    const D3DCOLOR colour = D3DCOLOR_ARGB(clamp(a), clamp(r), clamp(g), clamp(b));
+    if (!onWorker) return FillTiles(graph, colour);
+    ASYNC_MAIN_THREAD_CALL call = {};
+    call.Callback = FillTilesCall;
+    call.Data[0] = reinterpret_cast<intptr_t>(graph);
+    call.Data[1] = static_cast<intptr_t>(colour);
+    return AsyncLoad_RunOnMainThread(&call) < 0 ? -1 : 0;
 }
 
 const COLOR_FORMAT_DESC* GetScreenColorFormatBody()
@@ -767,6 +784,7 @@ int CopyMovieFrameToGraphBody(MOVIE_HANDLE_RECORD* movie, GRAPH_HANDLE* graph)
     IDirect3DSurface9* surface = TileSurface(TileTexture(&image->Tiles[0]), 0, 0);
     if (surface == nullptr) return 0;
     Graphics_D3D9_FlushVertexBatch(0);
+    MV1_FlushInstancedDraw();
     Graphics_D3D9_EnsureSceneEnded();
     const RECT used = {0, 0, image->Tiles[0].Width, image->Tiles[0].Height};
     Direct3DDevice9_StretchRect(frame, &used, surface, &used, D3DTEXF_NONE);
@@ -777,7 +795,7 @@ int CopyMovieFrameToGraphBody(MOVIE_HANDLE_RECORD* movie, GRAPH_HANDLE* graph)
 // Asked in the format a render-target graph made now would get, and with its depth buffer's format too.
 int GetMultiSampleQualityBody(int samples)
 {
-    if (!Direct3D9_IsCreated() || samples < 0) return -1;
+    if (!Direct3DDevice9_IsCreated() || samples < 0) return -1;
     if (samples > MULTISAMPLE_COUNT_MAX) samples = MULTISAMPLE_COUNT_MAX;
     int index = Graphics_RenderTargetFormatIndexOfSize(QUALITY_PROBE_SIZE, QUALITY_PROBE_SIZE);
     D3DFORMAT format = index >= 0 && index < STANDARD_COLOR_FORMAT_COUNT ? Graphics_D3D9_FormatOfRole(index)
@@ -885,8 +903,8 @@ int LockBackBufferRect(const RECT& area, D3DFORMAT format, int pixelBytes, D3DLO
 }
 
 // The pixels read into system memory and described as a view; the lock stays open until the unlock.
-int LockDrawTargetBody(const RECT* rect, BASEIMAGE* view, int, GRAPH_HANDLE* graph, int face, int mipLevel, int,
-                       int tileIndex)
+int LockDrawTargetBody(const RECT* rect, BASEIMAGE* view, int, GRAPH_HANDLE* graph, int face, int mipLevel,
+                       int readOnly, int tileIndex)
 {
     if (!Direct3DDevice9_IsCreated() || view == nullptr) return -1;
     Graphics_D3D9_FlushVertexBatch(0);
@@ -905,7 +923,7 @@ int LockDrawTargetBody(const RECT* rect, BASEIMAGE* view, int, GRAPH_HANDLE* gra
     if (format != nullptr && inside && source == D3D9Backend.BackBuffer && D3D9Backend.UseBackBufferLock) {
         entry = LockBackBufferRect(area, desc.Format, format->PixelByte, &locked);
     } else if (format != nullptr && inside) {
-        entry = ReadBackRect(source, area, desc.Format, 0,
+        entry = ReadBackRect(source, area, desc.Format, readOnly ? D3DLOCK_READONLY : 0,
                              {L"バックバッファロック用描画可能サーフェスの作成に失敗しました\n",
                               L"バックバッファロック用システムメモリサーフェスの作成に失敗しました\n"},
                              &locked);
@@ -983,14 +1001,15 @@ int WriteBackTile(const GRAPH_HANDLE* graph, const GRAPH_DRAW_INFO& piece, D3DFO
              image + static_cast<size_t>(piece.DrawY) * graph->LockPitch + static_cast<size_t>(piece.DrawX) * bytes,
              graph->LockPitch, piece.Height, static_cast<size_t>(piece.Width) * bytes);
     Direct3DSurface9_UnlockRect(system);
-    const GRAPH_TEXTURE_D3D9* t = TileTexture(piece.Tile);
+    GRAPH_TEXTURE_D3D9* t = TileTexture(piece.Tile);
     IDirect3DSurface9* surface = t != nullptr ? TileSurface(t, 0, 0) : nullptr;
     const RECT all = {0, 0, piece.Width, piece.Height};
     const POINT at = {piece.SrcX, piece.SrcY};
     HRESULT result = surface != nullptr ? Direct3DDevice9_UpdateSurface(system, &all, surface, &at) : E_FAIL;
     if (surface != nullptr) Direct3D9Object_Release(surface);
     Graphics_D3D9_ReleaseSysMemSurface(entry, 0);
-    return result == S_OK ? 0 : -1;
+    if (result != S_OK) return -1;
+    return CopyIntoMultiSample(t, RECT{piece.SrcX, piece.SrcY, piece.SrcX + piece.Width, piece.SrcY + piece.Height});
 }
 
 // The lock image back into the graph's textures; a failed write keeps the image (freed with the graph).

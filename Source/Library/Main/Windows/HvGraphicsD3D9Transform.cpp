@@ -352,6 +352,11 @@ int SetLightBody(int slot, const LIGHT_HANDLE* light)
 
 } // namespace
 
+int Graphics_D3D9_RefreshProjection()
+{
+    return ComposeProjection();
+}
+
 int Graphics_D3D9_StateCache_SetLightingEnable(int flag)
 {
     if (NoDevice()) return 0;

@@ -361,6 +361,7 @@ void VideoMemoryOfMonitorAdapter(VIDEO_MEMORY* found)
 // (the Direct3D 9 body's) fill in what those left missing.
 int Graphics_Platform_GetVideoMemorySize(uint64_t* total, uint64_t* inUse)
 {
+    WinAPI_EnsureLoaded();
     if (GraphicsD3D11Bodies.GetVideoMemorySize != nullptr && GraphicsD3D11Bodies.GetVideoMemorySize(total, inUse) == 0) {
         return 0;
     }
@@ -443,6 +444,22 @@ int Graphics_Platform_GetDisplayRefreshRate()
 
 int Graphics_Platform_SetBackgroundColor(int, int, int, int)
 {
+    return 0;
+}
+
+int Graphics_Platform_SetLostCallback(GRAPHICS_DEVICE_CALLBACK callback, uint64_t data)
+{
+    for (GRAPHICS_BACKEND_BODIES* bodies : {&GraphicsD3D11Bodies, &GraphicsD3D9Bodies}) {
+        if (bodies->SetDeviceLostCallback != nullptr) bodies->SetDeviceLostCallback(callback, data);
+    }
+    return 0;
+}
+
+int Graphics_Platform_SetRestoredCallback(GRAPHICS_DEVICE_CALLBACK callback, uint64_t data)
+{
+    for (GRAPHICS_BACKEND_BODIES* bodies : {&GraphicsD3D11Bodies, &GraphicsD3D9Bodies}) {
+        if (bodies->SetDeviceRestoreCallback != nullptr) bodies->SetDeviceRestoreCallback(callback, data);
+    }
     return 0;
 }
 

@@ -173,6 +173,49 @@ TEST(ThreadLock, DepthCountsTheCallersEntersOnly)
     Thread_DeleteLock(&shared.Lock);
 }
 
+// Threads that find the lock held, briefly or for longer than a waiter keeps
+// trying before it blocks, still enter one at a time: every enter sees the
+// count as the last leave left it, and the owner fields name the caller.
+TEST(ThreadLock, ContendedEntersExcludeEachOther)
+{
+    struct CONTENDED {
+        LOCK_RECORD Lock;
+        int Count = 0;
+        std::atomic<int> Faults{0};
+        int HoldMilliseconds = 0;
+    };
+    const int Threads = 8, Enters = 20000;
+    for (int hold : {0, 1}) {
+        CONTENDED shared;
+        shared.HoldMilliseconds = hold;
+        Thread_InitLock(&shared.Lock);
+        THREAD_RECORD threads[Threads] = {};
+        auto run = [](THREAD_RECORD*, void* argument) {
+            CONTENDED* c = static_cast<CONTENDED*>(argument);
+            int enters = c->HoldMilliseconds > 0 ? 20 : Enters;
+            for (int i = 0; i < enters; i++) {
+                Thread_EnterLock(&c->Lock, "contended.cpp", i);
+                int seen = c->Count;
+                if (c->Lock.OwnerThread != Thread_GetCurrentId() || c->Lock.OwnerLine != i ||
+                    Thread_LockDepthHere(&c->Lock) != 1) {
+                    c->Faults++;
+                }
+                if (c->HoldMilliseconds > 0) Thread_SleepFor(static_cast<uint32_t>(c->HoldMilliseconds));
+                c->Count = seen + 1;
+                Thread_LeaveLock(&c->Lock);
+            }
+        };
+        for (THREAD_RECORD& thread : threads) ASSERT_EQ(0, Thread_StartRunning(&thread, run, &shared));
+        for (THREAD_RECORD& thread : threads) {
+            Thread_WaitEnd(&thread);
+            Thread_Close(&thread);
+        }
+        EXPECT_EQ(Threads * (hold > 0 ? 20 : Enters), shared.Count) << "hold " << hold;
+        EXPECT_EQ(0, shared.Faults.load()) << "hold " << hold;
+        Thread_DeleteLock(&shared.Lock);
+    }
+}
+
 TEST(ThreadStart, ProcedureWaitsForTheWake)
 {
     SHARED shared;

@@ -13,6 +13,9 @@ namespace Harvo {
 namespace {
 
 constexpr size_t OWNER_PATH_LIMIT = sizeof(LOCK_RECORD::OwnerFile) - 1;
+constexpr int ENTER_TRIES = 4;
+constexpr int ENTER_PAUSES = 16;
+constexpr int ENTER_YIELDS = 1024;
 
 // The bytes 0 to count-1 of from, the last 16 of them in one step when there are as many.
 void CopyTail(char* to, const char* from, size_t count)
@@ -51,6 +54,29 @@ __attribute__((no_sanitize_address)) void CopyOwnerPath(char* to, const char* fr
         at++;
     }
     to[at] = 0;
+}
+
+// A thread that finds the section held tries again for a while before it
+// blocks: a blocked thread sleeps and waits for a wake of some microseconds,
+// many times the hold of a lock such as the allocator's, and while one waits
+// every leave must hand the section to it. Between tries it pauses while the
+// section has an owner, so that it does not take the section's line from the
+// holder; then it gives up its time slice, over and over, for a holder that
+// waits for a processor (more threads than processors), and blocks only when
+// the section stays held that long (about a millisecond).
+void EnterSection(CRITICAL_SECTION* section)
+{
+    for (int tries = 0; tries < ENTER_TRIES; tries++) {
+        if (WinAPI.TryEnterCriticalSection(section)) return;
+        for (int i = 0; i < ENTER_PAUSES && *static_cast<void* volatile*>(&section->OwningThread) != nullptr; i++) {
+            _mm_pause();
+        }
+    }
+    for (int yields = 0; yields < ENTER_YIELDS; yields++) {
+        WinAPI.Sleep(0);
+        if (WinAPI.TryEnterCriticalSection(section)) return;
+    }
+    WinAPI.EnterCriticalSection(section);
 }
 
 DWORD WINAPI Thread_RunningEntry(void* parameter)
@@ -129,7 +155,7 @@ int Thread_EnterLock(LOCK_RECORD* lock, const char* file, int line)
 {
     WinAPI_EnsureLoaded();
     uint32_t thread = WinAPI.GetCurrentThreadId();
-    WinAPI.EnterCriticalSection(&lock->Section);
+    EnterSection(&lock->Section);
     if (file != nullptr) CopyOwnerPath(lock->OwnerFile, file);
     else lock->OwnerFile[0] = 0;
     lock->OwnerLine = line;

@@ -245,6 +245,33 @@ TEST(HeapAlloc, SplitAndGrowthPiecesAreNamedFree)
     }
 }
 
+// A free piece cut from memory that held a block's data (or, in separate mode,
+// from a spare tag left dirty) starts cleared: no stale bytes pass for the
+// user address, the user size or the block start the steps do not set.
+TEST(HeapAlloc, SplitPiecesStartCleared)
+{
+    for (const HEAP_LAYOUT& layout : Layouts) {
+        SCOPED_TRACE(layout.Name);
+        HeapFixture fixture(layout.Mode, layout.Separate);
+        void* kept = fixture.Alloc(40);
+        void* dirty = fixture.Alloc(4000);
+        memset(fixture.User(dirty), 0x5A, 4000);
+        fixture.Free(dirty);
+        ALLOCMEMTAG* spare = fixture.Heap.SepTagSpare;
+        if (spare != nullptr) spare->UserAddress = spare->UserSize = 0x5A5A5A5A5A5A5A5Aull;
+        void* block = fixture.Alloc(40);
+        ALLOCMEMTAG* piece = fixture.Tag(block)->Next;
+        ASSERT_NE(nullptr, piece);
+        ASSERT_EQ(0, piece->Flags & HEAP_TAG_USED);
+        EXPECT_EQ(0u, piece->UserAddress);
+        EXPECT_EQ(0u, piece->UserSize);
+        if (!layout.Separate) EXPECT_EQ(0u, piece->AllocAddress);
+        EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+        fixture.Free(block);
+        fixture.Free(kept);
+    }
+}
+
 // Freeing the middle of three blocks between two free ones leaves one free tag.
 TEST(HeapFree, MergesWithBothNeighbours)
 {

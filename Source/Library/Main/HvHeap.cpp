@@ -8,6 +8,8 @@
 #include "HvLog.h"
 #include "HvUseCLib.h"
 
+#include <emmintrin.h>
+
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -246,6 +248,23 @@ void UnlinkTag(HEAPINFO* heap, ALLOCMEMTAG* tag)
 
 // ---- separate-mode pools ----
 
+// Seven 16-byte stores, written out: the compiler makes a fill of the 112
+// bytes (also one written as a loop) a string instruction whose start-up alone
+// cost more than a tenth of an allocation.
+void ClearTag(ALLOCMEMTAG* tag)
+{
+    static_assert(sizeof(ALLOCMEMTAG) == 7 * 16, "a tag is seven 16-byte steps");
+    __m128i* to = reinterpret_cast<__m128i*>(tag);
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(to + 0, zero);
+    _mm_storeu_si128(to + 1, zero);
+    _mm_storeu_si128(to + 2, zero);
+    _mm_storeu_si128(to + 3, zero);
+    _mm_storeu_si128(to + 4, zero);
+    _mm_storeu_si128(to + 5, zero);
+    _mm_storeu_si128(to + 6, zero);
+}
+
 ALLOCMEMTAG* GetSepMemTag(HEAPINFO* heap)
 {
     ALLOCMEMTAG* tag = heap->SepTagSpare;
@@ -253,13 +272,13 @@ ALLOCMEMTAG* GetSepMemTag(HEAPINFO* heap)
     heap->SepTagSpare = tag->ListNext;
     if (heap->SepTagSpare != nullptr) heap->SepTagSpare->ListPrev = nullptr;
     heap->SepTagArrayUseNum++;
-    memset(tag, 0, sizeof(*tag));
+    ClearTag(tag);
     return tag;
 }
 
 void ReleaseSepMemTag(HEAPINFO* heap, ALLOCMEMTAG* tag)
 {
-    memset(tag, 0, sizeof(*tag));
+    ClearTag(tag);
     tag->ListNext = heap->SepTagSpare;
     if (tag->ListNext != nullptr) tag->ListNext->ListPrev = tag;
     heap->SepTagSpare = tag;
@@ -317,7 +336,7 @@ void SetupMemTag(HEAPINFO* heap, ALLOCMEMTAG* tag, bool used, bool setName, cons
 ALLOCMEMTAG* NewInlineTag(uint64_t address)
 {
     ALLOCMEMTAG* tag = Pointer<ALLOCMEMTAG>(address);
-    memset(tag, 0, sizeof(*tag));
+    ClearTag(tag);
     return tag;
 }
 

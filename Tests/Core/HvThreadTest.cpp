@@ -104,6 +104,45 @@ TEST(ThreadLock, EnterStoresPathsOfAnyLengthAndAlignment)
     Thread_DeleteLock(&lock);
 }
 
+// Literal paths, a null path, a path in a buffer that changes between enters
+// and a lock started again: each enter leaves its own path in the owner field.
+TEST(ThreadLock, EnterStoresEachPathInTurn)
+{
+    static const char First[] = "Source\\Library\\Main\\HvFirst";
+    static const char Second[] = "Source\\Library\\Main\\HvSecond";
+    char buffer[32] = "buffer.cpp";
+    enum { ENTER, RESTART, CHANGE_BUFFER };
+    struct STEP {
+        int Action;
+        const char* Path;
+        const char* Expected;
+    } steps[] = {
+        {ENTER, First, First},   {ENTER, Second, Second},  {ENTER, First, First},     {ENTER, First, First},
+        {ENTER, nullptr, ""},    {ENTER, First, First},    {ENTER, buffer, "buffer.cpp"},
+        {CHANGE_BUFFER, nullptr, nullptr}, {ENTER, buffer, "changed.cpp"}, {ENTER, First, First},
+        {RESTART, nullptr, ""},  {ENTER, First, First},
+    };
+    LOCK_RECORD lock;
+    Thread_InitLock(&lock);
+    int index = 0;
+    for (const STEP& step : steps) {
+        SCOPED_TRACE(index++);
+        if (step.Action == CHANGE_BUFFER) {
+            strcpy(buffer, "changed.cpp");
+            continue;
+        }
+        if (step.Action == RESTART) {
+            Thread_DeleteLock(&lock);
+            Thread_InitLock(&lock);
+        } else {
+            Thread_EnterLock(&lock, step.Path, index);
+            Thread_LeaveLock(&lock);
+        }
+        EXPECT_STREQ(step.Expected, lock.OwnerFile);
+    }
+    Thread_DeleteLock(&lock);
+}
+
 // A path that ends at the last byte of a page followed by one that cannot be
 // read is copied whole: the copy reads no byte past the path's zero there.
 TEST(ThreadLock, EnterCopiesAPathThatEndsAtAPageEnd)

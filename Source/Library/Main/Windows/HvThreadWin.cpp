@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
 namespace Harvo {
 
 namespace {
@@ -79,6 +81,45 @@ void EnterSection(CRITICAL_SECTION* section)
     WinAPI.EnterCriticalSection(section);
 }
 
+// The program's read-only data, where the literals lie that callers pass as
+// their paths: text there cannot change between two enters.
+struct READ_ONLY_RANGE {
+    uintptr_t Start;
+    uintptr_t End;
+};
+
+READ_ONLY_RANGE FindReadOnlyData()
+{
+    const char* base = reinterpret_cast<const char*>(&__ImageBase);
+    const IMAGE_NT_HEADERS* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + __ImageBase.e_lfanew);
+    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(headers);
+    for (int i = 0; i < headers->FileHeader.NumberOfSections; i++, section++) {
+        if (memcmp(section->Name, ".rdata", 7) != 0 || (section->Characteristics & IMAGE_SCN_MEM_WRITE)) continue;
+        uintptr_t start = reinterpret_cast<uintptr_t>(base + section->VirtualAddress);
+        return {start, start + section->Misc.VirtualSize};
+    }
+    return {0, 0};
+}
+
+bool IsConstantText(const char* text)
+{
+    static const READ_ONLY_RANGE range = FindReadOnlyData();
+    uintptr_t at = reinterpret_cast<uintptr_t>(text);
+    return at >= range.Start && at < range.End;
+}
+
+void StoreOwnerPath(LOCK_RECORD* lock, const char* file)
+{
+    if (file == nullptr) {
+        lock->OwnerFile[0] = 0;
+        lock->OwnerSource = nullptr;
+        return;
+    }
+    if (file == lock->OwnerSource) return;
+    CopyOwnerPath(lock->OwnerFile, file);
+    lock->OwnerSource = IsConstantText(file) ? file : nullptr;
+}
+
 DWORD WINAPI Thread_RunningEntry(void* parameter)
 {
     THREAD_RECORD* thread = static_cast<THREAD_RECORD*>(parameter);
@@ -139,6 +180,7 @@ int Thread_InitLock(LOCK_RECORD* lock)
     WinAPI_EnsureLoaded();
     WinAPI.InitializeCriticalSection(&lock->Section);
     memset(lock->OwnerFile, 0, sizeof(lock->OwnerFile));
+    lock->OwnerSource = nullptr;
     lock->OwnerThread = 0;
     lock->Depth = 0;
     return 0;
@@ -156,8 +198,7 @@ int Thread_EnterLock(LOCK_RECORD* lock, const char* file, int line)
     WinAPI_EnsureLoaded();
     uint32_t thread = WinAPI.GetCurrentThreadId();
     EnterSection(&lock->Section);
-    if (file != nullptr) CopyOwnerPath(lock->OwnerFile, file);
-    else lock->OwnerFile[0] = 0;
+    StoreOwnerPath(lock, file);
     lock->OwnerLine = line;
     lock->OwnerThread = thread;
     lock->Depth = lock->Depth + 1;

@@ -272,6 +272,39 @@ TEST(HeapAlloc, SplitPiecesStartCleared)
     }
 }
 
+// An owner region over memory full of stale bytes: its record starts cleared
+// (no neighbour, no used blocks, no flags, an empty callback record), in the
+// region itself (inline mode) or from a dirty spare record (separate mode).
+TEST(HeapAlloc, RegionRecordsStartCleared)
+{
+    for (const HEAP_LAYOUT& layout : Layouts) {
+        SCOPED_TRACE(layout.Name);
+        std::vector<uint8_t> region(64 * 1024, 0x5A);
+        std::vector<ALLOCMEMTAG> tags(layout.Separate ? 8 : 0);
+        std::vector<HEAPMEMINFO> infos(layout.Separate ? 2 : 0);
+        HEAP_SETTINGS settings = {};
+        settings.AllocMode = layout.Mode;
+        settings.UseSeparateInfo = layout.Separate;
+        settings.SepTagArray = tags.data();
+        settings.SepTagArrayLength = static_cast<uint32_t>(tags.size());
+        settings.SepHeapMemArray = infos.data();
+        settings.SepHeapMemArrayLength = static_cast<uint32_t>(infos.size());
+        HEAPINFO heap;
+        ASSERT_EQ(0, Heap_Initialize(&heap, &settings));
+        if (layout.Separate) memset(&heap.SepHeapMemSpare->CallbackInfo, 0x5A, sizeof(HEAPMEM_CALLBACK_INFO));
+        ASSERT_EQ(0, Heap_AddMemory(&heap, region.data(), region.size()));
+        const HEAPMEMINFO* record = heap.FirstHeapMem;
+        EXPECT_EQ(nullptr, record->Prev);
+        EXPECT_EQ(nullptr, record->Next);
+        EXPECT_EQ(0u, record->UseMemTagCount);
+        EXPECT_EQ(0u, record->Flags);
+        const HEAPMEM_CALLBACK_INFO empty = {};
+        EXPECT_EQ(0, memcmp(&empty, &record->CallbackInfo, sizeof(empty)));
+        EXPECT_EQ(0, Heap_ErrorCheck(&heap));
+        Heap_Terminate(&heap);
+    }
+}
+
 // Freeing the middle of three blocks between two free ones leaves one free tag.
 TEST(HeapFree, MergesWithBothNeighbours)
 {

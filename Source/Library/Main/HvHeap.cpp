@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace Harvo {
 
@@ -248,21 +249,26 @@ void UnlinkTag(HEAPINFO* heap, ALLOCMEMTAG* tag)
 
 // ---- separate-mode pools ----
 
-// Seven 16-byte stores, written out: the compiler makes a fill of the 112
-// bytes (also one written as a loop) a string instruction whose start-up alone
-// cost more than a tenth of an allocation.
-void ClearTag(ALLOCMEMTAG* tag)
+// Clears a tag or a region record with 16-byte stores written out (and one
+// of 8 for the record's last bytes): the compiler makes a fill of these sizes
+// (also one written as a loop) a string instruction whose start-up alone cost
+// more than a tenth of an allocation.
+template <size_t... Steps>
+void ClearSteps(char* bytes, std::index_sequence<Steps...>)
 {
-    static_assert(sizeof(ALLOCMEMTAG) == 7 * 16, "a tag is seven 16-byte steps");
-    __m128i* to = reinterpret_cast<__m128i*>(tag);
-    const __m128i zero = _mm_setzero_si128();
-    _mm_storeu_si128(to + 0, zero);
-    _mm_storeu_si128(to + 1, zero);
-    _mm_storeu_si128(to + 2, zero);
-    _mm_storeu_si128(to + 3, zero);
-    _mm_storeu_si128(to + 4, zero);
-    _mm_storeu_si128(to + 5, zero);
-    _mm_storeu_si128(to + 6, zero);
+    (_mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16 * Steps), _mm_setzero_si128()), ...);
+}
+
+template <typename T>
+void ClearRecord(T* record)
+{
+    static_assert(sizeof(T) % 8 == 0, "whole 8-byte steps");
+    char* bytes = reinterpret_cast<char*>(record);
+    ClearSteps(bytes, std::make_index_sequence<sizeof(T) / 16>());
+    if constexpr (sizeof(T) % 16 != 0) {
+        const uint64_t zero = 0;
+        memcpy(bytes + sizeof(T) - 8, &zero, sizeof(zero));
+    }
 }
 
 ALLOCMEMTAG* GetSepMemTag(HEAPINFO* heap)
@@ -272,13 +278,13 @@ ALLOCMEMTAG* GetSepMemTag(HEAPINFO* heap)
     heap->SepTagSpare = tag->ListNext;
     if (heap->SepTagSpare != nullptr) heap->SepTagSpare->ListPrev = nullptr;
     heap->SepTagArrayUseNum++;
-    ClearTag(tag);
+    ClearRecord(tag);
     return tag;
 }
 
 void ReleaseSepMemTag(HEAPINFO* heap, ALLOCMEMTAG* tag)
 {
-    ClearTag(tag);
+    ClearRecord(tag);
     tag->ListNext = heap->SepTagSpare;
     if (tag->ListNext != nullptr) tag->ListNext->ListPrev = tag;
     heap->SepTagSpare = tag;
@@ -297,7 +303,7 @@ HEAPMEMINFO* GetSepHeapMemInfo(HEAPINFO* heap)
 
 void ReleaseSepHeapMemInfo(HEAPINFO* heap, HEAPMEMINFO* info)
 {
-    memset(info, 0, sizeof(*info));
+    ClearRecord(info);
     info->Next = heap->SepHeapMemSpare;
     if (info->Next != nullptr) info->Next->Prev = info;
     heap->SepHeapMemSpare = info;
@@ -336,7 +342,7 @@ void SetupMemTag(HEAPINFO* heap, ALLOCMEMTAG* tag, bool used, bool setName, cons
 ALLOCMEMTAG* NewInlineTag(uint64_t address)
 {
     ALLOCMEMTAG* tag = Pointer<ALLOCMEMTAG>(address);
-    ClearTag(tag);
+    ClearRecord(tag);
     return tag;
 }
 
@@ -766,7 +772,7 @@ int Heap_AddMemory(HEAPINFO* heap, void* address, uint64_t size)
         if (separate && (heap->SepHeapMemSpare == nullptr || heap->SepTagSpare == nullptr)) break;
         if (separate && alignedSize < MIN_SEPARATE_PIECE) break;
         HEAPMEMINFO* region = separate ? GetSepHeapMemInfo(heap) : Pointer<HEAPMEMINFO>(alignedStart);
-        memset(region, 0, sizeof(*region));
+        ClearRecord(region);
         if (fromCallback) {
             region->Flags |= HEAP_REGION_FROM_CALLBACK;
             region->CallbackInfo = info;

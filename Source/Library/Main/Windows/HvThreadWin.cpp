@@ -31,9 +31,9 @@ void CopyTail(char* to, const char* from, size_t count)
 }
 
 // Copies the path, at most 511 bytes, and a zero after them, finding its end as
-// it copies, 16 bytes a step: every enter of a lock copies its owner's path, and
-// a length scan followed by the C runtime's memcpy cost more than the rest of
-// the enter. A step's read never crosses into the next page (where the path
+// it copies, 16 bytes a step: an enter with a path the lock does not hold yet
+// copies it, and a length scan followed by the C runtime's memcpy cost more
+// than the rest of the enter. A step's read never crosses into the next page (where the path
 // cannot go on once its end lies before it); near a page end or the cap the
 // bytes go one by one.
 __attribute__((no_sanitize_address)) void CopyOwnerPath(char* to, const char* from)

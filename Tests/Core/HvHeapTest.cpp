@@ -245,6 +245,66 @@ TEST(HeapAlloc, SplitAndGrowthPiecesAreNamedFree)
     }
 }
 
+// A free piece cut from memory that held a block's data (or, in separate mode,
+// from a spare tag left dirty) starts cleared: no stale bytes pass for the
+// user address, the user size or the block start the steps do not set.
+TEST(HeapAlloc, SplitPiecesStartCleared)
+{
+    for (const HEAP_LAYOUT& layout : Layouts) {
+        SCOPED_TRACE(layout.Name);
+        HeapFixture fixture(layout.Mode, layout.Separate);
+        void* kept = fixture.Alloc(40);
+        void* dirty = fixture.Alloc(4000);
+        memset(fixture.User(dirty), 0x5A, 4000);
+        fixture.Free(dirty);
+        ALLOCMEMTAG* spare = fixture.Heap.SepTagSpare;
+        if (spare != nullptr) spare->UserAddress = spare->UserSize = 0x5A5A5A5A5A5A5A5Aull;
+        void* block = fixture.Alloc(40);
+        ALLOCMEMTAG* piece = fixture.Tag(block)->Next;
+        ASSERT_NE(nullptr, piece);
+        ASSERT_EQ(0, piece->Flags & HEAP_TAG_USED);
+        EXPECT_EQ(0u, piece->UserAddress);
+        EXPECT_EQ(0u, piece->UserSize);
+        if (!layout.Separate) EXPECT_EQ(0u, piece->AllocAddress);
+        EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+        fixture.Free(block);
+        fixture.Free(kept);
+    }
+}
+
+// An owner region over memory full of stale bytes: its record starts cleared
+// (no neighbour, no used blocks, no flags, an empty callback record), in the
+// region itself (inline mode) or from a dirty spare record (separate mode).
+TEST(HeapAlloc, RegionRecordsStartCleared)
+{
+    for (const HEAP_LAYOUT& layout : Layouts) {
+        SCOPED_TRACE(layout.Name);
+        std::vector<uint8_t> region(64 * 1024, 0x5A);
+        std::vector<ALLOCMEMTAG> tags(layout.Separate ? 8 : 0);
+        std::vector<HEAPMEMINFO> infos(layout.Separate ? 2 : 0);
+        HEAP_SETTINGS settings = {};
+        settings.AllocMode = layout.Mode;
+        settings.UseSeparateInfo = layout.Separate;
+        settings.SepTagArray = tags.data();
+        settings.SepTagArrayLength = static_cast<uint32_t>(tags.size());
+        settings.SepHeapMemArray = infos.data();
+        settings.SepHeapMemArrayLength = static_cast<uint32_t>(infos.size());
+        HEAPINFO heap;
+        ASSERT_EQ(0, Heap_Initialize(&heap, &settings));
+        if (layout.Separate) memset(&heap.SepHeapMemSpare->CallbackInfo, 0x5A, sizeof(HEAPMEM_CALLBACK_INFO));
+        ASSERT_EQ(0, Heap_AddMemory(&heap, region.data(), region.size()));
+        const HEAPMEMINFO* record = heap.FirstHeapMem;
+        EXPECT_EQ(nullptr, record->Prev);
+        EXPECT_EQ(nullptr, record->Next);
+        EXPECT_EQ(0u, record->UseMemTagCount);
+        EXPECT_EQ(0u, record->Flags);
+        const HEAPMEM_CALLBACK_INFO empty = {};
+        EXPECT_EQ(0, memcmp(&empty, &record->CallbackInfo, sizeof(empty)));
+        EXPECT_EQ(0, Heap_ErrorCheck(&heap));
+        Heap_Terminate(&heap);
+    }
+}
+
 // Freeing the middle of three blocks between two free ones leaves one free tag.
 TEST(HeapFree, MergesWithBothNeighbours)
 {

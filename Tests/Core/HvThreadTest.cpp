@@ -104,6 +104,45 @@ TEST(ThreadLock, EnterStoresPathsOfAnyLengthAndAlignment)
     Thread_DeleteLock(&lock);
 }
 
+// Literal paths, a null path, a path in a buffer that changes between enters
+// and a lock started again: each enter leaves its own path in the owner field.
+TEST(ThreadLock, EnterStoresEachPathInTurn)
+{
+    static const char First[] = "Source\\Library\\Main\\HvFirst";
+    static const char Second[] = "Source\\Library\\Main\\HvSecond";
+    char buffer[32] = "buffer.cpp";
+    enum { ENTER, RESTART, CHANGE_BUFFER };
+    struct STEP {
+        int Action;
+        const char* Path;
+        const char* Expected;
+    } steps[] = {
+        {ENTER, First, First},   {ENTER, Second, Second},  {ENTER, First, First},     {ENTER, First, First},
+        {ENTER, nullptr, ""},    {ENTER, First, First},    {ENTER, buffer, "buffer.cpp"},
+        {CHANGE_BUFFER, nullptr, nullptr}, {ENTER, buffer, "changed.cpp"}, {ENTER, First, First},
+        {RESTART, nullptr, ""},  {ENTER, First, First},
+    };
+    LOCK_RECORD lock;
+    Thread_InitLock(&lock);
+    int index = 0;
+    for (const STEP& step : steps) {
+        SCOPED_TRACE(index++);
+        if (step.Action == CHANGE_BUFFER) {
+            strcpy(buffer, "changed.cpp");
+            continue;
+        }
+        if (step.Action == RESTART) {
+            Thread_DeleteLock(&lock);
+            Thread_InitLock(&lock);
+        } else {
+            Thread_EnterLock(&lock, step.Path, index);
+            Thread_LeaveLock(&lock);
+        }
+        EXPECT_STREQ(step.Expected, lock.OwnerFile);
+    }
+    Thread_DeleteLock(&lock);
+}
+
 // A path that ends at the last byte of a page followed by one that cannot be
 // read is copied whole: the copy reads no byte past the path's zero there.
 TEST(ThreadLock, EnterCopiesAPathThatEndsAtAPageEnd)
@@ -171,6 +210,49 @@ TEST(ThreadLock, DepthCountsTheCallersEntersOnly)
     EXPECT_EQ(0, Thread_LockDepthHere(&shared.Lock));
     EXPECT_EQ(0u, shared.Lock.OwnerThread);
     Thread_DeleteLock(&shared.Lock);
+}
+
+// Threads that find the lock held, briefly or for longer than a waiter keeps
+// trying before it blocks, still enter one at a time: every enter sees the
+// count as the last leave left it, and the owner fields name the caller.
+TEST(ThreadLock, ContendedEntersExcludeEachOther)
+{
+    struct CONTENDED {
+        LOCK_RECORD Lock;
+        int Count = 0;
+        std::atomic<int> Faults{0};
+        int HoldMilliseconds = 0;
+    };
+    const int Threads = 8, Enters = 20000;
+    for (int hold : {0, 1}) {
+        CONTENDED shared;
+        shared.HoldMilliseconds = hold;
+        Thread_InitLock(&shared.Lock);
+        THREAD_RECORD threads[Threads] = {};
+        auto run = [](THREAD_RECORD*, void* argument) {
+            CONTENDED* c = static_cast<CONTENDED*>(argument);
+            int enters = c->HoldMilliseconds > 0 ? 20 : Enters;
+            for (int i = 0; i < enters; i++) {
+                Thread_EnterLock(&c->Lock, "contended.cpp", i);
+                int seen = c->Count;
+                if (c->Lock.OwnerThread != Thread_GetCurrentId() || c->Lock.OwnerLine != i ||
+                    Thread_LockDepthHere(&c->Lock) != 1) {
+                    c->Faults++;
+                }
+                if (c->HoldMilliseconds > 0) Thread_SleepFor(static_cast<uint32_t>(c->HoldMilliseconds));
+                c->Count = seen + 1;
+                Thread_LeaveLock(&c->Lock);
+            }
+        };
+        for (THREAD_RECORD& thread : threads) ASSERT_EQ(0, Thread_StartRunning(&thread, run, &shared));
+        for (THREAD_RECORD& thread : threads) {
+            Thread_WaitEnd(&thread);
+            Thread_Close(&thread);
+        }
+        EXPECT_EQ(Threads * (hold > 0 ? 20 : Enters), shared.Count) << "hold " << hold;
+        EXPECT_EQ(0, shared.Faults.load()) << "hold " << hold;
+        Thread_DeleteLock(&shared.Lock);
+    }
 }
 
 TEST(ThreadStart, ProcedureWaitsForTheWake)

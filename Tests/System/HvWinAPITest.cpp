@@ -60,7 +60,7 @@ TEST(WinAPI, LoadsEveryBaseEntryPointAndReportsTheMissingOnes)
     WinAPI_EnsureLoaded();
     ASSERT_EQ(WinAPI.Loaded, 1);
     std::vector<ENTRY> entries = TableEntries();
-    EXPECT_EQ(entries.size(), 363u + 19u);
+    EXPECT_EQ(entries.size(), 364u + 19u);
     std::string missing, missingRequired;
     for (const ENTRY& entry : entries) {
         if (entry.Loaded) continue;

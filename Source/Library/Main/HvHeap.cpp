@@ -8,9 +8,12 @@
 #include "HvLog.h"
 #include "HvUseCLib.h"
 
+#include <emmintrin.h>
+
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace Harvo {
 
@@ -246,6 +249,28 @@ void UnlinkTag(HEAPINFO* heap, ALLOCMEMTAG* tag)
 
 // ---- separate-mode pools ----
 
+// Clears a tag or a region record with 16-byte stores written out (and one
+// of 8 for the record's last bytes): the compiler makes a fill of these sizes
+// (also one written as a loop) a string instruction whose start-up alone cost
+// more than a tenth of an allocation.
+template <size_t... Steps>
+void ClearSteps(char* bytes, std::index_sequence<Steps...>)
+{
+    (_mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16 * Steps), _mm_setzero_si128()), ...);
+}
+
+template <typename T>
+void ClearRecord(T* record)
+{
+    static_assert(sizeof(T) % 8 == 0, "whole 8-byte steps");
+    char* bytes = reinterpret_cast<char*>(record);
+    ClearSteps(bytes, std::make_index_sequence<sizeof(T) / 16>());
+    if constexpr (sizeof(T) % 16 != 0) {
+        const uint64_t zero = 0;
+        memcpy(bytes + sizeof(T) - 8, &zero, sizeof(zero));
+    }
+}
+
 ALLOCMEMTAG* GetSepMemTag(HEAPINFO* heap)
 {
     ALLOCMEMTAG* tag = heap->SepTagSpare;
@@ -253,13 +278,13 @@ ALLOCMEMTAG* GetSepMemTag(HEAPINFO* heap)
     heap->SepTagSpare = tag->ListNext;
     if (heap->SepTagSpare != nullptr) heap->SepTagSpare->ListPrev = nullptr;
     heap->SepTagArrayUseNum++;
-    memset(tag, 0, sizeof(*tag));
+    ClearRecord(tag);
     return tag;
 }
 
 void ReleaseSepMemTag(HEAPINFO* heap, ALLOCMEMTAG* tag)
 {
-    memset(tag, 0, sizeof(*tag));
+    ClearRecord(tag);
     tag->ListNext = heap->SepTagSpare;
     if (tag->ListNext != nullptr) tag->ListNext->ListPrev = tag;
     heap->SepTagSpare = tag;
@@ -278,7 +303,7 @@ HEAPMEMINFO* GetSepHeapMemInfo(HEAPINFO* heap)
 
 void ReleaseSepHeapMemInfo(HEAPINFO* heap, HEAPMEMINFO* info)
 {
-    memset(info, 0, sizeof(*info));
+    ClearRecord(info);
     info->Next = heap->SepHeapMemSpare;
     if (info->Next != nullptr) info->Next->Prev = info;
     heap->SepHeapMemSpare = info;
@@ -317,7 +342,7 @@ void SetupMemTag(HEAPINFO* heap, ALLOCMEMTAG* tag, bool used, bool setName, cons
 ALLOCMEMTAG* NewInlineTag(uint64_t address)
 {
     ALLOCMEMTAG* tag = Pointer<ALLOCMEMTAG>(address);
-    memset(tag, 0, sizeof(*tag));
+    ClearRecord(tag);
     return tag;
 }
 
@@ -747,7 +772,7 @@ int Heap_AddMemory(HEAPINFO* heap, void* address, uint64_t size)
         if (separate && (heap->SepHeapMemSpare == nullptr || heap->SepTagSpare == nullptr)) break;
         if (separate && alignedSize < MIN_SEPARATE_PIECE) break;
         HEAPMEMINFO* region = separate ? GetSepHeapMemInfo(heap) : Pointer<HEAPMEMINFO>(alignedStart);
-        memset(region, 0, sizeof(*region));
+        ClearRecord(region);
         if (fromCallback) {
             region->Flags |= HEAP_REGION_FROM_CALLBACK;
             region->CallbackInfo = info;

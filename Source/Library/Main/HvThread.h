@@ -15,6 +15,10 @@ struct LOCK_RECORD {
     // How often the owner has entered; with OwnerThread (0 while nobody holds
     // the lock) it answers Thread_LockDepthHere without the section's internals.
     volatile int Depth;
+    // The constant text (a literal in the program's read-only data) that
+    // OwnerFile holds a copy of, null when it holds another text: an enter with
+    // the same literal finds its bytes there already.
+    const char* OwnerSource;
 };
 
 struct THREAD_RECORD;

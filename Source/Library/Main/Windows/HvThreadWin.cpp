@@ -8,11 +8,16 @@
 
 #include <cstring>
 
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
 namespace Harvo {
 
 namespace {
 
 constexpr size_t OWNER_PATH_LIMIT = sizeof(LOCK_RECORD::OwnerFile) - 1;
+constexpr int ENTER_TRIES = 4;
+constexpr int ENTER_PAUSES = 16;
+constexpr int ENTER_YIELDS = 1024;
 
 // The bytes 0 to count-1 of from, the last 16 of them in one step when there are as many.
 void CopyTail(char* to, const char* from, size_t count)
@@ -26,9 +31,9 @@ void CopyTail(char* to, const char* from, size_t count)
 }
 
 // Copies the path, at most 511 bytes, and a zero after them, finding its end as
-// it copies, 16 bytes a step: every enter of a lock copies its owner's path, and
-// a length scan followed by the C runtime's memcpy cost more than the rest of
-// the enter. A step's read never crosses into the next page (where the path
+// it copies, 16 bytes a step: an enter with a path the lock does not hold yet
+// copies it, and a length scan followed by the C runtime's memcpy cost more
+// than the rest of the enter. A step's read never crosses into the next page (where the path
 // cannot go on once its end lies before it); near a page end or the cap the
 // bytes go one by one.
 __attribute__((no_sanitize_address)) void CopyOwnerPath(char* to, const char* from)
@@ -51,6 +56,68 @@ __attribute__((no_sanitize_address)) void CopyOwnerPath(char* to, const char* fr
         at++;
     }
     to[at] = 0;
+}
+
+// A thread that finds the section held tries again for a while before it
+// blocks: a blocked thread sleeps and waits for a wake of some microseconds,
+// many times the hold of a lock such as the allocator's, and while one waits
+// every leave must hand the section to it. Between tries it pauses while the
+// section has an owner, so that it does not take the section's line from the
+// holder; then it gives up its time slice, over and over, for a holder that
+// waits for a processor (more threads than processors), and blocks only when
+// the section stays held that long (about a millisecond).
+void EnterSection(CRITICAL_SECTION* section)
+{
+    for (int tries = 0; tries < ENTER_TRIES; tries++) {
+        if (WinAPI.TryEnterCriticalSection(section)) return;
+        for (int i = 0; i < ENTER_PAUSES && *static_cast<void* volatile*>(&section->OwningThread) != nullptr; i++) {
+            _mm_pause();
+        }
+    }
+    for (int yields = 0; yields < ENTER_YIELDS; yields++) {
+        WinAPI.Sleep(0);
+        if (WinAPI.TryEnterCriticalSection(section)) return;
+    }
+    WinAPI.EnterCriticalSection(section);
+}
+
+// The program's read-only data, where the literals lie that callers pass as
+// their paths: text there cannot change between two enters.
+struct READ_ONLY_RANGE {
+    uintptr_t Start;
+    uintptr_t End;
+};
+
+READ_ONLY_RANGE FindReadOnlyData()
+{
+    const char* base = reinterpret_cast<const char*>(&__ImageBase);
+    const IMAGE_NT_HEADERS* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + __ImageBase.e_lfanew);
+    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(headers);
+    for (int i = 0; i < headers->FileHeader.NumberOfSections; i++, section++) {
+        if (memcmp(section->Name, ".rdata", 7) != 0 || (section->Characteristics & IMAGE_SCN_MEM_WRITE)) continue;
+        uintptr_t start = reinterpret_cast<uintptr_t>(base + section->VirtualAddress);
+        return {start, start + section->Misc.VirtualSize};
+    }
+    return {0, 0};
+}
+
+bool IsConstantText(const char* text)
+{
+    static const READ_ONLY_RANGE range = FindReadOnlyData();
+    uintptr_t at = reinterpret_cast<uintptr_t>(text);
+    return at >= range.Start && at < range.End;
+}
+
+void StoreOwnerPath(LOCK_RECORD* lock, const char* file)
+{
+    if (file == nullptr) {
+        lock->OwnerFile[0] = 0;
+        lock->OwnerSource = nullptr;
+        return;
+    }
+    if (file == lock->OwnerSource) return;
+    CopyOwnerPath(lock->OwnerFile, file);
+    lock->OwnerSource = IsConstantText(file) ? file : nullptr;
 }
 
 DWORD WINAPI Thread_RunningEntry(void* parameter)
@@ -113,6 +180,7 @@ int Thread_InitLock(LOCK_RECORD* lock)
     WinAPI_EnsureLoaded();
     WinAPI.InitializeCriticalSection(&lock->Section);
     memset(lock->OwnerFile, 0, sizeof(lock->OwnerFile));
+    lock->OwnerSource = nullptr;
     lock->OwnerThread = 0;
     lock->Depth = 0;
     return 0;
@@ -129,9 +197,8 @@ int Thread_EnterLock(LOCK_RECORD* lock, const char* file, int line)
 {
     WinAPI_EnsureLoaded();
     uint32_t thread = WinAPI.GetCurrentThreadId();
-    WinAPI.EnterCriticalSection(&lock->Section);
-    if (file != nullptr) CopyOwnerPath(lock->OwnerFile, file);
-    else lock->OwnerFile[0] = 0;
+    EnterSection(&lock->Section);
+    StoreOwnerPath(lock, file);
     lock->OwnerLine = line;
     lock->OwnerThread = thread;
     lock->Depth = lock->Depth + 1;

@@ -55,7 +55,7 @@ namespace Harvo {
     F(WriteFile) F(ReadFile) F(SetFilePointer) F(FindFirstFileA) F(FindFirstFileW) F(FindNextFileA) \
     F(FindNextFileW) F(FindClose) F(SetCurrentDirectoryA) F(SetCurrentDirectoryW) F(GetCurrentDirectoryA) \
     F(GetCurrentDirectoryW) F(Sleep) F(InitializeCriticalSection) F(DeleteCriticalSection) \
-    F(EnterCriticalSection) F(LeaveCriticalSection) F(ExitProcess) F(LoadResource) F(FindResourceA) \
+    F(EnterCriticalSection) F(TryEnterCriticalSection) F(LeaveCriticalSection) F(ExitProcess) F(LoadResource) F(FindResourceA) \
     F(FindResourceW) F(LockResource) F(SizeofResource) F(GetOEMCP) F(OutputDebugStringA) \
     F(OutputDebugStringW) F(GlobalMemoryStatus) F(MulDiv) F(GetLocalTime) F(GetSystemPowerStatus) \
     F(FileTimeToLocalFileTime) F(FileTimeToSystemTime) F(GetLastError) F(MultiByteToWideChar)

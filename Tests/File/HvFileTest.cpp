@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -213,6 +214,41 @@ TEST_F(FileOsSource, EveryModeReadsTheSameBytes)
         EXPECT_EQ(File_OsClose(file), 0);
     }
     EXPECT_EQ(File_OsOpen(PathOf(L"missing.bin").c_str(), 1, 1, 0), 0u);
+}
+
+// Reads of several megabytes in one call, from any position and in elements
+// of any size, bring every byte up to the end and stop there, directly and on
+// the read thread.
+TEST_F(FileOsSource, ReadsOfSeveralMegabytesBringEveryByteToTheEnd)
+{
+    const size_t mebibyte = 0x100000;
+    const std::vector<uint8_t> large = RandomBytes(5 * mebibyte / 2 + 123, 57);
+    scratch_.Write(L"large.dat", large);
+    const struct {
+        size_t Start, Size, Count;
+    } cases[] = {
+        {0, 1, large.size()},                // the whole file
+        {0, 1, 3 * mebibyte},                // more than the file holds
+        {mebibyte - 7, 1, mebibyte + 20},    // across a megabyte boundary
+        {1000, 16, large.size() / 16},       // whole elements up to the end
+        {large.size() - 5, 1, 2 * mebibyte}, // a few bytes left
+    };
+    for (int readCache : {0, 1}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "cache " << readCache << " start " << c.Start << " count " << c.Count);
+            uintptr_t file = File_OsOpen(PathOf(L"large.dat").c_str(), readCache, 1, 0);
+            ASSERT_NE(file, 0u);
+            ASSERT_EQ(File_OsSeek(file, int64_t(c.Start), 0), 0);
+            const size_t left = large.size() - c.Start;
+            const size_t whole = std::min(c.Count, left / c.Size);
+            std::vector<uint8_t> out(c.Size * c.Count + 1, 0xA5);
+            EXPECT_EQ(File_OsRead(out.data(), c.Size, c.Count, file), whole);
+            EXPECT_EQ(File_OsTell(file), int64_t(c.Start + whole * c.Size));
+            EXPECT_EQ(0, memcmp(out.data(), large.data() + c.Start, whole * c.Size));
+            EXPECT_EQ(out[whole * c.Size], 0xA5);
+            EXPECT_EQ(File_OsClose(file), 0);
+        }
+    }
 }
 
 TEST_F(FileOsSource, ReadAheadFillsTheCacheWhileIdle)

@@ -20,9 +20,13 @@ namespace Harvo {
 
 namespace {
 
-// Pieces of one direct ReadFile: well below the 32-bit count, so that no
-// platform layer meets a count of 2 GiB or more.
+// Pieces of one read-thread command and of one WriteFile: well below the
+// 32-bit count, so that no platform layer meets a count of 2 GiB or more.
 const uint64_t READ_PIECE = 0x40000000;
+// Pieces of a direct read: one ReadFile of many megabytes moves the bytes
+// markedly slower than the same bytes asked for a megabyte at a time (a whole
+// file loaded into memory in one read).
+const uint64_t DIRECT_READ_PIECE = 0x100000;
 
 HANDLE OpenForReading(const wchar_t* path)
 {
@@ -282,7 +286,7 @@ uint64_t FileWin_Read(OS_FILE_STREAM* file, void* buffer, size_t size, size_t co
     }
     uint64_t done = 0;
     while (done < total) {
-        uint64_t piece = total - done < READ_PIECE ? total - done : READ_PIECE;
+        uint64_t piece = total - done < DIRECT_READ_PIECE ? total - done : DIRECT_READ_PIECE;
         DWORD read = 0;
         if (!WinAPI.ReadFile(file->File, out + done, static_cast<DWORD>(piece), &read, nullptr)) break;
         done += read;

@@ -1,15 +1,15 @@
 // The Direct3D 11 device context is the main thread's: work a loading thread
-// asks of a graph reaches it from the main thread alone. A recorder in the
-// context's method table notes the thread of every context call it hooks.
+// asks of a graph reaches it from the main thread alone, as a recorder in the
+// context's method table shows.
 #include "HvGraphTexels.h"
 
 #include "Harvo.h"
 #include "HvTestGraphs.h"
+#include "HvTestThreadCalls.h"
 
 #include <d3d11_4.h>
 
 #include <atomic>
-#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -18,52 +18,6 @@ using namespace Harvo;
 namespace HarvoTest {
 
 namespace {
-
-// The table index of a virtual method, read from its member pointer (1 + the byte offset in this ABI).
-template <typename M>
-size_t MethodIndex(M method)
-{
-    uintptr_t raw = 0;
-    std::memcpy(&raw, &method, sizeof raw);
-    return (raw - 1) / sizeof(void*);
-}
-
-// Context calls made while the recorder is in: how many, and the name of the last made off the main thread.
-struct CONTEXT_CALLS {
-    DWORD MainThread;
-    std::atomic<int> Count;
-    std::atomic<int> OffMainThread;
-    std::atomic<const char*> LastOffMainThread;
-    void* const* Original;
-};
-
-CONTEXT_CALLS Calls;
-
-void Note(const char* name)
-{
-    Calls.Count++;
-    if (GetCurrentThreadId() == Calls.MainThread) return;
-    Calls.OffMainThread++;
-    Calls.LastOffMainThread = name;
-}
-
-template <typename M, M METHOD>
-struct HOOK;
-
-template <typename R, typename... A, R (STDMETHODCALLTYPE ID3D11DeviceContext::*METHOD)(A...)>
-struct HOOK<R (STDMETHODCALLTYPE ID3D11DeviceContext::*)(A...), METHOD> {
-    typedef R(STDMETHODCALLTYPE* ENTRY)(ID3D11DeviceContext*, A...);
-    static const char* Name;
-
-    static R STDMETHODCALLTYPE Call(ID3D11DeviceContext* self, A... args)
-    {
-        Note(Name);
-        return reinterpret_cast<ENTRY>(Calls.Original[MethodIndex(METHOD)])(self, args...);
-    }
-};
-
-template <typename R, typename... A, R (STDMETHODCALLTYPE ID3D11DeviceContext::*METHOD)(A...)>
-const char* HOOK<R (STDMETHODCALLTYPE ID3D11DeviceContext::*)(A...), METHOD>::Name = nullptr;
 
 #define HOOKED_CONTEXT_METHODS(X) \
     X(ClearRenderTargetView) X(ClearDepthStencilView) X(Draw) X(DrawIndexed) X(Map) X(Unmap) \
@@ -93,31 +47,17 @@ size_t ContextMethodCount(ID3D11DeviceContext* context)
     return MethodIndex(&ID3D11DeviceContext::FinishCommandList) + 1;
 }
 
-// The immediate context's own method table swapped for a copy whose hooked entries note the caller's thread.
-class CONTEXT_CALL_RECORDER {
+// The immediate context's calls, by thread.
+class CONTEXT_CALL_RECORDER : public THREAD_CALL_RECORDER {
 public:
-    CONTEXT_CALL_RECORDER() : Context(D3D11DeviceState.ImmediateContext)
+    CONTEXT_CALL_RECORDER()
+        : THREAD_CALL_RECORDER(D3D11DeviceState.ImmediateContext, ContextMethodCount(D3D11DeviceState.ImmediateContext))
     {
-        Calls.MainThread = GetCurrentThreadId();
-        Calls.Count = 0;
-        Calls.OffMainThread = 0;
-        Calls.LastOffMainThread = "";
-        Calls.Original = *reinterpret_cast<void* const**>(Context);
-        Table.assign(Calls.Original, Calls.Original + ContextMethodCount(Context));
-#define HOOK_ONE(name) \
-    HOOK<decltype(&ID3D11DeviceContext::name), &ID3D11DeviceContext::name>::Name = #name; \
-    Table[MethodIndex(&ID3D11DeviceContext::name)] = \
-        reinterpret_cast<void*>(&HOOK<decltype(&ID3D11DeviceContext::name), &ID3D11DeviceContext::name>::Call);
+#define HOOK_ONE(name) HV_HOOK_THREAD_CALL(*this, ID3D11DeviceContext, name);
         HOOKED_CONTEXT_METHODS(HOOK_ONE)
 #undef HOOK_ONE
-        *reinterpret_cast<void**>(Context) = Table.data();
+        Start();
     }
-
-    ~CONTEXT_CALL_RECORDER() { *reinterpret_cast<void* const**>(Context) = Calls.Original; }
-
-private:
-    ID3D11DeviceContext* Context;
-    std::vector<void*> Table;
 };
 
 class D3D11ContextThread : public DrawDevice {};
@@ -138,12 +78,13 @@ TEST_F(D3D11ContextThread, ARenderTargetFilledOnALoaderThreadIsFilledOnTheMainTh
         filled = Graphics_FillGraph(target, 0, 255, 255, 255, 1);
         finished = true;
     };
+    const THREAD_CALLS& calls = ThreadCalls();
     {
         CONTEXT_CALL_RECORDER recorder;
         ASSERT_TRUE(QueueOnLoaderThread(&body));
         ASSERT_TRUE(ServeUntil(finished));
-        EXPECT_GT(Calls.Count.load(), 0);
-        EXPECT_EQ(Calls.OffMainThread.load(), 0) << "last: " << Calls.LastOffMainThread.load();
+        EXPECT_GT(calls.Count.load(), 0);
+        EXPECT_EQ(calls.OffMainThread.load(), 0) << "last: " << calls.LastOffMainThread;
     }
     EXPECT_EQ(filled.load(), 0);
     EXPECT_EQ(ReadGraph(target).At(5, 9), Stored(target, RGBA{0, 255, 255, 255}));

@@ -12,6 +12,7 @@
 #include "HvSystem.h"
 #include "HvTestGraphs.h"
 #include "HvTestModelFiles.h"
+#include "HvTestThreadCalls.h"
 
 #include <atomic>
 #include <cstring>
@@ -21,54 +22,15 @@
 using namespace Harvo;
 using HarvoTest::D3D9Device;
 using HarvoTest::PIXEL;
+using HarvoTest::MethodIndex;
+using HarvoTest::THREAD_CALLS;
+using HarvoTest::THREAD_CALL_RECORDER;
+using HarvoTest::ThreadCalls;
 
 namespace {
 
-// The table index of a virtual method, read from its member pointer (1 + the byte offset in this ABI).
-template <typename M>
-size_t MethodIndex(M method)
-{
-    uintptr_t raw = 0;
-    std::memcpy(&raw, &method, sizeof raw);
-    return (raw - 1) / sizeof(void*);
-}
-
-// Device calls made while the recorder is in: how many, and the names of those made off the main thread.
-struct DEVICE_CALLS {
-    DWORD MainThread;
-    std::atomic<int> Count;
-    std::atomic<int> OffMainThread;
-    const char* LastOffMainThread;
-    void* const* Original;
-};
-
-DEVICE_CALLS Calls;
-
-void Note(const char* name)
-{
-    Calls.Count++;
-    if (GetCurrentThreadId() == Calls.MainThread) return;
-    Calls.OffMainThread++;
-    Calls.LastOffMainThread = name;
-}
-
-template <typename M, M METHOD>
-struct HOOK;
-
-template <typename... A, HRESULT (STDMETHODCALLTYPE IDirect3DDevice9::*METHOD)(A...)>
-struct HOOK<HRESULT (STDMETHODCALLTYPE IDirect3DDevice9::*)(A...), METHOD> {
-    typedef HRESULT(STDMETHODCALLTYPE* ENTRY)(IDirect3DDevice9*, A...);
-    static const char* Name;
-
-    static HRESULT STDMETHODCALLTYPE Call(IDirect3DDevice9* self, A... args)
-    {
-        Note(Name);
-        return reinterpret_cast<ENTRY>(Calls.Original[MethodIndex(METHOD)])(self, args...);
-    }
-};
-
-template <typename... A, HRESULT (STDMETHODCALLTYPE IDirect3DDevice9::*METHOD)(A...)>
-const char* HOOK<HRESULT (STDMETHODCALLTYPE IDirect3DDevice9::*)(A...), METHOD>::Name = nullptr;
+// The thread record of the hooked device calls.
+const THREAD_CALLS& Calls = ThreadCalls();
 
 #define HOOKED_DEVICE_METHODS(X) \
     X(CreateTexture) X(CreateCubeTexture) X(CreateVertexBuffer) X(CreateIndexBuffer) X(CreateRenderTarget) \
@@ -76,34 +38,19 @@ const char* HOOK<HRESULT (STDMETHODCALLTYPE IDirect3DDevice9::*)(A...), METHOD>:
     X(ColorFill) X(StretchRect) X(CreateVertexShader) X(CreatePixelShader) X(DrawPrimitive) \
     X(DrawIndexedPrimitive) X(Clear) X(SetTexture) X(SetRenderState)
 
-// The device's own method table swapped for a copy whose hooked entries note the caller's thread first.
-class DEVICE_CALL_RECORDER {
+// The device's calls, by thread.
+class DEVICE_CALL_RECORDER : public THREAD_CALL_RECORDER {
 public:
     DEVICE_CALL_RECORDER()
+        : THREAD_CALL_RECORDER(D3D9DeviceState.Device, Direct3D9_IsEx()
+                                                            ? MethodIndex(&IDirect3DDevice9Ex::GetDisplayModeEx) + 1
+                                                            : MethodIndex(&IDirect3DDevice9::CreateQuery) + 1)
     {
-        Device = D3D9DeviceState.Device;
-        Calls.MainThread = GetCurrentThreadId();
-        Calls.Count = 0;
-        Calls.OffMainThread = 0;
-        Calls.LastOffMainThread = "";
-        Calls.Original = *reinterpret_cast<void* const**>(Device);
-        size_t count = Direct3D9_IsEx() ? MethodIndex(&IDirect3DDevice9Ex::GetDisplayModeEx) + 1
-                                        : MethodIndex(&IDirect3DDevice9::CreateQuery) + 1;
-        Table.assign(Calls.Original, Calls.Original + count);
-#define HOOK_ONE(name) \
-    HOOK<decltype(&IDirect3DDevice9::name), &IDirect3DDevice9::name>::Name = #name; \
-    Table[MethodIndex(&IDirect3DDevice9::name)] = \
-        reinterpret_cast<void*>(&HOOK<decltype(&IDirect3DDevice9::name), &IDirect3DDevice9::name>::Call);
+#define HOOK_ONE(name) HV_HOOK_THREAD_CALL(*this, IDirect3DDevice9, name);
         HOOKED_DEVICE_METHODS(HOOK_ONE)
 #undef HOOK_ONE
-        *reinterpret_cast<void**>(Device) = Table.data();
+        Start();
     }
-
-    ~DEVICE_CALL_RECORDER() { *reinterpret_cast<void* const**>(Device) = Calls.Original; }
-
-private:
-    IDirect3DDevice9* Device;
-    std::vector<void*> Table;
 };
 
 // Runs the function on a loading thread and waits for it, serving its main-thread calls meanwhile.

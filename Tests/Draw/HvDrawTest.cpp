@@ -2,6 +2,7 @@
 // box covers, either corner order, outline against fill, and the clear colour.
 #include "HvDrawTestSupport.h"
 #include "HvTestGraphs.h"
+#include "HvBaseImage.h"
 
 #include "../../Source/Library/Public/HarvoDraw.h"
 #include "../../Source/Library/Public/HarvoGraph.h"
@@ -14,7 +15,9 @@
 #include <cmath>
 
 #include <cstring>
+#include <functional>
 #include <utility>
+#include <vector>
 
 using namespace Harvo;
 using HarvoTest::DrawDevice;
@@ -341,55 +344,79 @@ TEST_F(MultisampledTarget, ALockSeesWhatWasDrawn)
     EXPECT_EQ(UnlockGraphPixels(Target), 0);
 }
 
-// Pixels written into the graph outside drawing, through a lock or a copy from another graph, are what
-// drawing into it goes on from: a box drawn afterwards joins them, and neither is lost when drawing leaves
-// the graph.
-TEST_F(MultisampledTarget, PixelsWrittenOutsideDrawingStayUnderLaterDrawing)
+namespace {
+
+// Ways of writing pixels into a graph outside drawing; each puts (200, 90, 30) at (26, 26).
+struct OUTSIDE_WRITE {
+    const char* Name;
+    std::function<void(int target)> Write;
+};
+
+const int WrittenRed = 200, WrittenGreen = 90, WrittenBlue = 30;
+
+std::vector<OUTSIDE_WRITE> OutsideWrites()
 {
-    if (HarvoTest::TestBackend == HarvoTest::BACKEND_D3D11) {
-        GTEST_SKIP() << "the Direct3D 11 back-end writes them into the resolved texture alone";
-    }
-    const int red = 200, green = 90, blue = 30;
-    struct CASE {
-        const char* Name;
-        std::function<void(int target)> Write;
-    };
-    const CASE cases[] = {
+    return {
         {"a lock",
-         [&](int target) {
+         [](int target) {
              int pitch = 0;
              void* pixels = nullptr;
              const COLOR_FORMAT_DESC* format = nullptr;
              ASSERT_EQ(LockGraphPixels(target, &pitch, &pixels, &format, 0), 0);
              ASSERT_NE(format, nullptr);
              ASSERT_EQ(format->PixelByte, 4);
-             const uint32_t written = (static_cast<uint32_t>(red) << format->RedShift & format->RedMask) |
-                                      (static_cast<uint32_t>(green) << format->GreenShift & format->GreenMask) |
-                                      (static_cast<uint32_t>(blue) << format->BlueShift & format->BlueMask) |
+             const uint32_t written = (static_cast<uint32_t>(WrittenRed) << format->RedShift & format->RedMask) |
+                                      (static_cast<uint32_t>(WrittenGreen) << format->GreenShift & format->GreenMask) |
+                                      (static_cast<uint32_t>(WrittenBlue) << format->BlueShift & format->BlueMask) |
                                       format->AlphaMask;
              std::memcpy(static_cast<uint8_t*>(pixels) + 26 * pitch + 26 * 4, &written, 4);
              ASSERT_EQ(UnlockGraphPixels(target), 0);
          }},
         {"a copy from another graph",
-         [&](int target) {
-             const int other = HarvoTest::MakeRenderTarget(8, 8);
+         [](int target) {
+             const int other = HarvoTest::MakeRenderTarget(8, 8, 0, 32);
              ASSERT_GT(other, 0);
-             ASSERT_EQ(FillGraph(other, red, green, blue, 255), 0);
+             ASSERT_EQ(FillGraph(other, WrittenRed, WrittenGreen, WrittenBlue, 255), 0);
              ASSERT_EQ(CopyGraphRectToGraph(other, 0, 0, 4, 4, 24, 24, target), 0);
              DisposeGraph(other);
          }},
+        {"a new image",
+         [](int target) {
+             // The fixture's first box, (4, 4)-(20, 20), is in the new image too.
+             BASEIMAGE image = {};
+             ASSERT_EQ(BaseImage_CreateARGB8(32, 32, &image), 0);
+             for (int y = 0; y < 32; y++) {
+                 for (int x = 0; x < 32; x++) BaseImage_SetPixelRGBA(&image, x, y, 40, 160, 220, 255);
+             }
+             BaseImage_SetPixelRGBA(&image, 26, 26, WrittenRed, WrittenGreen, WrittenBlue, 255);
+             EXPECT_EQ(ReloadGraphFromBaseImage(&image, target), 0);
+             BaseImage_Free(&image);
+         }},
     };
-    for (const CASE& c : cases) {
+}
+
+void ExpectWrittenPixel(const FLOAT_COLOR& written, const char* when)
+{
+    EXPECT_NEAR(written.r * 255, WrittenRed, 1) << when;
+    EXPECT_NEAR(written.g * 255, WrittenGreen, 1) << when;
+    EXPECT_NEAR(written.b * 255, WrittenBlue, 1) << when;
+}
+
+} // namespace
+
+// Pixels written into the graph outside drawing, through a lock, a copy from another graph or a new image,
+// are what drawing into it goes on from: a box drawn afterwards joins them, and neither is lost when drawing
+// leaves the graph.
+TEST_F(MultisampledTarget, PixelsWrittenOutsideDrawingStayUnderLaterDrawing)
+{
+    for (const OUTSIDE_WRITE& c : OutsideWrites()) {
         SCOPED_TRACE(c.Name);
         ASSERT_EQ(RenderBox(24, 24, 28, 28, MakeColorCode(0, 0, 0), 1), 0);
         c.Write(Target);
         ASSERT_EQ(RenderBox(0, 24, 4, 28, MakeColorCode(0, 0, 250), 1), 0);
         auto expectPixels = [&](const char* when) {
-            const FLOAT_COLOR written = GetScreenPixelColorF(26, 26), box = GetScreenPixelColorF(2, 26),
-                              first = GetScreenPixelColorF(10, 10);
-            EXPECT_NEAR(written.r * 255, red, 1) << when;
-            EXPECT_NEAR(written.g * 255, green, 1) << when;
-            EXPECT_NEAR(written.b * 255, blue, 1) << when;
+            const FLOAT_COLOR box = GetScreenPixelColorF(2, 26), first = GetScreenPixelColorF(10, 10);
+            ExpectWrittenPixel(GetScreenPixelColorF(26, 26), when);
             EXPECT_NEAR(box.b * 255, 250, 1) << when;
             EXPECT_NEAR(first.g * 255, 160, 1) << when;
         };
@@ -397,6 +424,26 @@ TEST_F(MultisampledTarget, PixelsWrittenOutsideDrawingStayUnderLaterDrawing)
         ASSERT_EQ(SetDrawTargetScreen(-2), 0);
         ASSERT_EQ(SetDrawTargetScreen(Target), 0);
         expectPixels("after drawing left the graph");
+    }
+}
+
+// Written while another screen is drawn into, they show where the graph is drawn, and stay when drawing goes
+// back into the graph.
+TEST_F(MultisampledTarget, PixelsWrittenWhileAnotherScreenIsDrawnShowWhereTheGraphIsDrawn)
+{
+    for (const OUTSIDE_WRITE& c : OutsideWrites()) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(SetDrawTargetScreen(Target), 0);
+        ASSERT_EQ(RenderBox(24, 24, 28, 28, MakeColorCode(0, 0, 0), 1), 0);
+        ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+        c.Write(Target);
+        ASSERT_EQ(RenderGraph(100, 100, Target, 0), 0);
+        ExpectWrittenPixel(GetScreenPixelColorF(126, 126), "where the graph was drawn");
+        ASSERT_EQ(SetDrawTargetScreen(Target), 0);
+        ASSERT_EQ(RenderBox(0, 0, 2, 2, MakeColorCode(0, 0, 250), 1), 0);
+        ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+        ASSERT_EQ(SetDrawTargetScreen(Target), 0);
+        ExpectWrittenPixel(GetScreenPixelColorF(26, 26), "after drawing into the graph again");
     }
 }
 

@@ -6,10 +6,11 @@
 // Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Batch,
 // HvGraphicsD3D11Format, HvGraphicsD3D11ReadBack, HvGraphicsD3D11StateCache,
 // HvGraphicsD3D11StateConst, HvGraphicsD3D11Target, HvGraphicsD3D11Upload,
-// HvGraphicsWin, ../HvGraphicsGraphFormat, ../HvGraphicsScreen, ../HvMovie;
+// HvGraphicsWin, ../HvASyncLoad, ../HvGraphicsGraphFormat, ../HvGraphicsScreen, ../HvMovie;
 // reads the records of HvGraphicsD3D11, HvGraphicsD3D11Caps,
 // ../HvGraphicsState, ../HvHandle.
 #include "HvGraphicsD3D11Texture.h"
+#include "../HvASyncLoad.h"
 #include "../HvGraphics.h"
 #include "../HvHandle.h"
 #include "../HvLog.h"
@@ -330,9 +331,27 @@ int CreateGraphImageTextureBody(GRAPH_SHARED_IMAGE* image, int onWorker)
     return Graphics_D3D11_CreateGraphImageTexture(image, onWorker);
 }
 
-int FillGraphBody(GRAPH_HANDLE* graph, int r, int g, int b, int a, int)
+int FillGraphColorCall(ASYNC_MAIN_THREAD_CALL* call)
 {
-    return Graphics_D3D11_FillGraphColor(graph, r, g, b, a);
+    const intptr_t* data = call->Data;
+    return Graphics_D3D11_FillGraphColor(reinterpret_cast<GRAPH_HANDLE*>(data[0]), static_cast<int>(data[1]),
+                                         static_cast<int>(data[2]), static_cast<int>(data[3]),
+                                         static_cast<int>(data[4]));
+}
+
+// A loader thread's fill (a movie graph's first picture) is made on the main thread, which alone uses the
+// device context and draws the pending batch.
+int FillGraphBody(GRAPH_HANDLE* graph, int r, int g, int b, int a, int onWorker)
+{
+    if (!onWorker) return Graphics_D3D11_FillGraphColor(graph, r, g, b, a);
+    ASYNC_MAIN_THREAD_CALL call = {};
+    call.Callback = FillGraphColorCall;
+    call.Data[0] = reinterpret_cast<intptr_t>(graph);
+    call.Data[1] = r;
+    call.Data[2] = g;
+    call.Data[3] = b;
+    call.Data[4] = a;
+    return AsyncLoad_RunOnMainThread(&call);
 }
 
 int CopyScreenRectToGraphBody(GRAPH_HANDLE* destination, GRAPH_HANDLE* source, int screen, int surface, int mipLevel,

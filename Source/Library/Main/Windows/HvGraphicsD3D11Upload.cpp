@@ -5,10 +5,11 @@
 // into a graph. Owns D3D11_TRANSFER_BUFFER D3D11Transfer.
 // Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Format,
 // HvGraphicsD3D11Present, HvGraphicsD3D11Target, HvGraphicsD3D11Texture, HvGraphicsWin,
-// ../HvBaseImageConvert, ../HvBaseImageCopy, ../HvBaseImageMip, ../HvGraphicsGraph,
+// ../HvASyncLoad, ../HvBaseImageConvert, ../HvBaseImageCopy, ../HvBaseImageMip, ../HvGraphicsGraph,
 // ../HvGraphicsGraphCopy, ../HvGraphicsPixel, ../HvModelRender; reads the records of
 // HvGraphicsD3D11, ../HvBaseImage.
 #include "HvGraphicsD3D11Texture.h"
+#include "../HvASyncLoad.h"
 #include "../HvGraphics.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"
@@ -177,6 +178,49 @@ int SendStoredPlainLevels(const GRAPH_SHARED_IMAGE* image, ID3D11Texture2D* text
     return 0;
 }
 
+// 1 when an upload ending at end repeats its last texel beyond it: the used size ends inside the texture.
+int RepeatsEdge(int used, int size, int end)
+{
+    return used < size && end == used ? 1 : 0;
+}
+
+// A multisampled tile is drawn into through its multisample twin, whose next resolve would lay its older
+// picture over what was written into the texture: the written area goes into the twin too.
+int CopyIntoMultiSample(const GRAPH_TEXTURE_TILE* tile, const RECT& area)
+{
+    const GRAPH_TEXTURE_D3D11* t = Graphics_D3D11_TileTexture(tile);
+    if (t == nullptr || t->MultiSampleTexture == nullptr || t->Texture == nullptr || t->ResourceView == nullptr ||
+        t->TargetViews == nullptr || t->TargetViews[0] == nullptr) {
+        return 0;
+    }
+    return Graphics_D3D11_SimpleTransferBlt(t->Texture, t->ResourceView, &area, t->Texture, t->TargetViews[0], &area,
+                                            0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                            nullptr, 0);
+}
+
+int CopyIntoMultiSampleCall(ASYNC_MAIN_THREAD_CALL* call)
+{
+    const RECT area = {static_cast<LONG>(call->Data[1]), static_cast<LONG>(call->Data[2]),
+                       static_cast<LONG>(call->Data[3]), static_cast<LONG>(call->Data[4])};
+    return CopyIntoMultiSample(reinterpret_cast<const GRAPH_TEXTURE_TILE*>(call->Data[0]), area);
+}
+
+// The same, made on the main thread for a loader thread (the device context is the main thread's).
+int CopyIntoMultiSampleFrom(const GRAPH_TEXTURE_TILE* tile, const RECT& area, int onWorker)
+{
+    const GRAPH_TEXTURE_D3D11* t = Graphics_D3D11_TileTexture(tile);
+    if (t == nullptr || t->MultiSampleTexture == nullptr) return 0;
+    if (!onWorker) return CopyIntoMultiSample(tile, area);
+    ASYNC_MAIN_THREAD_CALL call = {};
+    call.Callback = CopyIntoMultiSampleCall;
+    call.Data[0] = reinterpret_cast<intptr_t>(tile);
+    call.Data[1] = area.left;
+    call.Data[2] = area.top;
+    call.Data[3] = area.right;
+    call.Data[4] = area.bottom;
+    return AsyncLoad_RunOnMainThread(&call);
+}
+
 // Sends one clipped piece to its tile's texture through the upload the image's level count asks for.
 int UploadPiece(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE* tile, const RECT& source,
                 const RECT& destination, const BASEIMAGE* color, const BASEIMAGE* alpha,
@@ -185,9 +229,16 @@ int UploadPiece(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE* tile,
     GRAPH_TEXTURE_D3D11* t = Graphics_D3D11_TileTexture(tile);
     if (t == nullptr || t->Texture == nullptr) return -1;
     if (image->MipLevels < 2) {
-        return Graphics_D3D11_BltBmpOrBaseImageToGraph3_NoMipMapBlt(
-            image, &source, &destination, t->Texture, tile->TextureWidth, tile->TextureHeight, tile->Width,
-            tile->Height, color, alpha, format, option, transparent, onWorker);
+        if (Graphics_D3D11_BltBmpOrBaseImageToGraph3_NoMipMapBlt(
+                image, &source, &destination, t->Texture, tile->TextureWidth, tile->TextureHeight, tile->Width,
+                tile->Height, color, alpha, format, option, transparent, onWorker) < 0) {
+            return -1;
+        }
+        // A multisample twin has a single level: only this upload reaches a multisampled tile.
+        const RECT written = {destination.left, destination.top,
+                              destination.right + RepeatsEdge(tile->Width, tile->TextureWidth, destination.right),
+                              destination.bottom + RepeatsEdge(tile->Height, tile->TextureHeight, destination.bottom)};
+        return CopyIntoMultiSampleFrom(tile, written, onWorker) < 0 ? -1 : 0;
     }
     return Graphics_D3D11_BltBmpOrBaseImageToGraph3_MipMapBlt(image, &source, &destination, t->Texture,
                                                               tile->TextureWidth, tile->TextureHeight, color, alpha,
@@ -256,8 +307,8 @@ int Graphics_D3D11_BltBmpOrBaseImageToGraph3_NoMipMapBlt(const GRAPH_SHARED_IMAG
     uint8_t* buffer = nullptr;
     if (!compressed) {
         bytes = format->PixelByte;
-        right = usedWidth < textureWidth && destination->right == usedWidth;
-        bottom = usedHeight < textureHeight && destination->bottom == usedHeight;
+        right = RepeatsEdge(usedWidth, textureWidth, destination->right);
+        bottom = RepeatsEdge(usedHeight, textureHeight, destination->bottom);
         pitch = (usedWidth + right) * bytes;
         uint32_t size = static_cast<uint32_t>(usedHeight + bottom) * static_cast<uint32_t>(pitch);
         buffer = TakeBuffer(size, onWorker,
@@ -412,6 +463,8 @@ int Graphics_D3D11_CopyScreenRectToGraph(GRAPH_HANDLE* destination, GRAPH_HANDLE
         }
         Graphics_D3D11_SimpleTransferBlt(from, fromView, &fromRect, to->Texture, to->TargetViews[0], &toRect, 0, 0,
                                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+        // A multisampled graph is drawn from its resolved texture, which must show the copy too.
+        Graphics_D3D11_ResolveMultiSample(&image->Tiles[0], 0, Graphics_D3D11_ImageDxgiFormat(image));
         return 0;
     }
     const RECT rect = {left, top, right, bottom};

@@ -147,7 +147,8 @@ TEST_F(ScreenMode, TheDeviceKeepingChangeKeepsGraphsAndTheirPixels)
 
 // A device-keeping change whose virtual screen cannot be made again at the new size ends the device, leaving
 // nothing made, instead of drawing on without the screen the present copies from; in full screen the change
-// then stops too, as there is no device to make a swap chain with.
+// then stops too, as there is no device to make a swap chain with. The handles' objects go with the device:
+// one left would hold the ended device and be used with the next one.
 TEST_F(ScreenMode, ADeviceKeepingChangeWhoseVirtualScreenFailsEndsTheDevice)
 {
     SetGraphicsResetOnModeChange(0);
@@ -163,6 +164,8 @@ TEST_F(ScreenMode, ADeviceKeepingChangeWhoseVirtualScreenFailsEndsTheDevice)
         }
         ASSERT_EQ(PresentScreen(), 0);
         ASSERT_NE(D3D11Screen.Sub.Texture, nullptr);
+        const int buffer = MakeVertexBuffer(6, 1);
+        ASSERT_GE(buffer, 0);
         int result = -1;
         // Wider than any texture the device makes; the public change would refuse a size no display shows.
         std::wstring captured = CaptureLog([&] {
@@ -177,7 +180,9 @@ TEST_F(ScreenMode, ADeviceKeepingChangeWhoseVirtualScreenFailsEndsTheDevice)
         EXPECT_EQ(D3D11_IsDeviceCreated(), 0);
         EXPECT_EQ(D3D11Backend.TargetCount, 0);
         EXPECT_EQ(D3D11Screen.DepthTexture, nullptr);
+        EXPECT_EQ(D3D11DeviceState.ObjectCount.Count[D3D11_OBJECT_BUFFER], 0);
         EXPECT_EQ(LostCalls, 0);
+        DisposeVertexBuffer(buffer);
     }
 }
 

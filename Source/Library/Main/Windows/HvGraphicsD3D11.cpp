@@ -792,7 +792,8 @@ int SetupKeptDevice()
     if (depthBound) Graphics_D3D11_StateCache_SetDepthTarget(nullptr, nullptr);
     Graphics_D3D11_ReleaseSubBackBuffer();
     if (Graphics_D3D11_ScreenObjects_Setup(hadSub) < 0) {
-        Graphics_D3D11_Device_Terminate();
+        // The handles' objects go too: the kept device had them, and they would hold it past its end.
+        Graphics_D3D11_ReleaseDeviceObjects();
         return -1;
     }
     if (!depthBound) Graphics_D3D11_StateCache_SetDepthTarget(depthTexture, depthView);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <string>
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -378,6 +379,136 @@ TEST(ArchiveLZ, MatchesEndingAtTheOutputsEndCopyExactly)
                 ASSERT_EQ(Archive_DecodeLZBounded(stream.data(), stream.size(), out.data(), size), int64_t(size));
                 EXPECT_TRUE(std::equal(plain.begin(), plain.end(), out.begin()));
                 EXPECT_EQ(std::count(out.begin() + size, out.end(), 0xAB), 32);
+            }
+        }
+    }
+}
+
+// A stream written token by token, for token orders the encoder never writes.
+struct TokenStream {
+    uint8_t Escape;
+    std::vector<uint8_t> Body;
+    uint32_t Produced = 0;
+
+    // n literal bytes, never the escape, among them the escape's neighbours
+    // and the escape with its top bit flipped.
+    void Literals(uint32_t n)
+    {
+        const uint8_t neighbours[] = {uint8_t(Escape ^ 0x80), uint8_t(Escape + 1), uint8_t(Escape - 1), 0x00, 0xFF, 0x80};
+        for (uint32_t i = 0; i < n; i++, Produced++) {
+            uint8_t b = i % 3 == 0 ? neighbours[(Produced / 3) % 6] : uint8_t(Produced * 37 + 11);
+            Body.push_back(b == Escape ? uint8_t(b ^ 0x55) : b);
+        }
+    }
+    void EscapedEscape()
+    {
+        Body.insert(Body.end(), {Escape, Escape});
+        Produced++;
+    }
+    // A match code as written: one higher at or above the escape.
+    void Code(uint32_t code) { Body.push_back(uint8_t(code >= Escape ? code + 1 : code)); }
+    void Match(uint32_t length, uint32_t distance)
+    {
+        uint32_t width = (distance > 256) + (distance > 65536), extra = length >= 36;
+        Body.push_back(Escape);
+        Code(((length - 4) & 31) << 3 | extra << 2 | width);
+        if (extra) Body.push_back(uint8_t((length - 4) >> 5));
+        for (uint32_t k = 0; k <= width; k++) Body.push_back(uint8_t((distance - 1) >> (8 * k)));
+        Produced += length;
+    }
+    std::vector<uint8_t> Finish(uint32_t unpacked) const
+    {
+        std::vector<uint8_t> stream(9);
+        uint32_t packed = uint32_t(9 + Body.size());
+        memcpy(&stream[0], &unpacked, 4);
+        memcpy(&stream[4], &packed, 4);
+        stream[8] = Escape;
+        stream.insert(stream.end(), Body.begin(), Body.end());
+        return stream;
+    }
+};
+
+// Token orders at the edges of the decoder's wide steps: literal runs of
+// every length up to the body's end, escaped escapes and matches right after
+// runs of 7, 8, 9 and 16 literals, matches of every distance from 1 to 17
+// (overlapping their own output or not) followed by none to 17 literals, and
+// damaged last tokens. Each is decoded after literal openings of 16 to 56
+// bytes, under escapes whose neighbours and top-bit twin are literals, and
+// must give what the plain decoder gives: the same bytes, or failure with
+// nothing written past the output.
+TEST(ArchiveLZ, HandBuiltStreamsDecodeAsThePlainDecoderDoes)
+{
+    struct Case {
+        std::string Name;
+        std::function<void(TokenStream&)> Tokens;
+        int Shortfall; // the header's unpacked size below what the tokens produce
+    };
+    std::vector<Case> cases = {
+        {"literals only", [](TokenStream&) {}, 0},
+        {"escaped escapes after runs", [](TokenStream& s) {
+             for (uint32_t run : {7u, 8u, 9u, 15u, 16u, 17u, 0u}) s.Literals(run), s.EscapedEscape();
+         }, 0},
+        {"matches after runs", [](TokenStream& s) {
+             for (uint32_t run : {7u, 8u, 9u, 16u, 1u, 0u}) s.Literals(run), s.Match(5 + run, 16 + run);
+             s.Literals(3);
+         }, 0},
+        {"long matches and wide distances", [](TokenStream& s) {
+             s.Match(8195, 1);
+             s.Match(36, 256);
+             s.Match(300, 257);
+             s.Match(35, 8000);
+             s.Literals(2);
+         }, 0},
+        {"escape as the last byte", [](TokenStream& s) { s.Body.push_back(s.Escape); }, 0},
+        {"distance byte missing", [](TokenStream& s) {
+             s.Body.push_back(s.Escape);
+             s.Code(1 << 3 | 1);
+             s.Body.push_back(0);
+         }, 0},
+        {"extra length byte missing", [](TokenStream& s) {
+             s.Body.push_back(s.Escape);
+             s.Code(4);
+         }, 0},
+        {"three distance bytes code", [](TokenStream& s) {
+             s.Body.push_back(s.Escape);
+             s.Code(3);
+             s.Body.insert(s.Body.end(), {0, 0, 0});
+             s.Literals(20);
+         }, 0},
+        {"distance before the start", [](TokenStream& s) { s.Match(4, s.Produced + 1), s.Literals(20); }, 0},
+        {"match past the unpacked size", [](TokenStream& s) { s.Match(40, 20); }, 1},
+        {"literal past the unpacked size", [](TokenStream& s) { s.Match(40, 20), s.Literals(1); }, 1},
+        {"match far past the unpacked size", [](TokenStream& s) { s.Match(8195, 3), s.Literals(30); }, 8000},
+    };
+    for (uint32_t distance = 1; distance <= 17; distance++) {
+        for (uint32_t length : {4u, distance + 1, 2 * distance + 3, 33u, 70u}) {
+            for (uint32_t after = 0; after <= 17; after++) {
+                cases.push_back({"match " + std::to_string(length) + " long, " + std::to_string(distance) +
+                                     " back, then " + std::to_string(after) + " literals",
+                                 [=](TokenStream& s) { s.Match(length, distance), s.Literals(after); }, 0});
+            }
+        }
+    }
+    for (uint8_t escape : {0x00, 0x01, 0x7F, 0x80, 0xFE, 0xFF}) {
+        for (const Case& c : cases) {
+            for (uint32_t opening = 16; opening <= 56; opening++) {
+                SCOPED_TRACE(testing::Message() << c.Name << ", escape " << int(escape) << ", " << opening
+                                                << " literals first");
+                TokenStream tokens{escape, {}};
+                tokens.Literals(opening);
+                c.Tokens(tokens);
+                uint32_t size = tokens.Produced > uint32_t(c.Shortfall) ? tokens.Produced - c.Shortfall : 0;
+                std::vector<uint8_t> stream = tokens.Finish(size);
+                std::vector<uint8_t> plain;
+                bool sound = PlainDecode(stream, &plain);
+                std::vector<uint8_t> out(size + 64, 0xAB);
+                int64_t result = Archive_DecodeLZBounded(stream.data(), stream.size(), out.data(), size);
+                ASSERT_EQ(result, sound ? int64_t(size) : -1);
+                if (sound) {
+                    ASSERT_TRUE(std::equal(plain.begin(), plain.end(), out.begin()));
+                }
+                ASSERT_EQ(std::count(out.begin() + size, out.end(), 0xAB), 64);
+                EXPECT_EQ(Archive_DecodeLZ(stream.data(), out.data()), sound ? size : ARCHIVE_LZ_DAMAGED);
             }
         }
     }

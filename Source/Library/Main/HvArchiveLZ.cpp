@@ -45,89 +45,114 @@ void CopyMatch(unsigned char* out, uint64_t distance, uint64_t length)
     memcpy(out, out - block, length);
 }
 
-// A match's copy with room bytes of output from to: sixteen or eight bytes a
-// step where the match is at least that far back and the room takes the last
-// step's overshoot (up to fifteen bytes that later tokens replace), else exact.
-inline void CopyMatchInRoom(unsigned char* to, uint64_t distance, uint64_t length, uint64_t room)
+// The match a code (escape adjustment undone) and the little-endian word of
+// the bytes after it describe: the count of those bytes it takes, 0 for the
+// distance-byte count that is never written.
+inline unsigned ReadMatch(unsigned code, uint32_t fields, uint64_t* length, uint64_t* distance)
 {
-    const unsigned char* from = to - distance;
-    if (distance >= 16 && room >= length + 16) {
-        for (uint64_t i = 0; i < length; i += 16) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
-        }
-        return;
+    static const uint32_t DISTANCE_MASKS[4] = {0xFF, 0xFFFF, 0xFFFFFF, 0};
+    unsigned extra = (code >> 2) & 1;
+    unsigned width = code & 3;
+    *length = (code >> 3) + LZ_MIN_MATCH + ((fields & (0u - extra) & 0xFF) << 5);
+    *distance = ((fields >> (8 * extra)) & DISTANCE_MASKS[width]) + 1;
+    return width == 3 ? 0 : extra + width + 1;
+}
+
+// Copies a match to *to and moves *to past it; false when it reaches before
+// the output or runs past the limit. Sixteen bytes a step where the match is
+// at least that far back and the room takes the overshoot (up to 31 bytes
+// that later tokens replace), else exact.
+inline bool PlaceMatch(const unsigned char* out, unsigned char** to, const unsigned char* limit, uint64_t distance,
+                       uint64_t length)
+{
+    unsigned char* at = *to;
+    uint64_t room = static_cast<uint64_t>(limit - at);
+    if (distance > static_cast<uint64_t>(at - out) || length > room) return false;
+    *to = at + length;
+    if (distance < 16 || room < length + 32) {
+        CopyMatch(at, distance, length);
+        return true;
     }
-    if (distance >= 8 && room >= length + 8) {
-        for (uint64_t i = 0; i < length; i += 8) {
-            uint64_t word;
-            memcpy(&word, from + i, 8);
-            memcpy(to + i, &word, 8);
-        }
-        return;
+    const unsigned char* from = at - distance;
+    for (uint64_t i = 0; i < 32 || i < length; i += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
     }
-    CopyMatch(to, distance, length);
+    return true;
 }
 
 // The token body: -1 on any token that would read past the body or write past
-// the output, or reach before the start of the output. Away from both ends
-// literals move sixteen bytes a step: the step is stored, then cut at its first
-// escape, and what follows the escape overwrites the rest.
+// the output, or reach before the start of the output. While sixteen bytes of
+// input and output remain, the literals before an escape are found a word at a
+// time (a byte of word ^ escapes is zero at an escape), stored whole and cut
+// at the escape (what follows overwrites the rest); a run with no escape in
+// its first eight bytes moves sixteen bytes a step. The last tokens are read
+// one byte at a time, each read checked.
 int64_t DecodeBody(const unsigned char* in, const unsigned char* end, unsigned char escape, unsigned char* out,
                    uint64_t capacity)
 {
+    const uint64_t ones = 0x0101010101010101ull;
+    const uint64_t escapes = ones * escape;
+    const __m128i spread = _mm_set1_epi8(static_cast<char>(escape));
     unsigned char* to = out;
     unsigned char* const limit = out + capacity;
-    const __m128i spread = _mm_set1_epi8(static_cast<char>(escape));
-    while (in < end) {
-        if (end - in >= 16 && limit - to >= 16) {
-            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
-            unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, spread)));
-            if (hits == 0) {
-                in += 16;
-                to += 16;
+    uint64_t length, distance;
+    while (end - in >= 16 && limit - to >= 16) {
+        uint64_t word;
+        memcpy(&word, in, 8);
+        if ((word & 0xFF) != escape) {
+            uint64_t x = word ^ escapes;
+            uint64_t found = (x - ones) & ~x & (ones << 7);
+            if (found == 0) {
+                unsigned hits = 0;
+                while (hits == 0 && end - in >= 16 && limit - to >= 16) {
+                    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+                    hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, spread)));
+                    unsigned run = hits == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(hits));
+                    in += run;
+                    to += run;
+                }
                 continue;
             }
-            unsigned run = static_cast<unsigned>(__builtin_ctz(hits));
+            memcpy(to, &word, 8);
+            unsigned run = static_cast<unsigned>(__builtin_ctzll(found) >> 3);
             in += run;
             to += run;
-        } else if (*in != escape) {
+        }
+        unsigned code = in[1];
+        if (code == escape) {
+            *to++ = escape;
+            in += 2;
+            continue;
+        }
+        code -= code > escape;
+        uint32_t fields;
+        memcpy(&fields, in + 2, 4);
+        unsigned fieldBytes = ReadMatch(code, fields, &length, &distance);
+        in += 2 + fieldBytes;
+        if (fieldBytes == 0 || !PlaceMatch(out, &to, limit, distance, length)) return -1;
+    }
+    while (in < end) {
+        if (*in != escape) {
             if (to == limit) return -1;
             *to++ = *in++;
             continue;
         }
-        in++;
-        if (in >= end) return -1;
-        unsigned int code = *in++;
+        if (end - in < 2) return -1;
+        unsigned code = in[1];
+        in += 2;
         if (code == escape) {
             if (to == limit) return -1;
             *to++ = escape;
             continue;
         }
-        if (code > escape) code--;
-        // The extra length byte and the distance bytes, read as one word.
-        int extra = (code >> 2) & 1;
-        int width = (code & 3) + 1;
-        int fieldBytes = extra + width;
-        if (width > 3 || end - in < fieldBytes) return -1;
+        code -= code > escape;
         uint32_t fields = 0;
-        if (end - in >= 4) {
-            memcpy(&fields, in, 4);
-        } else {
-            for (int i = 0; i < fieldBytes; i++) fields |= uint32_t(in[i]) << (8 * i);
-        }
+        for (int i = 0; i < 4 && i < end - in; i++) fields |= uint32_t(in[i]) << (8 * i);
+        unsigned fieldBytes = ReadMatch(code, fields, &length, &distance);
+        if (fieldBytes == 0 || end - in < fieldBytes) return -1;
         in += fieldBytes;
-        uint64_t length = (code >> 3) + LZ_MIN_MATCH;
-        if (extra) {
-            length += (fields & 0xFF) << 5;
-            fields >>= 8;
-        }
-        uint64_t distance = (fields & (0xFFFFFFFFu >> (32 - 8 * width))) + 1;
-        uint64_t room = static_cast<uint64_t>(limit - to);
-        if (distance > static_cast<uint64_t>(to - out) || length > room) return -1;
-        CopyMatchInRoom(to, distance, length, room);
-        to += length;
+        if (!PlaceMatch(out, &to, limit, distance, length)) return -1;
     }
     return to - out;
 }

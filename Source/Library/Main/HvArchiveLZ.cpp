@@ -74,7 +74,9 @@ inline bool PlaceMatch(const unsigned char* out, unsigned char** to, const unsig
         return true;
     }
     const unsigned char* from = at - distance;
-    for (uint64_t i = 0; i < 32 || i < length; i += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)));
+    for (uint64_t i = 32; i < length; i += 16) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(at + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
     }
     return true;

@@ -2,10 +2,12 @@
 // region hand-back, resizing, and the faults the checks and stops report.
 #include "HvCoreTestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <regex>
+#include <tuple>
 #include <vector>
 
 using namespace Harvo;
@@ -347,6 +349,43 @@ TEST(HeapGrowth, GrownRegionGoesBackOwnerRegionStays)
         EXPECT_EQ(1, Source.Allocs);
         fixture.Free(small);
         EXPECT_EQ(ownerSize, Heap_GetTotalSize(&fixture.Heap));
+    }
+}
+
+// Whatever order frees the blocks of two grown regions and the owner region,
+// each emptied region goes back whole, the heap stays consistent after every
+// free, and the free index, the tag list and the totals end as they started.
+// The small block in the owner region leaves too little room there for the
+// next request; the two grown regions' whole free blocks share a class.
+TEST(HeapGrowth, EmptiedRegionsLeaveTheFreeIndexAsBefore)
+{
+    // The free index, the tag list, the region list and the free totals.
+    auto index = [](const HEAPINFO& heap) {
+        return std::make_tuple(heap.FirstLevelBitmap,
+                               std::vector<uint32_t>(heap.SecondLevelBitmap, heap.SecondLevelBitmap + 64),
+                               std::vector<ALLOCMEMTAG*>(&heap.ClassHead[0][0], &heap.ClassHead[0][0] + 64 * 32),
+                               std::vector<ALLOCMEMTAG*>(&heap.ClassTail[0][0], &heap.ClassTail[0][0] + 64 * 32),
+                               heap.FreeFirstTag, heap.FreeLastTag, heap.FirstTag, heap.LastTag, heap.FirstHeapMem,
+                               heap.FreeTagNum, heap.TotalFreeSize);
+    };
+    const uint64_t Sizes[] = {250 * 1024, 20 * 1024, 100, 1100 * 1024};
+    for (const HEAP_LAYOUT& layout : Layouts) {
+        std::vector<int> order = {0, 1, 2, 3};
+        do {
+            SCOPED_TRACE(::testing::Message() << layout.Name << " order " << order[0] << order[1] << order[2]
+                                              << order[3]);
+            HeapFixture fixture(layout.Mode, layout.Separate);
+            const auto before = index(fixture.Heap);
+            void* blocks[4];
+            for (int i = 0; i < 4; i++) ASSERT_NE(nullptr, blocks[i] = fixture.Alloc(Sizes[i]));
+            ASSERT_EQ(2, Source.Allocs);
+            for (int i = 0; i < 4; i++) {
+                fixture.Free(blocks[order[i]]);
+                ASSERT_EQ(0, Heap_ErrorCheck(&fixture.Heap)) << "after free " << i;
+            }
+            EXPECT_EQ(2, Source.Frees);
+            EXPECT_TRUE(before == index(fixture.Heap));
+        } while (std::next_permutation(order.begin(), order.end()));
     }
 }
 

@@ -255,6 +255,50 @@ TEST(ThreadLock, ContendedEntersExcludeEachOther)
     }
 }
 
+// Nested enters each leave their own path, line and thread in the owner
+// fields and count the depth; another thread stays out at every depth until
+// the last leave. A thread that left the lock whole and enters it again holds
+// it as firmly as at its first enter.
+TEST(ThreadLock, NestedEntersRecordTheirOwnerAndKeepOthersOut)
+{
+    struct ENTER {
+        const char* Path;
+        int Line;
+    } enters[] = {{"outer.cpp", 10}, {"Source\\Library\\Main\\HvInner", 20}, {nullptr, 30}, {"outer.cpp", 40}};
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        SHARED shared;
+        Thread_InitLock(&shared.Lock);
+        if (round == 1) {
+            Thread_EnterLock(&shared.Lock, "before.cpp", 1);
+            Thread_LeaveLock(&shared.Lock);
+        }
+        int depth = 0;
+        for (const ENTER& enter : enters) {
+            Thread_EnterLock(&shared.Lock, enter.Path, enter.Line);
+            depth++;
+            EXPECT_STREQ(enter.Path != nullptr ? enter.Path : "", shared.Lock.OwnerFile) << depth;
+            EXPECT_EQ(enter.Line, shared.Lock.OwnerLine) << depth;
+            EXPECT_EQ(Thread_GetCurrentId(), shared.Lock.OwnerThread) << depth;
+            EXPECT_EQ(depth, Thread_LockDepthHere(&shared.Lock));
+        }
+        THREAD_RECORD thread = {};
+        ASSERT_EQ(0, Thread_Start(&thread, EnterAndMark, &shared));
+        ASSERT_TRUE(WakeUntilReported(&thread));
+        for (; depth > 0; depth--) {
+            Thread_SleepFor(20);
+            EXPECT_EQ(0, shared.Stage.load()) << "entered beside the owner at depth " << depth;
+            EXPECT_EQ(40, shared.Lock.OwnerLine) << "a leave keeps the owner fields";
+            Thread_LeaveLock(&shared.Lock);
+        }
+        EXPECT_TRUE(WaitFor(shared.Stage, 2));
+        EXPECT_EQ(2, shared.Lock.OwnerLine);
+        WinAPI.WaitForSingleObject(thread.Thread, 5000);
+        Thread_Close(&thread);
+        Thread_DeleteLock(&shared.Lock);
+    }
+}
+
 TEST(ThreadStart, ProcedureWaitsForTheWake)
 {
     SHARED shared;

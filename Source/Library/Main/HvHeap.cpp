@@ -558,6 +558,8 @@ void* AllocCore(HEAPINFO* heap, uint64_t size, uint64_t alignment, int fromTop, 
     return UseFreeMemTag(heap, found, u, size, rounded, fromTop, path, line, noDump);
 }
 
+int SubRegion(HEAPINFO* heap, uint64_t regionAddress, bool filed);
+
 // Frees the used tag; keep 1 (an in-place resize) never merges backwards nor
 // hands the region back.
 void ReleaseUseMemTag(HEAPINFO* heap, ALLOCMEMTAG* tag, bool keep)
@@ -608,16 +610,22 @@ void ReleaseUseMemTag(HEAPINFO* heap, ALLOCMEMTAG* tag, bool keep)
         heap->FreeTagNum--;
         merged = true;
     }
+    // A free that empties a grown region hands it back at once: its one tag
+    // then gets neither a class nor guards, which the hand-back would only
+    // undo (it takes the tag out of its class again, and the memory goes).
+    const bool handBack = region->UseMemTagCount == 0 && !keep && (region->Flags & HEAP_REGION_FROM_CALLBACK);
     if (tlsf) {
-        AddTLSFFreeTag(heap, tag);
+        if (!handBack) AddTLSFFreeTag(heap, tag);
     } else if (!merged) {
         ALLOCMEMTAG* before = tag->Prev;
         while (before != nullptr && IsUsed(before)) before = before->Prev;
         AddListFreeTag(heap, before, tag);
     }
-    if (!separate) SetDebugArea(tag);
-    if (region->UseMemTagCount != 0 || keep || !(region->Flags & HEAP_REGION_FROM_CALLBACK)) return;
-    Heap_SubMemory(heap, region->Address);
+    if (!handBack) {
+        if (!separate) SetDebugArea(tag);
+        return;
+    }
+    SubRegion(heap, region->Address, !tlsf);
 }
 
 // The heap messages of the getters, by getter.
@@ -811,7 +819,10 @@ int Heap_AddMemory(HEAPINFO* heap, void* address, uint64_t size)
     return result;
 }
 
-int Heap_SubMemory(HEAPINFO* heap, uint64_t regionAddress)
+namespace {
+
+// Heap_SubMemory; filed false: the region's one tag is in no free structure.
+int SubRegion(HEAPINFO* heap, uint64_t regionAddress, bool filed)
 {
     const bool separate = heap->UseSeparateInfo != 0;
     Thread_EnterLock(&heap->Lock, HV_HERE);
@@ -854,7 +865,7 @@ int Heap_SubMemory(HEAPINFO* heap, uint64_t regionAddress)
     heap->TotalFreeSize -= tag->Size;
     heap->FreeTagNum--;
     UnlinkTag(heap, tag);
-    SubFreeTag(heap, tag);
+    if (filed) SubFreeTag(heap, tag);
     if (region->Prev != nullptr) region->Prev->Next = region->Next;
     else heap->FirstHeapMem = region->Next;
     if (region->Next != nullptr) region->Next->Prev = region->Prev;
@@ -867,6 +878,13 @@ int Heap_SubMemory(HEAPINFO* heap, uint64_t regionAddress)
     if (fromCallback && heap->FreeCallback != nullptr) heap->FreeCallback(heap->CallbackValue, &info);
     Thread_LeaveLock(&heap->Lock);
     return 0;
+}
+
+} // namespace
+
+int Heap_SubMemory(HEAPINFO* heap, uint64_t regionAddress)
+{
+    return SubRegion(heap, regionAddress, true);
 }
 
 void* Heap_AllocMemory(HEAPINFO* heap, uint64_t size, uint64_t alignment, int fromTop, const char* path, int line,

@@ -193,11 +193,17 @@ int Thread_DeleteLock(LOCK_RECORD* lock)
     return 0;
 }
 
+// The section is entered once per holding, by the first enter; the depth
+// counts the enters inside it. So an enter by the thread that holds the lock
+// (the owner field names only a holder, and a thread finds its own id there
+// only while it holds the lock) and all its leaves but the last skip the
+// section, whose calls cost most of a lock round trip: the heap's growth and
+// hand-back run their enters inside the heap's own.
 int Thread_EnterLock(LOCK_RECORD* lock, const char* file, int line)
 {
     WinAPI_EnsureLoaded();
     uint32_t thread = WinAPI.GetCurrentThreadId();
-    EnterSection(&lock->Section);
+    if (__atomic_load_n(&lock->OwnerThread, __ATOMIC_RELAXED) != thread) EnterSection(&lock->Section);
     StoreOwnerPath(lock, file);
     lock->OwnerLine = line;
     lock->OwnerThread = thread;
@@ -209,7 +215,8 @@ int Thread_LeaveLock(LOCK_RECORD* lock)
 {
     WinAPI_EnsureLoaded();
     lock->Depth = lock->Depth - 1;
-    if (lock->Depth == 0) lock->OwnerThread = 0;
+    if (lock->Depth != 0) return 0;
+    lock->OwnerThread = 0;
     WinAPI.LeaveCriticalSection(&lock->Section);
     return 0;
 }

@@ -1,10 +1,11 @@
 // Asynchronous loading: the active limit, parameter packing, the request
 // table, request order, the priority thread, the hand-over of calls to the main
-// thread within its budget, the lock order of those calls, threads started by
-// the first request, a start that cannot create every thread, shut-down (also
-// of threads still on their way to sleep, on a loaded machine), and a stress
-// run of handles created, loaded and deleted from eight threads. Every wait is
-// bounded; a watchdog ends the run when a loader call itself never returns.
+// thread within its budget, the lock order of those calls, a call carrying an
+// object and an area, threads started by the first request, a start that
+// cannot create every thread, shut-down (also of threads still on their way to
+// sleep, on a loaded machine), and a stress run of handles created, loaded and
+// deleted from eight threads. Every wait is bounded; a watchdog ends the run
+// when a loader call itself never returns.
 #include "HvWinAPI.h"
 
 #include "HvCoreTestSupport.h"
@@ -14,6 +15,7 @@
 #include "HvTestWatchdog.h"
 
 #include <atomic>
+#include <climits>
 #include <functional>
 #include <mutex>
 #include <random>
@@ -457,6 +459,42 @@ TEST_F(AsyncLoadFixture, MainThreadCallsRunOutsideTheLoaderLock)
     EXPECT_TRUE(AllRequestsFinish());
     EXPECT_EQ(0, Handle_GetCount(HANDLE_TYPE_FONT));
     Handle_UnregisterType(HANDLE_TYPE_FONT);
+}
+
+// A call made with an object and an area hands its callback, on the main
+// thread, that object and area back, and the loader thread the callback's result.
+TEST_F(AsyncLoadFixture, AreaCallCarriesItsObjectAndArea)
+{
+    static const RECT AREAS[] = {{0, 0, 1, 1}, {-7, -300, 4096, 70000}, {LONG_MIN, -1, LONG_MAX, 3}};
+    static const void* seenObject = nullptr;
+    static RECT seenArea = {};
+    static int seenOnMain = 0;
+    ASSERT_EQ(0, AsyncLoad_StartThreads(2));
+    ASSERT_TRUE(WaitUntil(LoaderThreadsAsleep));
+    for (const RECT& area : AREAS) {
+        seenObject = nullptr;
+        seenArea = {};
+        seenOnMain = 0;
+        std::atomic<int> result{0};
+        std::function<void(ASYNC_LOAD_REQUEST*)> handOver = [&](ASYNC_LOAD_REQUEST*) {
+            auto callback = [](ASYNC_MAIN_THREAD_CALL* call) -> int {
+                seenObject = reinterpret_cast<const void*>(call->Data[0]);
+                seenArea = AsyncLoad_CallArea(call);
+                seenOnMain = AsyncLoad_IsMainThread();
+                return 41;
+            };
+            result = AsyncLoad_RunAreaCallOnMainThread(callback, &area, area);
+        };
+        ASSERT_EQ(0, AsyncLoad_AddRequest(MakeRequest(&handOver)));
+        ASSERT_TRUE(AllRequestsFinish());
+        EXPECT_EQ(41, result.load());
+        EXPECT_EQ(&area, seenObject);
+        EXPECT_EQ(1, seenOnMain);
+        EXPECT_EQ(area.left, seenArea.left);
+        EXPECT_EQ(area.top, seenArea.top);
+        EXPECT_EQ(area.right, seenArea.right);
+        EXPECT_EQ(area.bottom, seenArea.bottom);
+    }
 }
 
 // Stops right after starts on a loaded machine: a thread marked asleep may not

@@ -556,6 +556,24 @@ int AsyncLoad_RunOnMainThread(ASYNC_MAIN_THREAD_CALL* call)
     return call->Result;
 }
 
+int AsyncLoad_RunAreaCallOnMainThread(ASYNC_MAIN_THREAD_CALLBACK callback, const void* object, const RECT& area)
+{
+    ASYNC_MAIN_THREAD_CALL call = {};
+    call.Callback = callback;
+    call.Data[0] = reinterpret_cast<intptr_t>(object);
+    call.Data[1] = area.left;
+    call.Data[2] = area.top;
+    call.Data[3] = area.right;
+    call.Data[4] = area.bottom;
+    return AsyncLoad_RunOnMainThread(&call);
+}
+
+RECT AsyncLoad_CallArea(const ASYNC_MAIN_THREAD_CALL* call)
+{
+    return RECT{static_cast<LONG>(call->Data[1]), static_cast<LONG>(call->Data[2]), static_cast<LONG>(call->Data[3]),
+                static_cast<LONG>(call->Data[4])};
+}
+
 // Main thread: runs the queued calls for up to 3 ms, then wakes loader threads.
 // The calls run outside the loader's lock, since they may take handle locks,
 // which come first in the lock order.

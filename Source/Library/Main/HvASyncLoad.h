@@ -91,6 +91,11 @@ int AsyncLoad_WaitRequest(int index);
 int AsyncLoad_GetRequestCount();
 int AsyncLoad_IsMainThread();
 int AsyncLoad_RunOnMainThread(ASYNC_MAIN_THREAD_CALL* call);
+// Runs callback on the main thread with object in Data[0] and area's left, top,
+// right and bottom in Data[1..4]; the callback's result, as above.
+int AsyncLoad_RunAreaCallOnMainThread(ASYNC_MAIN_THREAD_CALLBACK callback, const void* object, const RECT& area);
+// The area such a call carries.
+RECT AsyncLoad_CallArea(const ASYNC_MAIN_THREAD_CALL* call);
 int AsyncLoad_ProcessMainThreadRequests();
 int AsyncLoad_RunOneRequest(int slot);
 void AsyncLoad_WakeThreads(int allowance);

@@ -200,9 +200,7 @@ int CopyIntoMultiSample(const GRAPH_TEXTURE_TILE* tile, const RECT& area)
 
 int CopyIntoMultiSampleCall(ASYNC_MAIN_THREAD_CALL* call)
 {
-    const RECT area = {static_cast<LONG>(call->Data[1]), static_cast<LONG>(call->Data[2]),
-                       static_cast<LONG>(call->Data[3]), static_cast<LONG>(call->Data[4])};
-    return CopyIntoMultiSample(reinterpret_cast<const GRAPH_TEXTURE_TILE*>(call->Data[0]), area);
+    return CopyIntoMultiSample(reinterpret_cast<const GRAPH_TEXTURE_TILE*>(call->Data[0]), AsyncLoad_CallArea(call));
 }
 
 // The same, made on the main thread for a loader thread (the device context is the main thread's).
@@ -211,14 +209,7 @@ int CopyIntoMultiSampleFrom(const GRAPH_TEXTURE_TILE* tile, const RECT& area, in
     const GRAPH_TEXTURE_D3D11* t = Graphics_D3D11_TileTexture(tile);
     if (t == nullptr || t->MultiSampleTexture == nullptr) return 0;
     if (!onWorker) return CopyIntoMultiSample(tile, area);
-    ASYNC_MAIN_THREAD_CALL call = {};
-    call.Callback = CopyIntoMultiSampleCall;
-    call.Data[0] = reinterpret_cast<intptr_t>(tile);
-    call.Data[1] = area.left;
-    call.Data[2] = area.top;
-    call.Data[3] = area.right;
-    call.Data[4] = area.bottom;
-    return AsyncLoad_RunOnMainThread(&call);
+    return AsyncLoad_RunAreaCallOnMainThread(CopyIntoMultiSampleCall, tile, area);
 }
 
 // Sends one clipped piece to its tile's texture through the upload the image's level count asks for.

@@ -525,23 +525,14 @@ int CopyIntoMultiSample(GRAPH_TEXTURE_D3D9* t, const RECT& area)
 
 int CopyIntoMultiSampleCall(ASYNC_MAIN_THREAD_CALL* call)
 {
-    const RECT area = {static_cast<LONG>(call->Data[1]), static_cast<LONG>(call->Data[2]),
-                       static_cast<LONG>(call->Data[3]), static_cast<LONG>(call->Data[4])};
-    return CopyIntoMultiSample(reinterpret_cast<GRAPH_TEXTURE_D3D9*>(call->Data[0]), area);
+    return CopyIntoMultiSample(reinterpret_cast<GRAPH_TEXTURE_D3D9*>(call->Data[0]), AsyncLoad_CallArea(call));
 }
 
 // The same, made on the main thread for a loader thread.
 int CopyIntoMultiSampleFrom(GRAPH_TEXTURE_D3D9* t, const RECT& area, int onWorker)
 {
     if (!onWorker) return CopyIntoMultiSample(t, area);
-    ASYNC_MAIN_THREAD_CALL call = {};
-    call.Callback = CopyIntoMultiSampleCall;
-    call.Data[0] = reinterpret_cast<intptr_t>(t);
-    call.Data[1] = area.left;
-    call.Data[2] = area.top;
-    call.Data[3] = area.right;
-    call.Data[4] = area.bottom;
-    return AsyncLoad_RunOnMainThread(&call);
+    return AsyncLoad_RunAreaCallOnMainThread(CopyIntoMultiSampleCall, t, area);
 }
 
 // A part of a tile, face by face, each through a pooled surface of the part's size (and its margin).

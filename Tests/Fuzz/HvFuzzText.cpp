@@ -1,7 +1,7 @@
 // Fuzz target of one parser of outside data that is not an image, chosen
 // when the target is built (HV_FUZZ_PARSER): the archive codecs (LZ and
 // Huffman streams, each also into outputs of exactly its size and one byte
-// less), archive images opened from memory, JSON, profile files, the
+// less), the LZ packer on data the input describes, archive images opened from memory, JSON, profile files, the
 // tokenizer, font data file images, text conversion with a length, and the
 // text reading of file handles (code detection, characters, lines, scans).
 #include "HvArchive_.h"
@@ -12,7 +12,9 @@
 #include "HvProfile.h"
 #include "Public/HarvoFile.h"
 #include "Public/HarvoTextParser.h"
+#include "HvTestPlainLZ.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
@@ -51,6 +53,58 @@ void DecodeLZ(const uint8_t* data, size_t size)
 void DecodeHuffman(const uint8_t* data, size_t size)
 {
     DecodeBounded(Archive_DecodeHuffmanBounded, data, size);
+}
+
+// The data an LZ packer input describes: bytes below 0xF0 stand for
+// themselves; 0xF0-0xF7 v n append a run of v, (n + 1) << (op & 7) bytes
+// long; 0xF8-0xFF d0 d1 n append n + 4 bytes copied from d + 1 back (d from
+// the two bytes, op & 7 adding 0-7 times 65536), as far as there is data.
+// So short inputs reach long runs, far repeats and the window's edges.
+constexpr size_t FUZZ_PACK_BYTES = 1 << 19;
+
+std::vector<uint8_t> PackerInput(const uint8_t* data, size_t size)
+{
+    std::vector<uint8_t> in;
+    for (size_t i = 0; i < size && in.size() < FUZZ_PACK_BYTES; i++) {
+        uint8_t op = data[i];
+        if (op < 0xF0 || i + 2 >= size) {
+            in.push_back(op);
+        } else if (op < 0xF8) {
+            size_t n = (size_t(data[i + 2]) + 1) << (op & 7);
+            in.insert(in.end(), std::min(n, FUZZ_PACK_BYTES - in.size()), data[i + 1]);
+            i += 2;
+        } else if (i + 3 < size) {
+            size_t back = ((size_t(op & 7) << 16) | data[i + 1] | (size_t(data[i + 2]) << 8)) + 1;
+            size_t n = size_t(data[i + 3]) + 4;
+            for (size_t k = 0; k < n && back <= in.size() && in.size() < FUZZ_PACK_BYTES; k++) {
+                in.push_back(in[in.size() - back]);
+            }
+            i += 3;
+        }
+    }
+    return in;
+}
+
+// Packs the described data: the size asked with a null output is the size
+// written, within the bound a caller sizes its buffer by; the stream unpacks
+// to the data; a small input packs to the plain search's very bytes.
+constexpr size_t FUZZ_PLAIN_PACK_BYTES = 4096;
+
+void PackLZ(const uint8_t* data, size_t size)
+{
+    std::vector<uint8_t> in = PackerInput(data, size);
+    uint32_t n = uint32_t(in.size());
+    std::vector<uint8_t> packed(size_t(n) + n / 256 + 9);
+    uint32_t asked = Archive_EncodeLZ(in.data(), n, nullptr);
+    uint32_t written = Archive_EncodeLZ(in.data(), n, packed.data());
+    if (written != asked || written > packed.size() || written < 9) __builtin_trap();
+    std::vector<uint8_t> out(n);
+    if (Archive_DecodeLZBounded(packed.data(), written, out.data(), out.size()) != int64_t(n) || out != in) {
+        __builtin_trap();
+    }
+    if (n > FUZZ_PLAIN_PACK_BYTES) return;
+    packed.resize(written);
+    if (packed != PlainEncode(in)) __builtin_trap();
 }
 
 // Opens the archive image, lists its root and reads every file found.
@@ -226,7 +280,7 @@ void ReadFileText(const uint8_t* data, size_t size)
 
 void (*const PARSERS[])(const uint8_t*, size_t) = {DecodeLZ,    DecodeHuffman, OpenArchive,  ParseJson,
                                                    ReadProfile, Tokenize,      ReadFontData, ConvertText,
-                                                   ReadFileText};
+                                                   ReadFileText, PackLZ};
 
 } // namespace
 

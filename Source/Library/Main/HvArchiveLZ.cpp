@@ -61,7 +61,7 @@ inline unsigned ReadMatch(unsigned code, uint32_t fields, uint64_t* length, uint
 // Copies a match to *to and moves *to past it; false when it reaches before
 // the output or runs past the limit. Sixteen bytes a step where the match is
 // at least that far back and the room takes the overshoot (up to 31 bytes
-// that later tokens replace), else exact.
+// that later tokens replace), else exactly, in growing blocks.
 inline bool PlaceMatch(const unsigned char* out, unsigned char** to, const unsigned char* limit, uint64_t distance,
                        uint64_t length)
 {

@@ -353,15 +353,11 @@ void StoreDistance(uint64_t user, uint64_t tagAddress)
 }
 
 // Makes the free tag (or a piece of it) the used block at user address u.
-// filed false: a TLSF tag in no class yet (a new region's), which a failure files.
 void* UseFreeMemTag(HEAPINFO* heap, ALLOCMEMTAG* tag, uint64_t u, uint64_t size, uint64_t rounded, int fromTop,
-                    const char* path, int line, int noDump, bool filed = true)
+                    const char* path, int line, int noDump)
 {
     const bool separate = heap->UseSeparateInfo != 0;
-    if (separate && heap->SepTagSpare == nullptr) {
-        if (!filed) AddTLSFFreeTag(heap, tag);
-        return nullptr;
-    }
+    if (separate && heap->SepTagSpare == nullptr) return nullptr;
     heap->UseTagNum++;
     HEAPMEMINFO* region = tag->UseHeapMem;
     region->UseMemTagCount++;
@@ -408,7 +404,7 @@ void* UseFreeMemTag(HEAPINFO* heap, ALLOCMEMTAG* tag, uint64_t u, uint64_t size,
     tag->UserAddress = u;
     if (!separate) StoreDistance(u, Address(tag));
     ALLOCMEMTAG* listPrev = tag->ListPrev;
-    if (filed) SubFreeTag(heap, tag);
+    SubFreeTag(heap, tag);
     SetupMemTag(heap, tag, true, true, path, line, noDump);
     AddUseTag(heap, tag, tag->Prev);
 
@@ -438,21 +434,15 @@ void* UseFreeMemTag(HEAPINFO* heap, ALLOCMEMTAG* tag, uint64_t u, uint64_t size,
     return separate ? static_cast<void*>(tag) : Pointer<void>(u);
 }
 
-// The class after the one v falls in, where the search starts; false past the last.
-bool SearchStart(uint64_t v, int* f, int* s)
-{
-    ClassOfSize(v, f, s);
-    if (++*s == 32) {
-        *s = 0;
-        ++*f;
-    }
-    return *f < 64;
-}
-
 ALLOCMEMTAG* FindTLSFTag(HEAPINFO* heap, uint64_t v)
 {
     int f, s;
-    if (!SearchStart(v, &f, &s)) return nullptr;
+    ClassOfSize(v, &f, &s);
+    if (++s == 32) {
+        s = 0;
+        f++;
+    }
+    if (f >= 64) return nullptr;
     uint32_t second = heap->SecondLevelBitmap[f] & (~0u << s);
     if (second != 0) return heap->ClassHead[f][Heap_GetLSBIndex(second)];
     if (f + 1 >= 64) return nullptr;
@@ -462,49 +452,8 @@ ALLOCMEMTAG* FindTLSFTag(HEAPINFO* heap, uint64_t v)
     return heap->ClassHead[f2][Heap_GetLSBIndex(heap->SecondLevelBitmap[f2])];
 }
 
-// The user address in a tag the TLSF search found; a tag too small for it means a broken class index.
-uint64_t TLSFUserAddress(const HEAPINFO* heap, const ALLOCMEMTAG* found, uint64_t alignment, uint64_t rounded)
-{
-    const bool separate = heap->UseSeparateInfo != 0;
-    uint64_t start = separate ? found->AllocAddress : Address(found) + USER_OFFSET;
-    uint64_t u = AlignUp(start, alignment);
-    uint64_t end = BlockStart(heap, found) + found->Size;
-    uint64_t need = rounded + (separate ? 0 : HEAP_GUARD_SIZE);
-    if (u > end || end - u < need) {
-        Log_AddFormatW(separate ? L"TLSF カテゴリ構造エラー 1  MemTag->Size %d"
-                                : L"TLSF カテゴリ構造エラー 2  MemTag->Size %d",
-                       static_cast<int>(found->Size));
-        Stop();
-    }
-    return u;
-}
-
 void* AllocCore(HEAPINFO* heap, uint64_t size, uint64_t alignment, int fromTop, const char* path, int line,
                 int noDump, bool mayGrow);
-
-int AddRegion(HEAPINFO* heap, void* address, uint64_t size, ALLOCMEMTAG** unfiled);
-
-// The block from a TLSF heap's new region, whose tag is in no class yet. The
-// search after the growth would find that tag, the only one in a class it
-// takes, exactly when its class is at or above the search's first; so it is
-// used at once instead of being filed and taken out again.
-void* AllocFromNewTLSFRegion(HEAPINFO* heap, ALLOCMEMTAG* fresh, uint64_t size, uint64_t alignment, int fromTop,
-                             const char* path, int line, int noDump, uint64_t searchSize)
-{
-    int f, s, freshF, freshS;
-    ClassOfSize(fresh->Size, &freshF, &freshS);
-    if (!SearchStart(searchSize, &f, &s) || freshF < f || (freshF == f && freshS < s)) {
-        AddTLSFFreeTag(heap, fresh);
-        return nullptr;
-    }
-    // Its class stays in the tag as filing would have left it.
-    fresh->FLI = static_cast<uint8_t>(freshF);
-    fresh->SLI = static_cast<uint8_t>(freshS);
-    alignment = EffectiveAlignment(heap, alignment);
-    uint64_t rounded = AlignUp(size, alignment);
-    uint64_t u = TLSFUserAddress(heap, fresh, alignment, rounded);
-    return UseFreeMemTag(heap, fresh, u, size, rounded, fromTop, path, line, noDump, false);
-}
 
 void* ExpandHeapAndAlloc(HEAPINFO* heap, uint64_t size, uint64_t alignment, int fromTop, const char* path, int line,
                          int noDump, uint64_t rounded)
@@ -520,7 +469,11 @@ void* ExpandHeapAndAlloc(HEAPINFO* heap, uint64_t size, uint64_t alignment, int 
         need += slack;
     } else {
         int f0, s0;
-        SearchStart(rounded, &f0, &s0);
+        ClassOfSize(rounded, &f0, &s0);
+        if (++s0 == 32) {
+            s0 = 0;
+            f0++;
+        }
         int f, s;
         do {
             uint64_t step = need / 100 < GROWTH_STEP ? GROWTH_STEP : need / 100;
@@ -529,14 +482,11 @@ void* ExpandHeapAndAlloc(HEAPINFO* heap, uint64_t size, uint64_t alignment, int 
             ClassOfSize(need, &f, &s);
         } while (!(f > f0 || s >= s0));
     }
-    const bool tlsf = heap->AllocMode == HEAP_MODE_TLSF;
-    ALLOCMEMTAG* fresh = nullptr;
     uint64_t extra = heap->AutoAllocSize;
-    while (AddRegion(heap, nullptr, need + extra, tlsf ? &fresh : nullptr) < 0) {
+    while (Heap_AddMemory(heap, nullptr, need + extra) < 0) {
         extra /= 2;
         if (extra < GROWTH_STEP) return nullptr;
     }
-    if (tlsf) return AllocFromNewTLSFRegion(heap, fresh, size, alignment, fromTop, path, line, noDump, rounded);
     // The new region always fits the request; no second growth, so an odd
     // alignment cannot make the heap grow without end.
     return AllocCore(heap, size, alignment, fromTop, path, line, noDump, false);
@@ -586,7 +536,18 @@ void* AllocCore(HEAPINFO* heap, uint64_t size, uint64_t alignment, int fromTop, 
         v = AlignDown(v + 2 * alignment - 1, alignment);
         searchSize = v;
         found = FindTLSFTag(heap, v);
-        if (found != nullptr) u = TLSFUserAddress(heap, found, alignment, rounded);
+        if (found != nullptr) {
+            uint64_t start = separate ? found->AllocAddress : Address(found) + USER_OFFSET;
+            u = AlignUp(start, alignment);
+            uint64_t end = BlockStart(heap, found) + found->Size;
+            uint64_t need = rounded + (separate ? 0 : HEAP_GUARD_SIZE);
+            if (u > end || end - u < need) {
+                Log_AddFormatW(separate ? L"TLSF カテゴリ構造エラー 1  MemTag->Size %d"
+                                        : L"TLSF カテゴリ構造エラー 2  MemTag->Size %d",
+                               static_cast<int>(found->Size));
+                Stop();
+            }
+        }
     }
 
     if (found == nullptr) {
@@ -781,10 +742,7 @@ int Heap_Terminate(HEAPINFO* heap)
     return 0;
 }
 
-namespace {
-
-// Heap_AddMemory; with unfiled the new region's tag goes there instead of into a free structure.
-int AddRegion(HEAPINFO* heap, void* address, uint64_t size, ALLOCMEMTAG** unfiled)
+int Heap_AddMemory(HEAPINFO* heap, void* address, uint64_t size)
 {
     const bool separate = heap->UseSeparateInfo != 0;
     Thread_EnterLock(&heap->Lock, HV_HERE);
@@ -852,21 +810,13 @@ int AddRegion(HEAPINFO* heap, void* address, uint64_t size, ALLOCMEMTAG** unfile
         heap->FirstTag = tag;
         heap->FreeTagNum++;
         heap->TotalFreeSize += tag->Size;
-        if (unfiled != nullptr) *unfiled = tag;
-        else if (heap->AllocMode == HEAP_MODE_TLSF) AddTLSFFreeTag(heap, tag);
+        if (heap->AllocMode == HEAP_MODE_TLSF) AddTLSFFreeTag(heap, tag);
         else AddListFreeTag(heap, nullptr, tag);
         result = 0;
     } while (false);
     if (result < 0 && fromCallback) heap->FreeCallback(heap->CallbackValue, &info);
     Thread_LeaveLock(&heap->Lock);
     return result;
-}
-
-} // namespace
-
-int Heap_AddMemory(HEAPINFO* heap, void* address, uint64_t size)
-{
-    return AddRegion(heap, address, size, nullptr);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "HvCoreTestSupport.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -20,6 +21,7 @@ struct REGION_SOURCE {
     int Allocs = 0;
     int Frees = 0;
     bool Refuse = false;
+    uint64_t LastSize = 0;
 };
 
 REGION_SOURCE Source;
@@ -32,6 +34,7 @@ int TestAllocRegion(uint32_t, HEAPMEM_CALLBACK_INFO* info, uint64_t size)
     info->Data[0] = reinterpret_cast<uint64_t>(memory);
     info->Data[1] = size;
     Source.Allocs++;
+    Source.LastSize = size;
     return 0;
 }
 
@@ -386,6 +389,87 @@ TEST(HeapGrowth, EmptiedRegionsLeaveTheFreeIndexAsBefore)
             EXPECT_EQ(2, Source.Frees);
             EXPECT_TRUE(before == index(fixture.Heap));
         } while (std::next_permutation(order.begin(), order.end()));
+    }
+}
+
+// A TLSF heap that grows for a request ends exactly as one given the same
+// region first and asked afterwards: the block, the piece split off and the
+// free index lie alike in the new region, with the same numbers and classes.
+// The separate heap with one spare tag left has none for the block: both fail
+// and keep the region's free tag.
+TEST(HeapGrowth, GrowingForARequestEqualsAddingTheRegionFirst)
+{
+    const struct {
+        int Separate;
+        uint64_t Size;
+        uint64_t Alignment;
+        bool OneSpareTag;
+    } cases[] = {{0, 300 * 1024, 0, false}, {0, 300 * 1024, 4096, false}, {0, 1024 * 1024, 0, false},
+                 {0, 2 * 1024 * 1024 + 1, 65536, false}, {1, 300 * 1024, 0, false}, {1, 1024 * 1024 + 7, 256, false},
+                 {1, 300 * 1024, 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "separate " << c.Separate << " size " << c.Size << " alignment "
+                                          << c.Alignment << " one spare " << c.OneSpareTag);
+        HeapFixture grown(HEAP_MODE_TLSF, c.Separate);
+        HeapFixture added(HEAP_MODE_TLSF, c.Separate);
+        std::vector<void*> fillers;
+        if (c.OneSpareTag) {
+            for (HeapFixture* fixture : {&grown, &added}) {
+                while (fixture->Heap.SepTagArrayLength - fixture->Heap.SepTagArrayUseNum > 1) {
+                    fixture->Alloc(16);
+                }
+            }
+        }
+        void* block = grown.Alloc(c.Size, c.Alignment, "Grow.cpp", 5);
+        ASSERT_EQ(1, Source.Allocs);
+        ASSERT_EQ(0, Heap_AddMemory(&added.Heap, nullptr, Source.LastSize - 16));
+        void* other = added.Alloc(c.Size, c.Alignment, "Grow.cpp", 5);
+        ASSERT_EQ(2, Source.Allocs);
+        ASSERT_EQ(c.OneSpareTag, block == nullptr);
+        ASSERT_EQ(block == nullptr, other == nullptr);
+        EXPECT_EQ(0, Heap_ErrorCheck(&grown.Heap));
+        EXPECT_EQ(0, Heap_ErrorCheck(&added.Heap));
+        const HEAPINFO& a = grown.Heap;
+        const HEAPINFO& b = added.Heap;
+        const uint64_t startA = a.FirstHeapMem->UseStart, startB = b.FirstHeapMem->UseStart;
+        auto offset = [](const void* pointer, uint64_t start) {
+            return pointer == nullptr ? UINT64_MAX : reinterpret_cast<uint64_t>(pointer) - start;
+        };
+        // Where a tag's block lies: in the grown (1) or the owner region (0), and how far in.
+        auto place = [&](const ALLOCMEMTAG* tag) {
+            if (tag == nullptr) return std::make_pair(-1, uint64_t{0});
+            uint64_t block = c.Separate ? tag->AllocAddress : reinterpret_cast<uint64_t>(tag);
+            return std::make_pair(static_cast<int>(tag->UseHeapMem->Flags & HEAP_REGION_FROM_CALLBACK),
+                                  block - tag->UseHeapMem->UseStart);
+        };
+        EXPECT_EQ(a.FirstLevelBitmap, b.FirstLevelBitmap);
+        EXPECT_EQ(0, memcmp(a.SecondLevelBitmap, b.SecondLevelBitmap, sizeof(a.SecondLevelBitmap)));
+        EXPECT_EQ(a.FreeTagNum, b.FreeTagNum);
+        EXPECT_EQ(a.UseTagNum, b.UseTagNum);
+        EXPECT_EQ(a.TotalFreeSize, b.TotalFreeSize);
+        EXPECT_EQ(a.TotalUseSize, b.TotalUseSize);
+        EXPECT_EQ(a.NextAllocID, b.NextAllocID);
+        for (int f = 0; f < 64; f++) {
+            for (int s = 0; s < 32; s++) {
+                EXPECT_EQ(place(a.ClassHead[f][s]), place(b.ClassHead[f][s])) << f << " " << s;
+                EXPECT_EQ(place(a.ClassTail[f][s]), place(b.ClassTail[f][s])) << f << " " << s;
+            }
+        }
+        // The region's tags in order: every field but the addresses, which lie alike.
+        int count = 0;
+        for (const ALLOCMEMTAG *x = a.FirstHeapMem->FirstMemTag, *y = b.FirstHeapMem->FirstMemTag;
+             x != nullptr && y != nullptr && count < 4; x = x->Next, y = y->Next) {
+            SCOPED_TRACE(count++);
+            EXPECT_EQ(0, memcmp(x, y, offsetof(ALLOCMEMTAG, Size)));
+            EXPECT_EQ(x->Size, y->Size);
+            EXPECT_EQ(x->UserSize, y->UserSize);
+            EXPECT_EQ(offset(reinterpret_cast<void*>(x->UserAddress), startA),
+                      offset(reinterpret_cast<void*>(y->UserAddress), startB));
+            EXPECT_EQ(place(x->ListPrev), place(y->ListPrev));
+            EXPECT_EQ(place(x->ListNext), place(y->ListNext));
+            if (!(x->Flags & HEAP_TAG_NEXT_ADJACENT)) break;
+        }
+        EXPECT_GE(count, 1);
     }
 }
 

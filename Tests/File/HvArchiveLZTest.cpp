@@ -301,11 +301,18 @@ TEST(ArchiveLZ, PackedBytesAreThoseOfTheSearchOverEveryEarlierPosition)
         const uint8_t* bytes = reinterpret_cast<const uint8_t*>(fields);
         records.insert(records.end(), bytes, bytes + sizeof(fields));
     }
+    // Matches that reach the length cap, again and again, up to the input's end.
+    std::vector<uint8_t> capped = RandomBytes(9000, 34);
+    for (int copy = 0; copy < 3; copy++) capped.insert(capped.end(), capped.begin(), capped.begin() + 9000);
+    std::vector<uint8_t> runToEnd = RandomBytes(3000, 35);
+    runToEnd.insert(runToEnd.end(), 20000, 0x5A);
     RoundTripCase cases[] = {
         {"text", TextBytes(70000, 32)},
         {"records", records},
         {"repeats, runs and noise", repeats},
         {"noise", RandomBytes(20000, 33)},
+        {"noise repeated past the length cap", capped},
+        {"a run to the end", runToEnd},
     };
     for (const RoundTripCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -383,13 +390,14 @@ TEST(ArchiveLZ, MatchesEndingAtTheOutputsEndCopyExactly)
     }
 }
 
-// The encoder looks back at most 1 MiB: a block of noise seen again 100 KiB
-// or 900 KiB later is stored about once, one seen again 1.5 MiB or 3 MiB later
-// is stored twice.
+// The encoder looks back at most 1 MiB: a block of noise seen again up to
+// exactly 1 MiB after its start is stored about once, one seen again 1 MiB and
+// one byte, 1.5 MiB or 3 MiB after it is stored twice.
 TEST(ArchiveLZ, RepeatsAreFoundWithinTheWindowOnly)
 {
     const size_t block = 64 * 1024;
-    for (size_t gap : {size_t(100) << 10, size_t(900) << 10, size_t(1536) << 10, size_t(3) << 20}) {
+    for (size_t gap : {size_t(100) << 10, size_t(900) << 10, (size_t(1) << 20) - block, (size_t(1) << 20) - block + 1,
+                       size_t(1536) << 10, size_t(3) << 20}) {
         SCOPED_TRACE(gap);
         std::vector<uint8_t> input = RandomBytes(block, 21);
         std::vector<uint8_t> filler = RandomBytes(gap, 22);

@@ -2,7 +2,7 @@
 // byte chosen per stream, matches of 4 to 8195 bytes at distances up to 16 MiB).
 // The decoder checks every token against its input and output. The encoder
 // is greedy, in one pass: each position takes the best match of everything up
-// to 1 MiB back, found through hash chains of several prefix lengths.
+// to 1 MiB back, found through search trees of the earlier positions.
 // Owns no state.
 // Calls: HvByteOrder.h.
 #include "HvArchiveCodec.h"
@@ -134,26 +134,43 @@ int64_t DecodeBody(const unsigned char* in, const unsigned char* end, unsigned c
 
 // The encoder gives each position the match a search of every earlier
 // position in the window would: the one that saves the most bytes, the
-// nearest among equal savings. It walks chains of the earlier positions whose
-// first Length bytes hash alike, one chain set per length. Candidates are met
-// nearest first; once a winner would need as many equal bytes as a longer
-// level's length, the walk goes on in that level's chain, which holds every
-// farther position that can still win and skips the many that cannot.
-const int LZ_LEVELS = 10;
-const uint32_t LZ_LEVEL_LENGTHS[LZ_LEVELS] = {4, 6, 8, 12, 16, 24, 32, 64, 256, 4096};
-const int LZ_LEVEL_BITS[LZ_LEVELS] = {20, 16, 16, 16, 16, 16, 16, 16, 16, 16};
+// nearest among equal savings. The earlier positions whose first four bytes
+// hash alike form a search tree ordered by the bytes that follow them, the
+// newest at the root and each node newer than those below it. Inserting p
+// walks from the root towards p's place in the order and splits the tree
+// there. For every length, the nearest position that matches p at least that
+// far is the newest of the stretch of the order between it and p, so the walk
+// meets it: the best match is among the positions met.
+const int LZ_ROOT_BITS_MIN = 10;
+const int LZ_ROOT_BITS_MAX = 20;
+const uint32_t LZ_NONE = 0xFFFFFFFF;
 
-struct LZ_LEVEL {
-    int32_t* Heads;
-    // The position before each position in its chain, by position modulo the window.
-    int32_t* Prev;
+// A stretch that repeats the bytes Distance before it: input[x] equals
+// input[x - Distance] for From <= x < To, and not at To (or To is the end).
+// Inside a long match every later position meets its source again; the
+// stretch tells their common length without comparing the bytes once more.
+struct LZ_REPEAT {
+    uint32_t Distance;
+    uint32_t From;
+    uint32_t To;
 };
+
+const uint32_t LZ_REPEATS_MAX = 4096;
+const uint32_t LZ_REPEAT_MIN = 32;
 
 struct LZ_WORK {
     const unsigned char* Input;
     uint32_t Size;
     uint32_t Window;
-    LZ_LEVEL Levels[LZ_LEVELS];
+    int RootBits;
+    uint32_t* Roots;
+    // Each position's smaller and larger subtree, by position modulo twice the
+    // window, so that the oldest position in reach keeps its own.
+    uint32_t* Children;
+    uint32_t RingMask;
+    // Stretches by distance modulo their count.
+    LZ_REPEAT* Repeats;
+    uint32_t RepeatMask;
 };
 
 uint32_t WindowFor(uint32_t size)
@@ -163,24 +180,26 @@ uint32_t WindowFor(uint32_t size)
     return window;
 }
 
-// One block of work memory for every level's heads and ring.
+// One block of work memory for the roots, the stretches and the ring of subtrees.
 void* SetUpWork(LZ_WORK* work, const unsigned char* input, uint32_t size)
 {
     work->Input = input;
     work->Size = size;
     work->Window = WindowFor(size);
-    size_t total = 0;
-    for (int i = 0; i < LZ_LEVELS; i++) total += (size_t(1) << LZ_LEVEL_BITS[i]) + work->Window;
-    void* memory = Memory_Alloc(total * sizeof(int32_t), HV_HERE);
+    work->RootBits = LZ_ROOT_BITS_MIN;
+    while (work->RootBits < LZ_ROOT_BITS_MAX && (1u << work->RootBits) < work->Window) work->RootBits++;
+    work->RingMask = 2 * work->Window - 1;
+    work->RepeatMask = (work->Window < LZ_REPEATS_MAX ? work->Window : LZ_REPEATS_MAX) - 1;
+    size_t roots = size_t(1) << work->RootBits;
+    size_t repeats = size_t(work->RepeatMask) + 1;
+    size_t bytes = (roots + size_t(4) * work->Window) * sizeof(uint32_t) + repeats * sizeof(LZ_REPEAT);
+    void* memory = Memory_Alloc(bytes, HV_HERE);
     if (memory == nullptr) return nullptr;
-    int32_t* words = static_cast<int32_t*>(memory);
-    for (int i = 0; i < LZ_LEVELS; i++) {
-        LZ_LEVEL& level = work->Levels[i];
-        level.Heads = words;
-        level.Prev = words + (size_t(1) << LZ_LEVEL_BITS[i]);
-        memset(level.Heads, 0xFF, sizeof(int32_t) << LZ_LEVEL_BITS[i]);
-        words += (size_t(1) << LZ_LEVEL_BITS[i]) + work->Window;
-    }
+    work->Roots = static_cast<uint32_t*>(memory);
+    work->Children = work->Roots + roots;
+    work->Repeats = reinterpret_cast<LZ_REPEAT*>(work->Children + size_t(4) * work->Window);
+    memset(work->Roots, 0xFF, roots * sizeof(uint32_t));
+    memset(work->Repeats, 0, repeats * sizeof(LZ_REPEAT));
     return memory;
 }
 
@@ -198,36 +217,16 @@ inline uint64_t Word64(const unsigned char* at)
     return word;
 }
 
-// A hash of words within the first length bytes only: equal first bytes, equal hash.
-inline uint32_t LevelHash(const unsigned char* at, uint32_t length, int bits)
+// Equal bytes of a and b from n on, at most limit; sixteen at a time while they last.
+inline uint32_t CommonLength(const unsigned char* a, const unsigned char* b, uint32_t n, uint32_t limit)
 {
-    uint64_t h;
-    if (length < 8) {
-        h = (uint64_t(Word32(at)) << 32 | Word32(at + length - 4)) * 0x9E3779B97F4A7C15ull;
-    } else {
-        h = Word64(at) * 0x9E3779B97F4A7C15ull;
-        h = (h ^ Word64(at + length / 2 - 4)) * 0xC2B2AE3D27D4EB4Full;
-        h = (h ^ Word64(at + length - 8)) * 0x165667B19E3779F9ull;
+    while (n + 16 <= limit) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + n));
+        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + n));
+        unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+        if (same != 0xFFFF) return n + static_cast<uint32_t>(__builtin_ctz(~same));
+        n += 16;
     }
-    return static_cast<uint32_t>(h >> (64 - bits));
-}
-
-// Links q at the head of its chain on every level it has the bytes for.
-void Insert(LZ_WORK* work, uint32_t q)
-{
-    uint32_t slot = q & (work->Window - 1);
-    for (int i = 0; i < LZ_LEVELS && q + LZ_LEVEL_LENGTHS[i] <= work->Size; i++) {
-        LZ_LEVEL& level = work->Levels[i];
-        uint32_t hash = LevelHash(work->Input + q, LZ_LEVEL_LENGTHS[i], LZ_LEVEL_BITS[i]);
-        level.Prev[slot] = level.Heads[hash];
-        level.Heads[hash] = static_cast<int32_t>(q);
-    }
-}
-
-// Equal bytes of a and b, at most limit; eight at a time while they last.
-inline uint32_t CommonLength(const unsigned char* a, const unsigned char* b, uint32_t limit)
-{
-    uint32_t n = 0;
     while (n + 8 <= limit) {
         uint64_t x = Word64(a + n), y = Word64(b + n);
         if (x != y) return n + static_cast<uint32_t>(__builtin_ctzll(x ^ y) >> 3);
@@ -247,63 +246,76 @@ struct LZ_MATCH {
     uint32_t Distance;
 };
 
-// The window's oldest position seen from p.
-inline uint32_t OldestFor(const LZ_WORK* work, uint32_t p)
+// The common length of the bytes at q and at m (before q), at most limit,
+// known to be at least from.
+inline uint32_t CommonLengthAt(LZ_WORK* work, uint32_t q, uint32_t m, uint32_t from, uint32_t limit)
 {
-    return p > work->Window ? p - work->Window : 0;
+    uint32_t distance = q - m;
+    LZ_REPEAT& repeat = work->Repeats[distance & work->RepeatMask];
+    if (repeat.Distance == distance && q >= repeat.From && q < repeat.To) {
+        return repeat.To - q < limit ? repeat.To - q : limit;
+    }
+    const unsigned char* at = work->Input + q;
+    const unsigned char* back = work->Input + m;
+    uint32_t length = CommonLength(at, back, from, limit);
+    if (length >= LZ_REPEAT_MIN) {
+        uint32_t to = length < limit ? q + length : q + CommonLength(at, back, length, work->Size - q);
+        repeat = {distance, q, to};
+    }
+    return length;
 }
 
-// The nearest position of level i's chain of p at or before from, -1 when the
-// window holds none.
-int32_t LevelStart(const LZ_WORK* work, int i, uint32_t p, uint32_t from)
+// Inserts q (q + 4 below the size) at the root of its tree; with a match,
+// also takes the best match of the positions met, which come newest first.
+// Bytes past the limit cannot be compared, so a position equal to q up to it
+// gives q its subtrees and leaves: no later search can tell the two apart,
+// and q is nearer. A position out of the window ends the walk, and with it
+// its subtrees, which are older still.
+template <bool Record>
+inline void Walk(LZ_WORK* work, uint32_t q, LZ_MATCH* best)
 {
-    const LZ_LEVEL& level = work->Levels[i];
-    int32_t q = level.Heads[LevelHash(work->Input + p, LZ_LEVEL_LENGTHS[i], LZ_LEVEL_BITS[i])];
-    while (q != -1 && static_cast<uint32_t>(q) > from) q = level.Prev[static_cast<uint32_t>(q) & (work->Window - 1)];
-    return q != -1 && static_cast<uint32_t>(q) >= OldestFor(work, p) ? q : -1;
-}
-
-// Every earlier position of the window, nearest first. A candidate must save
-// strictly more than the best so far, so it needs at least bestSaving + 4 +
-// its width equal bytes, and its last needed byte is compared first. Farther
-// candidates are no narrower: once that need passes the limit none of them
-// can save more, and once it reaches a level's length only that level's chain
-// can hold them.
-LZ_MATCH Search(const LZ_WORK* work, uint32_t p)
-{
-    LZ_MATCH best = {0, 0};
-    int bestSaving = -1;
-    uint32_t rest = work->Size - p;
+    const unsigned char* at = work->Input + q;
+    uint32_t rest = work->Size - q;
     uint32_t limit = rest < LZ_MAX_MATCH ? rest : LZ_MAX_MATCH;
-    uint32_t oldest = OldestFor(work, p);
-    const unsigned char* at = work->Input + p;
-    int level = 0;
-    int32_t q = LevelStart(work, 0, p, p - 1);
-    while (q != -1) {
-        uint32_t from = static_cast<uint32_t>(q);
-        uint32_t distance = p - from;
-        int width = DistanceWidth(distance);
-        uint32_t need = static_cast<uint32_t>(bestSaving + 4 + width);
-        if (need > limit) break;
-        if (level + 1 < LZ_LEVELS && need >= LZ_LEVEL_LENGTHS[level + 1]) {
-            while (level + 1 < LZ_LEVELS && need >= LZ_LEVEL_LENGTHS[level + 1]) level++;
-            q = LevelStart(work, level, p, from);
-            continue;
-        }
-        if (need < LZ_MIN_MATCH) need = LZ_MIN_MATCH;
-        const unsigned char* back = at - distance;
-        if (at[need - 1] == back[need - 1]) {
-            uint32_t length = CommonLength(at, back, limit);
-            int saving = static_cast<int>(length) - 3 - (length - 4 >= 32 ? 1 : 0) - width;
-            if (length >= LZ_MIN_MATCH && saving > bestSaving) {
+    uint32_t oldest = q > work->Window ? q - work->Window : 0;
+    uint32_t* root = &work->Roots[(Word32(at) * 2654435761u) >> (32 - work->RootBits)];
+    uint32_t m = *root;
+    *root = q;
+    uint32_t* smaller = &work->Children[2 * (q & work->RingMask)];
+    uint32_t* larger = smaller + 1;
+    uint32_t smallerLength = 0, largerLength = 0;
+    int bestSaving = -1;
+    while (m != LZ_NONE && m >= oldest) {
+        const unsigned char* back = work->Input + m;
+        uint32_t length = CommonLengthAt(work, q, m, smallerLength < largerLength ? smallerLength : largerLength, limit);
+        if (Record && length >= LZ_MIN_MATCH) {
+            uint32_t distance = q - m;
+            int saving = static_cast<int>(length) - 3 - (length - 4 >= 32 ? 1 : 0) - DistanceWidth(distance);
+            if (saving > bestSaving) {
                 bestSaving = saving;
-                best = {length, distance};
+                *best = {length, distance};
             }
         }
-        q = work->Levels[level].Prev[from & (work->Window - 1)];
-        if (q != -1 && static_cast<uint32_t>(q) < oldest) q = -1;
+        uint32_t* node = &work->Children[2 * (m & work->RingMask)];
+        if (length == limit) {
+            *smaller = node[0];
+            *larger = node[1];
+            return;
+        }
+        if (back[length] < at[length]) {
+            *smaller = m;
+            smaller = node + 1;
+            m = node[1];
+            smallerLength = length;
+        } else {
+            *larger = m;
+            larger = node;
+            m = node[0];
+            largerLength = length;
+        }
     }
-    return best;
+    *smaller = LZ_NONE;
+    *larger = LZ_NONE;
 }
 
 } // namespace
@@ -357,8 +369,7 @@ uint32_t Archive_EncodeLZ(const void* inputData, uint32_t size, void* output)
     for (uint32_t p = 0; p < size;) {
         LZ_MATCH t = {0, 0};
         if (p + 4 < size) {
-            t = Search(&work, p);
-            Insert(&work, p);
+            Walk<true>(&work, p, &t);
         }
         if (t.Length == 0) {
             emit(input[p]);
@@ -377,7 +388,7 @@ uint32_t Archive_EncodeLZ(const void* inputData, uint32_t size, void* output)
         for (int i = 0; i <= width; i++) emit(static_cast<unsigned char>((t.Distance - 1) >> (8 * i)));
         uint32_t end = p + t.Length;
         if (end < size) {
-            for (uint32_t q = p + 1; q < end && q + 2 < size; q++) Insert(&work, q);
+            for (uint32_t q = p + 1; q < end && q + 4 < size; q++) Walk<false>(&work, q, nullptr);
         }
         p = end;
     }

@@ -159,6 +159,67 @@ std::vector<uint8_t> PlainEncode(const std::vector<uint8_t>& in)
     return out;
 }
 
+// A small generator for the inputs below.
+struct NumberStream {
+    uint32_t State;
+    uint32_t Next()
+    {
+        State = State * 1664525u + 1013904223u;
+        return State >> 16;
+    }
+};
+
+// 32-bit pixels: opaque spans of a slowly changing colour between transparent
+// spans of 1 to 20 pixels, all four bytes zero.
+std::vector<uint8_t> PixelsWithClearSpans(size_t pixels, uint32_t seed)
+{
+    NumberStream numbers = {seed};
+    std::vector<uint8_t> out;
+    uint8_t colour[3] = {128, 90, 200};
+    while (out.size() < pixels * 4) {
+        for (uint32_t i = 1 + numbers.Next() % 40; i > 0; i--) {
+            for (uint8_t& c : colour) {
+                c = static_cast<uint8_t>(c + numbers.Next() % 7 - 3);
+                out.push_back(c);
+            }
+            out.push_back(static_cast<uint8_t>(200 + numbers.Next() % 56));
+        }
+        out.insert(out.end(), 4 * (1 + numbers.Next() % 20), 0);
+    }
+    out.resize(pixels * 4);
+    return out;
+}
+
+// Records of 48 bytes: a number, a small count, a name of 2 to 31 letters and
+// zero padding.
+std::vector<uint8_t> PaddedRecords(size_t count, uint32_t seed)
+{
+    NumberStream numbers = {seed};
+    std::vector<uint8_t> out;
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t fields[2] = {i, numbers.Next() % 100};
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(fields);
+        std::vector<uint8_t> record(bytes, bytes + sizeof(fields));
+        for (uint32_t n = 2 + numbers.Next() % 30; n > 0; n--) record.push_back(uint8_t('a' + numbers.Next() % 26));
+        record.resize(48, 0);
+        out.insert(out.end(), record.begin(), record.end());
+    }
+    return out;
+}
+
+// A table of 32-bit values, zeroPercent of them zero and the rest below 5000.
+std::vector<uint8_t> SparseTable(size_t count, uint32_t zeroPercent, uint32_t seed)
+{
+    NumberStream numbers = {seed};
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < count; i++) {
+        uint32_t value = numbers.Next() % 100 < zeroPercent ? 0 : 1 + numbers.Next() % 4999;
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
+        out.insert(out.end(), bytes, bytes + 4);
+    }
+    return out;
+}
+
 } // namespace
 
 TEST(ArchiveLZ, RoundTripsEveryKindOfInput)
@@ -306,6 +367,11 @@ TEST(ArchiveLZ, PackedBytesAreThoseOfTheSearchOverEveryEarlierPosition)
     for (int copy = 0; copy < 3; copy++) capped.insert(capped.end(), capped.begin(), capped.begin() + 9000);
     std::vector<uint8_t> runToEnd = RandomBytes(3000, 35);
     runToEnd.insert(runToEnd.end(), 20000, 0x5A);
+        // Many short runs of one byte value, none as long as a match can be.
+        {"pixels with transparent spans", PixelsWithClearSpans(20000, 34)},
+        {"records with zero padding", PaddedRecords(1500, 35)},
+        {"a table of mostly zero values", SparseTable(20000, 70, 36)},
+        {"a table of nearly all zero values", SparseTable(20000, 95, 37)},
     RoundTripCase cases[] = {
         {"text", TextBytes(70000, 32)},
         {"records", records},

@@ -367,11 +367,6 @@ TEST(ArchiveLZ, PackedBytesAreThoseOfTheSearchOverEveryEarlierPosition)
     for (int copy = 0; copy < 3; copy++) capped.insert(capped.end(), capped.begin(), capped.begin() + 9000);
     std::vector<uint8_t> runToEnd = RandomBytes(3000, 35);
     runToEnd.insert(runToEnd.end(), 20000, 0x5A);
-        // Many short runs of one byte value, none as long as a match can be.
-        {"pixels with transparent spans", PixelsWithClearSpans(20000, 34)},
-        {"records with zero padding", PaddedRecords(1500, 35)},
-        {"a table of mostly zero values", SparseTable(20000, 70, 36)},
-        {"a table of nearly all zero values", SparseTable(20000, 95, 37)},
     RoundTripCase cases[] = {
         {"text", TextBytes(70000, 32)},
         {"records", records},
@@ -379,6 +374,11 @@ TEST(ArchiveLZ, PackedBytesAreThoseOfTheSearchOverEveryEarlierPosition)
         {"noise", RandomBytes(20000, 33)},
         {"noise repeated past the length cap", capped},
         {"a run to the end", runToEnd},
+        // Many short runs of one byte value, none as long as a match can be.
+        {"pixels with transparent spans", PixelsWithClearSpans(20000, 34)},
+        {"records with zero padding", PaddedRecords(1500, 35)},
+        {"a table of mostly zero values", SparseTable(20000, 70, 36)},
+        {"a table of nearly all zero values", SparseTable(20000, 95, 37)},
     };
     for (const RoundTripCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -302,6 +302,13 @@ int DistanceWidth(uint32_t distance)
     return distance < 256 ? 0 : distance < 65536 ? 1 : 2;
 }
 
+// The bytes a match saves over its literals: less its escape, code, extra
+// length byte and distance bytes beyond the first.
+inline int SavingOf(uint32_t distance, uint32_t length)
+{
+    return static_cast<int>(length) - 3 - (length - 4 >= 32 ? 1 : 0) - DistanceWidth(distance);
+}
+
 struct LZ_MATCH {
     uint32_t Length;
     uint32_t Distance;
@@ -351,7 +358,7 @@ inline void Walk(LZ_WORK* work, uint32_t q, LZ_MATCH* best)
         uint32_t length = CommonLengthAt(work, q, m, smallerLength < largerLength ? smallerLength : largerLength, limit);
         if (Record && length >= LZ_MIN_MATCH) {
             uint32_t distance = q - m;
-            int saving = static_cast<int>(length) - 3 - (length - 4 >= 32 ? 1 : 0) - DistanceWidth(distance);
+            int saving = SavingOf(distance, length);
             if (saving > bestSaving) {
                 bestSaving = saving;
                 *best = {length, distance};
@@ -453,7 +460,7 @@ LZ_MATCH ChainSearch(const LZ_WORK* work, uint32_t p)
         const unsigned char* back = at - distance;
         if (at[need - 1] == back[need - 1]) {
             uint32_t length = CommonLength(at, back, 0, limit);
-            int saving = static_cast<int>(length) - 3 - (length - 4 >= 32 ? 1 : 0) - width;
+            int saving = SavingOf(distance, length);
             if (length >= LZ_MIN_MATCH && saving > bestSaving) {
                 bestSaving = saving;
                 best = {length, distance};
@@ -498,18 +505,12 @@ struct LZ_CHOICE {
 };
 
 // Takes a candidate saving strictly more, or as much and nearer.
-int SavingOf(uint32_t distance, uint32_t length);
 inline void Consider(LZ_CHOICE* choice, uint32_t distance, uint32_t length)
 {
     int saving = SavingOf(distance, length);
     if (saving > choice->Saving || (saving == choice->Saving && distance < choice->Match.Distance)) {
         *choice = {{length, distance}, saving};
     }
-}
-
-inline int SavingOf(uint32_t distance, uint32_t length)
-{
-    return static_cast<int>(length) - 3 - (length - 4 >= 32 ? 1 : 0) - DistanceWidth(distance);
 }
 
 // The best match of p, whose first four bytes are one value. Its run has k

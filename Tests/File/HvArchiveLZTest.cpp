@@ -114,6 +114,67 @@ std::vector<std::filesystem::path> FilesUnder(const std::string& folder, uintmax
     return kept;
 }
 
+// A small generator for the inputs below.
+struct NumberStream {
+    uint32_t State;
+    uint32_t Next()
+    {
+        State = State * 1664525u + 1013904223u;
+        return State >> 16;
+    }
+};
+
+// 32-bit pixels: opaque spans of a slowly changing colour between transparent
+// spans of 1 to 20 pixels, all four bytes zero.
+std::vector<uint8_t> PixelsWithClearSpans(size_t pixels, uint32_t seed)
+{
+    NumberStream numbers = {seed};
+    std::vector<uint8_t> out;
+    uint8_t colour[3] = {128, 90, 200};
+    while (out.size() < pixels * 4) {
+        for (uint32_t i = 1 + numbers.Next() % 40; i > 0; i--) {
+            for (uint8_t& c : colour) {
+                c = static_cast<uint8_t>(c + numbers.Next() % 7 - 3);
+                out.push_back(c);
+            }
+            out.push_back(static_cast<uint8_t>(200 + numbers.Next() % 56));
+        }
+        out.insert(out.end(), 4 * (1 + numbers.Next() % 20), 0);
+    }
+    out.resize(pixels * 4);
+    return out;
+}
+
+// Records of 48 bytes: a number, a small count, a name of 2 to 31 letters and
+// zero padding.
+std::vector<uint8_t> PaddedRecords(size_t count, uint32_t seed)
+{
+    NumberStream numbers = {seed};
+    std::vector<uint8_t> out;
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t fields[2] = {i, numbers.Next() % 100};
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(fields);
+        std::vector<uint8_t> record(bytes, bytes + sizeof(fields));
+        for (uint32_t n = 2 + numbers.Next() % 30; n > 0; n--) record.push_back(uint8_t('a' + numbers.Next() % 26));
+        record.resize(48, 0);
+        out.insert(out.end(), record.begin(), record.end());
+    }
+    return out;
+}
+
+// A table of 32-bit values, zeroPercent of them zero and the rest below 5000.
+std::vector<uint8_t> SparseTable(size_t count, uint32_t zeroPercent, uint32_t seed)
+{
+    NumberStream numbers = {seed};
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < count; i++) {
+        uint32_t value = numbers.Next() % 100 < zeroPercent ? 0 : 1 + numbers.Next() % 4999;
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
+        out.insert(out.end(), bytes, bytes + 4);
+    }
+    return out;
+}
+
 } // namespace
 
 TEST(ArchiveLZ, RoundTripsEveryKindOfInput)
@@ -256,11 +317,23 @@ TEST(ArchiveLZ, PackedBytesAreThoseOfTheSearchOverEveryEarlierPosition)
         const uint8_t* bytes = reinterpret_cast<const uint8_t*>(fields);
         records.insert(records.end(), bytes, bytes + sizeof(fields));
     }
+    // Matches that reach the length cap, again and again, up to the input's end.
+    std::vector<uint8_t> capped = RandomBytes(9000, 34);
+    for (int copy = 0; copy < 3; copy++) capped.insert(capped.end(), capped.begin(), capped.begin() + 9000);
+    std::vector<uint8_t> runToEnd = RandomBytes(3000, 35);
+    runToEnd.insert(runToEnd.end(), 20000, 0x5A);
     RoundTripCase cases[] = {
         {"text", TextBytes(70000, 32)},
         {"records", records},
         {"repeats, runs and noise", repeats},
         {"noise", RandomBytes(20000, 33)},
+        {"noise repeated past the length cap", capped},
+        {"a run to the end", runToEnd},
+        // Many short runs of one byte value, none as long as a match can be.
+        {"pixels with transparent spans", PixelsWithClearSpans(20000, 34)},
+        {"records with zero padding", PaddedRecords(1500, 35)},
+        {"a table of mostly zero values", SparseTable(20000, 70, 36)},
+        {"a table of nearly all zero values", SparseTable(20000, 95, 37)},
     };
     for (const RoundTripCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -468,13 +541,14 @@ TEST(ArchiveLZ, HandBuiltStreamsDecodeAsThePlainDecoderDoes)
     }
 }
 
-// The encoder looks back at most 1 MiB: a block of noise seen again 100 KiB
-// or 900 KiB later is stored about once, one seen again 1.5 MiB or 3 MiB later
-// is stored twice.
+// The encoder looks back at most 1 MiB: a block of noise seen again up to
+// exactly 1 MiB after its start is stored about once, one seen again 1 MiB and
+// one byte, 1.5 MiB or 3 MiB after it is stored twice.
 TEST(ArchiveLZ, RepeatsAreFoundWithinTheWindowOnly)
 {
     const size_t block = 64 * 1024;
-    for (size_t gap : {size_t(100) << 10, size_t(900) << 10, size_t(1536) << 10, size_t(3) << 20}) {
+    for (size_t gap : {size_t(100) << 10, size_t(900) << 10, (size_t(1) << 20) - block, (size_t(1) << 20) - block + 1,
+                       size_t(1536) << 10, size_t(3) << 20}) {
         SCOPED_TRACE(gap);
         std::vector<uint8_t> input = RandomBytes(block, 21);
         std::vector<uint8_t> filler = RandomBytes(gap, 22);

@@ -2,7 +2,9 @@
 // byte chosen per stream, matches of 4 to 8195 bytes at distances up to 16 MiB).
 // The decoder checks every token against its input and output. The encoder
 // is greedy, in one pass: each position takes the best match of everything up
-// to 1 MiB back, found through hash chains of several prefix lengths.
+// to 1 MiB back, found through search trees of the earlier positions, through
+// hash chains on inputs that are nearly all long repeats, and through the runs
+// of one byte value for positions that start with four equal bytes.
 // Owns no state.
 // Calls: HvByteOrder.h.
 #include "HvArchiveCodec.h"
@@ -161,11 +163,44 @@ int64_t DecodeBody(const unsigned char* in, const unsigned char* end, unsigned c
 
 // The encoder gives each position the match a search of every earlier
 // position in the window would: the one that saves the most bytes, the
-// nearest among equal savings. It walks chains of the earlier positions whose
-// first Length bytes hash alike, one chain set per length. Candidates are met
-// nearest first; once a winner would need as many equal bytes as a longer
-// level's length, the walk goes on in that level's chain, which holds every
-// farther position that can still win and skips the many that cannot.
+// nearest among equal savings. The earlier positions whose first four bytes
+// hash alike form a search tree ordered by the bytes that follow them, the
+// newest at the root and each node newer than those below it. Inserting p
+// walks from the root towards p's place in the order and splits the tree
+// there. For every length, the nearest position that matches p at least that
+// far is the newest of the stretch of the order between it and p, so the walk
+// meets it: the best match is among the positions met.
+const int LZ_ROOT_BITS_MIN = 10;
+const int LZ_ROOT_BITS_MAX = 20;
+const uint32_t LZ_NONE = 0xFFFFFFFF;
+
+// A stretch that repeats the bytes Distance before it: input[x] equals
+// input[x - Distance] for From <= x < To, and not at To (or To is the end).
+// Inside a long match every later position meets its source again; the
+// stretch tells their common length without comparing the bytes once more.
+struct LZ_REPEAT {
+    uint32_t Distance;
+    uint32_t From;
+    uint32_t To;
+};
+
+// A run of one byte value from Start to End (four bytes or more, not equal
+// bytes on either side), and the run of the same value before it.
+struct LZ_RUN {
+    uint32_t Start;
+    uint32_t End;
+    uint32_t Previous;
+    // The run before it of the same value followed by the same byte.
+    uint32_t PreviousAlike;
+};
+
+const uint32_t LZ_REPEATS_MAX = 4096;
+const uint32_t LZ_REPEAT_MIN = 32;
+
+// Inputs that are nearly all long repeats (most of a search tree's walk is then
+// spent inside matches) use chains of the earlier positions whose first Length
+// bytes hash alike, one chain set per length, which are cheap to add to.
+const int LZ_CHAIN_SHARE = 85;
 const int LZ_LEVELS = 10;
 const uint32_t LZ_LEVEL_LENGTHS[LZ_LEVELS] = {4, 6, 8, 12, 16, 24, 32, 64, 256, 4096};
 const int LZ_LEVEL_BITS[LZ_LEVELS] = {20, 16, 16, 16, 16, 16, 16, 16, 16, 16};
@@ -180,7 +215,25 @@ struct LZ_WORK {
     const unsigned char* Input;
     uint32_t Size;
     uint32_t Window;
+    bool Chains;
     LZ_LEVEL Levels[LZ_LEVELS];
+    int RootBits;
+    uint32_t* Roots;
+    // Each position's smaller and larger subtree, by position modulo twice the
+    // window, so that the oldest position in reach keeps its own.
+    uint32_t* Children;
+    uint32_t RingMask;
+    // Stretches by distance modulo their count.
+    LZ_REPEAT* Repeats;
+    uint32_t RepeatMask;
+    // Runs of four or more equal bytes, by number modulo their count, and the
+    // latest run of each byte value.
+    LZ_RUN* Runs;
+    uint32_t RunMask;
+    uint32_t RunCount;
+    uint32_t LastRun[256];
+    // The latest run by value and following byte.
+    uint32_t* LastRunAlike;
 };
 
 uint32_t WindowFor(uint32_t size)
@@ -190,24 +243,51 @@ uint32_t WindowFor(uint32_t size)
     return window;
 }
 
-// One block of work memory for every level's heads and ring.
-void* SetUpWork(LZ_WORK* work, const unsigned char* input, uint32_t size)
+// One block of work memory for the runs and either the chains or the roots,
+// the stretches and the ring of subtrees.
+void* SetUpWork(LZ_WORK* work, const unsigned char* input, uint32_t size, bool chains)
 {
     work->Input = input;
     work->Size = size;
     work->Window = WindowFor(size);
-    size_t total = 0;
-    for (int i = 0; i < LZ_LEVELS; i++) total += (size_t(1) << LZ_LEVEL_BITS[i]) + work->Window;
-    void* memory = Memory_Alloc(total * sizeof(int32_t), HV_HERE);
+    work->Chains = chains;
+    work->RootBits = LZ_ROOT_BITS_MIN;
+    while (work->RootBits < LZ_ROOT_BITS_MAX && (1u << work->RootBits) < work->Window) work->RootBits++;
+    work->RingMask = 2 * work->Window - 1;
+    work->RepeatMask = (work->Window < LZ_REPEATS_MAX ? work->Window : LZ_REPEATS_MAX) - 1;
+    size_t roots = size_t(1) << work->RootBits;
+    size_t repeats = size_t(work->RepeatMask) + 1;
+    size_t levels = 0;
+    for (int i = 0; i < LZ_LEVELS; i++) levels += (size_t(1) << LZ_LEVEL_BITS[i]) + work->Window;
+    // Runs are four bytes or more, so a window meets at most a quarter as many.
+    work->RunMask = work->Window / 2 - 1;
+    size_t runs = size_t(work->RunMask) + 1;
+    size_t words = 65536 + (chains ? levels : roots + size_t(4) * work->Window);
+    size_t bytes = words * sizeof(uint32_t) + runs * sizeof(LZ_RUN) + (chains ? 0 : repeats * sizeof(LZ_REPEAT));
+    void* memory = Memory_Alloc(bytes, HV_HERE);
     if (memory == nullptr) return nullptr;
-    int32_t* words = static_cast<int32_t*>(memory);
-    for (int i = 0; i < LZ_LEVELS; i++) {
-        LZ_LEVEL& level = work->Levels[i];
-        level.Heads = words;
-        level.Prev = words + (size_t(1) << LZ_LEVEL_BITS[i]);
-        memset(level.Heads, 0xFF, sizeof(int32_t) << LZ_LEVEL_BITS[i]);
-        words += (size_t(1) << LZ_LEVEL_BITS[i]) + work->Window;
+    work->LastRunAlike = static_cast<uint32_t*>(memory);
+    memset(work->LastRunAlike, 0xFF, 65536 * sizeof(uint32_t));
+    work->RunCount = 0;
+    memset(work->LastRun, 0xFF, sizeof(work->LastRun));
+    uint32_t* next = work->LastRunAlike + 65536;
+    if (chains) {
+        for (int i = 0; i < LZ_LEVELS; i++) {
+            LZ_LEVEL& level = work->Levels[i];
+            level.Heads = reinterpret_cast<int32_t*>(next);
+            level.Prev = level.Heads + (size_t(1) << LZ_LEVEL_BITS[i]);
+            memset(level.Heads, 0xFF, sizeof(int32_t) << LZ_LEVEL_BITS[i]);
+            next += (size_t(1) << LZ_LEVEL_BITS[i]) + work->Window;
+        }
+        work->Runs = reinterpret_cast<LZ_RUN*>(next);
+        return memory;
     }
+    work->Roots = next;
+    work->Children = work->Roots + roots;
+    work->Runs = reinterpret_cast<LZ_RUN*>(work->Children + size_t(4) * work->Window);
+    work->Repeats = reinterpret_cast<LZ_REPEAT*>(work->Runs + runs);
+    memset(work->Roots, 0xFF, roots * sizeof(uint32_t));
+    memset(work->Repeats, 0, repeats * sizeof(LZ_REPEAT));
     return memory;
 }
 
@@ -225,6 +305,115 @@ inline uint64_t Word64(const unsigned char* at)
     return word;
 }
 
+// Equal bytes of a and b from n on, at most limit; sixteen at a time while they last.
+inline uint32_t CommonLength(const unsigned char* a, const unsigned char* b, uint32_t n, uint32_t limit)
+{
+    while (n + 16 <= limit) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + n));
+        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + n));
+        unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+        if (same != 0xFFFF) return n + static_cast<uint32_t>(__builtin_ctz(~same));
+        n += 16;
+    }
+    while (n + 8 <= limit) {
+        uint64_t x = Word64(a + n), y = Word64(b + n);
+        if (x != y) return n + static_cast<uint32_t>(__builtin_ctzll(x ^ y) >> 3);
+        n += 8;
+    }
+    while (n < limit && a[n] == b[n]) n++;
+    return n;
+}
+
+int DistanceWidth(uint32_t distance)
+{
+    return distance < 256 ? 0 : distance < 65536 ? 1 : 2;
+}
+
+// The bytes a match saves over its literals: less its escape, code, extra
+// length byte and distance bytes beyond the first.
+inline int SavingOf(uint32_t distance, uint32_t length)
+{
+    return static_cast<int>(length) - 3 - (length - 4 >= 32 ? 1 : 0) - DistanceWidth(distance);
+}
+
+struct LZ_MATCH {
+    uint32_t Length;
+    uint32_t Distance;
+};
+
+// The common length of the bytes at q and at m (before q), at most limit,
+// known to be at least from.
+inline uint32_t CommonLengthAt(LZ_WORK* work, uint32_t q, uint32_t m, uint32_t from, uint32_t limit)
+{
+    uint32_t distance = q - m;
+    LZ_REPEAT& repeat = work->Repeats[distance & work->RepeatMask];
+    if (repeat.Distance == distance && q >= repeat.From && q < repeat.To) {
+        return repeat.To - q < limit ? repeat.To - q : limit;
+    }
+    const unsigned char* at = work->Input + q;
+    const unsigned char* back = work->Input + m;
+    uint32_t length = CommonLength(at, back, from, limit);
+    if (length >= LZ_REPEAT_MIN) {
+        uint32_t to = length < limit ? q + length : q + CommonLength(at, back, length, work->Size - q);
+        repeat = {distance, q, to};
+    }
+    return length;
+}
+
+// Inserts q (q + 4 below the size) at the root of its tree; with a match,
+// also takes the best match of the positions met, which come newest first.
+// Bytes past the limit cannot be compared, so a position equal to q up to it
+// gives q its subtrees and leaves: no later search can tell the two apart,
+// and q is nearer. A position out of the window ends the walk, and with it
+// its subtrees, which are older still.
+template <bool Record>
+inline void Walk(LZ_WORK* work, uint32_t q, LZ_MATCH* best)
+{
+    const unsigned char* at = work->Input + q;
+    uint32_t rest = work->Size - q;
+    uint32_t limit = rest < LZ_MAX_MATCH ? rest : LZ_MAX_MATCH;
+    uint32_t oldest = q > work->Window ? q - work->Window : 0;
+    uint32_t* root = &work->Roots[(Word32(at) * 2654435761u) >> (32 - work->RootBits)];
+    uint32_t m = *root;
+    *root = q;
+    uint32_t* smaller = &work->Children[2 * (q & work->RingMask)];
+    uint32_t* larger = smaller + 1;
+    uint32_t smallerLength = 0, largerLength = 0;
+    int bestSaving = -1;
+    while (m != LZ_NONE && m >= oldest) {
+        const unsigned char* back = work->Input + m;
+        uint32_t length = CommonLengthAt(work, q, m, smallerLength < largerLength ? smallerLength : largerLength, limit);
+        if (Record && length >= LZ_MIN_MATCH) {
+            uint32_t distance = q - m;
+            int saving = SavingOf(distance, length);
+            if (saving > bestSaving) {
+                bestSaving = saving;
+                *best = {length, distance};
+            }
+        }
+        uint32_t* node = &work->Children[2 * (m & work->RingMask)];
+        if (length == limit) {
+            *smaller = node[0];
+            *larger = node[1];
+            return;
+        }
+        if (back[length] < at[length]) {
+            *smaller = m;
+            smaller = node + 1;
+            m = node[1];
+            smallerLength = length;
+        } else {
+            *larger = m;
+            larger = node;
+            m = node[0];
+            largerLength = length;
+        }
+    }
+    *smaller = LZ_NONE;
+    *larger = LZ_NONE;
+}
+
+
 // A hash of words within the first length bytes only: equal first bytes, equal hash.
 inline uint32_t LevelHash(const unsigned char* at, uint32_t length, int bits)
 {
@@ -240,7 +429,7 @@ inline uint32_t LevelHash(const unsigned char* at, uint32_t length, int bits)
 }
 
 // Links q at the head of its chain on every level it has the bytes for.
-void Insert(LZ_WORK* work, uint32_t q)
+void InsertInChains(LZ_WORK* work, uint32_t q)
 {
     uint32_t slot = q & (work->Window - 1);
     for (int i = 0; i < LZ_LEVELS && q + LZ_LEVEL_LENGTHS[i] <= work->Size; i++) {
@@ -250,29 +439,6 @@ void Insert(LZ_WORK* work, uint32_t q)
         level.Heads[hash] = static_cast<int32_t>(q);
     }
 }
-
-// Equal bytes of a and b, at most limit; eight at a time while they last.
-inline uint32_t CommonLength(const unsigned char* a, const unsigned char* b, uint32_t limit)
-{
-    uint32_t n = 0;
-    while (n + 8 <= limit) {
-        uint64_t x = Word64(a + n), y = Word64(b + n);
-        if (x != y) return n + static_cast<uint32_t>(__builtin_ctzll(x ^ y) >> 3);
-        n += 8;
-    }
-    while (n < limit && a[n] == b[n]) n++;
-    return n;
-}
-
-int DistanceWidth(uint32_t distance)
-{
-    return distance < 256 ? 0 : distance < 65536 ? 1 : 2;
-}
-
-struct LZ_MATCH {
-    uint32_t Length;
-    uint32_t Distance;
-};
 
 // The window's oldest position seen from p.
 inline uint32_t OldestFor(const LZ_WORK* work, uint32_t p)
@@ -296,7 +462,7 @@ int32_t LevelStart(const LZ_WORK* work, int i, uint32_t p, uint32_t from)
 // candidates are no narrower: once that need passes the limit none of them
 // can save more, and once it reaches a level's length only that level's chain
 // can hold them.
-LZ_MATCH Search(const LZ_WORK* work, uint32_t p)
+LZ_MATCH ChainSearch(const LZ_WORK* work, uint32_t p)
 {
     LZ_MATCH best = {0, 0};
     int bestSaving = -1;
@@ -320,8 +486,8 @@ LZ_MATCH Search(const LZ_WORK* work, uint32_t p)
         if (need < LZ_MIN_MATCH) need = LZ_MIN_MATCH;
         const unsigned char* back = at - distance;
         if (at[need - 1] == back[need - 1]) {
-            uint32_t length = CommonLength(at, back, limit);
-            int saving = static_cast<int>(length) - 3 - (length - 4 >= 32 ? 1 : 0) - width;
+            uint32_t length = CommonLength(at, back, 0, limit);
+            int saving = SavingOf(distance, length);
             if (length >= LZ_MIN_MATCH && saving > bestSaving) {
                 bestSaving = saving;
                 best = {length, distance};
@@ -331,6 +497,161 @@ LZ_MATCH Search(const LZ_WORK* work, uint32_t p)
         if (q != -1 && static_cast<uint32_t>(q) < oldest) q = -1;
     }
     return best;
+}
+
+// Positions whose first four bytes are one value stay out of the trees (inside
+// a run each would walk down the tails of every earlier run); only they can
+// match each other, and the runs they lie in tell their common lengths.
+inline bool StartsRun(const LZ_WORK* work, uint32_t q)
+{
+    return Word32(work->Input + q) == work->Input[q] * 0x01010101u;
+}
+
+// Notes the run starting at q, when q is its first byte.
+void NoteRun(LZ_WORK* work, uint32_t q)
+{
+    const unsigned char* input = work->Input;
+    unsigned char value = input[q];
+    if (q > 0 && input[q - 1] == value) return;
+    uint32_t end = q + 4;
+    while (end < work->Size && input[end] == value) end++;
+    uint32_t number = work->RunCount++;
+    uint32_t alike = LZ_NONE;
+    if (end < work->Size) {
+        uint32_t* last = &work->LastRunAlike[value << 8 | input[end]];
+        alike = *last;
+        *last = number;
+    }
+    work->Runs[number & work->RunMask] = {q, end, work->LastRun[value], alike};
+    work->LastRun[value] = number;
+}
+
+struct LZ_CHOICE {
+    LZ_MATCH Match;
+    int Saving;
+};
+
+// Takes a candidate saving strictly more, or as much and nearer.
+inline void Consider(LZ_CHOICE* choice, uint32_t distance, uint32_t length)
+{
+    int saving = SavingOf(distance, length);
+    if (saving > choice->Saving || (saving == choice->Saving && distance < choice->Match.Distance)) {
+        *choice = {{length, distance}, saving};
+    }
+}
+
+// The best match of p, whose first four bytes are one value. Its run has k
+// bytes left. In an earlier run ending at e, the position t bytes before e
+// matches p for t bytes when t < k, and for k plus the common length of the
+// bytes at e and at p + k when t = k. Along one run the saving rises by one
+// with each t except where t reaches 36 or the distance a width step, so the
+// best t of a run is one of those or the largest. The nearest run of k bytes
+// or more matches at least k; past it only runs followed by the same byte as
+// p's run can match longer. Inside its own run p meets the byte before it for
+// all k bytes, which only such a longer match can beat.
+LZ_MATCH RunSearch(LZ_WORK* work, uint32_t p)
+{
+    const unsigned char* input = work->Input;
+    unsigned char value = input[p];
+    uint32_t rest = work->Size - p;
+    uint32_t limit = rest < LZ_MAX_MATCH ? rest : LZ_MAX_MATCH;
+    const LZ_RUN& own = work->Runs[work->LastRun[value] & work->RunMask];
+    uint32_t k = own.End - p;
+    uint32_t reach = k < limit ? k : limit;
+    LZ_CHOICE choice = {{0, 0}, -1};
+    auto held = [&](uint32_t number) { return number != LZ_NONE && work->RunCount - number <= work->RunMask + 1; };
+    auto extended = [&](const LZ_RUN& run) {
+        return k < limit ? k + CommonLength(input + run.End, input + own.End, 0, limit - k) : k;
+    };
+    if (own.Start < p) {
+        Consider(&choice, 1, reach);
+        if (k >= limit) return choice.Match;
+    } else {
+        for (uint32_t number = own.Previous; held(number);) {
+            const LZ_RUN& run = work->Runs[number & work->RunMask];
+            uint32_t gap = p - run.End;
+            if (gap + LZ_MIN_MATCH > work->Window || SavingOf(gap + LZ_MIN_MATCH, reach) <= choice.Saving) break;
+            uint32_t length = run.End - run.Start;
+            uint32_t most = length < reach ? length : reach;
+            if (most > work->Window - gap) most = work->Window - gap;
+            const uint32_t steps[4] = {LZ_MIN_MATCH, 35, 255 - gap, 65535 - gap};
+            for (uint32_t t : steps) {
+                if (t >= LZ_MIN_MATCH && t < most && t < 65536) Consider(&choice, gap + t, t);
+            }
+            if (most == k) {
+                Consider(&choice, gap + k, extended(run));
+                break;
+            }
+            Consider(&choice, gap + most, most);
+            number = run.Previous;
+        }
+        if (k >= limit) return choice.Match;
+    }
+    for (uint32_t number = own.PreviousAlike; held(number);) {
+        const LZ_RUN& run = work->Runs[number & work->RunMask];
+        uint32_t gap = p - run.End;
+        if (gap + k > work->Window) break;
+        if (run.End - run.Start >= k) Consider(&choice, gap + k, extended(run));
+        number = run.PreviousAlike;
+    }
+    return choice.Match;
+}
+
+// The share, in percent, of the input that a quick parse finds in repeats of
+// 32 bytes or more within the window: each position is looked up by a hash of
+// its first 32 bytes among the latest position of each hash. -1 when its
+// table cannot be had.
+int RepeatShare(const unsigned char* input, uint32_t size, uint32_t window)
+{
+    const int bits = 16;
+    uint32_t* latest = static_cast<uint32_t*>(Memory_Alloc(sizeof(uint32_t) << bits, HV_HERE));
+    if (latest == nullptr) return -1;
+    memset(latest, 0xFF, sizeof(uint32_t) << bits);
+    uint64_t covered = 0;
+    for (uint32_t p = 0; p + 32 <= size;) {
+        uint64_t h = (Word64(input + p) * 0x9E3779B97F4A7C15ull) ^ (Word64(input + p + 24) * 0xC2B2AE3D27D4EB4Full);
+        uint32_t* slot = &latest[h >> (64 - bits)];
+        uint32_t q = *slot;
+        *slot = p;
+        if (q != LZ_NONE && p - q <= window && memcmp(input + q, input + p, 32) == 0) {
+            uint32_t length = CommonLength(input + p, input + q, 32, size - p);
+            covered += length;
+            p += length;
+        } else {
+            p++;
+        }
+    }
+    Memory_Free(latest);
+    return size == 0 ? 0 : static_cast<int>(covered * 100 / size);
+}
+
+// The best match of p (p + 4 below the size), adding p to what later searches see.
+LZ_MATCH SearchAndAdd(LZ_WORK* work, uint32_t p)
+{
+    LZ_MATCH best = {0, 0};
+    if (StartsRun(work, p)) {
+        NoteRun(work, p);
+        return RunSearch(work, p);
+    }
+    if (work->Chains) {
+        best = ChainSearch(work, p);
+        InsertInChains(work, p);
+        return best;
+    }
+    Walk<true>(work, p, &best);
+    return best;
+}
+
+// Adds q, inside a match, to what later searches see.
+void Add(LZ_WORK* work, uint32_t q)
+{
+    if (StartsRun(work, q)) {
+        NoteRun(work, q);
+    } else if (work->Chains) {
+        InsertInChains(work, q);
+    } else {
+        Walk<false>(work, q, nullptr);
+    }
 }
 
 } // namespace
@@ -371,8 +692,10 @@ uint32_t Archive_EncodeLZ(const void* inputData, uint32_t size, void* output)
         if (counts[v] < counts[escape]) escape = v;
     }
 
+    int share = RepeatShare(input, size, WindowFor(size));
+    if (share < 0) return 0;
     LZ_WORK work = {};
-    void* memory = SetUpWork(&work, input, size);
+    void* memory = SetUpWork(&work, input, size, share >= LZ_CHAIN_SHARE);
     if (memory == nullptr) return 0;
 
     uint64_t written = ARCHIVE_LZ_HEADER_SIZE;
@@ -384,8 +707,7 @@ uint32_t Archive_EncodeLZ(const void* inputData, uint32_t size, void* output)
     for (uint32_t p = 0; p < size;) {
         LZ_MATCH t = {0, 0};
         if (p + 4 < size) {
-            t = Search(&work, p);
-            Insert(&work, p);
+            t = SearchAndAdd(&work, p);
         }
         if (t.Length == 0) {
             emit(input[p]);
@@ -404,7 +726,7 @@ uint32_t Archive_EncodeLZ(const void* inputData, uint32_t size, void* output)
         for (int i = 0; i <= width; i++) emit(static_cast<unsigned char>((t.Distance - 1) >> (8 * i)));
         uint32_t end = p + t.Length;
         if (end < size) {
-            for (uint32_t q = p + 1; q < end && q + 2 < size; q++) Insert(&work, q);
+            for (uint32_t q = p + 1; q < end && q + 4 < size; q++) Add(&work, q);
         }
         p = end;
     }

@@ -173,6 +173,18 @@ const FETCHED_ENTRIES& Entries()
     return entries;
 }
 
+// The owner thread is read outside the lock (by a thread asking whether it
+// holds it), so it is read and written as one word.
+inline uint32_t OwnerOf(const LOCK_RECORD* lock)
+{
+    return __atomic_load_n(&lock->OwnerThread, __ATOMIC_RELAXED);
+}
+
+inline void SetOwner(LOCK_RECORD* lock, uint32_t thread)
+{
+    __atomic_store_n(&lock->OwnerThread, thread, __ATOMIC_RELAXED);
+}
+
 } // namespace
 
 int Thread_InitLock(LOCK_RECORD* lock)
@@ -181,7 +193,7 @@ int Thread_InitLock(LOCK_RECORD* lock)
     WinAPI.InitializeCriticalSection(&lock->Section);
     memset(lock->OwnerFile, 0, sizeof(lock->OwnerFile));
     lock->OwnerSource = nullptr;
-    lock->OwnerThread = 0;
+    SetOwner(lock, 0);
     lock->Depth = 0;
     return 0;
 }
@@ -203,10 +215,10 @@ int Thread_EnterLock(LOCK_RECORD* lock, const char* file, int line)
 {
     WinAPI_EnsureLoaded();
     uint32_t thread = WinAPI.GetCurrentThreadId();
-    if (__atomic_load_n(&lock->OwnerThread, __ATOMIC_RELAXED) != thread) EnterSection(&lock->Section);
+    if (OwnerOf(lock) != thread) EnterSection(&lock->Section);
     StoreOwnerPath(lock, file);
     lock->OwnerLine = line;
-    lock->OwnerThread = thread;
+    SetOwner(lock, thread);
     lock->Depth = lock->Depth + 1;
     return 0;
 }
@@ -216,7 +228,7 @@ int Thread_LeaveLock(LOCK_RECORD* lock)
     WinAPI_EnsureLoaded();
     lock->Depth = lock->Depth - 1;
     if (lock->Depth != 0) return 0;
-    lock->OwnerThread = 0;
+    SetOwner(lock, 0);
     WinAPI.LeaveCriticalSection(&lock->Section);
     return 0;
 }
@@ -224,7 +236,7 @@ int Thread_LeaveLock(LOCK_RECORD* lock)
 int Thread_LockDepthHere(const LOCK_RECORD* lock)
 {
     WinAPI_EnsureLoaded();
-    return lock->OwnerThread == WinAPI.GetCurrentThreadId() ? lock->Depth : 0;
+    return OwnerOf(lock) == WinAPI.GetCurrentThreadId() ? lock->Depth : 0;
 }
 
 int Thread_Start(THREAD_RECORD* thread, THREAD_PROCEDURE procedure, void* argument)
@@ -314,11 +326,11 @@ void Thread_WaitCondition(CONDITION_RECORD* condition, LOCK_RECORD* lock)
     if (!Thread_HasConditions()) return;
     // The wait gives the section up whole: so do the owner and depth, until it is back.
     int depth = lock->Depth;
-    uint32_t owner = lock->OwnerThread;
+    uint32_t owner = OwnerOf(lock);
     lock->Depth = 0;
-    lock->OwnerThread = 0;
+    SetOwner(lock, 0);
     Entries().Sleep(&condition->Variable, &lock->Section, INFINITE);
-    lock->OwnerThread = owner;
+    SetOwner(lock, owner);
     lock->Depth = depth;
 }
 

@@ -76,6 +76,27 @@ TEST(LogSwitches, LibraryAndWholeLogOffSeparately)
     EXPECT_EQ("application\r\ncode 7\r\n", log.Text());
 }
 
+// A formatted error writer fails only when it carries a code; without one it
+// is a plain entry and succeeds.
+TEST(LogFile, FormattedErrorWritersFailOnlyWithACode)
+{
+    struct CASE {
+        const char* Name;
+        int (*Write)(int code);
+    } cases[] = {
+        {"Narrow", [](int code) { return Log_AddErrorFormatNarrow(code, "n%d", code); }},
+        {"Wide", [](int code) { return Log_AddErrorFormat(code, L"w%d", code); }},
+        {"Utf16", [](int code) { return Log_AddErrorFormatW(code, L"u%d", code); }},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        LogCapture log(L"LogErrorResults.txt");
+        EXPECT_EQ(0, c.Write(0));
+        EXPECT_EQ(-1, c.Write(3));
+        EXPECT_EQ(3, SystemFlags.LastErrorCode);
+    }
+}
+
 TEST(LogSwitches, LogOffCreatesNoFile)
 {
     std::wstring path = HarvoTest::TestFolder() + L"\\LogNever.txt";
@@ -138,6 +159,37 @@ TEST(LogSettings, PathJoinsFolderAndName)
     GetCurrentDirectoryW(512, current);
     EXPECT_STREQ(current, LogState.Directory);
     SetLogDirectoryW(HarvoTest::TestFolder().c_str());
+}
+
+// The longest folder and name the setters accept still name one file: the
+// file the open creates is the file every write appends to.
+TEST(LogSettings, TheLongestFolderAndNameReachTheirFile)
+{
+    std::vector<std::wstring> folders;
+    std::wstring folder = HarvoTest::TestFolder();
+    while (folder.size() + 201 < 1535) {
+        folder += L"\\" + std::wstring(200, L'd');
+        CreateDirectoryW(folder.c_str(), nullptr);
+        folders.push_back(folder);
+    }
+    folder += L"\\" + std::wstring(1534 - folder.size(), L'e');
+    CreateDirectoryW(folder.c_str(), nullptr);
+    folders.push_back(folder);
+    ASSERT_EQ(1535u, folder.size());
+    std::wstring name = std::wstring(251, L'n') + L".txt";
+    Log_CloseFile();
+    SetLogTimeStamp(0);
+    ASSERT_EQ(0, SetLogDirectoryW(folder.c_str()));
+    ASSERT_EQ(0, SetLogFileNameW(name.c_str()));
+    Log_AddTextW(L"far\n");
+    Log_CloseFile();
+    std::wstring path = folder + L"\\" + name;
+    EXPECT_EQ("\xEF\xBB\xBF" "far\r\n", HarvoTest::ReadFileBytes(path));
+    DeleteFileW(path.c_str());
+    for (auto at = folders.rbegin(); at != folders.rend(); ++at) RemoveDirectoryW(at->c_str());
+    SetLogTimeStamp(1);
+    SetLogDirectoryW(HarvoTest::TestFolder().c_str());
+    SetLogFileNameW(L"");
 }
 
 TEST(LogSettings, DatedNameCarriesTheTime)

@@ -307,6 +307,7 @@ TEST_F(ArchiveReaderTest, StreamPositionsAndTheEnd)
     ArchiveFile_Close(&other);
     EXPECT_EQ(ArchiveFile_Open(&stream, &reader, "img/none.png", 0), -1);
     EXPECT_EQ(stream.FileStream, nullptr);
+    EXPECT_EQ(stream.Reader, nullptr) << "a failed open leaves the record empty";
     Archive_CloseMemory(&reader);
 }
 

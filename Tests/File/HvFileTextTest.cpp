@@ -177,6 +177,40 @@ TEST_F(FileTextTest, BytesTheSetterAndBadHandles)
     EXPECT_EQ(SetFileHandleCharCode(handle, 0), -1);
 }
 
+// A character is put back by the bytes its decoding took, not by the bytes
+// read ahead for it: a lone lead surrogate gives back the unit after it.
+TEST_F(FileTextTest, APutBackCharacterReturnsTheBytesItsDecodingTook)
+{
+    const struct {
+        const char* Name;
+        std::string Data;
+        uint32_t First;
+        uint32_t Next;
+    } cases[] = {
+        {"LoneLeadSurrogate", std::string(" \0\x00\xD8" "A\0B\0", 8), 'A', 'B'},
+        {"Pair", std::string(" \0\x3D\xD8\x00\xDE" "B\0", 8), 0x1F600, 'B'},
+        {"Plain", std::string("\t\0" "C\0D\0", 6), 'C', 'D'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int handle = Open(c.Data);
+        SetFileHandleCharCode(handle, CHAR_CODE_UTF16LE);
+        DATA_STREAM* stream = &File_GetHandle(handle, 0)->Stream;
+        int end = 1;
+        File_SkipWhiteSpace(stream, &end, 2, CHAR_CODE_UTF16LE);
+        EXPECT_EQ(end, 0);
+        uint32_t value = 0;
+        int bytes = 0;
+        ASSERT_EQ(File_ReadCharInCode(&value, 2, &bytes, stream, CHAR_CODE_UTF16LE), 1);
+        EXPECT_EQ(value, c.First);
+        stream->Ops.Seek(stream->Stream, -int64_t(bytes), 1);
+        ASSERT_EQ(File_ReadCharInCode(&value, 2, &bytes, stream, CHAR_CODE_UTF16LE), 1);
+        EXPECT_EQ(value, c.First) << "read again after the put-back";
+        ASSERT_EQ(File_ReadCharInCode(&value, 2, &bytes, stream, CHAR_CODE_UTF16LE), 1);
+        EXPECT_EQ(value, c.Next);
+    }
+}
+
 TEST_F(FileTextTest, AsynchronouslyReadFilesAreReadAsText)
 {
     ScratchDirectory scratch;

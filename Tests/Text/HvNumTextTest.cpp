@@ -46,6 +46,9 @@ TEST(NumText, HugeExponentsReturnAtOnce)
         {"1e99999999999999999999999999999999999999", INFINITY},
         {"5e400", INFINITY},
         {"5e-400", 0.0},
+        // Zero stays zero however large the scale (not zero times infinity).
+        {"0e400", 0.0},
+        {"-0.000e999999999999999", 0.0},
     };
     auto start = std::chrono::steady_clock::now();
     for (const Case& c : cases) EXPECT_EQ(CharCode_StrToDouble(CHAR_CODE_UTF8, c.Text), c.Expected) << c.Text;

@@ -942,7 +942,10 @@ int ArchiveFile_Open(ARCHIVE_FILE_STREAM* stream, ARCHIVE_READER* reader, const 
     stream->Async = async;
     ARCHIVE_DIR_ENTRY* directory = nullptr;
     ARCHIVE_FILE_ENTRY* entry = Archive_FindFile(reader, path, &directory);
-    if (entry == nullptr) return -1;
+    if (entry == nullptr) {
+        ReleaseStream(stream);
+        return -1;
+    }
     if (reader->SourceStream != nullptr) {
         stream->FileStream = reinterpret_cast<OS_FILE_STREAM*>(File_OsOpen(reader->ArchivePath, 0, 1, 0));
         if (stream->FileStream == nullptr) {

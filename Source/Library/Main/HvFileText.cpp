@@ -162,7 +162,8 @@ int File_ReadCharInCode(uint32_t* value, int unitSize, int* bytes, DATA_STREAM* 
     }
     int used = 0;
     *value = CharCode_DecodeChar(buffer, code, &used);
-    if (bytes != nullptr) *bytes = total;
+    // A put-back returns only what the decoder took: the unit after a lone lead surrogate is read next.
+    if (bytes != nullptr) *bytes = used;
     return 1;
 }
 

@@ -286,9 +286,9 @@ int Log_AddErrorFormatNarrow(int code, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    FormatNarrowAndWrite(LOG_KIND_LIBRARY, code, GetCharCodeSetting(), true, format, args);
+    int result = FormatNarrowAndWrite(LOG_KIND_LIBRARY, code, GetCharCodeSetting(), true, format, args);
     va_end(args);
-    return -1;
+    return result;
 }
 
 int Log_AddApplicationFormatVa(const char* format, va_list args)

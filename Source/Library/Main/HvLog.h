@@ -68,7 +68,6 @@ int Log_GetFilePath(wchar_t* buffer, size_t size);
 // Windows half.
 int LogWin_CreateFile(const wchar_t* path);
 int LogWin_AppendText(const wchar_t* path, const wchar_t* text, char* buffer, size_t bufferSize);
-// Units of the current directory written into buffer (capacity in units), 0 on failure.
 void LogWin_GetLocalTime(int* year, int* month, int* day, int* hour, int* minute, int* second);
 
 } // namespace Harvo

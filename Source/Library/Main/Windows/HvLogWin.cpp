@@ -80,9 +80,9 @@ int LogWin_AppendText(const wchar_t* path, const wchar_t* text, char* buffer, si
             DWORD written = 0;
             WinAPI.WriteFile(file, buffer, static_cast<DWORD>(bytes - 1), &written, nullptr);
         }
-        WinAPI.CloseHandle(file);
     }
     DebugOutput(text, buffer, bufferSize);
+    if (file != INVALID_HANDLE_VALUE) WinAPI.CloseHandle(file);
     return 0;
 }
 

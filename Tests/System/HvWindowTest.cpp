@@ -90,6 +90,25 @@ TEST_F(WindowSettings, RefusedAndTruncatedSettings)
     System_SetNoWindowFlag(0);
 }
 
+// The class is named after a window text set before start-up, else by the
+// default name; an empty text names no class (a class needs a name).
+TEST_F(WindowSettings, TheClassNameComesFromTheWindowTextOrTheDefault)
+{
+    const struct {
+        int TextSet;
+        const wchar_t* Text;
+        const wchar_t* Expected;
+    } cases[] = {{0, L"Unset", L"H123987V"}, {1, L"Mine", L"Mine"}, {1, L"", L"H123987V"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "text set " << c.TextSet << ", length " << wcslen(c.Text));
+        WindowState.Settings.ClassName[0] = 0;
+        WindowState.Settings.WindowTextSet = c.TextSet;
+        wcscpy(WindowState.Settings.WindowText, c.Text);
+        Window_SetupClassName();
+        EXPECT_STREQ(WindowState.Settings.ClassName, c.Expected);
+    }
+}
+
 TEST_F(WindowSettings, PumpedWindowListKeepsItsOrder)
 {
     WindowState.Settings.PumpedWindowCount = 0;

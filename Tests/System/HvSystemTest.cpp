@@ -209,6 +209,33 @@ TEST(SystemStartUp, TheDisplayScaleIsTheStretchOfEveryStart)
     WindowState.Settings.WindowMode = 1;
 }
 
+// The display's scale is the stretch of a start, not a factor on the stretch
+// the last start left: a window started again keeps its size.
+TEST(SystemStartUp, AStartAgainKeepsTheDisplayScale)
+{
+    WinAPI_EnsureLoaded();
+    if (WinAPI.GetDpiForMonitor == nullptr) GTEST_SKIP() << "no DPI query on this system";
+    HarvoTest::UseWindowModeInBackground();
+    HarvoTest::ApplyBackendChoice();
+    WindowState.Settings.StretchRateSet = 0;
+    WindowState.Settings.StretchRateX = WindowState.Settings.StretchRateY = 1.0;
+    for (int start = 0; start < 2; start++) {
+        SCOPED_TRACE(start);
+        {
+            // The shut-down reloads the entry points: the display is faked for each start.
+            WinAPI_EnsureLoaded();
+            HarvoTest::ScopedEntry<decltype(WinAPI.GetDpiForMonitor)> dpi(WinAPI.GetDpiForMonitor, ReportDpi144);
+            Graphics_Platform_SetupDisplayInfo();
+            ASSERT_EQ(StartLibrary(), 0);
+        }
+        EXPECT_DOUBLE_EQ(WindowState.Settings.StretchRateX, 1.5);
+        EXPECT_DOUBLE_EQ(WindowState.Settings.StretchRateY, 1.5);
+        EXPECT_EQ(EndLibrary(), 0);
+    }
+    Graphics_Platform_SetupDisplayInfo();
+    WindowState.Settings.StretchRateX = WindowState.Settings.StretchRateY = 1.0;
+}
+
 TEST_F(StartedLibrary, MessagePassReturnsMinusOneOnceTheWindowIsClosed)
 {
     EXPECT_EQ(DispatchWindowMessages(), 0);

@@ -267,7 +267,6 @@ int UpdateLayered(HWND window, const BASEIMAGE& image, int perPixelAlpha, int pr
 
 int SetLayeredFlag(int* field, int flag)
 {
-    flag = flag != 0 ? 1 : 0;
     if (*field == flag) return 0;
     *field = flag;
     SelectWindowStyle(Window_GetStyleNumber());

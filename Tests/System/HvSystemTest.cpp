@@ -183,57 +183,35 @@ HRESULT WINAPI ReportDpi144(HMONITOR, MONITOR_DPI_TYPE, UINT* x, UINT* y)
 }
 
 // On a display of 144 DPI a start without stretch ratios of the game's own
-// stores the display's scale, for a window and for full screen alike.
+// stores the display's scale, for a window and for full screen alike; a start
+// again takes the scale, not the scale times the ratio the last start left.
 TEST(SystemStartUp, TheDisplayScaleIsTheStretchOfEveryStart)
 {
     WinAPI_EnsureLoaded();
     if (WinAPI.GetDpiForMonitor == nullptr) GTEST_SKIP() << "no DPI query on this system";
     for (int windowMode : {1, 0}) {
-        SCOPED_TRACE(windowMode);
         HarvoTest::UseWindowModeInBackground();
         HarvoTest::ApplyBackendChoice();
         WindowState.Settings.WindowMode = windowMode;
         WindowState.Settings.StretchRateSet = 0;
         WindowState.Settings.StretchRateX = WindowState.Settings.StretchRateY = 1.0;
-        {
-            HarvoTest::ScopedEntry<decltype(WinAPI.GetDpiForMonitor)> dpi(WinAPI.GetDpiForMonitor, ReportDpi144);
-            Graphics_Platform_SetupDisplayInfo();
-            ASSERT_EQ(StartLibrary(), 0);
+        for (int start = 0; start < 2; start++) {
+            SCOPED_TRACE(testing::Message() << "window mode " << windowMode << ", start " << start);
+            {
+                // The shut-down unloads the entry points: the display is faked again for each start.
+                WinAPI_EnsureLoaded();
+                HarvoTest::ScopedEntry<decltype(WinAPI.GetDpiForMonitor)> dpi(WinAPI.GetDpiForMonitor, ReportDpi144);
+                Graphics_Platform_SetupDisplayInfo();
+                ASSERT_EQ(StartLibrary(), 0);
+            }
+            EXPECT_DOUBLE_EQ(WindowState.Settings.StretchRateX, 1.5);
+            EXPECT_DOUBLE_EQ(WindowState.Settings.StretchRateY, 1.5);
+            EXPECT_EQ(EndLibrary(), 0);
         }
-        EXPECT_DOUBLE_EQ(WindowState.Settings.StretchRateX, 1.5);
-        EXPECT_DOUBLE_EQ(WindowState.Settings.StretchRateY, 1.5);
-        EXPECT_EQ(EndLibrary(), 0);
     }
     Graphics_Platform_SetupDisplayInfo();
     WindowState.Settings.StretchRateX = WindowState.Settings.StretchRateY = 1.0;
     WindowState.Settings.WindowMode = 1;
-}
-
-// The display's scale is the stretch of a start, not a factor on the stretch
-// the last start left: a window started again keeps its size.
-TEST(SystemStartUp, AStartAgainKeepsTheDisplayScale)
-{
-    WinAPI_EnsureLoaded();
-    if (WinAPI.GetDpiForMonitor == nullptr) GTEST_SKIP() << "no DPI query on this system";
-    HarvoTest::UseWindowModeInBackground();
-    HarvoTest::ApplyBackendChoice();
-    WindowState.Settings.StretchRateSet = 0;
-    WindowState.Settings.StretchRateX = WindowState.Settings.StretchRateY = 1.0;
-    for (int start = 0; start < 2; start++) {
-        SCOPED_TRACE(start);
-        {
-            // The shut-down reloads the entry points: the display is faked for each start.
-            WinAPI_EnsureLoaded();
-            HarvoTest::ScopedEntry<decltype(WinAPI.GetDpiForMonitor)> dpi(WinAPI.GetDpiForMonitor, ReportDpi144);
-            Graphics_Platform_SetupDisplayInfo();
-            ASSERT_EQ(StartLibrary(), 0);
-        }
-        EXPECT_DOUBLE_EQ(WindowState.Settings.StretchRateX, 1.5);
-        EXPECT_DOUBLE_EQ(WindowState.Settings.StretchRateY, 1.5);
-        EXPECT_EQ(EndLibrary(), 0);
-    }
-    Graphics_Platform_SetupDisplayInfo();
-    WindowState.Settings.StretchRateX = WindowState.Settings.StretchRateY = 1.0;
 }
 
 TEST_F(StartedLibrary, MessagePassReturnsMinusOneOnceTheWindowIsClosed)

@@ -1,8 +1,10 @@
 // Network start-up and shut-down, address look-ups and lists, and TCP
 // connections on both loopbacks: blocking and no-wait opens, the listening
 // socket, new and lost reports, peer addresses, refused connects and the
-// automatic closing of lost connections.
+// automatic closing of lost connections, and a start-up whose window cannot be made.
 #include "HvNetworkTestPeer.h"
+#include "HvTestEntries.h"
+#include "HvWinAPI.h"
 
 #include "HvHandle.h"
 #include "HvNetwork.h"
@@ -73,6 +75,52 @@ TEST_F(Network, StartsOnFirstUseAndStartsAgainAfterShutDown)
     int accepted = AcceptedPeer(&peer);
     EXPECT_GE(accepted, 0);
     EXPECT_EQ(1, GetNetWorkAcceptState(accepted));
+}
+
+// A start-up whose hidden window class or window cannot be made is undone (lists freed, not
+// started), so the next use starts again and its connections get their events.
+TEST_F(Network, AStartUpWithoutItsWindowIsUndoneAndTriedAgain)
+{
+    static decltype(WinAPI.RegisterClassExW) realRegister;
+    static decltype(WinAPI.CreateWindowExW) realCreate;
+    realRegister = WinAPI.RegisterClassExW;
+    realCreate = WinAPI.CreateWindowExW;
+    const struct {
+        const char* Name;
+        void (*Break)();
+        const wchar_t* Line;
+    } cases[] = {
+        {"class",
+         [] {
+             WinAPI.RegisterClassExW = [](const WNDCLASSEXW*) -> ATOM {
+                 SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+                 return 0;
+             };
+         },
+         L"ネットワーク処理用の子ウインドウクラスの登録に失敗しました\n"},
+        {"window",
+         [] {
+             WinAPI.CreateWindowExW = [](DWORD exStyle, LPCWSTR name, LPCWSTR title, DWORD style, int x, int y, int w,
+                                         int h, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) -> HWND {
+                 if (reinterpret_cast<uintptr_t>(name) > 0xFFFF && wcscmp(name, L"WinSockProc") == 0) return nullptr;
+                 return realCreate(exStyle, name, title, style, x, y, w, h, parent, menu, instance, param);
+             };
+         },
+         L"ネットワーク処理用の子ウインドウの作成に失敗しました\n"},
+    };
+    for (const auto& c : cases) {
+        c.Break();
+        const std::wstring log = CaptureLog([] { GetLocalIPv4List(nullptr, 0, nullptr); });
+        WinAPI.RegisterClassExW = realRegister;
+        WinAPI.CreateWindowExW = realCreate;
+        EXPECT_NE(std::wstring::npos, log.find(c.Line)) << c.Name;
+        EXPECT_EQ(0, NetworkState.Started) << c.Name;
+        EXPECT_EQ(nullptr, NetworkState.LocalIPv4List) << c.Name;
+        RawSocket peer;
+        EXPECT_GE(AcceptedPeer(&peer), 0) << c.Name;
+        EXPECT_NE(nullptr, NetworkState.HiddenWindow) << c.Name;
+        EXPECT_EQ(0, Network_Terminate());
+    }
 }
 
 struct CONNECT_ROW {

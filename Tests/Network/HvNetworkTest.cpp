@@ -1,12 +1,13 @@
 // Network start-up and shut-down, address look-ups and lists, and TCP
 // connections on both loopbacks: blocking and no-wait opens, the listening
 // socket, new and lost reports, peer addresses, refused connects and the
-// automatic closing of lost connections, and a start-up whose window cannot be made.
+// automatic closing of lost connections, and start-ups that fail.
 #include "HvNetworkTestPeer.h"
 #include "HvTestEntries.h"
 #include "HvWinAPI.h"
 
 #include "HvHandle.h"
+#include "HvMemory.h"
 #include "HvNetwork.h"
 
 #include <algorithm>
@@ -121,6 +122,49 @@ TEST_F(Network, AStartUpWithoutItsWindowIsUndoneAndTriedAgain)
         EXPECT_NE(nullptr, NetworkState.HiddenWindow) << c.Name;
         EXPECT_EQ(0, Network_Terminate());
     }
+}
+
+// An own IPv6 list that cannot be stored fails the start-up, and the IPv4 list read before it is freed;
+// the next use starts again.
+TEST_F(Network, AnIPv6ListThatCannotBeStoredFreesTheIPv4List)
+{
+    int count4 = 0;
+    ASSERT_EQ(0, GetLocalIPv4List(nullptr, 0, &count4));
+    ASSERT_EQ(0, Network_Terminate());
+    if (count4 == 0) GTEST_SKIP() << "the host name has no IPv4 address here";
+    // Three IPv6 results for the host name, whose list of 60 bytes cannot be allocated.
+    static sockaddr_in6 address;
+    static addrinfo results[3];
+    for (int i = 0; i < 3; i++) {
+        results[i] = addrinfo{};
+        results[i].ai_family = AF_INET6;
+        results[i].ai_addrlen = sizeof address;
+        results[i].ai_addr = reinterpret_cast<sockaddr*>(&address);
+        results[i].ai_next = i < 2 ? &results[i + 1] : nullptr;
+    }
+    static decltype(WinAPI.getaddrinfo) realLookUp;
+    static decltype(WinAPI.freeaddrinfo) realFree;
+    realLookUp = WinAPI.getaddrinfo;
+    realFree = WinAPI.freeaddrinfo;
+    WinAPI.getaddrinfo = [](PCSTR, PCSTR, const ADDRINFOA*, PADDRINFOA* out) -> INT {
+        *out = results;
+        return 0;
+    };
+    WinAPI.freeaddrinfo = [](PADDRINFOA) {};
+    Memory_FailAllocationsOfSize(3 * sizeof(IPV6_ADDRESS));
+    const std::wstring log = CaptureLog([] { GetLocalIPv4List(nullptr, 0, nullptr); });
+    Memory_FailAllocationsOfSize(0);
+    WinAPI.getaddrinfo = realLookUp;
+    WinAPI.freeaddrinfo = realFree;
+    EXPECT_NE(std::wstring::npos, log.find(L"IPv6アドレスを保存するメモリの確保に失敗しました")) << log;
+    EXPECT_EQ(0, NetworkState.Started);
+    EXPECT_EQ(nullptr, NetworkState.LocalIPv4List);
+    EXPECT_EQ(0, NetworkState.LocalIPv4Count);
+    // The next use starts again, with the handle type the failed start registered.
+    int again = 0;
+    EXPECT_EQ(0, GetLocalIPv4List(nullptr, 0, &again));
+    EXPECT_EQ(1, NetworkState.Started);
+    EXPECT_EQ(count4, again);
 }
 
 struct CONNECT_ROW {

@@ -660,6 +660,25 @@ TEST_P(ModelDraw, MaterialTypesOutsideOneToEightShadeAsPlainMaterials)
     }
 }
 
+// A second diffuse layer whose blend type is outside 0 to 3 (damaged data, or a record written by the
+// application) picks no shader past its table: the faces shade as with one layer.
+TEST_P(ModelDraw, SecondLayerBlendTypesOutsideZeroToThreeShadeAsOneLayer)
+{
+    if (OnD3D9()) GTEST_SKIP() << "the Direct3D 11 shader key";
+    int model = LoadCube();
+    ASSERT_GT(model, 0);
+    MV1_INST_MATERIAL* material = &Instance(model)->Materials[0];
+    for (int blendType : {4, 1000, -2}) {
+        material->DiffuseLayerNum = 2;
+        material->DiffuseLayer[1].Texture = -1;
+        material->DiffuseLayer[1].BlendType = blendType;
+        Clear();
+        ASSERT_EQ(MV1RenderModel(model), 0) << blendType;
+        ExpectLitFaces(Read(), "second layer blend type " + std::to_string(blendType));
+    }
+    MV1DeleteModelHandle(model);
+}
+
 // Variants the shader archive holds no code for: the mesh's lists are not drawn, and the failed
 // creation is logged as a creation from nothing would be.
 TEST_P(ModelDraw, AVariantWithoutShaderCodeIsLoggedAndNotDrawn)

@@ -1,10 +1,13 @@
 // Network start-up and shut-down, address look-ups and lists, and TCP
 // connections on both loopbacks: blocking and no-wait opens, the listening
 // socket, new and lost reports, peer addresses, refused connects and the
-// automatic closing of lost connections.
+// automatic closing of lost connections, and start-ups that fail.
 #include "HvNetworkTestPeer.h"
+#include "HvTestEntries.h"
+#include "HvWinAPI.h"
 
 #include "HvHandle.h"
+#include "HvMemory.h"
 #include "HvNetwork.h"
 
 #include <algorithm>
@@ -73,6 +76,95 @@ TEST_F(Network, StartsOnFirstUseAndStartsAgainAfterShutDown)
     int accepted = AcceptedPeer(&peer);
     EXPECT_GE(accepted, 0);
     EXPECT_EQ(1, GetNetWorkAcceptState(accepted));
+}
+
+// A start-up whose hidden window class or window cannot be made is undone (lists freed, not
+// started), so the next use starts again and its connections get their events.
+TEST_F(Network, AStartUpWithoutItsWindowIsUndoneAndTriedAgain)
+{
+    static decltype(WinAPI.RegisterClassExW) realRegister;
+    static decltype(WinAPI.CreateWindowExW) realCreate;
+    realRegister = WinAPI.RegisterClassExW;
+    realCreate = WinAPI.CreateWindowExW;
+    const struct {
+        const char* Name;
+        void (*Break)();
+        const wchar_t* Line;
+    } cases[] = {
+        {"class",
+         [] {
+             WinAPI.RegisterClassExW = [](const WNDCLASSEXW*) -> ATOM {
+                 SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+                 return 0;
+             };
+         },
+         L"ネットワーク処理用の子ウインドウクラスの登録に失敗しました\n"},
+        {"window",
+         [] {
+             WinAPI.CreateWindowExW = [](DWORD exStyle, LPCWSTR name, LPCWSTR title, DWORD style, int x, int y, int w,
+                                         int h, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) -> HWND {
+                 if (reinterpret_cast<uintptr_t>(name) > 0xFFFF && wcscmp(name, L"WinSockProc") == 0) return nullptr;
+                 return realCreate(exStyle, name, title, style, x, y, w, h, parent, menu, instance, param);
+             };
+         },
+         L"ネットワーク処理用の子ウインドウの作成に失敗しました\n"},
+    };
+    for (const auto& c : cases) {
+        c.Break();
+        const std::wstring log = CaptureLog([] { GetLocalIPv4List(nullptr, 0, nullptr); });
+        WinAPI.RegisterClassExW = realRegister;
+        WinAPI.CreateWindowExW = realCreate;
+        EXPECT_NE(std::wstring::npos, log.find(c.Line)) << c.Name;
+        EXPECT_EQ(0, NetworkState.Started) << c.Name;
+        EXPECT_EQ(nullptr, NetworkState.LocalIPv4List) << c.Name;
+        RawSocket peer;
+        EXPECT_GE(AcceptedPeer(&peer), 0) << c.Name;
+        EXPECT_NE(nullptr, NetworkState.HiddenWindow) << c.Name;
+        EXPECT_EQ(0, Network_Terminate());
+    }
+}
+
+// An own IPv6 list that cannot be stored fails the start-up, and the IPv4 list read before it is freed;
+// the next use starts again.
+TEST_F(Network, AnIPv6ListThatCannotBeStoredFreesTheIPv4List)
+{
+    int count4 = 0;
+    ASSERT_EQ(0, GetLocalIPv4List(nullptr, 0, &count4));
+    ASSERT_EQ(0, Network_Terminate());
+    if (count4 == 0) GTEST_SKIP() << "the host name has no IPv4 address here";
+    // Three IPv6 results for the host name, whose list of 60 bytes cannot be allocated.
+    static sockaddr_in6 address;
+    static addrinfo results[3];
+    for (int i = 0; i < 3; i++) {
+        results[i] = addrinfo{};
+        results[i].ai_family = AF_INET6;
+        results[i].ai_addrlen = sizeof address;
+        results[i].ai_addr = reinterpret_cast<sockaddr*>(&address);
+        results[i].ai_next = i < 2 ? &results[i + 1] : nullptr;
+    }
+    static decltype(WinAPI.getaddrinfo) realLookUp;
+    static decltype(WinAPI.freeaddrinfo) realFree;
+    realLookUp = WinAPI.getaddrinfo;
+    realFree = WinAPI.freeaddrinfo;
+    WinAPI.getaddrinfo = [](PCSTR, PCSTR, const ADDRINFOA*, PADDRINFOA* out) -> INT {
+        *out = results;
+        return 0;
+    };
+    WinAPI.freeaddrinfo = [](PADDRINFOA) {};
+    Memory_FailAllocationsOfSize(3 * sizeof(IPV6_ADDRESS));
+    const std::wstring log = CaptureLog([] { GetLocalIPv4List(nullptr, 0, nullptr); });
+    Memory_FailAllocationsOfSize(0);
+    WinAPI.getaddrinfo = realLookUp;
+    WinAPI.freeaddrinfo = realFree;
+    EXPECT_NE(std::wstring::npos, log.find(L"IPv6アドレスを保存するメモリの確保に失敗しました")) << log;
+    EXPECT_EQ(0, NetworkState.Started);
+    EXPECT_EQ(nullptr, NetworkState.LocalIPv4List);
+    EXPECT_EQ(0, NetworkState.LocalIPv4Count);
+    // The next use starts again, with the handle type the failed start registered.
+    int again = 0;
+    EXPECT_EQ(0, GetLocalIPv4List(nullptr, 0, &again));
+    EXPECT_EQ(1, NetworkState.Started);
+    EXPECT_EQ(count4, again);
 }
 
 struct CONNECT_ROW {

@@ -639,11 +639,10 @@ int GetSoftSoundSpectrumComplex(int handle, int channel, int64_t first, int fram
                                 float* second, int valueCount)
 {
     SOFTSOUND_HANDLE_RECORD* r = Sound_GetPlainSoftSound(handle, 1);
-    if (r == nullptr || values == nullptr || valueCount <= 0) return -1;
+    if (r == nullptr || values == nullptr || valueCount <= 0 || first >= r->SampleCount) return -1;
     memset(values, 0, sizeof(float) * static_cast<size_t>(valueCount));
     if (second != nullptr) memset(second, 0, sizeof(float) * static_cast<size_t>(valueCount));
     if (first < 0) first = 0;
-    if (first >= r->SampleCount) return -1;
     int n = frameCount;
     while (n > SPECTRUM_MIN && first + n > r->SampleCount) n /= 2;
     if (first + n > r->SampleCount) return -1;

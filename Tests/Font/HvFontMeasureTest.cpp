@@ -161,6 +161,18 @@ TEST_F(Measuring, ALineFeedKeepsTheSubstituteOffsetsOfThePreviousCharacter)
     }
 }
 
+// A plain form's length counts units of the font's code: one UTF-32 unit above U+FFFF is one whole
+// character, measured as the two UTF-16 units it converts to, not as its first half.
+TEST_F(Measuring, ALengthInUnitsOfTheFontsCodeTakesWholeCharacters)
+{
+    ASSERT_EQ(AddCharImageToHandleW(Font, L"\U0001F600", -1, 0, 0, 40), 0);
+    ASSERT_EQ(MeasureStringWidthToHandleW(L"\U0001F600", 0, -1, Font, 0), 40);
+    ASSERT_EQ(SetFontHandleCharCodeFormat(CHAR_CODE_UTF32LE, Font), 0);
+    const uint32_t text[] = {0x1F600, 'A', 0};
+    EXPECT_EQ(MeasureStringWidthToHandle(reinterpret_cast<const char*>(text), 1, Font, 0), 40);
+    EXPECT_EQ(MeasureStringWidthToHandle(reinterpret_cast<const char*>(text), 2, Font, 0), 40 + Advance(L'A'));
+}
+
 TEST_F(Measuring, SelectorsAndSurrogatesAreOneCharacter)
 {
     const wchar_t text[] = {L'A', 0xDB40, 0xDD00, L'B', 0xD83D, 0xDE00, 0};

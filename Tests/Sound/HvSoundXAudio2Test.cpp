@@ -289,6 +289,20 @@ TEST_P(XAudio2Output, ChannelVolumesAreTheLevelsAsAmplitudes)
     }
 }
 
+// A pass submits chunks of at most a 60th of a second, each also at most the bytes asked for, until
+// that many are submitted: 750 frames asked of a 1000-frame buffer take 735 and then the last 265.
+TEST_P(XAudio2Output, APassCapsEachChunkAtTheRequest)
+{
+    int h = Mono(1000, 7, 0);
+    ASSERT_NE(h, -1);
+    XAUDIO2_BUFFER_STATE& x = Voice(h);
+    ASSERT_EQ(x.Submit, 0u);
+    ASSERT_EQ(x.VoiceChannels, 2);
+    // The voice never started, so the engine makes no pass of its own meanwhile.
+    reinterpret_cast<IXAudio2VoiceCallback*>(x.Callback)->OnVoiceProcessingPassStart(750 * 4);
+    EXPECT_EQ(x.Submit, 1000u);
+}
+
 // A duplicate's voice starts with the source's volumes, pan and frequency, not the voice's defaults.
 TEST_P(XAudio2Output, ADuplicatePlaysWithTheSourceLevels)
 {

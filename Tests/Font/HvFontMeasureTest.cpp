@@ -142,6 +142,37 @@ TEST_F(Measuring, APairAfterALineFeedMovesTheNextLine)
     EXPECT_FLOAT_EQ(kerned[2].DrawY, plain[2].DrawY);
 }
 
+// A line feed's record is placed from the previous character's lookup: after a character that a
+// substitute font supplied, it keeps that substitute's offsets.
+TEST_F(Measuring, ALineFeedKeepsTheSubstituteOffsetsOfThePreviousCharacter)
+{
+    int substitute = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
+    int plain = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
+    ASSERT_EQ(AddSubstituteFontToHandle(plain, substitute, 0, 0), 0);
+    ASSERT_EQ(AddSubstituteFontToHandle(Font, substitute, 3, 7), 0);
+    // U+10FFFD lies outside the main font's ranges, so the substitute supplies it.
+    const wchar_t text[] = {0xDBFF, 0xDFFD, L'\n', 0};
+    DRAW_CHAR_INFO without[2] = {}, with[2] = {};
+    ASSERT_EQ(MeasureStringCharInfoToHandleW(without, 2, text, 0, -1, plain, 0), 2);
+    ASSERT_EQ(MeasureStringCharInfoToHandleW(with, 2, text, 0, -1, Font, 0), 2);
+    for (int i = 0; i < 2; i++) {
+        EXPECT_FLOAT_EQ(with[i].DrawX, without[i].DrawX + 3.0f) << i;
+        EXPECT_FLOAT_EQ(with[i].DrawY, without[i].DrawY + 7.0f) << i;
+    }
+}
+
+// A plain form's length counts units of the font's code: one UTF-32 unit above U+FFFF is one whole
+// character, measured as the two UTF-16 units it converts to, not as its first half.
+TEST_F(Measuring, ALengthInUnitsOfTheFontsCodeTakesWholeCharacters)
+{
+    ASSERT_EQ(AddCharImageToHandleW(Font, L"\U0001F600", -1, 0, 0, 40), 0);
+    ASSERT_EQ(MeasureStringWidthToHandleW(L"\U0001F600", 0, -1, Font, 0), 40);
+    ASSERT_EQ(SetFontHandleCharCodeFormat(CHAR_CODE_UTF32LE, Font), 0);
+    const uint32_t text[] = {0x1F600, 'A', 0};
+    EXPECT_EQ(MeasureStringWidthToHandle(reinterpret_cast<const char*>(text), 1, Font, 0), 40);
+    EXPECT_EQ(MeasureStringWidthToHandle(reinterpret_cast<const char*>(text), 2, Font, 0), 40 + Advance(L'A'));
+}
+
 TEST_F(Measuring, SelectorsAndSurrogatesAreOneCharacter)
 {
     const wchar_t text[] = {L'A', 0xDB40, 0xDD00, L'B', 0xD83D, 0xDE00, 0};

@@ -2,6 +2,7 @@
 // null device, yet the sequencer plays and sends its end notice), the
 // background music's fall-back to a sound handle, DirectMusic modes, and
 // sounds and music from the test program's own resources.
+#include "../Core/HvCoreTestSupport.h"
 #include "HvSoundTestWave.h"
 
 #include "Harvo.h"
@@ -84,7 +85,12 @@ TEST_F(MusicHandles, LoadsKeepTheMidiData)
         EXPECT_EQ(m->Volume, 255);
     }
     int before = Handle_GetCount(HANDLE_TYPE_MUSIC);
-    EXPECT_EQ(CreateMusicHandleFromFileW(L"HvMusicTest_none.mid"), -1);
+    {
+        // The open error names the path as given, not made absolute.
+        HarvoTest::LogCapture log(L"HvMusicOpenError.txt");
+        EXPECT_EQ(CreateMusicHandleFromFileW(L"HvMusicTest_none.mid"), -1);
+        EXPECT_NE(log.Text().find("Music File Open Error : HvMusicTest_none.mid\r\n"), std::string::npos) << log.Text();
+    }
     EXPECT_EQ(Handle_GetCount(HANDLE_TYPE_MUSIC), before) << "no handle left behind";
     System_SetAsyncLoadFlag(1);
     int queued = CreateMusicHandleFromMemImage(midi.data(), midi.size());

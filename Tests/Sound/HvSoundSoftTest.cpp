@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -324,7 +325,10 @@ TEST_F(SoftSounds, SpectrumOfASinePeaksAtItsBin)
     ASSERT_NE(mono, -1);
     EXPECT_EQ(GetSoftSoundSpectrum(mono, 1, 0, n, m.data(), n / 2), -1);
     EXPECT_EQ(GetSoftSoundSpectrum(mono, -1, 0, n, m.data(), n / 2), 0);
+    // A first frame past the end is refused before the outputs are cleared.
+    std::fill(m.begin(), m.end(), 7.0f);
     EXPECT_EQ(GetSoftSoundSpectrum(handle, 0, 4096, n, m.data(), n / 2), -1);
+    EXPECT_EQ(m, std::vector<float>(n / 2, 7.0f));
 }
 
 // The frames land in a normal handle's buffers, loaded at once, also with

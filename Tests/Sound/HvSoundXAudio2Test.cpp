@@ -265,6 +265,65 @@ TEST_P(XAudio2Output, MonoVoicePlaysAStereoCopy)
     EXPECT_NE(Voice(h3).Submix, nullptr);
 }
 
+// The voice's channel volumes are the levels as amplitudes, 10^(level / 2000), the lowest level
+// included; the pan lowers the other side's amplitude the same way.
+TEST_P(XAudio2Output, ChannelVolumesAreTheLevelsAsAmplitudes)
+{
+    struct {
+        int Level, Pan;
+        float Left, Right;
+    } rows[] = {
+        {-10000, 0, 1e-5f, 1e-5f}, {-4000, 0, 0.01f, 0.01f}, {0, -2000, 1.0f, 0.1f}, {0, 2000, 0.1f, 1.0f},
+        {-2000, -4000, 0.1f, 0.001f},
+    };
+    int h = Mono(1000, 7, 0);
+    ASSERT_NE(h, -1);
+    SOUND_BUFFER_RECORD& b = Buffer(h);
+    for (const auto& row : rows) {
+        ASSERT_EQ(SoundBuffer_ChangePan(&b, row.Pan), 0);
+        ASSERT_EQ(SoundBuffer_ChangeChannelVolume(&b, 0, row.Level), 0);
+        float got[2] = {-1.0f, -1.0f};
+        Voice(h).Voice->GetChannelVolumes(2, got);
+        EXPECT_NEAR(got[0], row.Left, row.Left * 1e-3f) << row.Level << " " << row.Pan;
+        EXPECT_NEAR(got[1], row.Right, row.Right * 1e-3f) << row.Level << " " << row.Pan;
+    }
+}
+
+// A pass submits chunks of at most a 60th of a second, each also at most the bytes asked for, until
+// that many are submitted: 750 frames asked of a 1000-frame buffer take 735 and then the last 265.
+TEST_P(XAudio2Output, APassCapsEachChunkAtTheRequest)
+{
+    int h = Mono(1000, 7, 0);
+    ASSERT_NE(h, -1);
+    XAUDIO2_BUFFER_STATE& x = Voice(h);
+    ASSERT_EQ(x.Submit, 0u);
+    ASSERT_EQ(x.VoiceChannels, 2);
+    // The voice never started, so the engine makes no pass of its own meanwhile.
+    reinterpret_cast<IXAudio2VoiceCallback*>(x.Callback)->OnVoiceProcessingPassStart(750 * 4);
+    EXPECT_EQ(x.Submit, 1000u);
+}
+
+// A duplicate's voice starts with the source's volumes, pan and frequency, not the voice's defaults.
+TEST_P(XAudio2Output, ADuplicatePlaysWithTheSourceLevels)
+{
+    int h = Mono(1000, 7, 0);
+    ASSERT_NE(h, -1);
+    SOUND_BUFFER_RECORD& b = Buffer(h);
+    ASSERT_EQ(SoundBuffer_ChangePan(&b, 2000), 0);
+    ASSERT_EQ(SoundBuffer_ChangeChannelVolume(&b, 0, -4000), 0);
+    ASSERT_EQ(SoundBuffer_ChangeFrequency(&b, 22050), 0);
+    int copy = DuplicateSoundHandle(h, 1);
+    ASSERT_NE(copy, -1);
+    float want[2] = {-1.0f, -1.0f}, got[2] = {-1.0f, -1.0f};
+    Voice(h).Voice->GetChannelVolumes(2, want);
+    Voice(copy).Voice->GetChannelVolumes(2, got);
+    EXPECT_NEAR(got[0], want[0], 1e-6f);
+    EXPECT_NEAR(got[1], want[1], 1e-6f);
+    float ratio = -1.0f;
+    Voice(copy).Voice->GetFrequencyRatio(&ratio);
+    EXPECT_NEAR(ratio, 0.5f, 1e-6f);
+}
+
 // The output matrix follows the position: more on the side the sound is on,
 // less further away, nothing beyond the radius; an approaching sound plays faster.
 TEST_P(XAudio2Output, ThreeDSoundGetsMatrixAndFrequencyFromItsPlace)

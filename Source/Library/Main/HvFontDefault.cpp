@@ -37,11 +37,11 @@ void WantedTypeAndEdge(int* type, int* edgeSize)
 {
     FONT_DEFAULT_STATE& d = State();
     int t = d.DefaultFontType;
+    int e = Font_IsEdgeType(t) ? d.DefaultFontEdgeSize : -1;
     if (t == -1)
         t = PlainDefaultType();
     else if (FontModule.ForceAntiAlias)
         t = Font_IsEdgeType(t) ? HV_FONTTYPE_ANTIALIASING_EDGE : HV_FONTTYPE_ANTIALIASING;
-    int e = Font_IsEdgeType(t) ? d.DefaultFontEdgeSize : -1;
     if (e > 1) t |= FONT_TYPE_EDGE_BIT;
     if (e == -1) e = 1;
     *type = t;

@@ -566,9 +566,10 @@ int RenderTextBody(int mode, int x, int y, float xf, float yf, int intPos, int s
     if (draw && !Font_IsEdgeType(font->FontType)) Graphics_PutDrawBright(s.Colors.BodyBright);
     FONT_HANDLE_RECORD* user = font;
     const FONT_GLYPH_ENTRY* glyph = nullptr;
+    // A measured line feed looks nothing up and keeps the previous character's font and offsets.
+    int ox = 0, oy = 0;
     for (int i = 0; i < count; i++) {
         uint32_t code = codes[i], selector = selectors[i];
-        int ox = 0, oy = 0;
         if (code != 10 || draw) {
             glyph = Font_LookupGlyph(font, code, selector, &user, &ox, &oy, 1);
         } else {

@@ -547,7 +547,7 @@ void MemImg_FloodFill(MEMIMG* image, int x, int y, uint32_t color, int64_t borde
     } else {
         MEMIMG work;
         memset(&work, 0, sizeof(work));
-        if (MemImg_Create(&work, image->Width, image->Height, -1, 0, image->Base->ColorType, 0, 0, 0, nullptr) == 0) {
+        if (MemImg_Create(&work, image->Width, image->Height, -1, 0, image->Base->ColorType, 0, 0, 1, nullptr) == 0) {
             MemImg_CopyRect(&work, image, nullptr, 0, 0);
             uint32_t b = static_cast<uint32_t>(border);
             if (wide) {

@@ -63,14 +63,8 @@ int Sound_MakeSoftSoundBody(int handle, int isPlayer, int channels, int bits, in
                             int formatOf)
 {
     if (!Sound_Platform_IsOutputReady() || RecordNoWait(handle) == nullptr) return -1;
-    if (formatOf >= 0) {
-        SOFTSOUND_HANDLE_RECORD* from = Sound_GetPlainSoftSound(formatOf, 1);
-        if (from == nullptr) return -1;
-        channels = from->Format.nChannels;
-        bits = from->Format.wBitsPerSample;
-        rate = static_cast<int>(from->Format.nSamplesPerSec);
-        isFloat = from->Format.wFormatTag == WAVE_FORMAT_IEEE_FLOAT;
-    }
+    // A template still loading is waited for (on the main thread).
+    if (formatOf >= 0 && GetSoftSoundFormat(formatOf, &channels, &bits, &rate, &isFloat) < 0) return -1;
     return Sound_SetupSoftSound(handle, isPlayer, channels, bits, rate, isFloat, count);
 }
 
@@ -423,10 +417,12 @@ int Sound_LoadSoftSoundWithParam(const SOUND_LOAD_PARAM* param, const wchar_t* p
     Window_WaitWhileInactive();
     int handle = Handle_Create(HANDLE_TYPE_SOFTSOUND, 0, -1);
     if (handle == -1) return -1;
-    wchar_t fullPath[FULL_PATH_UNITS];
-    if (path != nullptr) File_MakeAbsolutePathW(path, fullPath, sizeof(fullPath), nullptr);
-    const wchar_t* usedPath = path != nullptr ? fullPath : nullptr;
     if (async) {
+        // A queued load may run after the current folder changed: it carries the absolute path.
+        wchar_t fullPath[FULL_PATH_UNITS];
+        if (path != nullptr && File_MakeAbsolutePathW(path, fullPath, sizeof(fullPath), nullptr) < 0)
+            String_CopyBoundedW(fullPath, FULL_PATH_UNITS, path);
+        const wchar_t* usedPath = path != nullptr ? fullPath : nullptr;
         int queued = Handle_QueueAsyncRequest(handle, Sound_LoadSoftSoundAsyncCallback, [&](uint8_t* a, int* c) {
             AsyncLoad_PutBlock(a, c, param, sizeof(*param));
             AsyncLoad_PutInt(a, c, handle);
@@ -439,7 +435,7 @@ int Sound_LoadSoftSoundWithParam(const SOUND_LOAD_PARAM* param, const wchar_t* p
         Handle_Delete(handle);
         return -1;
     }
-    if (Sound_LoadSoftSoundBody(param, handle, usedPath, image, imageSize) < 0) {
+    if (Sound_LoadSoftSoundBody(param, handle, path, image, imageSize) < 0) {
         Handle_Delete(handle);
         return -1;
     }
@@ -639,11 +635,10 @@ int GetSoftSoundSpectrumComplex(int handle, int channel, int64_t first, int fram
                                 float* second, int valueCount)
 {
     SOFTSOUND_HANDLE_RECORD* r = Sound_GetPlainSoftSound(handle, 1);
-    if (r == nullptr || values == nullptr || valueCount <= 0) return -1;
+    if (r == nullptr || values == nullptr || valueCount <= 0 || first >= r->SampleCount) return -1;
     memset(values, 0, sizeof(float) * static_cast<size_t>(valueCount));
     if (second != nullptr) memset(second, 0, sizeof(float) * static_cast<size_t>(valueCount));
     if (first < 0) first = 0;
-    if (first >= r->SampleCount) return -1;
     int n = frameCount;
     while (n > SPECTRUM_MIN && first + n > r->SampleCount) n /= 2;
     if (first + n > r->SampleCount) return -1;

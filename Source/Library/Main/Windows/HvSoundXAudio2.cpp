@@ -90,7 +90,7 @@ T Entry(HMODULE module, const char* name)
 
 float Amplitude(int level)
 {
-    return level <= -10000 ? 0.0f : std::pow(10.0f, static_cast<float>(level) / 2000.0f);
+    return std::pow(10.0f, static_cast<float>(level) / 2000.0f);
 }
 
 void FreeBufferState(SOUND_BUFFER_RECORD* b)
@@ -212,6 +212,19 @@ int HasObject(const SOUND_BUFFER_RECORD* b)
     return Of(b) != nullptr && Of(b)->Voice != nullptr;
 }
 
+int SetFrequency(SOUND_BUFFER_RECORD* b, int hz);
+int ApplyVolumePan(SOUND_BUFFER_RECORD* b);
+
+// A duplicate's new voice would play at the engine's defaults: it takes the source's levels, pan and frequency.
+void TakeSourceLevels(SOUND_BUFFER_RECORD* b, const SOUND_BUFFER_RECORD* source)
+{
+    b->Format = source->Format;
+    b->Pan = source->Pan;
+    memcpy(b->ChannelVolume, source->ChannelVolume, sizeof(b->ChannelVolume));
+    ApplyVolumePan(b);
+    if (source->Frequency > 0) SetFrequency(b, source->Frequency);
+}
+
 int Create(SOUND_BUFFER_RECORD* b, uint32_t size, const WAVEFORMATEX* format, const SOUND_BUFFER_RECORD* source,
            int is3D)
 {
@@ -252,6 +265,7 @@ int Create(SOUND_BUFFER_RECORD* b, uint32_t size, const WAVEFORMATEX* format, co
         FreeBufferState(b);
         return -1;
     }
+    if (source != nullptr) TakeSourceLevels(b, source);
     return 0;
 }
 
@@ -460,8 +474,7 @@ void STDMETHODCALLTYPE SOUNDBUFFER_CALLBACK::OnVoiceProcessingPassStart(UINT32 b
                 break;
             }
             uint32_t chunk = frames - pos < limit ? frames - pos : limit;
-            if (chunk * frameBytes > bytesRequired - submitted) chunk = (bytesRequired - submitted) / frameBytes;
-            if (chunk == 0) chunk = 1;
+            if (chunk * frameBytes > bytesRequired) chunk = bytesRequired / frameBytes;
             XAUDIO2_BUFFER buffer{};
             buffer.AudioBytes = chunk * frameBytes;
             buffer.pAudioData = data + static_cast<size_t>(pos) * frameBytes;

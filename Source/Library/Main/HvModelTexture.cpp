@@ -571,7 +571,7 @@ int MV1_LoadModelTextureImages(MV1_BASE_MODEL* base, MV1_INST_TEXTURE* texture, 
 {
     RELOAD_RESULT r;
     if (Reload(base, &r, colorPath, alphaPath, bump, bumpDistance, reverse, bmpCheck, onWorker) < 0) {
-        Log_AddFormatW(L"Load Texture Error : テクスチャの読み込みに失敗しました");
+        Log_AddFormatW(L"Load Texture Error : テクスチャの読み込みに失敗しました\n");
         return -1;
     }
     if (texture->UseOwnImages) {
@@ -608,7 +608,7 @@ int MV1_LoadModelBaseTextureImages(MV1_BASE_MODEL* base, MV1_BASE_TEXTURE* textu
 {
     RELOAD_RESULT r;
     if (Reload(base, &r, colorPath, alphaPath, bump, bumpDistance, reverse, bmpCheck, onWorker) < 0) {
-        Log_AddFormatW(L"Load Texture Error : Texture File : Load Error : %s", texture->NameW);
+        Log_AddFormatW(L"Load Texture Error : Texture File : Load Error : %s\n", texture->NameW);
         return -1;
     }
     FreeOwned(&texture->ColorImage);

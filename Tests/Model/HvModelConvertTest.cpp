@@ -99,6 +99,31 @@ TEST_F(ModelConversion, GeneratedNormalsOfSharpEdgesAreTheFaceNormals)
     }
 }
 
+// Each corner of a face on its own is a group of its own: its normal is the face's edges' cross product divided
+// by its length, and that divided by its own length again, to the last bit.
+TEST_F(ModelConversion, ALoneFaceGetsItsCrossProductDividedByItsLength)
+{
+    const std::vector<VEC3> positions = {VEC3{0, 0, 0}, VEC3{0.9f, 0.4f, 1.6f}, VEC3{0.5f, 1.9f, 0.3f}};
+    int model = Load([&](MV1_READ_MODEL* m) {
+        AddMesh(m, MV1_ReadModel_AddFrame(m, "face", nullptr), positions, {{0, 1, 2}});
+        return true;
+    });
+    ASSERT_GE(model, 0);
+    VEC3 cross = Vec3Cross(Vec3Sub(positions[1], positions[0]), Vec3Sub(positions[2], positions[0]));
+    VEC3 face, expected;
+    Vec3NormalizeOut(&face, &cross);
+    Vec3NormalizeOut(&expected, &face);
+    const MV1_BASE_FRAME* frame = BaseOf(model)->Mesh[0].Container;
+    ASSERT_EQ(frame->NormalNum, 3);
+    for (int i = 0; i < frame->NormalNum; i++) {
+        const VEC3& n = frame->Normal[i].Normal;
+        EXPECT_EQ(n.x, expected.x) << i;
+        EXPECT_EQ(n.y, expected.y) << i;
+        EXPECT_EQ(n.z, expected.z) << i;
+    }
+    EXPECT_EQ(MV1DeleteModelHandle(model), 0);
+}
+
 // ---- Triangle lists: the bone limit and the index limit.
 
 // A strip whose stations each follow one of 60 bones, and one triangle whose corners use four bones each.

@@ -1,7 +1,8 @@
 // The conversion of intermediate models into model base data: the records
 // and counts of a skinned bar, the triangle lists' bone and index limits, the
 // generated normals and tangents, merged positions with their outline widths
-// and shape moves, and bad intermediate models refused without leftovers.
+// and shape moves, frame matrices folded into their transform parts, and bad
+// intermediate models refused without leftovers.
 #include "HvMemory.h"
 #include "HvModelChunk.h"
 #include "HvModelTestSupport.h"
@@ -96,6 +97,31 @@ TEST_F(ModelConversion, GeneratedNormalsOfSharpEdgesAreTheFaceNormals)
             EXPECT_NEAR(n.z, expected.z, 1e-5f);
         }
     }
+}
+
+// Each corner of a face on its own is a group of its own: its normal is the face's edges' cross product divided
+// by its length, and that divided by its own length again, to the last bit.
+TEST_F(ModelConversion, ALoneFaceGetsItsCrossProductDividedByItsLength)
+{
+    const std::vector<VEC3> positions = {VEC3{0, 0, 0}, VEC3{0.9f, 0.4f, 1.6f}, VEC3{0.5f, 1.9f, 0.3f}};
+    int model = Load([&](MV1_READ_MODEL* m) {
+        AddMesh(m, MV1_ReadModel_AddFrame(m, "face", nullptr), positions, {{0, 1, 2}});
+        return true;
+    });
+    ASSERT_GE(model, 0);
+    VEC3 cross = Vec3Cross(Vec3Sub(positions[1], positions[0]), Vec3Sub(positions[2], positions[0]));
+    VEC3 face, expected;
+    Vec3NormalizeOut(&face, &cross);
+    Vec3NormalizeOut(&expected, &face);
+    const MV1_BASE_FRAME* frame = BaseOf(model)->Mesh[0].Container;
+    ASSERT_EQ(frame->NormalNum, 3);
+    for (int i = 0; i < frame->NormalNum; i++) {
+        const VEC3& n = frame->Normal[i].Normal;
+        EXPECT_EQ(n.x, expected.x) << i;
+        EXPECT_EQ(n.y, expected.y) << i;
+        EXPECT_EQ(n.z, expected.z) << i;
+    }
+    EXPECT_EQ(MV1DeleteModelHandle(model), 0);
 }
 
 // ---- Triangle lists: the bone limit and the index limit.
@@ -530,6 +556,64 @@ bool BuildAndBreak(MV1_READ_MODEL* m, const BadModel& bad)
 
 // Frames take their skin matrices from the merged, sorted skin bones: without the merge's work block the
 // conversion fails rather than hand over a base whose frames name no skin bones.
+// Frame matrices fold into translate, rotate (with the order that rebuilds them) and scale; parts the matrix
+// leaves alone keep the intermediate frame's values. A matrix that flattens an axis folds into a scale of 0
+// there and finite angles, where dividing its zero row by its length would leave every part undefined.
+TEST_F(ModelConversion, FrameMatricesFoldIntoTheirTransformParts)
+{
+    struct Case {
+        const char* Name;
+        MAT4 Matrix;
+        VEC3 Translate, Rotate, Scale;
+        int RotateOrder;
+    };
+    MAT4 rotated, scaled, nearOne, flat, moved;
+    Mat4RotationXYZOut(&rotated, 0.3f, 0.5f, 0.2f);
+    Mat4ScalingOut(&scaled, 2, 2, 2);
+    Mat4ScalingOut(&nearOne, 1.000005f, 1, 1);
+    Mat4ScalingOut(&flat, 0, 1, 1);
+    moved = rotated;
+    moved.m[3][0] = 4;
+    moved.m[3][1] = 5;
+    moved.m[3][2] = 6;
+    const VEC3 presetT = {1, 2, 3}, presetR = {0.1f, 0.2f, 0.3f}, presetS = {2, 1, 1};
+    const Case cases[] = {
+        {"identity", Identity(), presetT, presetR, presetS, 3},
+        {"rotated", rotated, presetT, {0.3f, 0.5f, 0.2f}, presetS, 0},
+        {"scaled", scaled, presetT, presetR, {2, 2, 2}, 3},
+        {"near one", nearOne, presetT, presetR, presetS, 3},
+        {"flat", flat, presetT, {0, 0, 0}, {0, 1, 1}, 0},
+        {"moved", moved, {4, 5, 6}, {0.3f, 0.5f, 0.2f}, presetS, 0},
+    };
+    int model = Load([&](MV1_READ_MODEL* m) {
+        for (const Case& c : cases) {
+            MV1_READ_FRAME* frame = MV1_ReadModel_AddFrame(m, c.Name, nullptr);
+            frame->Matrix = c.Matrix;
+            frame->Translate = presetT;
+            frame->Rotate = presetR;
+            frame->Scale = presetS;
+            frame->RotateOrder = 3;
+        }
+        return true;
+    });
+    ASSERT_NE(model, -1);
+    const MV1_BASE_MODEL* base = BaseOf(model);
+    ASSERT_EQ(base->FrameNum, static_cast<int>(std::size(cases)));
+    for (int i = 0; i < base->FrameNum; i++) {
+        const Case& c = cases[i];
+        const MV1_BASE_FRAME& f = base->Frame[i];
+        SCOPED_TRACE(c.Name);
+        const VEC3 got[3] = {f.Translate, f.Rotate, f.Scale}, wanted[3] = {c.Translate, c.Rotate, c.Scale};
+        for (int k = 0; k < 3; k++) {
+            EXPECT_NEAR(got[k].x, wanted[k].x, 1e-4) << k;
+            EXPECT_NEAR(got[k].y, wanted[k].y, 1e-4) << k;
+            EXPECT_NEAR(got[k].z, wanted[k].z, 1e-4) << k;
+        }
+        EXPECT_EQ(f.RotateOrder, c.RotateOrder);
+    }
+    EXPECT_EQ(MV1DeleteModelHandle(model), 0);
+}
+
 TEST_F(ModelConversion, ASkinBoneMergeWithoutItsWorkBlockFailsTheConversion)
 {
     const BarShape bar;

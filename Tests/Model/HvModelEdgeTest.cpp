@@ -1,9 +1,11 @@
 // Edges of the model core: key lookups of one key or of equal times, shape
 // keys naming no shape, fans of more than 1024 faces, tangents of faces
 // without texture extent, handles deleted while a user waits, texture
-// reloads and their BMP switch, texture paths longer than the path buffers,
+// reloads and their BMP switch, colour files read through the callbacks, their
+// stand-ins and an empty one, texture paths longer than the path buffers,
 // and files too large to read.
 #include "HvModelTestSupport.h"
+#include "HvTestEntries.h"
 
 #include "HvBaseImage.h"
 #include "HvSystem.h"
@@ -12,7 +14,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
+#include <map>
 #include <string>
 
 using namespace Harvo;
@@ -252,6 +256,63 @@ TEST_F(ModelEdges, AReloadReplacesTheGraphAndTakesTheNewSemiTransparency)
     BaseImage_SetBmp32AlphaCheck(0);
     std::remove("HvModelReloadHalf.bmp");
     std::remove("HvModelReloadClear.bmp");
+}
+
+// Files the load's file callbacks serve by name; a name not in the map cannot be read.
+using NamedFiles = std::map<std::string, std::vector<uint8_t>>;
+
+int ReadNamedFile(const char* path, void** image, int* size, void* user)
+{
+    const char* name = std::strrchr(path, '\\');
+    const char* slash = std::strrchr(path, '/');
+    if (slash != nullptr && (name == nullptr || slash > name)) name = slash;
+    const NamedFiles* files = static_cast<const NamedFiles*>(user);
+    auto found = files->find(name != nullptr ? name + 1 : path);
+    if (found == files->end()) return -1;
+    *image = const_cast<uint8_t*>(found->second.data());
+    *size = static_cast<int>(found->second.size());
+    return 0;
+}
+
+// A colour file the callbacks cannot give is looked for once more with the extension "bin" in place of "bmp",
+// and the white image stands in when that fails too; a file they give, even an empty one, is what the texture
+// is made of, so an empty file fails the load.
+TEST_F(ModelEdges, ColourFilesComeFromTheCallbacksOrTheirBinTwinOrTheWhiteImage)
+{
+    const std::vector<uint8_t> red = MakeBmp(2, 2, 24, [](int, int) { return 0xff0000u; });
+    const std::vector<uint8_t> green = MakeBmp(2, 2, 24, [](int, int) { return 0x00ff00u; });
+    const struct {
+        const char* Name;
+        NamedFiles Files;
+        bool Loads;
+        int DefaultTexture;
+        int Colour[3];
+    } cases[] = {
+        {"the file", {{"paint.bmp", red}}, true, 0, {255, 0, 0}},
+        {"its bin twin", {{"paint.bin", green}}, true, 0, {0, 255, 0}},
+        {"neither", {}, true, 1, {255, 255, 255}},
+        {"an empty file", {{"paint.bmp", {}}, {"paint.bin", green}}, false, 0, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        NamedFiles files = c.Files;
+        int model = -1;
+        std::wstring log = CaptureLog([&] {
+            model = MV1LoadModelFromImage(Image(BuildTexturedQuad), static_cast<int>(sizeof(ModelImage)), ReadNamedFile,
+                                          ReleaseTextureFile, &files);
+        });
+        EXPECT_EQ(log.find(L"Memory Alloc Error"), std::wstring::npos);
+        if (!c.Loads) {
+            EXPECT_EQ(model, -1);
+            continue;
+        }
+        ASSERT_GE(model, 0);
+        EXPECT_EQ(BaseOf(model)->Texture[0].DefaultTextureFlag, c.DefaultTexture);
+        std::vector<int> colours = GraphColours(MV1GetTextureGraphHandle(model, 0));
+        ASSERT_GE(colours.size(), 3u);
+        for (int k = 0; k < 3; k++) EXPECT_EQ(colours[k], c.Colour[k]) << k;
+        MV1DeleteModelHandle(model);
+    }
 }
 
 TEST_F(ModelEdges, TexturePathsLongerThanThePathBuffersAreCutNotFollowed)

@@ -2,7 +2,7 @@
 // field within a quantisation step, also the models of every loader with
 // each save type and a model large enough to be read in slices on helper
 // threads, the written layout checked by a reader of its own, the number
-// codes, and damaged files refused without a leak.
+// codes, saves that cannot be made, and damaged files refused without a leak.
 #include "HvModelTestSupport.h"
 #include "HvTestModelFiles.h"
 
@@ -754,6 +754,28 @@ TEST_F(MV1File, FramesOnlyAndAnimationOnlySaves)
     int animated = LoadBytes(Save(model, 2, SAVE_CASES[1]));
     ASSERT_GE(animated, 0);
     ExpectKeysEqual(source, BaseOf(animated), 20.0f / 60000 * 1.01f);
+}
+
+// A save of no model, or into a folder that does not exist, fails and writes nothing; an animation source that
+// is no model handle leaves the saved model's own animations to be saved.
+TEST_F(MV1File, SavesOfNoModelOrIntoNoFolderFailAndABadAnimationSourceIsTheModel)
+{
+    int model = Bar();
+    ASSERT_GE(model, 0);
+    const std::wstring missing = TempPath(L"harvo-mv1-no-such-folder\\bar.mv1");
+    EXPECT_EQ(MV1WriteMV1FileW(-1, Path.c_str(), 3, -1, 1, 0, 0, 0, 0), -1);
+    EXPECT_EQ(GetFileAttributesW(Path.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(MV1WriteMV1FileW(model, missing.c_str(), 3, -1, 1, 0, 0, 0, 0), -1);
+    EXPECT_EQ(GetFileAttributesW(missing.c_str()), INVALID_FILE_ATTRIBUTES);
+    for (int source : {model + 1000, 0x7fffffff}) {
+        SCOPED_TRACE(source);
+        ASSERT_EQ(MV1WriteMV1FileW(model, Path.c_str(), 2, source, 1, 0, 0, 0, 0), 0);
+        int animated = LoadBytes(ReadAll(Path));
+        ASSERT_GE(animated, 0);
+        ExpectKeysEqual(BaseOf(model), BaseOf(animated), 1e-6f);
+        EXPECT_EQ(Instance(model)->AttachedAnimCount, 0);
+        MV1DeleteModelHandle(animated);
+    }
 }
 
 // Animations of another model are saved bound to the saved model's frames by name; one that drives a frame

@@ -1,9 +1,12 @@
 // Frame matrices of model instances against plain 4x4 products, in float and
 // double precision, for every rotation order of a frame's parts; a flat
-// frame's inverse.
+// frame's inverse; the local kinds of rest frames and the local matrices of
+// animation parts.
 #include "HvModelTestSupport.h"
 
 #include <cstring>
+#include <limits>
+#include <vector>
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -132,6 +135,92 @@ TEST_P(FrameMatrices, AFlatFrameKeepsItsOwnMatrixAsItsInverse)
         EXPECT_EQ(std::memcmp(&frame->ModelToFrameMatrix, &frame->FrameToModelMatrix, sizeof frame->ModelToFrameMatrix), 0);
         EXPECT_EQ(MV1DeleteModelHandle(model), 0);
     }
+}
+
+class FrameLocalMatrices : public ModelLibrary {};
+
+// A frame's local kind: scales count only outside the float just below and just above 1, either sign of zero is
+// zero and a NaN is not, a pre-rotation makes a full transform whatever its angles; a root frame's matrix to the
+// model is its local matrix to the bit.
+TEST_F(FrameLocalMatrices, LocalKindsFollowTheScaleTheAnglesAndTheTranslation)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* Name;
+        VEC3 Scale, Rotate, Translate;
+        int Flag;
+        uint8_t Scaled;
+        int Kind;
+    } cases[] = {
+        {"unit", {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0, 0, 0},
+        {"scale one float above", {1.0000001f, 1, 1}, {0, 0, 0}, {0, 0, 0}, 0, 0, 0},
+        {"scale one float below", {1, 0.99999994f, 1}, {0, 0, 0}, {0, 0, 0}, 0, 0, 0},
+        {"scale three floats above", {1, 1, 1.0000003f}, {0, 0, 0}, {0, 0, 0}, 0, 1, 2},
+        {"negative zero angle", {1, 1, 1}, {-0.0f, 0, 0}, {0, 0, 0}, 0, 0, 0},
+        {"negative zero angle, moved", {1, 1, 1}, {-0.0f, 0, 0}, {0, 1, 0}, 0, 0, 1},
+        {"negative zero move", {1, 1, 1}, {0, 0, 0}, {0, -0.0f, 0}, 0, 0, 0},
+        {"NaN angle", {1, 1, 1}, {0, nan, 0}, {0, 0, 0}, 0, 0, 2},
+        {"pre-rotation of no angle", {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 4, 0, 2},
+        {"post-rotation of no angle", {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, 8, 0, 2},
+    };
+    const int count = static_cast<int>(sizeof cases / sizeof cases[0]);
+    std::vector<MV1_BASE_FRAME> frames(count);
+    for (int i = 0; i < count; i++) {
+        frames[i].Scale = cases[i].Scale;
+        frames[i].Rotate = cases[i].Rotate;
+        frames[i].Translate = cases[i].Translate;
+        frames[i].Flag = cases[i].Flag;
+    }
+    MV1_BASE_MODEL base = {};
+    base.Frame = frames.data();
+    base.FrameNum = count;
+    MV1_SetupFrameBaseMatrices(&base);
+    for (int i = 0; i < count; i++) {
+        SCOPED_TRACE(cases[i].Name);
+        EXPECT_EQ(frames[i].LocalScaled, cases[i].Scaled);
+        EXPECT_EQ(frames[i].LocalKind, cases[i].Kind);
+        EXPECT_EQ(std::memcmp(&frames[i].FrameToModelMatrix, &frames[i].LocalMatrix, sizeof frames[i].LocalMatrix), 0);
+    }
+}
+
+VEC3 Transformed(const MATRIX4X4CT_F& m, const VEC3& p)
+{
+    VEC3 out;
+    Matrix4X4CTF_TransformVector(&out, &p, &m);
+    return out;
+}
+
+void ExpectNearVec3(const VEC3& a, const VEC3& b)
+{
+    EXPECT_NEAR(a.x, b.x, 1e-5f);
+    EXPECT_NEAR(a.y, b.y, 1e-5f);
+    EXPECT_NEAR(a.z, b.z, 1e-5f);
+}
+
+// A local matrix from an animation's parts: no flags and no pre- or post-rotation is the identity whatever the
+// parts hold; the first quaternion form wins over the second; a pre-rotation applies the angles without their
+// flag; the scale acts on a point before the rotation, and the translation is not scaled.
+TEST_F(FrameLocalMatrices, LocalMatricesOfAnimationParts)
+{
+    const VEC3 move = {5, 6, 7}, scale = {2, 1, 1}, quarterZ = {0, 0, 1.5707964f}, none = {0, 0, 0};
+    const VEC4 q = {0.1f, 0.2f, 0.3f, 0.9273618f};
+    MATRIX4X4CT_F m, formA, alone, flagged;
+    MV1_BuildLocalMatrix(&m, 0, &move, &scale, 0, nullptr, &quarterZ, nullptr, &q);
+    MATRIX4X4CT_F identity;
+    Matrix4X4CTF_Identity(&identity);
+    EXPECT_EQ(std::memcmp(&m, &identity, sizeof m), 0);
+    MV1_BuildLocalMatrix(&m, MV1_ANIMVALUE_QUATERNION_X | MV1_ANIMVALUE_QUATERNION_VMD, &move, &scale, 0, nullptr,
+                         &quarterZ, nullptr, &q);
+    MV1_BuildLocalMatrix(&formA, MV1_ANIMVALUE_QUATERNION_X, &move, &scale, 0, nullptr, &quarterZ, nullptr, &q);
+    EXPECT_EQ(std::memcmp(&m, &formA, sizeof m), 0);
+    MV1_BuildLocalMatrix(&alone, 0, &move, &scale, 0, &none, &quarterZ, nullptr, &q);
+    MV1_BuildLocalMatrix(&flagged, MV1_ANIMVALUE_ROTATE, &move, &scale, 0, nullptr, &quarterZ, nullptr, &q);
+    ExpectNearVec3(Transformed(alone, VEC3{1, 0, 0}), Transformed(flagged, VEC3{1, 0, 0}));
+    ExpectNearVec3(Transformed(alone, VEC3{1, 0, 0}), VEC3{0, 1, 0});
+    MV1_BuildLocalMatrix(&m, MV1_ANIMVALUE_SCALE | MV1_ANIMVALUE_ROTATE | MV1_ANIMVALUE_TRANSLATE, &move, &scale, 0,
+                         nullptr, &quarterZ, nullptr, &q);
+    ExpectNearVec3(Transformed(m, VEC3{1, 0, 0}), VEC3{5, 8, 7});
+    ExpectNearVec3(Transformed(m, VEC3{0, 0, 0}), move);
 }
 
 // Far from the origin only the double form keeps the frames' small offsets.

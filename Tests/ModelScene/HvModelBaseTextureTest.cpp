@@ -4,6 +4,7 @@
 // texture's graph goes, and the graph loader's three forms and its queue; a
 // bump-image scale whose reload fails is not kept, and model textures take the
 // base's bump distance.
+#include "../Core/HvCoreTestSupport.h"
 #include "../Model/HvModelTestSupport.h"
 
 #include "HvModel.h"
@@ -237,25 +238,35 @@ TEST_F(ModelBaseTexture, DeletingRenumbersHigherIndicesAndFreesTheGraph)
     for (int model : {Model, Copy}) EXPECT_TRUE(AllPixels(MV1GetTextureGraphHandle(model, 2), 255, 0, 0));
 }
 
-// A bump-image scale whose reload fails is not kept, on a model and on a base: given again once the
-// file reads, the same scale reloads the texture and is kept.
+// A bump-image scale whose reload fails is not kept, on a model and on a base, and the failure is logged:
+// given again once the file reads, the same scale reloads the texture and is kept.
 TEST_F(ModelBaseTexture, ABumpScaleWhoseReloadFailsIsNotKept)
 {
     const std::wstring path = ColourFile(L"hv_base_texture_bump.bmp", 0x808080);
     ASSERT_EQ(0, MV1SetTextureColorFilePathW(Model, 0, path.c_str()));
     ASSERT_EQ(0, MV1SetBaseTextureColorFilePathW(Base, 0, path.c_str()));
     const std::vector<uint8_t> garbage(64, 'x');
+    // Each form's failure line ends in a line end of its own, like the texture loads' other lines: the log
+    // ends every entry, so an empty line follows it.
+    const std::wstring baseLine = std::wstring(L"Load Texture Error : Texture File : Load Error : ") +
+                                  BaseOf(Model)->Texture[0].NameW;
     const struct {
         const char* Name;
         int Handle;
         int (*Set)(int, int, float);
         float (*Get)(int, int);
-    } forms[] = {{"model", Model, MV1SetTextureBumpImageScale, MV1GetTextureBumpImageScale},
-                 {"base", Base, MV1SetBaseTextureBumpImageScale, MV1GetBaseTextureBumpImageScale}};
+        std::wstring Line;
+    } forms[] = {{"model", Model, MV1SetTextureBumpImageScale, MV1GetTextureBumpImageScale,
+                  L"Load Texture Error : テクスチャの読み込みに失敗しました"},
+                 {"base", Base, MV1SetBaseTextureBumpImageScale, MV1GetBaseTextureBumpImageScale, baseLine}};
     for (const auto& f : forms) {
         const float before = f.Get(f.Handle, 0), wanted = before + 0.5f;
         WriteBytes(path, garbage);
-        EXPECT_EQ(-1, f.Set(f.Handle, 0, wanted)) << f.Name;
+        {
+            LogCapture log(L"HvModelTextureReload.txt");
+            EXPECT_EQ(-1, f.Set(f.Handle, 0, wanted)) << f.Name;
+            EXPECT_NE(log.Text().find(Utf8(f.Line.c_str()) + "\r\n\r\n"), std::string::npos) << f.Name;
+        }
         EXPECT_EQ(before, f.Get(f.Handle, 0)) << f.Name;
         WriteBytes(path, MakeBmp(4, 2, 24, [](int, int) { return 0x808080u; }));
         EXPECT_EQ(0, f.Set(f.Handle, 0, wanted)) << f.Name;

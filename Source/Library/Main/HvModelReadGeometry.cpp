@@ -17,12 +17,12 @@ namespace {
 const int GROUP_MAX = 1024;
 const float POSITION_TOLERANCE = 1e-5f;
 
-// The unit vector, or zero for a zero-length one: a face of no area has no direction to give.
+// The vector divided by its length, or zero for a zero-length one: a face of no area has no direction to give.
 VEC3 SafeNormalize(VEC3 v)
 {
     float length = Math_Sqrt(Vec3LengthSq(v));
     if (!(length > 0.0f)) return VEC3{0, 0, 0};
-    return Vec3Scale(v, 1.0f / length);
+    return VEC3{v.x / length, v.y / length, v.z / length};
 }
 
 // A block of count triangle faces, each with three entries in each of its index arrays.

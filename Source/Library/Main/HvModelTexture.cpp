@@ -85,10 +85,11 @@ bool ReadImageFile(const wchar_t* path, const MV1_FILE_CALLBACKS* callbacks, voi
     void* lent = nullptr;
     int lentSize = 0;
     if (callbacks->FileReadFunc(pathA, &lent, &lentSize, callbacks->FileUserData) == -1) return false;
-    void* copy = lentSize > 0 ? Memory_Alloc(static_cast<size_t>(lentSize), HV_HERE) : nullptr;
+    // An empty file is still a file: its block of no bytes is what the image is made of.
+    void* copy = lentSize >= 0 ? Memory_Alloc(lentSize > 0 ? static_cast<size_t>(lentSize) : 1, HV_HERE) : nullptr;
     if (copy == nullptr) {
         Log_AddFormatW(allocMessage, path);
-    } else {
+    } else if (lentSize > 0) {
         Memory_Copy(copy, lent, static_cast<size_t>(lentSize));
     }
     if (callbacks->FileReleaseFunc != nullptr) callbacks->FileReleaseFunc(lent, callbacks->FileUserData);
@@ -571,7 +572,7 @@ int MV1_LoadModelTextureImages(MV1_BASE_MODEL* base, MV1_INST_TEXTURE* texture, 
 {
     RELOAD_RESULT r;
     if (Reload(base, &r, colorPath, alphaPath, bump, bumpDistance, reverse, bmpCheck, onWorker) < 0) {
-        Log_AddFormatW(L"Load Texture Error : テクスチャの読み込みに失敗しました");
+        Log_AddFormatW(L"Load Texture Error : テクスチャの読み込みに失敗しました\n");
         return -1;
     }
     if (texture->UseOwnImages) {
@@ -608,7 +609,7 @@ int MV1_LoadModelBaseTextureImages(MV1_BASE_MODEL* base, MV1_BASE_TEXTURE* textu
 {
     RELOAD_RESULT r;
     if (Reload(base, &r, colorPath, alphaPath, bump, bumpDistance, reverse, bmpCheck, onWorker) < 0) {
-        Log_AddFormatW(L"Load Texture Error : Texture File : Load Error : %s", texture->NameW);
+        Log_AddFormatW(L"Load Texture Error : Texture File : Load Error : %s\n", texture->NameW);
         return -1;
     }
     FreeOwned(&texture->ColorImage);

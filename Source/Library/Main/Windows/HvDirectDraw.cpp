@@ -34,13 +34,13 @@ bool DirectDraw_InVerticalBlank()
 
 // Polls until the display is (or is no longer) in the vertical blank; with
 // pumping, message processing runs before each poll and a non-zero result
-// stops the wait. False when the object went away or the pump stopped it.
-bool DirectDraw_PollBlank(bool wantInBlank, bool pump)
+// stops the wait, as does the object going away.
+void DirectDraw_PollBlank(bool wantInBlank, bool pump)
 {
     for (;;) {
-        if (pump && System_DispatchWindowMessages() != 0) return false;
-        if (DirectDrawState.Object == nullptr) return false;
-        if (DirectDraw_InVerticalBlank() == wantInBlank) return true;
+        if (pump && System_DispatchWindowMessages() != 0) return;
+        if (DirectDrawState.Object == nullptr) return;
+        if (DirectDraw_InVerticalBlank() == wantInBlank) return;
     }
 }
 
@@ -229,7 +229,8 @@ int DirectDraw_WaitVerticalBlankCount(int count)
 {
     if (count < 0) return 0;
     if (count == 1) {
-        if (DirectDraw_PollBlank(false, false)) DirectDraw_PollBlank(true, false);
+        DirectDraw_PollBlank(false, false);
+        DirectDraw_PollBlank(true, false);
         return 0;
     }
     if (!WindowState.Active) Window_WaitWhileInactive();
@@ -239,7 +240,8 @@ int DirectDraw_WaitVerticalBlankCount(int count)
         return 0;
     }
     for (int i = 0; i < count; i++) {
-        if (DirectDraw_PollBlank(false, true)) DirectDraw_PollBlank(true, true);
+        DirectDraw_PollBlank(false, true);
+        DirectDraw_PollBlank(true, true);
         if (System_DispatchWindowMessages() < 0) return -1;
     }
     return 0;

@@ -87,11 +87,12 @@ bool Append(int kind, int topology, const VERTEX (&vertices)[N])
     return true;
 }
 
-// The set drawers start from an empty batch and give each item its own colour word.
+// The set drawers start from an empty batch and give each item its own colour word; a count of 0 or less
+// draws nothing, a null list that claims entries is refused rather than read.
 template <typename ITEM, typename EMIT>
 int DrawSet(const ITEM* items, int count, EMIT emit)
 {
-    if (NoDevice() || items == nullptr || count < 0) return -1;
+    if (NoDevice() || (items == nullptr && count > 0)) return -1;
     Graphics_Platform_FlushVertexBatch(0);
     Graphics_D3D11_BeginUntexturedDraw(FLAGS_2D);
     for (int i = 0; i < count; i++) {

@@ -93,7 +93,7 @@ template <typename ITEM, typename EMIT>
 int DrawSet(const ITEM* items, int count, EMIT emit)
 {
     if (NoDevice() || (items == nullptr && count > 0)) return -1;
-    Graphics_Platform_FlushVertexBatch(0);
+    Graphics_D3D11_StateCache_Flush();
     Graphics_D3D11_BeginUntexturedDraw(FLAGS_2D);
     for (int i = 0; i < count; i++) {
         if (!emit(items[i], Graphics_D3D11_SetItemColor(items[i].Color, items[i].Alpha))) break;

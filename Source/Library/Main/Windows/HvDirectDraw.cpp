@@ -154,10 +154,7 @@ int DirectDraw_Create()
     DirectDrawState.Object = object;
     DWORD flags = DDSCL_NORMAL;
     if (WindowState.Settings.PreserveFpu) flags |= DDSCL_FPUPRESERVE;
-    // The object only times the display, which the normal level allows without a window. Named with
-    // the main window it presents that window itself beside the Direct3D 9 device, and some systems
-    // then expose the whole window after every present: each repaint presents again.
-    object->SetCooperativeLevel(nullptr, flags);
+    object->SetCooperativeLevel(WindowState.MainWindow, flags);
     if (Graphics_Platform_GetDesktopComposition() == 2) Window_EnableDwmComposition(0);
     return 0;
 }

@@ -6,8 +6,8 @@
 // core's shape emitter). Keeps no state between calls.
 // Calls: ../HvGraphicsShapeEmit.h, ../HvGraphicsSpans, ../HvGraphicsTransform,
 // HvD3D11Wrap, HvGraphicsD3D11Batch, HvGraphicsD3D11Draw,
-// HvGraphicsD3D11StateCache, HvGraphicsD3D11Submit, HvGraphicsWin; reads the
-// records of ../HvGraphicsState.
+// HvGraphicsD3D11StateCache, HvGraphicsD3D11Submit; reads the records of
+// ../HvGraphicsState.
 #include "../HvGraphics.h"
 #include "../HvGraphicsShapeEmit.h"
 #include "HvGraphicsD3D11Resource.h"

@@ -189,6 +189,19 @@ TEST_F(ShaderHandles, RegisterSettersTestTheirRangesAndDoNothingElse)
     for (const Case& c : cases) EXPECT_EQ(c.Result, c.Expected) << c.Name;
 }
 
+// A feature-level 9 device runs the library's shaders but not the application's: the ranges still count.
+TEST_F(ShaderHandles, RegisterRangesCountWhileTheLibrarysShadersRun)
+{
+    const float f[4] = {};
+    GRAPHICS_CAPABILITIES& caps = GraphicsState.Caps;
+    const int application = caps.ApplicationShadersAvailable;
+    caps.ApplicationShadersAvailable = 0;
+    const int results[] = {SetPixelConstantFloat4(224, f), SetVertexConstantMatrixArray(0, nullptr, 65),
+                           ClearVertexConstantInts(16, 1)};
+    caps.ApplicationShadersAvailable = application;
+    for (int result : results) EXPECT_EQ(result, -1);
+}
+
 TEST_F(ShaderHandles, ConstantBuffersAreMultiplesOfSixteenAndBindToSlotsBelowFourteen)
 {
     EXPECT_EQ(MakeShaderConstantBuffer(24), -1);

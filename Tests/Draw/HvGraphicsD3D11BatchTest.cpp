@@ -143,6 +143,19 @@ TEST_F(D3D11Device, BoxVerticesCarryTheScaledColourInEitherOrder)
     Graphics_Platform_SetBlendMode(0, 255);
 }
 
+TEST_F(D3D11Device, LineAndPixelSetsOfNoEntriesDrawNothing)
+{
+    const LINE_SET_ITEM lines[1] = {{0, 0, 10, 10, 0xFFFFFF, 255}};
+    const PIXEL_SET_ITEM pixels[1] = {{5, 5, 0xFFFFFF, 255}};
+    for (int count : {0, -3}) {
+        ASSERT_EQ(Graphics_D3D11_FillBox(0, 0, 4, 4, 0xFFFFFF), 0);
+        EXPECT_EQ(Graphics_Platform_DrawLineSet(lines, count), 0) << count;
+        EXPECT_EQ(Graphics_Platform_DrawPixelSet(pixels, count), 0) << count;
+        EXPECT_EQ(D3D11State.Batch.Count, 0) << "the sets flush what waits, then add nothing";
+    }
+    EXPECT_EQ(Graphics_Platform_DrawLineSet(nullptr, 1), -1);
+}
+
 TEST_F(D3D11Device, BoxSetItemsKeepTheirOwnColourAndCorners)
 {
     Graphics_Platform_SetDrawBright(10, 20, 30);

@@ -275,6 +275,28 @@ TEST_F(GraphRestore, EveryKindOfSourceComesBackAsItWas)
     remove(ddsPath.c_str());
 }
 
+// Only the last file graph's images are reused, and only for the same file read the same way: a mirrored graph
+// between two plain ones of one file makes each of the three load it.
+TEST_F(GraphRestore, AMirroredGraphOfTheSameFileLoadsItAgainMirrored)
+{
+    const int graphs[3] = {ReadGraphFromFile(BmpPath.c_str()), ReadMirroredGraphFromFile(BmpPath.c_str()),
+                           ReadGraphFromFile(BmpPath.c_str())};
+    for (int graph : graphs) ASSERT_GE(graph, 0);
+    Loads = 0;
+    ASSERT_EQ(ForceNewDevice(), 0);
+    EXPECT_EQ(Loads, 3);
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        TEXELS texels = ReadGraph(graphs[i]);
+        ASSERT_GE(texels.Width, 32);
+        for (int y = 0; y < 16; y++) {
+            for (int x = 0; x < 32; x++) {
+                ASSERT_EQ(texels.At(x, y), Stored(graphs[i], Pattern(i == 1 ? 31 - x : x, y))) << x << ", " << y;
+            }
+        }
+    }
+}
+
 TEST_F(GraphRestore, AMissingFileIsLoggedAndTheOthersStillComeBack)
 {
     std::string gone = TempPath("HarvoRestoreGone.bmp");

@@ -543,7 +543,6 @@ TEST_F(Shapes, BadInputIsRefusedAndDrawsNothing)
         Graphics_Platform_DrawOval(100, 100, 10, 0, static_cast<int>(WHITE), 0, 0, 0),
         Graphics_Platform_DrawOvalThick(100, 100, 3, 9, static_cast<int>(WHITE), 9),
         Graphics_Platform_DrawPixelSet(nullptr, 2),
-        Graphics_Platform_DrawLineSet(&line, -1),
     };
     for (size_t i = 0; i < sizeof(results) / sizeof(results[0]); i++) EXPECT_EQ(results[i], -1) << "case " << i;
     // Nothing to draw is no failure: a count of 0 or below draws nothing, with or without a list.
@@ -553,6 +552,8 @@ TEST_F(Shapes, BadInputIsRefusedAndDrawsNothing)
     EXPECT_EQ(RenderBoxList(&box, -1), 0);
     EXPECT_EQ(RenderBoxList(nullptr, 0), 0);
     EXPECT_EQ(RenderLineList(nullptr, -1), 0);
+    EXPECT_EQ(Graphics_Platform_DrawLineSet(&line, -1), 0);
+    EXPECT_EQ(Graphics_Platform_DrawPixelSet(&pixel, -2), 0);
     EXPECT_EQ(RenderCircle(100, 100, -1, WHITE, 1, 1), 0);
     EXPECT_EQ(RenderOval(100, 100, 0, 10, WHITE, 1, 1), 0);
     // A thickness of 0 or below takes the thick outline, which takes no thickness of 1 or less: -1 and

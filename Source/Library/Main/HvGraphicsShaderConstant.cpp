@@ -46,7 +46,7 @@ bool InRange(int first, int count, int limit)
 
 int SetRegisters(int kind, int first, const void* data, int count)
 {
-    if (!GraphicsState.Caps.ApplicationShadersAvailable) return 0;
+    if (!GraphicsState.Caps.ShadersAvailable) return 0;
     if (!InRange(first, count, SETTER_LIMIT[kind])) return -1;
     Graphics_Platform_SetShaderConstants(kind, APPLICATION_SET, first, data, count, 1);
     return 0;
@@ -55,7 +55,7 @@ int SetRegisters(int kind, int first, const void* data, int count)
 // The transposed-matrix forms: each matrix becomes four registers of its columns.
 int SetTransposedMatrices(int kind, int first, const MAT4* matrices, int count)
 {
-    if (!GraphicsState.Caps.ApplicationShadersAvailable) return 0;
+    if (!GraphicsState.Caps.ShadersAvailable) return 0;
     if (count < 0 || count > REGISTER_LIMIT / 4 || !InRange(first, count * 4, SETTER_LIMIT[kind])) return -1;
     MAT4 transposed[REGISTER_LIMIT / 4];
     for (int i = 0; i < count; i++) Mat4TransposeOut(&transposed[i], &matrices[i]);
@@ -66,7 +66,7 @@ int SetTransposedMatrices(int kind, int first, const MAT4* matrices, int count)
 template <typename VALUE, typename REGISTER>
 int SetSplats(int kind, int first, const VALUE* values, int count)
 {
-    if (!GraphicsState.Caps.ApplicationShadersAvailable) return 0;
+    if (!GraphicsState.Caps.ShadersAvailable) return 0;
     if (!InRange(first, count, SETTER_LIMIT[kind])) return -1;
     REGISTER registers[REGISTER_LIMIT];
     for (int i = 0; i < count; i++) {
@@ -77,7 +77,7 @@ int SetSplats(int kind, int first, const VALUE* values, int count)
 
 int ClearRegisters(int kind, int first, int count)
 {
-    if (!GraphicsState.Caps.ApplicationShadersAvailable) return 0;
+    if (!GraphicsState.Caps.ShadersAvailable) return 0;
     if (!InRange(first, count, CLEAR_LIMIT[kind])) return -1;
     Graphics_Platform_ResetShaderConstants(kind, APPLICATION_SET, first, count);
     return 0;
@@ -124,7 +124,7 @@ int SetVertexConstantMatrix(int first, const MAT4* matrix)
 
 int SetVertexConstantMatrixArray(int first, const MAT4* matrices, int count)
 {
-    if (count < 0 || count > REGISTER_LIMIT / 4) return GraphicsState.Caps.ApplicationShadersAvailable ? -1 : 0;
+    if (count < 0 || count > REGISTER_LIMIT / 4) return GraphicsState.Caps.ShadersAvailable ? -1 : 0;
     return SetRegisters(CONSTANT_VERTEX_FLOAT, first, matrices, count * 4);
 }
 
@@ -195,7 +195,7 @@ int SetPixelConstantMatrix(int first, const MAT4* matrix)
 
 int SetPixelConstantMatrixArray(int first, const MAT4* matrices, int count)
 {
-    if (count < 0 || count > REGISTER_LIMIT / 4) return GraphicsState.Caps.ApplicationShadersAvailable ? -1 : 0;
+    if (count < 0 || count > REGISTER_LIMIT / 4) return GraphicsState.Caps.ShadersAvailable ? -1 : 0;
     return SetRegisters(CONSTANT_PIXEL_FLOAT, first, matrices, count * 4);
 }
 

@@ -34,13 +34,13 @@ bool DirectDraw_InVerticalBlank()
 
 // Polls until the display is (or is no longer) in the vertical blank; with
 // pumping, message processing runs before each poll and a non-zero result
-// stops the wait. False when the object went away or the pump stopped it.
-bool DirectDraw_PollBlank(bool wantInBlank, bool pump)
+// stops the wait, as does the object going away.
+void DirectDraw_PollBlank(bool wantInBlank, bool pump)
 {
     for (;;) {
-        if (pump && System_DispatchWindowMessages() != 0) return false;
-        if (DirectDrawState.Object == nullptr) return false;
-        if (DirectDraw_InVerticalBlank() == wantInBlank) return true;
+        if (pump && System_DispatchWindowMessages() != 0) return;
+        if (DirectDrawState.Object == nullptr) return;
+        if (DirectDraw_InVerticalBlank() == wantInBlank) return;
     }
 }
 
@@ -154,10 +154,7 @@ int DirectDraw_Create()
     DirectDrawState.Object = object;
     DWORD flags = DDSCL_NORMAL;
     if (WindowState.Settings.PreserveFpu) flags |= DDSCL_FPUPRESERVE;
-    // The object only times the display, which the normal level allows without a window. Named with
-    // the main window it presents that window itself beside the Direct3D 9 device, and some systems
-    // then expose the whole window after every present: each repaint presents again.
-    object->SetCooperativeLevel(nullptr, flags);
+    object->SetCooperativeLevel(WindowState.MainWindow, flags);
     if (Graphics_Platform_GetDesktopComposition() == 2) Window_EnableDwmComposition(0);
     return 0;
 }
@@ -229,7 +226,8 @@ int DirectDraw_WaitVerticalBlankCount(int count)
 {
     if (count < 0) return 0;
     if (count == 1) {
-        if (DirectDraw_PollBlank(false, false)) DirectDraw_PollBlank(true, false);
+        DirectDraw_PollBlank(false, false);
+        DirectDraw_PollBlank(true, false);
         return 0;
     }
     if (!WindowState.Active) Window_WaitWhileInactive();
@@ -239,7 +237,8 @@ int DirectDraw_WaitVerticalBlankCount(int count)
         return 0;
     }
     for (int i = 0; i < count; i++) {
-        if (DirectDraw_PollBlank(false, true)) DirectDraw_PollBlank(true, true);
+        DirectDraw_PollBlank(false, true);
+        DirectDraw_PollBlank(true, true);
         if (System_DispatchWindowMessages() < 0) return -1;
     }
     return 0;

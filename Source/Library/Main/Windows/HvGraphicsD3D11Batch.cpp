@@ -209,6 +209,7 @@ int Graphics_D3D11_VertexBatch_ReleaseBuffer()
 {
     VERTEX_BATCH_STATE& b = D3D11State.Batch;
     if (b.Buffer == nullptr) return 0;
+    if (b.Mapped != nullptr && D3D11DeviceState.ImmediateContext != nullptr) D3D11DeviceContext_Unmap(b.Buffer, 0);
     D3D11Buffer_Release(b.Buffer);
     b.Buffer = nullptr;
     b.Mapped = nullptr;

@@ -6,8 +6,8 @@
 // core's shape emitter). Keeps no state between calls.
 // Calls: ../HvGraphicsShapeEmit.h, ../HvGraphicsSpans, ../HvGraphicsTransform,
 // HvD3D11Wrap, HvGraphicsD3D11Batch, HvGraphicsD3D11Draw,
-// HvGraphicsD3D11StateCache, HvGraphicsD3D11Submit, HvGraphicsWin; reads the
-// records of ../HvGraphicsState.
+// HvGraphicsD3D11StateCache, HvGraphicsD3D11Submit; reads the records of
+// ../HvGraphicsState.
 #include "../HvGraphics.h"
 #include "../HvGraphicsShapeEmit.h"
 #include "HvGraphicsD3D11Resource.h"
@@ -87,12 +87,13 @@ bool Append(int kind, int topology, const VERTEX (&vertices)[N])
     return true;
 }
 
-// The set drawers start from an empty batch and give each item its own colour word.
+// The set drawers start from an empty batch and give each item its own colour word; a count of 0 or less
+// draws nothing, a null list that claims entries is refused rather than read.
 template <typename ITEM, typename EMIT>
 int DrawSet(const ITEM* items, int count, EMIT emit)
 {
-    if (NoDevice() || items == nullptr || count < 0) return -1;
-    Graphics_Platform_FlushVertexBatch(0);
+    if (NoDevice() || (items == nullptr && count > 0)) return -1;
+    Graphics_D3D11_StateCache_Flush();
     Graphics_D3D11_BeginUntexturedDraw(FLAGS_2D);
     for (int i = 0; i < count; i++) {
         if (!emit(items[i], Graphics_D3D11_SetItemColor(items[i].Color, items[i].Alpha))) break;

@@ -291,7 +291,7 @@ void DrawSetAtOnce(D3DPRIMITIVETYPE type, const ITEM* items, int count, WRITE wr
 int DrawLineSetBody(const LINE_SET_ITEM* items, int count)
 {
     if (NoDevice()) return -1;
-    if (count < 0 || (count > 0 && items == nullptr)) return -1;
+    if (count > 0 && items == nullptr) return -1;
     DrawSetAtOnce<2, 500>(D3DPT_LINELIST, items, count, [](const LINE_SET_ITEM& item, D3D9_VERTEX_2D* out) {
         float ax, ay, bx, by;
         LineEnds(item.X1, item.Y1, item.X2, item.Y2, &ax, &ay, &bx, &by);
@@ -313,7 +313,7 @@ int DrawPixelBody(int x, int y, int color)
 int DrawPixelSetBody(const PIXEL_SET_ITEM* items, int count)
 {
     if (NoDevice()) return -1;
-    if (count < 0 || (count > 0 && items == nullptr)) return -1;
+    if (count > 0 && items == nullptr) return -1;
     DrawSetAtOnce<1, 1000>(D3DPT_POINTLIST, items, count, [](const PIXEL_SET_ITEM& item, D3D9_VERTEX_2D* out) {
         *out = Vertex(static_cast<float>(item.X), static_cast<float>(item.Y), ItemColor(item.Color, item.Alpha));
     });

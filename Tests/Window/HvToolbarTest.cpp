@@ -130,6 +130,9 @@ TEST_F(Toolbar, CheckButtonsReportTheControlState)
     ASSERT_EQ(ChangeToolbarButtonState(4, 1), 0);
     EXPECT_EQ(PollToolbarButton(3), 0);
     EXPECT_EQ(PollToolbarButton(4), 1);
+    // A control that lost the button answers -1, every bit set: that is no "down".
+    ASSERT_NE(SendMessageW(ToolbarState.Window, TB_DELETEBUTTON, 1, 0), 0);
+    EXPECT_EQ(PollToolbarButton(4), 0);
 }
 
 TEST_F(Toolbar, ButtonCommandsNeverReachTheMenu)

@@ -1270,8 +1270,12 @@ int Window_FitSize()
     return 0;
 }
 
+// Asks the system only when the state differs from the one last asked for (on at first).
 void Window_EnableDwmComposition(int on)
 {
+    int off = on ? 0 : 1;
+    if (WindowState.Settings.DwmCompositionOff == off) return;
+    WindowState.Settings.DwmCompositionOff = off;
     WinAPI_EnsureLoaded();
     if (WinAPI.DwmEnableComposition == nullptr) return;
     WinAPI.DwmEnableComposition(on ? DWM_EC_ENABLECOMPOSITION : DWM_EC_DISABLECOMPOSITION);

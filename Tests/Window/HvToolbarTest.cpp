@@ -172,4 +172,20 @@ TEST_F(Toolbar, NothingInExclusiveFullScreen)
     WindowState.Settings.WindowMode = 1;
 }
 
+// A run that ends in exclusive full screen cannot take its tool bar down (there is none to configure there), and
+// its window goes with the main window: the next start begins without one.
+TEST(ToolbarStartUp, AStartForgetsTheToolBarOfTheLastRun)
+{
+    ToolbarState.Exists = 1;
+    ToolbarState.Window = nullptr;
+    ToolbarState.ButtonCount = 3;
+    HarvoTest::UseWindowModeInBackground();
+    HarvoTest::ApplyBackendChoice();
+    ASSERT_EQ(StartLibrary(), 0);
+    EXPECT_EQ(ToolbarState.Exists, 0);
+    EXPECT_EQ(ToolbarState.ButtonCount, 0);
+    EXPECT_EQ(AppendToolbarButton(0, 0, 0, 1), -1) << "no tool bar to add to";
+    EXPECT_EQ(EndLibrary(), 0);
+}
+
 } // namespace

@@ -63,7 +63,7 @@ void RequestQuit()
     System_RequestQuit();
 }
 
-// Zeroes the run state; the settings and the library lock come before it.
+// Zeroes the run state and the tool bar's; the settings and the library lock come before it.
 // The frame widths of the last window-mode apply stay: a window created again with
 // the style already applied places its layered picture by them.
 void ClearRunState()
@@ -79,6 +79,8 @@ void ClearRunState()
     w.FrameBottom = frame[3];
     w.CaptionHeight = frame[4];
     w.PauseStartTime = -1;
+    // A tool bar of the last run that ended in exclusive full screen went with its window.
+    memset(&ToolbarState, 0, sizeof(ToolbarState));
 }
 
 void LogMemoryStatus()

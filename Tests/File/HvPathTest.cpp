@@ -103,6 +103,27 @@ TEST(Path, NarrowFullSplit)
     EXPECT_STREQ(shortName, "b.t");
 }
 
+// The narrow split holds its parts in bytes: 127 bytes of base name, whatever the characters.
+TEST(Path, NarrowExtensionSplitCountsBytes)
+{
+    int saved = CharCodeSettings.CharCode;
+    CharCodeSettings.CharCode = CHAR_CODE_CP932;
+    std::string japanese = "a";
+    for (int i = 0; i < 70; i++) japanese += "\x82\xA0";
+    std::string plain(200, 'n');
+    struct CASE {
+        std::string Path, Base, Extension;
+    } cases[] = {{japanese + ".e", japanese.substr(0, 127), "e"}, {"d\\" + plain, plain, ""},
+                 {plain + ".txt", plain.substr(0, 127), "txt"}};
+    for (const CASE& c : cases) {
+        char base[256], extension[256];
+        EXPECT_EQ(File_SplitExtension(c.Path.c_str(), base, sizeof(base), extension, sizeof(extension)), 0);
+        EXPECT_EQ(std::string(base), c.Base) << c.Path;
+        EXPECT_STREQ(extension, c.Extension.c_str()) << c.Path;
+    }
+    CharCodeSettings.CharCode = saved;
+}
+
 TEST(Path, SplittingAndElements)
 {
     struct Split {
@@ -129,6 +150,14 @@ TEST(Path, SplittingAndElements)
         EXPECT_STREQ(base, e.Base);
         EXPECT_STREQ(ext, e.Ext);
     }
+    // A name without a dot is the base name whole; only the parts of a split are held in 128 units.
+    std::wstring longName(200, L'n');
+    wchar_t base[256], ext[256];
+    File_SplitExtensionW(longName.c_str(), base, sizeof(base), ext, sizeof(ext));
+    EXPECT_EQ(std::wstring(base), longName);
+    File_SplitExtensionW((longName + L".x").c_str(), base, sizeof(base), ext, sizeof(ext));
+    EXPECT_EQ(std::wstring(base), longName.substr(0, 127));
+    EXPECT_STREQ(ext, L"x");
     wchar_t element[64];
     EXPECT_EQ(File_CopyPathElementW(L"abc\\def", element, sizeof(element)), 3);
     EXPECT_STREQ(element, L"abc");

@@ -65,6 +65,26 @@ TEST(Profile, ListsSectionsAndKeys)
     EXPECT_EQ(ReadIniStringFromMemory("A", nullptr, nullptr, buffer, sizeof(buffer), image.Data, image.Size, -1), 6);
     EXPECT_EQ(std::string(buffer, 7), std::string("k1\0k2\0\0", 7));
     EXPECT_EQ(ReadIniStringFromMemory(nullptr, nullptr, nullptr, buffer, 1, image.Data, image.Size, -1), 0);
+
+    // An empty key would end the list early and hide the keys after it.
+    GuardedImage emptyKey("[A]\n=1\n = 2\nk=3\n");
+    EXPECT_EQ(ReadIniStringFromMemory("A", nullptr, nullptr, buffer, sizeof(buffer), emptyKey.Data, emptyKey.Size, -1), 2);
+    EXPECT_EQ(std::string(buffer, 3), std::string("k\0\0", 3));
+}
+
+// The default is the caller's own text: a file whose code cannot hold it leaves it whole.
+TEST(Profile, TheDefaultComesBackAsGiven)
+{
+    CHAR_CODE_SETTINGS saved = CharCodeSettings;
+    CharCode_SetCharCode(CHAR_CODE_CP932);
+    const char* japanese = "\x8A\xF9\x92\xE8";
+    struct CASE {
+        const char* Image;
+        int FileCode;
+    } cases[] = {{"[A]\nx=1\n", CHAR_CODE_CP1252}, {"[B]\n", CHAR_CODE_CP1252}, {"[A]\n", CHAR_CODE_CP932},
+                 {"\xEF\xBB\xBF[A]\n", CHAR_CODE_CP932}};
+    for (const CASE& c : cases) EXPECT_EQ(Read(c.Image, "A", "y", japanese, c.FileCode), japanese) << c.Image;
+    CharCodeSettings = saved;
 }
 
 TEST(Profile, IntegersAndByteOrderMarks)

@@ -186,6 +186,22 @@ TEST_F(WindowSettings, APaintBeforeStartUpFillsOnlyAnUnshapedWindow)
     ReleaseDC(nullptr, screen);
 }
 
+TEST_F(WindowSettings, DesktopCompositionIsAskedForOnlyWhenItsStateChanges)
+{
+    static std::vector<UINT> calls;
+    calls.clear();
+    WinAPI_EnsureLoaded();
+    auto saved = WinAPI.DwmEnableComposition;
+    WinAPI.DwmEnableComposition = [](UINT on) -> HRESULT {
+        calls.push_back(on);
+        return S_OK;
+    };
+    WindowState.Settings.DwmCompositionOff = 0;
+    for (int on : {1, 0, 0, 1, 1, 0}) Window_EnableDwmComposition(on);
+    WinAPI.DwmEnableComposition = saved;
+    EXPECT_EQ(calls, (std::vector<UINT>{DWM_EC_DISABLECOMPOSITION, DWM_EC_ENABLECOMPOSITION, DWM_EC_DISABLECOMPOSITION}));
+}
+
 TEST_F(WindowSettings, LastErrorMessageStaysTerminated)
 {
     std::wstring longText(5000, L'e');

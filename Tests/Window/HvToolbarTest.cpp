@@ -130,6 +130,9 @@ TEST_F(Toolbar, CheckButtonsReportTheControlState)
     ASSERT_EQ(ChangeToolbarButtonState(4, 1), 0);
     EXPECT_EQ(PollToolbarButton(3), 0);
     EXPECT_EQ(PollToolbarButton(4), 1);
+    // A control that lost the button answers -1, every bit set: that is no "down".
+    ASSERT_NE(SendMessageW(ToolbarState.Window, TB_DELETEBUTTON, 1, 0), 0);
+    EXPECT_EQ(PollToolbarButton(4), 0);
 }
 
 TEST_F(Toolbar, ButtonCommandsNeverReachTheMenu)
@@ -167,6 +170,22 @@ TEST_F(Toolbar, NothingInExclusiveFullScreen)
     EXPECT_EQ(ToolbarState.Exists, 0);
     GraphicsState.FullScreenModeInEffect = 0;
     WindowState.Settings.WindowMode = 1;
+}
+
+// A run that ends in exclusive full screen cannot take its tool bar down (there is none to configure there), and
+// its window goes with the main window: the next start begins without one.
+TEST(ToolbarStartUp, AStartForgetsTheToolBarOfTheLastRun)
+{
+    ToolbarState.Exists = 1;
+    ToolbarState.Window = nullptr;
+    ToolbarState.ButtonCount = 3;
+    HarvoTest::UseWindowModeInBackground();
+    HarvoTest::ApplyBackendChoice();
+    ASSERT_EQ(StartLibrary(), 0);
+    EXPECT_EQ(ToolbarState.Exists, 0);
+    EXPECT_EQ(ToolbarState.ButtonCount, 0);
+    EXPECT_EQ(AppendToolbarButton(0, 0, 0, 1), -1) << "no tool bar to add to";
+    EXPECT_EQ(EndLibrary(), 0);
 }
 
 } // namespace

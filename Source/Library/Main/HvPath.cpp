@@ -287,21 +287,23 @@ int File_SplitExtensionW(const wchar_t* path, wchar_t* baseName, size_t baseCapa
 {
     wchar_t name[256];
     File_SplitPathW(path, name, sizeof(name), nullptr, 0);
-    wchar_t basePart[128] = {};
-    wchar_t extensionPart[128] = {};
     size_t dot = 0;
     bool found = false;
     for (size_t i = 0; name[i] != 0; i += UnitsOf(name + i)) {
         if (name[i] == L'.') { dot = i; found = true; }
     }
+    // Without a dot the whole name is the base name; the two parts of a split are held in 128 units each.
     if (!found) {
-        String_CopyBoundedW(basePart, sizeof(basePart), name);
-    } else {
-        size_t n = dot < 127 ? dot : 127;
-        for (size_t k = 0; k < n; k++) basePart[k] = name[k];
-        basePart[n] = 0;
-        String_CopyBoundedW(extensionPart, sizeof(extensionPart), name + dot + 1);
+        if (baseName != nullptr) String_CopyBoundedW(baseName, baseCapacity, name);
+        if (extension != nullptr) String_CopyBoundedW(extension, extensionCapacity, L"");
+        return 0;
     }
+    wchar_t basePart[128] = {};
+    wchar_t extensionPart[128] = {};
+    size_t n = dot < 127 ? dot : 127;
+    for (size_t k = 0; k < n; k++) basePart[k] = name[k];
+    basePart[n] = 0;
+    String_CopyBoundedW(extensionPart, sizeof(extensionPart), name + dot + 1);
     if (baseName != nullptr) String_CopyBoundedW(baseName, baseCapacity, basePart);
     if (extension != nullptr) String_CopyBoundedW(extension, extensionCapacity, extensionPart);
     return 0;
@@ -311,7 +313,7 @@ int File_SplitFullPathW(const wchar_t* path, wchar_t* absolute, size_t absoluteC
                         size_t directoryCapacity, wchar_t* name, size_t nameCapacity, wchar_t* baseName,
                         size_t baseCapacity, wchar_t* extension, size_t extensionCapacity, const wchar_t* base)
 {
-    wchar_t full[256], dir[256], file[256], stem[128], ext[128];
+    wchar_t full[256], dir[256], file[256], stem[256], ext[128];
     if (File_MakeAbsolutePathW(path, full, sizeof(full), base) < 0) return -1;
     File_SplitPathW(full, file, sizeof(file), dir, sizeof(dir));
     File_SplitExtensionW(file, stem, sizeof(stem), ext, sizeof(ext));
@@ -517,14 +519,26 @@ int File_MakeAbsolutePathLen(const char* path, size_t pathLength, char* out, con
     return File_MakeAbsolutePath(pathCopy.Text, out, 0x7FFFFFFF, baseCopy.Text);
 }
 
+// The narrow parts are held in bytes: a 256-byte name, 128-byte base name and extension.
 int File_SplitExtension(const char* path, char* baseName, size_t baseCapacity, char* extension,
                         size_t extensionCapacity)
 {
-    wchar_t widePath[WORK_UNITS], wideBase[128], wideExtension[128];
-    if (!ToWide(path, widePath, sizeof(widePath))) return -1;
-    File_SplitExtensionW(widePath, wideBase, sizeof(wideBase), wideExtension, sizeof(wideExtension));
-    ToNarrow(wideBase, baseName, baseCapacity);
-    ToNarrow(wideExtension, extension, extensionCapacity);
+    char name[256];
+    if (File_SplitPath(path, name, sizeof(name), nullptr, 0) < 0) return -1;
+    const char* dot = String_FindLastChar(name, '.');
+    if (dot == nullptr) {
+        if (baseName != nullptr) String_CopyBounded(baseName, baseCapacity, name);
+        if (extension != nullptr) String_CopyBounded(extension, extensionCapacity, "");
+        return 0;
+    }
+    char basePart[128] = {};
+    char extensionPart[128] = {};
+    size_t n = static_cast<size_t>(dot - name);
+    if (n > 127) n = 127;
+    memcpy(basePart, name, n);
+    String_CopyBounded(extensionPart, sizeof(extensionPart), dot + 1);
+    if (baseName != nullptr) String_CopyBounded(baseName, baseCapacity, basePart);
+    if (extension != nullptr) String_CopyBounded(extension, extensionCapacity, extensionPart);
     return 0;
 }
 

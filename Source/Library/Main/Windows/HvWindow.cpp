@@ -63,7 +63,7 @@ void RequestQuit()
     System_RequestQuit();
 }
 
-// Zeroes the run state; the settings and the library lock come before it.
+// Zeroes the run state and the tool bar's; the settings and the library lock come before it.
 // The frame widths of the last window-mode apply stay: a window created again with
 // the style already applied places its layered picture by them.
 void ClearRunState()
@@ -79,6 +79,8 @@ void ClearRunState()
     w.FrameBottom = frame[3];
     w.CaptionHeight = frame[4];
     w.PauseStartTime = -1;
+    // A tool bar of the last run that ended in exclusive full screen went with its window.
+    memset(&ToolbarState, 0, sizeof(ToolbarState));
 }
 
 void LogMemoryStatus()
@@ -1270,8 +1272,12 @@ int Window_FitSize()
     return 0;
 }
 
+// Asks the system only when the state differs from the one last asked for (on at first).
 void Window_EnableDwmComposition(int on)
 {
+    int off = on ? 0 : 1;
+    if (WindowState.Settings.DwmCompositionOff == off) return;
+    WindowState.Settings.DwmCompositionOff = off;
     WinAPI_EnsureLoaded();
     if (WinAPI.DwmEnableComposition == nullptr) return;
     WinAPI.DwmEnableComposition(on ? DWM_EC_ENABLECOMPOSITION : DWM_EC_DISABLECOMPOSITION);

@@ -140,6 +140,24 @@ TEST_F(BackEnd, SameWindowKeepsItsTargetAndAnotherWindowGetsOne)
     EXPECT_EQ(Graphics_D3D11_SwapChainTarget_Release(nullptr, 7), -1);
 }
 
+// A failed re-creation leaves a target in use without a swap chain: resizing it is refused, not called on
+// nothing, and the target is still released whole.
+TEST_F(BackEnd, ATargetLeftWithoutASwapChainRefusesResizes)
+{
+    ASSERT_EQ(Graphics_Platform_SetupDevice(), 0);
+    ASSERT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D11);
+    SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
+    ASSERT_EQ(Graphics_D3D11_SwapChainTarget_ReleaseBackBuffer(0), 0);
+    ASSERT_NE(main.SwapChain, nullptr);
+    main.SwapChain->Release();
+    main.SwapChain = nullptr;
+    EXPECT_EQ(Graphics_D3D11_SwapChainTarget_ResizeBackBuffer(0, 320, 200), -1);
+    EXPECT_EQ(Graphics_D3D11_SwapChainTarget_ResizeTarget(0, 320, 200, 0), -1);
+    EXPECT_EQ(main.InUse, 1);
+    EXPECT_EQ(Graphics_D3D11_SwapChainTarget_Release(nullptr, 0), 0);
+    EXPECT_EQ(D3D11Backend.TargetCount, 0);
+}
+
 // Each expected text appears after the one before it.
 void ExpectInOrder(const std::wstring& log, const std::vector<std::wstring>& texts)
 {

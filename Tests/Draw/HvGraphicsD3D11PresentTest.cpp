@@ -65,11 +65,11 @@ TEST_F(D3D11Device, PresentWithoutADeviceFails)
 TEST_F(D3D11Device, MultisampledScreenIsFittedAndResolvedAtPresent)
 {
     Graphics_Platform_TerminateDevice();
-    D3D11Backend.SampleCount = 4;
-    D3D11Backend.SampleQuality = 0;
+    GraphicsState.MultiSampleCount = 4;
+    GraphicsState.MultiSampleQuality = 0;
     ASSERT_EQ(Graphics_Platform_SetupDevice(), 0);
     Graphics_Platform_FinishDeviceSetup();
-    int fitted = D3D11Backend.SampleCount;
+    int fitted = GraphicsState.MultiSampleCount;
     EXPECT_GE(fitted, 1);
     EXPECT_LE(fitted, 4);
     EXPECT_EQ(static_cast<int>(D3D11Backend.Targets[0].Desc.SampleDesc.Count), fitted);
@@ -83,7 +83,7 @@ TEST_F(D3D11Device, MultisampledScreenIsFittedAndResolvedAtPresent)
     ASSERT_FALSE(pixels.empty());
     EXPECT_EQ(pixels[100 * width + 100].G, 255);
     EXPECT_EQ(pixels[5 * width + 5].G, 0);
-    D3D11Backend.SampleCount = 0;
+    GraphicsState.MultiSampleCount = 0;
 }
 
 

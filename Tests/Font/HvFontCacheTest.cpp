@@ -33,6 +33,14 @@ protected:
         int ox = 0, oy = 0;
         return Font_LookupGlyph(font, character, 0, &user, &ox, &oy, 0);
     }
+
+    // A font of the type and edge size with 'A' cached in it: the entry, or null when either is missing.
+    FONT_GLYPH_ENTRY* FontWithA(int type, int edgeSize, int* handle, FONT_HANDLE_RECORD** font)
+    {
+        *handle = CreateFontHandleW(FACE, 16, 6, type, 0, edgeSize, 0, -1);
+        *font = FontRecord(*handle);
+        return *font == nullptr ? nullptr : const_cast<FONT_GLYPH_ENTRY*>(Cache(*font, L'A'));
+    }
 };
 
 uint32_t TexturePixel(const FONT_HANDLE_RECORD* font, int x, int y)
@@ -314,12 +322,11 @@ TEST_F(GlyphCache, OneBitImagesFitOnlyFontsWithoutAntiAliasing)
     const uint8_t image[2] = {0xA0, 0x50}; // 4 x 2: pixels 0 and 2, then 1 and 3
     for (int type : {HV_FONTTYPE_ANTIALIASING, HV_FONTTYPE_NORMAL}) {
         SCOPED_TRACE(type);
-        int handle = CreateFontHandleW(FACE, 16, 6, type, 0, 0, 0, -1);
-        FONT_HANDLE_RECORD* font = FontRecord(handle);
-        ASSERT_NE(font, nullptr);
-        ASSERT_EQ(font->UseTextureCache, 0);
-        FONT_GLYPH_ENTRY* entry = const_cast<FONT_GLYPH_ENTRY*>(Cache(font, L'A'));
+        int handle = -1;
+        FONT_HANDLE_RECORD* font = nullptr;
+        FONT_GLYPH_ENTRY* entry = FontWithA(type, 0, &handle, &font);
         ASSERT_NE(entry, nullptr);
+        ASSERT_EQ(font->UseTextureCache, 0);
         for (int format : {GLYPH_SOURCE_MONO, GLYPH_SOURCE_BYTE_MASK}) {
             const uint8_t bytes[8] = {1, 0, 9, 0, 0, 255, 0, 3};
             const uint8_t* source = format == GLYPH_SOURCE_MONO ? image : bytes;
@@ -337,6 +344,49 @@ TEST_F(GlyphCache, OneBitImagesFitOnlyFontsWithoutAntiAliasing)
                 }
             }
         }
+        EXPECT_EQ(DeleteFontHandle(handle), 0);
+    }
+}
+
+// A raster glyph comes as a byte mask; in an anti-aliased texture cache, plain or edged, a set byte is a
+// fully covered pixel: the same texels as a level image at the top of the cache's scale.
+TEST_F(GlyphCache, ByteMaskPixelsAreFullyCoveredInAntiAliasedTextures)
+{
+    if (!HarvoTest::FontsHaveTextureCaches()) GTEST_SKIP() << HarvoTest::NO_TEXTURE_CACHE;
+    SetFontUseTextureCache(1);
+    for (int type : {HV_FONTTYPE_ANTIALIASING, HV_FONTTYPE_ANTIALIASING_EDGE}) {
+        SCOPED_TRACE(type);
+        int handle = -1;
+        FONT_HANDLE_RECORD* font = nullptr;
+        FONT_GLYPH_ENTRY* entry = FontWithA(type, 1, &handle, &font);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_EQ(font->UseTextureCache, 1);
+        const bool wide = font->CacheTextureBitDepth == 32;
+        const uint8_t full = wide ? 64 : 16;
+        const uint8_t mask[8] = {255, 0, 1, 0, 0, 9, 0, 255};
+        const uint8_t levels[8] = {full, 0, full, 0, 0, full, 0, full};
+        const int cell = font->Settings.CellSize;
+        // The slot's body texels, then those of its edge half.
+        auto slot = [&] {
+            std::vector<uint32_t> texels;
+            for (int half = 0; half < (Font_IsEdgeType(type) ? 2 : 1); half++) {
+                for (int y = 0; y < cell; y++) {
+                    for (int x = 0; x < cell; x++) {
+                        int left = entry->SlotColumn * cell + half * font->CacheWidth;
+                        texels.push_back(TexturePixel(font, left + x, entry->SlotRow * cell + y));
+                    }
+                }
+            }
+            return texels;
+        };
+        ASSERT_EQ(Font_WriteCacheGlyph(font, entry, 'A', 0, 0, GLYPH_SOURCE_BYTE_MASK, mask, 4, 2, 4, 0, 0, 5, 0), 0);
+        const std::vector<uint32_t> fromMask = slot();
+        const int format = wide ? GLYPH_SOURCE_LEVELS_65 : GLYPH_SOURCE_LEVELS_17;
+        ASSERT_EQ(Font_WriteCacheGlyph(font, entry, 'A', 0, 0, format, levels, 4, 2, 4, 0, 0, 5, 0), 0);
+        EXPECT_TRUE(fromMask == slot());
+        const uint8_t none[8] = {};
+        ASSERT_EQ(Font_WriteCacheGlyph(font, entry, 'A', 0, 0, format, none, 4, 2, 4, 0, 0, 5, 0), 0);
+        EXPECT_FALSE(fromMask == slot()) << "the mask drew nothing";
         EXPECT_EQ(DeleteFontHandle(handle), 0);
     }
 }

@@ -89,6 +89,47 @@ TEST_F(DrawnText, AntiAliasedGlyphsBlendTheirLevelsWithinOneStep)
     EXPECT_LE(worst, texture ? 6 : 1);
 }
 
+// A UTF-32 string of characters beyond the basic plane takes two UTF-16 units for each of them: its
+// conversion must have room for all, on the stack and in a heap block alike, so that it draws what its
+// UTF-16 form draws, the last letters included (beyond the screen, the glyph cache shows they came).
+TEST_F(DrawnText, Utf32StringsBeyondTheBasicPlaneDrawWhole)
+{
+    for (int spaces : {0, 500}) {
+        SCOPED_TRACE(spaces);
+        int font = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
+        ASSERT_EQ(SetFontHandleCharCodeFormat(CHAR_CODE_UTF32LE, font), 0);
+        std::vector<uint32_t> utf32(spaces, L' ');
+        std::wstring utf16(spaces, L' ');
+        for (int i = 0; i < 20; i++) {
+            utf32.push_back(0x1F600);
+            utf16 += L"\xD83D\xDE00";
+        }
+        for (wchar_t c : {L'X', L'Y'}) {
+            utf32.push_back(c);
+            utf16 += c;
+        }
+        utf32.push_back(0);
+        int width = 0;
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderStringToHandleW(20, 30, utf16.c_str(), utf16.size(), 0xFFFFFF, font, 0, 0), 0);
+        const std::vector<PIXEL> wide = HarvoTest::ReadDrawTarget(&width);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(DeleteFontHandle(font), 0);
+        font = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
+        ASSERT_EQ(SetFontHandleCharCodeFormat(CHAR_CODE_UTF32LE, font), 0);
+        const char* text = reinterpret_cast<const char*>(utf32.data());
+        ASSERT_EQ(RenderStringToHandleLen(20, 30, text, utf32.size() - 1, 0xFFFFFF, font, 0, 0), 0);
+        const std::vector<PIXEL> narrow = HarvoTest::ReadDrawTarget(&width);
+        const FONT_HANDLE_RECORD* record = HarvoTest::FontRecord(font);
+        EXPECT_EQ(record->GlyphIndex['X'].Valid, 1);
+        EXPECT_EQ(record->GlyphIndex['Y'].Valid, 1);
+        size_t differ = 0;
+        for (size_t i = 0; i < wide.size() && i < narrow.size(); i++) differ += wide[i].G != narrow[i].G;
+        EXPECT_EQ(differ, 0u);
+        EXPECT_EQ(DeleteFontHandle(font), 0);
+    }
+}
+
 TEST_F(DrawnText, TheDefaultFontDrawsNumbersInTheColourGiven)
 {
     EXPECT_EQ(RenderFormattedString(0, 0, MakeColorCode(255, 255, 255), "%d", 60), 0);

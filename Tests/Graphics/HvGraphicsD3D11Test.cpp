@@ -20,6 +20,7 @@
 #include "HvWindow.h"
 
 #include <atomic>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,7 @@ protected:
 
 TEST_F(BackEnd, SelectsDirect3D11AndMakesTheSwapChainOnTheMainWindow)
 {
+    GraphicsState.MultiSampleCount = 0;
     ASSERT_EQ(Graphics_Platform_SetupDevice(), 0);
     ASSERT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D11);
     EXPECT_EQ(GraphicsState.HardwareFlag, 1);
@@ -81,6 +83,9 @@ TEST_F(BackEnd, SelectsDirect3D11AndMakesTheSwapChainOnTheMainWindow)
     EXPECT_EQ(main.BackBufferDesc.Format, DXGI_FORMAT_R8G8B8A8_UNORM);
     EXPECT_NE(main.BackBufferRTV, nullptr);
     EXPECT_NE(main.Output, nullptr);
+    // No multisampling asked: one sample, and the request stays 0, which Direct3D 9 reads as none.
+    EXPECT_EQ(main.Desc.SampleDesc.Count, 1u);
+    EXPECT_EQ(GraphicsState.MultiSampleCount, 0);
     // The back buffer and the screen's depth buffer are counted once each, and the back buffer's two views.
     EXPECT_EQ(D3D11DeviceState.ObjectCount.Count[D3D11_OBJECT_TEXTURE2D], 2);
     EXPECT_EQ(D3D11DeviceState.ObjectCount.Count[D3D11_OBJECT_RENDER_TARGET_VIEW], 1);
@@ -135,6 +140,24 @@ TEST_F(BackEnd, SameWindowKeepsItsTargetAndAnotherWindowGetsOne)
     EXPECT_EQ(Graphics_D3D11_SwapChainTarget_Release(nullptr, 7), -1);
 }
 
+// A failed re-creation leaves a target in use without a swap chain: resizing it is refused, not called on
+// nothing, and the target is still released whole.
+TEST_F(BackEnd, ATargetLeftWithoutASwapChainRefusesResizes)
+{
+    ASSERT_EQ(Graphics_Platform_SetupDevice(), 0);
+    ASSERT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D11);
+    SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
+    ASSERT_EQ(Graphics_D3D11_SwapChainTarget_ReleaseBackBuffer(0), 0);
+    ASSERT_NE(main.SwapChain, nullptr);
+    main.SwapChain->Release();
+    main.SwapChain = nullptr;
+    EXPECT_EQ(Graphics_D3D11_SwapChainTarget_ResizeBackBuffer(0, 320, 200), -1);
+    EXPECT_EQ(Graphics_D3D11_SwapChainTarget_ResizeTarget(0, 320, 200, 0), -1);
+    EXPECT_EQ(main.InUse, 1);
+    EXPECT_EQ(Graphics_D3D11_SwapChainTarget_Release(nullptr, 0), 0);
+    EXPECT_EQ(D3D11Backend.TargetCount, 0);
+}
+
 // Each expected text appears after the one before it.
 void ExpectInOrder(const std::wstring& log, const std::vector<std::wstring>& texts)
 {
@@ -177,6 +200,16 @@ TEST_F(BackEnd, EachSetUpAndShutDownStepIsLogged)
                                 L"Direct3D11 のオブジェクト数を出力\n",
                                 L"Direct3D11 のオブジェクト合計数 : 0",
                             });
+    // The windowed line names the main window's client rectangle on the desktop, not its frame.
+    int width = 0;
+    int height = 0;
+    GetMainScreenSize(&width, &height);
+    const RECT& client = WindowState.ClientScreenRect;
+    wchar_t windowed[128];
+    swprintf(windowed, 128, L"[ウインドウモード %dx%d ( %d, %d )-( %d, %d )]", width, height,
+             static_cast<int>(client.left), static_cast<int>(client.top), static_cast<int>(client.right),
+             static_cast<int>(client.bottom));
+    EXPECT_NE(captured.find(windowed), std::wstring::npos) << testing::PrintToString(std::wstring(windowed));
     // Nothing was left alive, so no interface line stands between the two count lines.
     size_t head = captured.find(L"Direct3D11 のオブジェクト数を出力\n");
     size_t tail = captured.find(L"Direct3D11 のオブジェクト合計数 : 0");

@@ -98,7 +98,8 @@ int SourceLevel(const uint8_t* image, int pitch, int width, int height, int form
     const FONT_MODULE_STATE& m = FontModule;
     switch (format) {
     case GLYPH_SOURCE_MONO: return SourceBit(row, x);
-    case GLYPH_SOURCE_BYTE_MASK: return row[x] != 0 ? 1 : 0;
+    // A set byte is a fully covered pixel on any scale: level 1 would leave an anti-aliased glyph invisible.
+    case GLYPH_SOURCE_BYTE_MASK: return row[x] != 0 ? top : 0;
     case GLYPH_SOURCE_NIBBLE: {
         int nibble = (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
         return top == 16 ? m.Gray4To16Table[nibble] : m.Gray4To64Table[nibble];
@@ -476,7 +477,7 @@ int Font_WriteCacheGlyph(FONT_HANDLE_RECORD* font, FONT_GLYPH_ENTRY* entry, uint
     entry->Height = static_cast<uint16_t>(h + edge2);
     entry->Advance = static_cast<int16_t>(entry->Advance + edge2);
     if (result < 0) return -1;
-    if (font->UseTextureCache && mark) {
+    if (font->UseTextureCache && mark == 1) {
         int rect[4] = {entry->SlotColumn * cell, entry->SlotRow * cell, (entry->SlotColumn + 1) * cell,
                        (entry->SlotRow + 1) * cell};
         Font_MarkCacheDirty(font, rect);

@@ -199,10 +199,13 @@ int Font_ConvertToWide(const void* text, int length, int code, wchar_t* stack, i
 {
     *heap = nullptr;
     if (length < 0) length = CharCode_StrLength(code, text);
+    // A four-byte unit beyond the basic plane becomes two UTF-16 units: its text needs twice the room.
+    size_t unitBytes = CharCode_GetUnitSize(code) == 4 ? 4 : 2;
+    size_t text16 = static_cast<size_t>(length) * unitBytes;
     wchar_t* destination = stack;
     size_t room = static_cast<size_t>(stackUnits) * sizeof(wchar_t);
-    if (length > stackUnits - 8) {
-        room = static_cast<size_t>(length) * 2 + 32;
+    if (length > stackUnits - 8 || text16 + sizeof(wchar_t) > room) {
+        room = text16 + 32;
         *heap = static_cast<wchar_t*>(Memory_Alloc(room, HV_HERE));
         if (*heap == nullptr) return -1;
         destination = *heap;

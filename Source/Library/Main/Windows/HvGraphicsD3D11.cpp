@@ -64,9 +64,9 @@ void ReleaseTargetObjects(SWAP_CHAIN_TARGET& target)
     target.BackBufferSRV = nullptr;
     target.BackBufferRTV = nullptr;
     target.BackBuffer = nullptr;
-    Graphics_D3D11_ReleaseDesktopCapture(&target);
     ReleaseAndClear(target.Output);
     ReleaseAndClear(target.Output1);
+    Graphics_D3D11_ReleaseDesktopCapture(&target);
     ReleaseAndClear(target.SwapChain);
 }
 
@@ -75,19 +75,20 @@ int RefreshRateOrDefault()
     return GraphicsState.RefreshRate != 0 ? GraphicsState.RefreshRate : DefaultRefreshRate;
 }
 
-// The screen's sample count fitted to the device (1 below feature level 10_0), written back.
+// The screen's sample count fitted to the device (1 below feature level 10_0), written back. A request of 0
+// stays 0: to Direct3D 9, which reads the same request, 1 asks for non-maskable multisampling.
 DXGI_SAMPLE_DESC FitScreenSamples()
 {
-    D3D11_BACKEND_STATE& b = D3D11Backend;
+    GRAPHICS_SYSTEM_STATE& g = GraphicsState;
     UINT count = 1;
     UINT quality = 0;
-    if (b.SampleCount > 1 && D3D11DeviceState.FeatureLevel >= D3D_FEATURE_LEVEL_10_0) {
-        count = static_cast<UINT>(b.SampleCount);
-        quality = static_cast<UINT>(b.SampleQuality);
+    if (g.MultiSampleCount > 1 && D3D11DeviceState.FeatureLevel >= D3D_FEATURE_LEVEL_10_0) {
+        count = static_cast<UINT>(g.MultiSampleCount);
+        quality = static_cast<UINT>(g.MultiSampleQuality);
         D3D11Device_FitMultiSampleCountAndQuality(BackBufferFormat, &count, &quality, 0);
     }
-    b.SampleCount = static_cast<int>(count);
-    b.SampleQuality = static_cast<int>(quality);
+    if (g.MultiSampleCount != 0) g.MultiSampleCount = static_cast<int>(count);
+    g.MultiSampleQuality = static_cast<int>(quality);
     return DXGI_SAMPLE_DESC{count, quality};
 }
 
@@ -108,7 +109,7 @@ int CreateSwapChain(int index)
     } else if (target.Main) {
         GetMainScreenSize(&width, &height);
         D3D11Backend.ExclusiveFullScreen = 0;
-        const RECT& client = WindowState.WindowRect;
+        const RECT& client = WindowState.ClientScreenRect;
         Log_AddFormatW(L"[ウインドウモード %dx%d ( %d, %d )-( %d, %d )]", width, height, static_cast<int>(client.left),
                        static_cast<int>(client.top), static_cast<int>(client.right), static_cast<int>(client.bottom));
     } else {

@@ -394,9 +394,6 @@ struct D3D11_BACKEND_STATE {
     uint64_t DeviceLostData;
     void (*DeviceRestoreCallback)(uint64_t);
     uint64_t DeviceRestoreData;
-    // The screen's multisampling, as asked before start-up and as fitted to the device.
-    int SampleCount;
-    int SampleQuality;
     // 128 x 128 x 128 texels: the colour (2x, 2y, 2z) at full brightness, a lookup kept with the device for
     // shaders that need a colour's brightest form (none of the library's own samples it yet). Made with the
     // device; its failure leaves the device usable without it.

@@ -224,9 +224,9 @@ int ScreenSampleCount(UINT* count, UINT* quality)
 {
     *count = 1;
     *quality = 0;
-    if (D3D11Backend.SampleCount <= 1 || D3D11DeviceState.FeatureLevel < D3D_FEATURE_LEVEL_10_0) return 0;
-    *count = static_cast<UINT>(D3D11Backend.SampleCount);
-    *quality = static_cast<UINT>(D3D11Backend.SampleQuality);
+    if (GraphicsState.MultiSampleCount <= 1 || D3D11DeviceState.FeatureLevel < D3D_FEATURE_LEVEL_10_0) return 0;
+    *count = static_cast<UINT>(GraphicsState.MultiSampleCount);
+    *quality = static_cast<UINT>(GraphicsState.MultiSampleQuality);
     D3D11Device_FitMultiSampleCountAndQuality(ScreenFormat, count, quality, 0);
     return *count > 1 ? 1 : 0;
 }

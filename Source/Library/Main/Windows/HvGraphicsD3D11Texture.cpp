@@ -7,8 +7,8 @@
 // HvGraphicsD3D11Format, HvGraphicsD3D11ReadBack, HvGraphicsD3D11StateCache,
 // HvGraphicsD3D11StateConst, HvGraphicsD3D11Target, HvGraphicsD3D11Upload,
 // HvGraphicsWin, ../HvASyncLoad, ../HvGraphicsGraphFormat, ../HvGraphicsScreen, ../HvMovie;
-// reads the records of HvGraphicsD3D11, HvGraphicsD3D11Caps,
-// ../HvGraphicsState, ../HvHandle.
+// reads the records of ../HvGraphics, ../HvGraphicsState, ../HvHandle,
+// HvGraphicsD3D11Caps.
 #include "HvGraphicsD3D11Texture.h"
 #include "../HvASyncLoad.h"
 #include "../HvGraphics.h"
@@ -85,7 +85,7 @@ void ReleaseDepthObjects(GRAPH_TEXTURE_D3D11* t, int levels)
 // A render target needs its own depth buffer when its sampling differs from the screen's, or when asked.
 int NeedsOwnDepth(const GRAPH_SHARED_IMAGE* image, UINT samples)
 {
-    int screenMulti = D3D11Backend.SampleCount > 1;
+    int screenMulti = GraphicsState.MultiSampleCount > 1;
     int imageMulti = samples > 1;
     return screenMulti != imageMulti || image->HasDepthBuffer;
 }

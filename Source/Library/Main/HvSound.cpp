@@ -330,10 +330,10 @@ int Sound_InitializeSystem()
 }
 
 // 0, or -1 when ending the output failed (the system then still counts as started).
+// Each step finds nothing to end when the system never started.
 int Sound_TerminateSystem()
 {
     SOUND_MODULE_STATE& s = SoundState;
-    if (!s.LocksMade) return 0;
     Log_AddTextW(L"サウンド関連の終了処理... ");
     Sound_Platform_StopStreamThread();
     Sound_EndBeep();

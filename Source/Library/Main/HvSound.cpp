@@ -244,11 +244,11 @@ void ResetListener()
     l.Right = VEC3{1, 0, 0};
 }
 
-// A failed start-up ends what was started and leaves the system stopped.
+// A failed start-up ends what was started; an output that fails to end
+// leaves the system counted as started, as any shut-down does.
 int FailStartUp()
 {
     Sound_TerminateSystem();
-    SoundState.Started = 0;
     return -1;
 }
 

@@ -4,6 +4,7 @@
 #include "HvSoundTestWave.h"
 
 #include "Harvo.h"
+#include "HvLog.h"
 #include "HvMemory.h"
 #include "HvSystem.h"
 
@@ -448,4 +449,45 @@ TEST_F(SoundHandles, CapturePassesMoveBuffersAndStopAtTheSizeLimit)
     EXPECT_EQ(riff, static_cast<uint32_t>(4 * most + 38));
     EXPECT_EQ(data, static_cast<uint32_t>(4 * most));
     EXPECT_GE(riff, data);
+}
+
+namespace {
+
+size_t CountIn(const std::vector<uint8_t>& text, const std::string& what)
+{
+    size_t count = 0;
+    std::string all(text.begin(), text.end());
+    for (size_t at = all.find(what); at != std::string::npos; at = all.find(what, at + what.size())) count++;
+    return count;
+}
+
+} // namespace
+
+// A second start-up is refused; the shut-down logs its two lines also when
+// there is nothing left to end, and the system starts again after it.
+TEST(SoundSystem, StartUpOnceAndShutDownAlwaysLogged)
+{
+    HarvoTest::UseWindowModeInBackground();
+    ASSERT_EQ(StartLibrary(), 0);
+    EXPECT_EQ(Sound_InitializeSystem(), -1);
+    const int16_t* sine = SoundState.SineTable;
+    EXPECT_EQ(sine[8192], 11585);
+    EXPECT_EQ(sine[16384], 16384);
+    EXPECT_EQ(sine[49152], -16384);
+    const int16_t* widen = SoundState.Pcm8To16Table;
+    EXPECT_EQ(widen[0], -32768);
+    EXPECT_EQ(widen[127], -129);
+    EXPECT_EQ(widen[128], 128);
+    EXPECT_EQ(widen[255], 32767);
+    wchar_t path[1024] = {};
+    Log_GetFilePath(path, sizeof(path));
+    const std::string ending = "\xe3\x82\xb5\xe3\x82\xa6\xe3\x83\xb3\xe3\x83\x89\xe9\x96\xa2\xe9\x80\xa3\xe3\x81\xae"
+                               "\xe7\xb5\x82\xe4\xba\x86\xe5\x87\xa6\xe7\x90\x86... \xe5\xae\x8c\xe4\xba\x86";
+    const size_t before = CountIn(HarvoTest::ReadBytes(path), ending);
+    EXPECT_EQ(Sound_TerminateSystem(), 0);
+    EXPECT_EQ(Sound_TerminateSystem(), 0);
+    EXPECT_EQ(CountIn(HarvoTest::ReadBytes(path), ending), before + 2);
+    EXPECT_EQ(Sound_InitializeSystem(), 0);
+    EXPECT_EQ(Sound_Platform_IsOutputReady(), 1);
+    EndLibrary();
 }

@@ -73,7 +73,14 @@ TEST_F(SoftSoundPlayers, SizesFramesAndRefusals)
     EXPECT_EQ(AddSoftSoundPlayerDataFromSoftSound(stereo, soft44, 95, 6), -1) << "past the end";
     EXPECT_EQ(AddSoftSoundPlayerDataFromSoftSound(stereo, stereo, 0, 1), -1) << "a player as the source";
     EXPECT_EQ(AddSoftSoundPlayerDataFromSoftSound(soft44, soft44, 0, 1), -1) << "a plain sound as the player";
+    int int32 = CreateSoftSoundPlayer(2, 32, 44100);
+    int float32 = Sound_MakeSoftSound(2, 32, 44100, 10, 1);
+    ASSERT_NE(int32, -1);
+    ASSERT_NE(float32, -1);
+    EXPECT_EQ(AddSoftSoundPlayerDataFromSoftSound(int32, float32, 0, 1), -1) << "float frames into an integer player";
     EXPECT_EQ(AddSoftSoundPlayerData(soft44, samples, 1), -1);
+    EXPECT_EQ(AddSoftSoundPlayerData(stereo, nullptr, 1), -1) << "no frames to read";
+    EXPECT_EQ(AddSoftSoundPlayerData(stereo, samples, 0), 0) << "nothing to queue";
     EXPECT_EQ(AddSoftSoundPlayerFrame(soft44, 0, 0), -1);
     EXPECT_EQ(PlaySoftSoundPlayer(soft44), -1);
     EXPECT_EQ(IsSoftSoundPlayerPlaying(soft44), -1);

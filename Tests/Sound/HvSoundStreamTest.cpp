@@ -285,6 +285,7 @@ TEST_F(StreamSounds, LoopPointsConvertANormalHandle)
     r = Sound_GetHandleRecord(h, 0);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->Kind, SOUND_KIND_STREAM);
+    EXPECT_EQ(r->Parts[0].DataSize, pcm.size() * 2 + 18 + 28) << "a WAVE image of the PCM with an 18-byte format";
     EXPECT_EQ(r->KeepOnDeleteAll, 0) << "not carried over";
     EXPECT_EQ(r->ReverbPreset, 0) << "a new handle's reverb";
     EXPECT_EQ(GetSoundHandlePan(h), -2500);

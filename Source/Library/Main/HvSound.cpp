@@ -244,11 +244,11 @@ void ResetListener()
     l.Right = VEC3{1, 0, 0};
 }
 
-// A failed start-up ends what was started and leaves the system stopped.
+// A failed start-up ends what was started; an output that fails to end
+// leaves the system counted as started, as any shut-down does.
 int FailStartUp()
 {
     Sound_TerminateSystem();
-    SoundState.Started = 0;
     return -1;
 }
 
@@ -330,10 +330,10 @@ int Sound_InitializeSystem()
 }
 
 // 0, or -1 when ending the output failed (the system then still counts as started).
+// Each step finds nothing to end when the system never started.
 int Sound_TerminateSystem()
 {
     SOUND_MODULE_STATE& s = SoundState;
-    if (!s.LocksMade) return 0;
     Log_AddTextW(L"サウンド関連の終了処理... ");
     Sound_Platform_StopStreamThread();
     Sound_EndBeep();

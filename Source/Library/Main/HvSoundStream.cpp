@@ -157,7 +157,7 @@ int OpenDecodedPart(STREAM_PART* part, const SOUND_LOAD_PARAM* param, DATA_STREA
     }
     void* image = nullptr;
     size_t imageSize = 0;
-    int made = Sound_MakeWaveImage(&image, &imageSize, &format, sizeof(PCMWAVEFORMAT), pcm,
+    int made = Sound_MakeWaveImage(&image, &imageSize, &format, SOUND_WAVE_FORMAT_BYTES, pcm,
                                    static_cast<uint64_t>(pcmSize));
     Memory_Free(pcm);
     if (made < 0) return -1;
@@ -790,7 +790,7 @@ int Sound_ConvertToStreamHandle(int handle)
     if (r->Kind == SOUND_KIND_STREAM) return 0;
     void* image = nullptr;
     size_t imageSize = 0;
-    if (Sound_MakeWaveImage(&image, &imageSize, &r->Format, sizeof(PCMWAVEFORMAT), r->PcmData,
+    if (Sound_MakeWaveImage(&image, &imageSize, &r->Format, SOUND_WAVE_FORMAT_BYTES, r->PcmData,
                             static_cast<uint64_t>(r->PcmSize)) < 0) {
         Log_AddTextW(L"ストリームサウンドハンドルの作成に失敗しました\n");
         return -1;

@@ -77,6 +77,21 @@ protected:
     {
         return Load([](MV1_READ_MODEL* m) { return BuildSkinnedBar(m, BarShape{}); });
     }
+    // The bar with tangents (1, 0, 0) and binormals (0, 0, 1) on its first mesh.
+    int BarWithTangents()
+    {
+        return Load([](MV1_READ_MODEL* m) {
+            if (!BuildSkinnedBar(m, BarShape{})) return false;
+            MV1_READ_MESH* mesh = m->FrameFirst->MeshFirst;
+            mesh->Tangents = ChainArray<VEC3>(m, static_cast<size_t>(mesh->NormalNum));
+            mesh->Binormals = ChainArray<VEC3>(m, static_cast<size_t>(mesh->NormalNum));
+            for (int i = 0; i < mesh->NormalNum; i++) {
+                mesh->Tangents[i] = VEC3{1, 0, 0};
+                mesh->Binormals[i] = VEC3{0, 0, 1};
+            }
+            return true;
+        });
+    }
     std::vector<uint8_t> Save(int model, int saveType, const SaveCase& c)
     {
         EXPECT_EQ(MV1WriteMV1FileW(model, Path.c_str(), saveType, -1, 1, c.Normal8, c.Position16, c.Weight8, c.KeyCompress), 0);
@@ -698,17 +713,7 @@ TEST_F(MV1File, AFrameWithoutPositionsPointsAtTheStartOfTheVertexBlock)
 // the frames without them leave the bit clear.
 TEST_F(MV1File, AFrameWithTangentsMarksThemInItsWrittenFlags)
 {
-    int model = Load([](MV1_READ_MODEL* m) {
-        if (!BuildSkinnedBar(m, BarShape{})) return false;
-        MV1_READ_MESH* mesh = m->FrameFirst->MeshFirst;
-        mesh->Tangents = ChainArray<VEC3>(m, static_cast<size_t>(mesh->NormalNum));
-        mesh->Binormals = ChainArray<VEC3>(m, static_cast<size_t>(mesh->NormalNum));
-        for (int i = 0; i < mesh->NormalNum; i++) {
-            mesh->Tangents[i] = VEC3{1, 0, 0};
-            mesh->Binormals[i] = VEC3{0, 0, 1};
-        }
-        return true;
-    });
+    int model = BarWithTangents();
     ASSERT_GE(model, 0);
     const MV1_BASE_MODEL* source = BaseOf(model);
     int marked = 0;
@@ -732,17 +737,7 @@ TEST_F(MV1File, AFrameWithTangentsMarksThemInItsWrittenFlags)
 // with meshes store are read back as stored, not computed anew.
 TEST_F(MV1File, FramesWithoutPositionsLeaveTheStoredTangents)
 {
-    int model = Load([](MV1_READ_MODEL* m) {
-        if (!BuildSkinnedBar(m, BarShape{})) return false;
-        MV1_READ_MESH* mesh = m->FrameFirst->MeshFirst;
-        mesh->Tangents = ChainArray<VEC3>(m, static_cast<size_t>(mesh->NormalNum));
-        mesh->Binormals = ChainArray<VEC3>(m, static_cast<size_t>(mesh->NormalNum));
-        for (int i = 0; i < mesh->NormalNum; i++) {
-            mesh->Tangents[i] = VEC3{1, 0, 0};
-            mesh->Binormals[i] = VEC3{0, 0, 1};
-        }
-        return true;
-    });
+    int model = BarWithTangents();
     ASSERT_GE(model, 0);
     // Tangents no computation gives.
     const VEC3 stored = {0.6f, 0.0f, 0.8f};

@@ -748,6 +748,27 @@ TEST_F(D3D9Device, FilledTrianglesTurnToFaceTheCullingMode)
     GraphicsDrawState.CullMode = saved;
 }
 
+// Measuring a 3D triangle multiplies the projected x and y by 1 / w: with w 41, x 41 and 82 come out just below
+// 1 and 2 (their quotients would be exact), x 123 at 3.
+TEST_F(D3D9Device, MeasuredTrianglesTakeTheReciprocalOfW)
+{
+    GRAPHICS_TRANSFORM_STATE& t = TransformState;
+    Graphics_ComposeMatrices();
+    const MAT4 saved = t.Composed;
+    MAT4 m = {};
+    m.m[0][0] = m.m[1][1] = m.m[2][2] = 1.0f;
+    m.m[3][3] = 41.0f;
+    t.Composed = m;
+    const VEC3 a = {41, 41, 0}, b = {82, 123, 0}, c = {123, 82, 0};
+    RECT rect = {};
+    ASSERT_EQ(Graphics_Platform_DrawTriangle3D(&a, &b, &c, 0xFFFFFF, 1, 0, &rect), 0);
+    t.Composed = saved;
+    EXPECT_EQ(rect.left, -1);
+    EXPECT_EQ(rect.top, -1);
+    EXPECT_EQ(rect.right, 4);
+    EXPECT_EQ(rect.bottom, 4);
+}
+
 // Each quadrangle is drawn at once with a draw call of its own, whichever way round its corners run, filled
 // or outlined, and between two boxes of the batch.
 TEST_F(D3D9Device, EachQuadrangleIsOneDrawCall)

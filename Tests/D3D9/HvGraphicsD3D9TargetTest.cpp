@@ -261,6 +261,18 @@ TEST_F(D3D9Targets, ScreenAndGraphRectanglesCopyIntoGraphs)
         const unsigned wanted = x >= 5 && x < 25 ? colours[(x - 5 + 10 + 10) / 20] : 0xFF000000u;
         EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, width, x, 10), wanted)) << "x " << x;
     }
+    // Parts of larger graphs copy from and into their own places in the textures: columns 0-9 of the part
+    // at column 10 of the render target to column 0 of the part at column 20 of the other.
+    const int from = CreateSubGraph(10, 0, 20, 20, target), to = CreateSubGraph(20, 0, 20, 20, copy);
+    ASSERT_GE(from, 0);
+    ASSERT_GE(to, 0);
+    FillGraph(copy, 0, 0, 0, 255);
+    ASSERT_EQ(CopyGraphRectToGraph(from, 0, 0, 10, 20, 0, 0, to), 0);
+    pixels = HarvoTest::ReadD3D9Graph(copy, &width);
+    for (int x = 0; x < 40; x++) {
+        const unsigned wanted = x >= 20 && x < 30 ? colours[(x - 20 + 10 + 10) / 20] : 0xFF000000u;
+        EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, width, x, 10), wanted)) << "part, x " << x;
+    }
 }
 
 // Drawn into through its multisampled surface, a graph shows the picture in its texture once drawing
@@ -462,6 +474,14 @@ TEST_F(D3D9Targets, FillsAndUploadsOfAMultisampledGraphOutliveItsResolve)
     ASSERT_EQ(pixels.size(), 32u * 32u);
     EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, 32, 4, 4), GREEN));
     EXPECT_TRUE(HarvoTest::Near(HarvoTest::At(pixels, 32, 20, 24), 160, 192, 100, 0)) << "the upload";
+    // So does a rectangle copied in from another graph on the device.
+    const int red = HarvoTest::MakeRenderTarget(32, 32);
+    ASSERT_EQ(FillGraph(red, 192, 0, 0, 255), 0);
+    ASSERT_EQ(CopyGraphRectToGraph(red, 0, 0, 16, 16, 16, 16, graph), 0);
+    pixels = boxInside();
+    ASSERT_EQ(pixels.size(), 32u * 32u);
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, 32, 4, 4), GREEN));
+    EXPECT_TRUE(HarvoTest::Is(HarvoTest::At(pixels, 32, 24, 24), RED)) << "the copy";
 }
 
 } // namespace

@@ -885,16 +885,32 @@ TEST_F(GraphFilter, YuvRowsFollowTheFormulaAtEveryLevel)
 }
 
 // The YUV kinds without a chroma graph (13, and 15 with its alpha from the right half) read U and V from the
-// luma pixel's green and red, on the device only.
+// luma pixel's green and red, on the device only. On Direct3D 11 they write no register but the alpha form's
+// luma half width in c0.z, and a c1 left by an earlier pass does not change what they draw.
 TEST_F(GraphFilter, YuvKindsWithoutChromaGraphOnTheDevice)
 {
     HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the CPU bodies convert only with a chroma graph");
     const Image s = Fixture(7);
+    int lw = 0, lh = 0, tw = 1, th = 1;
+    QueryGraphSize(source, &lw, &lh);
+    QueryGraphTextureSize(source, &tw, &th);
+    const float left = 1.0f, halfWidth = static_cast<float>(lw) / static_cast<float>(tw) / 2.0f;
     for (int kind : {IMAGE_FILTER_Y2UV2_TO_RGB, IMAGE_FILTER_Y2UV2_TO_RGB_RRA}) {
         const bool alpha = kind == IMAGE_FILTER_Y2UV2_TO_RGB_RRA;
         SCOPED_TRACE(kind);
         const int w = alpha ? W / 2 : W, dest = MakeTarget(w, H);
+        // c1.x of 1 is what makes the chroma forms take a one-channel luma graph's red.
+        float* c = HarvoTest::TestBackend == HarvoTest::BACKEND_D3D11 ? GraphFilter_D3D11_Constants() : nullptr;
+        if (c != nullptr) {
+            for (int i = 0; i < 8; i++) c[i] = left;
+            GraphFilter_D3D11_UploadConstants();
+        }
         ASSERT_EQ(ApplyGraphFilterRect(source, dest, 0, 0, w, H, 0, 0, kind), 0);
+        if (c != nullptr) {
+            const float want[8] = {alpha ? 0.0f : left, alpha ? 0.0f : left, alpha ? halfWidth : left,
+                                   alpha ? 0.0f : left, left, left, left, left};
+            for (int i = 0; i < 8; i++) EXPECT_EQ(c[i], want[i]) << "register c" << i / 4 << " component " << i % 4;
+        }
         const Image out = ReadGraph(dest);
         ASSERT_EQ(out.size(), static_cast<size_t>(w * H));
         for (int y = 0; y < H; y++) {
@@ -975,6 +991,11 @@ TEST_F(GraphFilter, HardwarePassesMatchTheCpuBodies)
         return ApplyGraphFilterTo(s, d, IMAGE_FILTER_BRIGHTNESS_SCALE_PMA, 100, 100);
     }));
     cases.push_back(filter("mono tone", [](int s, int d) { return ApplyGraphFilterTo(s, d, IMAGE_FILTER_MONO, 60, -90); }));
+    // A type other than 0 and 1 shifts the hue as type 0 does, through its shader and not one of the slots
+    // after the HSB ones (the mono shader's, made just before).
+    cases.push_back(filter("hsb type 3 pma", [](int s, int d) {
+        return ApplyGraphFilterTo(s, d, IMAGE_FILTER_HSB_PMA, 3, 300, 40, 20);
+    }));
     cases.push_back(filter("gradient map", [gradient](int s, int d) {
         return ApplyGraphFilterTo(s, d, IMAGE_FILTER_GRADIENT_MAP, gradient, 0);
     }));

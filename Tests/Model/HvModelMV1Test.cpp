@@ -77,6 +77,21 @@ protected:
     {
         return Load([](MV1_READ_MODEL* m) { return BuildSkinnedBar(m, BarShape{}); });
     }
+    // The bar with tangents (1, 0, 0) and binormals (0, 0, 1) on its first mesh.
+    int BarWithTangents()
+    {
+        return Load([](MV1_READ_MODEL* m) {
+            if (!BuildSkinnedBar(m, BarShape{})) return false;
+            MV1_READ_MESH* mesh = m->FrameFirst->MeshFirst;
+            mesh->Tangents = ChainArray<VEC3>(m, static_cast<size_t>(mesh->NormalNum));
+            mesh->Binormals = ChainArray<VEC3>(m, static_cast<size_t>(mesh->NormalNum));
+            for (int i = 0; i < mesh->NormalNum; i++) {
+                mesh->Tangents[i] = VEC3{1, 0, 0};
+                mesh->Binormals[i] = VEC3{0, 0, 1};
+            }
+            return true;
+        });
+    }
     std::vector<uint8_t> Save(int model, int saveType, const SaveCase& c)
     {
         EXPECT_EQ(MV1WriteMV1FileW(model, Path.c_str(), saveType, -1, 1, c.Normal8, c.Position16, c.Weight8, c.KeyCompress), 0);
@@ -698,17 +713,7 @@ TEST_F(MV1File, AFrameWithoutPositionsPointsAtTheStartOfTheVertexBlock)
 // the frames without them leave the bit clear.
 TEST_F(MV1File, AFrameWithTangentsMarksThemInItsWrittenFlags)
 {
-    int model = Load([](MV1_READ_MODEL* m) {
-        if (!BuildSkinnedBar(m, BarShape{})) return false;
-        MV1_READ_MESH* mesh = m->FrameFirst->MeshFirst;
-        mesh->Tangents = ChainArray<VEC3>(m, static_cast<size_t>(mesh->NormalNum));
-        mesh->Binormals = ChainArray<VEC3>(m, static_cast<size_t>(mesh->NormalNum));
-        for (int i = 0; i < mesh->NormalNum; i++) {
-            mesh->Tangents[i] = VEC3{1, 0, 0};
-            mesh->Binormals[i] = VEC3{0, 0, 1};
-        }
-        return true;
-    });
+    int model = BarWithTangents();
     ASSERT_GE(model, 0);
     const MV1_BASE_MODEL* source = BaseOf(model);
     int marked = 0;
@@ -726,6 +731,44 @@ TEST_F(MV1File, AFrameWithTangentsMarksThemInItsWrittenFlags)
         }
     }
     EXPECT_EQ(marked, 3);
+}
+
+// A frame without positions has no vertex stream and so no normal format (0): the tangents that the frames
+// with meshes store are read back as stored, not computed anew.
+TEST_F(MV1File, FramesWithoutPositionsLeaveTheStoredTangents)
+{
+    int model = BarWithTangents();
+    ASSERT_GE(model, 0);
+    // Tangents no computation gives.
+    const VEC3 stored = {0.6f, 0.0f, 0.8f};
+    MV1_BASE_MODEL* source = BaseOf(model);
+    int tangentFrame = -1;
+    for (int i = 0; i < source->FrameNum; i++) {
+        MV1_BASE_FRAME& f = source->Frame[i];
+        if ((f.Flag & 16) == 0 || f.NormalNum == 0) continue;
+        if (tangentFrame < 0) tangentFrame = i;
+        for (int n = 0; n < f.NormalNum; n++) f.Normal[n].Tangent = stored;
+    }
+    ASSERT_GE(tangentFrame, 0);
+    const std::vector<uint8_t> file = Save(model, 1, SAVE_CASES[0]);
+    const std::vector<uint8_t> image = Unpack(file);
+    int withoutFormat = 0;
+    uint32_t frame = Get<uint32_t>(image, 36);
+    for (int i = 0; i < source->FrameNum; i++, frame = Get<uint32_t>(image, frame + 4)) {
+        const uint16_t flags = Get<uint16_t>(image, frame + offsetof(MV1_FILE_FRAME, VertFlag));
+        withoutFormat += source->Frame[i].PositionNum == 0 && (flags & MV1_FRAME_NORMAL_MASK) == 0 ? 1 : 0;
+    }
+    MV1DeleteModelHandle(model);
+    ASSERT_GT(withoutFormat, 0);
+    const int loaded = LoadBytes(file);
+    ASSERT_GE(loaded, 0);
+    const MV1_BASE_FRAME& read = BaseOf(loaded)->Frame[tangentFrame];
+    ASSERT_GT(read.NormalNum, 0);
+    for (int n = 0; n < read.NormalNum; n++) {
+        const VEC3& t = read.Normal[n].Tangent;
+        EXPECT_LT(std::fabs(t.x - stored.x) + std::fabs(t.y - stored.y) + std::fabs(t.z - stored.z), 1e-3f) << "normal " << n;
+    }
+    MV1DeleteModelHandle(loaded);
 }
 
 TEST_F(MV1File, FramesOnlyAndAnimationOnlySaves)

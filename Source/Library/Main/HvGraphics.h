@@ -534,7 +534,8 @@ int Graphics_GetDrawAreaViewportMatrixD(MAT4D* out);
 int Graphics_RebuildProjection();
 int Graphics_ComposeMatrices();
 // The screen rectangle around world points through the composed matrices, a pixel wider on each side; -1 for no rect.
-int Graphics_ProjectedPointsRect(const VEC3* const* points, int count, RECT* rect);
+// With reciprocal set the projected x and y are multiplied by 1 / w instead of divided by w.
+int Graphics_ProjectedPointsRect(const VEC3* const* points, int count, RECT* rect, int reciprocal = 0);
 // Builds the draw-area viewport and its inverse from DrawArea.
 void Graphics_SetDrawAreaViewport();
 // Resets the transform record to identity matrices and the default projection parameters.

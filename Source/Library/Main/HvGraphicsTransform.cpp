@@ -385,7 +385,7 @@ int GetFrustumFarDepthNegative()
     return GraphicsDrawState.FrustumFarDepthNegative;
 }
 
-int Graphics_ProjectedPointsRect(const VEC3* const* points, int count, RECT* rect)
+int Graphics_ProjectedPointsRect(const VEC3* const* points, int count, RECT* rect, int reciprocal)
 {
     if (rect == nullptr) return -1;
     Graphics_ComposeMatrices();
@@ -393,9 +393,11 @@ int Graphics_ProjectedPointsRect(const VEC3* const* points, int count, RECT* rec
     float minX = 1e8f, minY = 1e8f, maxX = -1e8f, maxY = -1e8f;
     for (int i = 0; i < count; i++) {
         const VEC3& p = *points[i];
-        float w = p.x * m[0][3] + p.y * m[1][3] + p.z * m[2][3] + m[3][3];
-        float x = (p.x * m[0][0] + p.y * m[1][0] + p.z * m[2][0] + m[3][0]) / w;
-        float y = (p.x * m[0][1] + p.y * m[1][1] + p.z * m[2][1] + m[3][1]) / w;
+        const float w = p.x * m[0][3] + p.y * m[1][3] + p.z * m[2][3] + m[3][3], inverse = 1.0f / w;
+        float x = p.x * m[0][0] + p.y * m[1][0] + p.z * m[2][0] + m[3][0];
+        float y = p.x * m[0][1] + p.y * m[1][1] + p.z * m[2][1] + m[3][1];
+        x = reciprocal ? x * inverse : x / w;
+        y = reciprocal ? y * inverse : y / w;
         minX = std::min(minX, x);
         maxX = std::max(maxX, x);
         minY = std::min(minY, y);

@@ -876,6 +876,8 @@ void ComputeNormals(MV1_BASE_MODEL* base)
     }
 }
 
+// A frame without positions has no vertex stream, so its stream flags are 0: that says nothing of normals, and
+// counting it would compute the stored tangents of every written model anew.
 bool NeedsNormals(const MV1_IMAGE* image)
 {
     for (int i = 0; i < image->Count[MV1_KIND_FRAME]; i++) {

@@ -13,7 +13,7 @@
 //   YuvPS (RRA, CHROMA): t1 the chroma graph, c0 = (chroma / luma texture
 //   fractions, luma half width, chroma half width), c1.x 1 for a one-channel
 //   luma graph, c1.y 1 for a two-channel chroma graph (their first channel
-//   samples as red).
+//   samples as red); without a chroma graph c0.z alone, in the RRA form.
 //   FloatColorScalePS: source x c0 + c1.
 #include "HvFilterCommon.hlsli"
 
@@ -245,10 +245,15 @@ int YuvChannel(int sum)
     return sum < 0 ? 0 : sum > 255 * 32768 ? 255 : sum >> 15;
 }
 
-// Luma graphs of one channel sample it as red, colour graphs keep it in blue (c1.x says which).
+// Luma graphs of one channel sample it as red, colour graphs keep it in blue (c1.x says which). Without a
+// chroma graph the luma graph carries U and V beside it, so it is a colour graph and c1 is not written.
 int LumaByte(int4 p)
 {
+#if CHROMA
     return c[1].x > 0.5 ? p.r : p.b;
+#else
+    return p.b;
+#endif
 }
 
 float4 YuvPS(FILTER_PS_INPUT input) : SV_TARGET

@@ -386,16 +386,17 @@ int GraphFilter_D3D11_YuvToRgb(GRAPH_FILTER_INFO* info, int chroma)
     // Graphs of one or two 8-bit channels (a decoder's planes) sample their first channel as red, where a
     // colour graph holds it in blue: c1 says which.
     const float lumaRed = ChannelCountOf(info->Source) == 1 ? 1.0f : 0.0f;
-    const float chromaRed = chroma >= 0 && ChannelCountOf(chroma) == 2 ? 1.0f : 0.0f;
+    const float chromaRed = ChannelCountOf(chroma) == 2 ? 1.0f : 0.0f;
     PASS_ARGS args;
     args.Second = chroma;
     return RunPass(info, 39 + index, GRAPH_FILTER_YUV_NAMES[index], [&](float* c) {
-        SetRegister(c, 1, lumaRed, chromaRed, 0, 0);
         if (chroma >= 0) {
             SetRegister(c, 0, cu / yu, cv / yv, yu / 2.0f, cu / 2.0f);
-        } else {
-            SetRegister(c, 0, 0, 0, rra ? yu / 2.0f : 0, 0);
+            SetRegister(c, 1, lumaRed, chromaRed, 0, 0);
+            return true;
         }
+        if (!rra) return false;
+        SetRegister(c, 0, 0, 0, yu / 2.0f, 0);
         return true;
     }, args);
 }

@@ -78,7 +78,7 @@ int DrawLine3DBody(const VEC3* start, const VEC3* end, int color, int draw, RECT
 int DrawTriangle3DBody(const VEC3* p1, const VEC3* p2, const VEC3* p3, int color, int fill, int draw, RECT* rect)
 {
     const VEC3* points[3] = {p1, p2, p3};
-    if (!draw) return Graphics_ProjectedPointsRect(points, 3, rect);
+    if (!draw) return Graphics_ProjectedPointsRect(points, 3, rect, 1);
     if (NoDevice()) return -1;
     Graphics_D3D9_PrepareDraw(nullptr, UNTEXTURED_3D | (fill ? D3D9_PREP_CULLING : 0));
     D3DCOLOR c = Graphics_D3D9_UserColor(color);

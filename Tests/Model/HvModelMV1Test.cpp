@@ -941,6 +941,50 @@ TEST_F(MV1File, KeySetsThatABareOrAngleFormWouldChangeAreStoredInFull)
     MV1DeleteModelHandle(model);
 }
 
+// Packed keys whose range the one-byte codes cannot carry in 65535 steps, or whose smallest value lies below
+// the lowest offset, are written as floats: packed, they would read back as other numbers.
+TEST_F(MV1File, KeysPastTheReachOfTheCodesAreStoredAsFloats)
+{
+    int model = ThreeVectorKeys(MV1_ANIMKEY_DATATYPE_TRANSLATE, {1, 2, 3, 4, 5, 6, 7, 8, 9.5f});
+    ASSERT_GE(model, 0);
+    MV1_BASE_KEYSET* k = &BaseOf(model)->AnimKeySet[0];
+    ASSERT_EQ(k->Type, MV1_ANIMKEY_TYPE_VECTOR);
+    void* values = k->KeyData;
+    float* times = k->KeyTime;
+    const int timeType = k->TimeType;
+    struct Case {
+        const char* Name;
+        float Times[3];
+        float Values[9];
+    };
+    const Case cases[] = {
+        {"values past the largest step", {0, 0.5f, 1}, {0, 1, 2, 5e12f, 0, 0, 1e13f, 3, 4}},
+        {"values below the lowest offset", {0, 0.5f, 1}, {-1e16f, 0, 1, 2, 3, 4, 5, 6, 7}},
+        {"times past the largest step", {0, 1e13f, 2e13f}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"times below the lowest offset", {-1e16f, 0, 1}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Case data = c;
+        k->TimeType = 1;
+        k->KeyTime = data.Times;
+        k->KeyData = data.Values;
+        int loaded = LoadBytes(Save(model, 2, SAVE_CASES[1]));
+        ASSERT_GE(loaded, 0);
+        const MV1_BASE_KEYSET* back = &BaseOf(loaded)->AnimKeySet[0];
+        ASSERT_EQ(back->Num, 3);
+        ASSERT_EQ(back->TimeType, 1);
+        for (int i = 0; i < 3; i++) EXPECT_NEAR(back->KeyTime[i], c.Times[i], 1e-3f + std::fabs(c.Times[i]) * 1e-4f) << i;
+        const float* v = static_cast<const float*>(back->KeyData);
+        for (int i = 0; i < 9; i++) EXPECT_NEAR(v[i], c.Values[i], 1e-3f + std::fabs(c.Values[i]) * 1e-4f) << i;
+        MV1DeleteModelHandle(loaded);
+    }
+    k->TimeType = timeType;
+    k->KeyTime = times;
+    k->KeyData = values;
+    MV1DeleteModelHandle(model);
+}
+
 TEST(MV1Codes, EncodersGiveTheNearestCodeOnTheSafeSide)
 {
     const std::pair<float, uint8_t> offsets[] = {{-0.05f, 0x61}, {0.05f, 0x22}, {123.0f, 0x02}, {-123.0f, 0x43},

@@ -154,6 +154,18 @@ TEST_F(KeyConversion, KeySetsTakeTheirConvertedAndReducedForms)
          },
          0,
          {{MV1_ANIMKEY_DATATYPE_TRANSLATE, MV1_ANIMKEY_TYPE_VECTOR, 1, {0, 7, 8}, Triples({0, 7, 20})}}},
+        // Only linear component sets merge into a vector: a merged step set would be interpolated.
+        {"component step keys stay apart",
+         [](MV1_READ_MODEL* m, MV1_READ_ANIM* a) {
+             for (int k = 0; k < 3; k++) {
+                 float v = 3.0f * k;
+                 AddKeys(m, a, MV1_ANIMKEY_TYPE_FLAT, MV1_ANIMKEY_DATATYPE_TRANSLATE_X + k, {0, 1, 2}, {v, v + 1, v + 2});
+             }
+         },
+         0,
+         {{MV1_ANIMKEY_DATATYPE_TRANSLATE_X, MV1_ANIMKEY_TYPE_FLAT, 1, {0, 1, 2}, {0, 1, 2}},
+          {MV1_ANIMKEY_DATATYPE_TRANSLATE_Y, MV1_ANIMKEY_TYPE_FLAT, 1, {0, 1, 2}, {3, 4, 5}},
+          {MV1_ANIMKEY_DATATYPE_TRANSLATE_Z, MV1_ANIMKEY_TYPE_FLAT, 1, {0, 1, 2}, {6, 7, 8}}}},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -213,7 +213,7 @@ void SplitVectorKeys(MV1_READ_MODEL* model, MV1_READ_ANIM* anim, MV1_READ_KEYSET
     float* values = nullptr;
     bool ok = added[1] != nullptr;
     if (ok && keySet->TimeType == 1) ok = (times = ChainArray<float>(model, 2 * static_cast<size_t>(n))) != nullptr;
-    if (ok) ok = (values = ChainArray<float>(model, 2 * static_cast<size_t>(n))) != nullptr;
+    if (ok) ok = (values = ChainArray<float>(model, 4 * static_cast<size_t>(n))) != nullptr;
     if (!ok) {
         for (MV1_READ_KEYSET* extra : added) {
             if (extra != nullptr) UnlinkKeySet(model, anim, extra);
@@ -276,6 +276,7 @@ bool SameTiming(MV1_READ_KEYSET* const* sets)
 void MergeComponents(MV1_READ_MODEL* model, MV1_READ_ANIM* anim, int firstTarget, int vectorTarget)
 {
     MV1_READ_KEYSET* sets[3];
+    // Only linear float sets merge: a step or blend set would be interpolated as a vector.
     for (int k = 0; k < 3; k++) {
         sets[k] = LastWithTarget(anim, firstTarget + k);
         if (sets[k] == nullptr || sets[k]->Type != MV1_ANIMKEY_TYPE_LINEAR) return;

@@ -144,10 +144,11 @@ void AddMaterialDigits(MV1_D3D9_SHADER_INDEX* index, const MV1_INST_MESH* mesh, 
             index->PPS += 5376;
         }
     }
-    if (material->DiffuseLayerNum > 1) {
-        int b = material->DiffuseLayer[1].BlendType + 1;
-        index->PS += 3840 * b;
-        index->PPS += 16128 * b;
+    // A blend type outside 0 to 3 (damaged data) would carry into the next digits: one layer instead.
+    int second = material->DiffuseLayerNum > 1 ? material->DiffuseLayer[1].BlendType : -1;
+    if (second >= 0 && second <= 3) {
+        index->PS += 3840 * (second + 1);
+        index->PPS += 16128 * (second + 1);
     }
     if (base->NormalLayerNum != 0) {
         index->VS += 160;

@@ -4,7 +4,7 @@
 // the CPU path when a model's own vertex buffer cannot be made or refreshed, damaged list
 // indices, the toon vertex lighting against the formula worked out here, the
 // material type parameters in the shader registers, the highlight ramp stage, the
-// blend modes' pixels, the sampling filters a graph drawn after a model gets,
+// ramps' samplers, the blend modes' pixels, the sampling filters a graph drawn after a model gets,
 // the application's shaders drawing a model, the model shaders unpacked a run
 // at a time, and the device objects around a release and re-creation.
 #include "HvModelSceneSupport.h"
@@ -829,6 +829,41 @@ TEST_P(ModelD3D9, TheHighlightStageTakesTheBuiltInRampItsMaterialNames)
             << "temp off " << tempOff;
         MV1DeleteModelHandle(model);
     }
+}
+
+// A toon material's ramps taken from model textures: the shader path samples them with the texture's
+// own address modes, as Direct3D 11 does; the fixed-function stages clamp them.
+TEST_P(ModelD3D9, ModelTextureRampsAreSampledAsTheirPathAsks)
+{
+    int ramp = HarvoTest::MakeSolidGraph(4, 4, 200, 100, 50);
+    ASSERT_GT(ramp, 0);
+    CUBE_OPTIONS options;
+    options.Type = 1;
+    int model = LoadCubeWithSphereMap(options, ramp);
+    ASSERT_GT(model, 0);
+    ASSERT_EQ(MV1SetTextureAddressMode(model, 0, D3DTADDRESS_MIRROR, D3DTADDRESS_WRAP), 0);
+    MV1_INST_MATERIAL* material = &Instance(model)->Materials[0];
+    material->SphereMapTexture = -1;
+    material->DiffuseToonTexture = material->SpecularToonTexture = 0;
+    material->OutlineWidth = material->OutlinePixelWidth = 0.0f;
+    const struct {
+        int ShadersOff;
+        std::vector<int> Stages;
+        DWORD U, V;
+    } cases[] = {{0, {3, 4}, D3DTADDRESS_MIRROR, D3DTADDRESS_WRAP}, {1, {1}, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP}};
+    for (const auto& c : cases) {
+        ModelD3D9State.ShadersOff = c.ShadersOff;
+        int before = ModelD3D9State.ShaderPathLists;
+        ASSERT_EQ(MV1RenderModel(model), 0);
+        Read();
+        EXPECT_EQ(ModelD3D9State.ShaderPathLists > before, c.ShadersOff == 0);
+        for (int stage : c.Stages) {
+            EXPECT_EQ(D3D9State.SamplerStates[stage][D3DSAMP_ADDRESSU], c.U) << "shaders off " << c.ShadersOff << " stage " << stage;
+            EXPECT_EQ(D3D9State.SamplerStates[stage][D3DSAMP_ADDRESSV], c.V) << "shaders off " << c.ShadersOff << " stage " << stage;
+        }
+    }
+    MV1DeleteModelHandle(model);
+    DisposeGraph(ramp);
 }
 
 // On the shader path toon kind 1 finds the colour-to-full-brightness volume on stage 6; other

@@ -664,7 +664,6 @@ TEST_P(ModelDraw, MaterialTypesOutsideOneToEightShadeAsPlainMaterials)
 // application) picks no shader past its table: the faces shade as with one layer.
 TEST_P(ModelDraw, SecondLayerBlendTypesOutsideZeroToThreeShadeAsOneLayer)
 {
-    if (OnD3D9()) GTEST_SKIP() << "the Direct3D 11 shader key";
     int model = LoadCube();
     ASSERT_GT(model, 0);
     MV1_INST_MATERIAL* material = &Instance(model)->Materials[0];

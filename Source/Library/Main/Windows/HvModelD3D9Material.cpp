@@ -4,8 +4,8 @@
 // toon outline, the outline's texture stages, and the digits of the four
 // shader indices. No state of its own.
 // Calls: HvGraphicsD3D9ShaderConstant, HvGraphicsD3D9StateCache,
-// HvGraphicsD3D9Transform, HvModelD3D9Texture, ../HvGraphicsState; reads the
-// records of HvGraphicsD3D9, ../HvGraphicsLight.
+// HvGraphicsD3D9Transform, HvModelD3D9Texture, ../HvGraphicsLight,
+// ../HvGraphicsState; reads the records of HvGraphicsD3D9.
 #include "HvModelD3D9.h"
 
 #include "../HvGraphics.h"
@@ -144,10 +144,11 @@ void AddMaterialDigits(MV1_D3D9_SHADER_INDEX* index, const MV1_INST_MESH* mesh, 
             index->PPS += 5376;
         }
     }
-    if (material->DiffuseLayerNum > 1) {
-        int b = material->DiffuseLayer[1].BlendType + 1;
-        index->PS += 3840 * b;
-        index->PPS += 16128 * b;
+    // A blend type outside 0 to 3 (damaged data) would carry into the next digits: one layer instead.
+    int second = material->DiffuseLayerNum > 1 ? material->DiffuseLayer[1].BlendType : -1;
+    if (second >= 0 && second <= 3) {
+        index->PS += 3840 * (second + 1);
+        index->PPS += 16128 * (second + 1);
     }
     if (base->NormalLayerNum != 0) {
         index->VS += 160;
@@ -207,8 +208,12 @@ bool MV1_D3D9_SetupMeshMaterial(MV1_D3D9_SHADER_INDEX* index, D3D9_BLEND_INFO* b
     *specular = on ? 1 : 0;
     Graphics_D3D9_StateCache_SetUseVertexDiffuseColor(toonOnCPU ? 1 : base->UseVertexDiffuse);
     Graphics_D3D9_StateCache_SetUseVertexSpecularColor(toonOnCPU ? 1 : base->UseVertexSpecular);
-    bool lighting = !(type >= 1 && type <= 8) && !LightingState.LightingOff;
-    Graphics_D3D9_StateCache_SetRenderState(D3DRS_LIGHTING, lighting ? TRUE : FALSE);
+    // Types 1 to 8 shade without the device's lighting; the others take the library's switch again.
+    if (type >= 1 && type <= 8) {
+        Graphics_D3D9_StateCache_SetLightingEnable(0);
+    } else {
+        EnableLighting(LightingState.LightingOff ? 0 : 1);
+    }
     AddMaterialDigits(index, mesh, *specular);
     return true;
 }
@@ -227,7 +232,7 @@ void MV1_D3D9_SetupOutlineMaterial(D3D9_BLEND_INFO* blend, MV1_INST_MESH* mesh, 
     SetupOutlineBlend(blend, mesh);
     blend->UseTextureStageNum = 1;
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_SPECULARENABLE, FALSE);
-    Graphics_D3D9_StateCache_SetRenderState(D3DRS_LIGHTING, FALSE);
+    Graphics_D3D9_StateCache_SetLightingEnable(0);
 }
 
 void MV1_D3D9_SetupOutlineTextureStages(MV1_BASE_MODEL*, D3D9_BLEND_INFO* blend, MV1_INST_MESH* mesh, int shaderPath)

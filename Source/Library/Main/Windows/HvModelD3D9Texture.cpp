@@ -74,18 +74,17 @@ IDirect3DBaseTexture9* SphereMapTexture(const MV1_INST_MESH* mesh, int stage, bo
                                              : MV1_D3D9_GraphTexture(ModelState.DefaultTextureGraph[1]);
 }
 
-// A toon ramp: the model texture, or for a negative index the built-in ramp of that number (white
-// when it cannot be made).
-IDirect3DBaseTexture9* RampTexture(const MV1_INST_MESH* mesh, int index, int stage)
+// A toon ramp: the model texture (its sampler clamped on request), or for a negative index the
+// built-in ramp of that number (white when it cannot be made), which keeps the stage's sampler.
+IDirect3DBaseTexture9* RampTexture(const MV1_INST_MESH* mesh, int index, int stage, bool clamp)
 {
     if (index < 0) {
-        SetSampler(stage, CLAMP, CLAMP, CLAMP, 1);
         int ramp = MV1GetDefaultRampTexture(index);
         Graphics_D3D9_EnsureSceneBegun();
         IDirect3DBaseTexture9* texture = ramp >= 0 ? MV1_D3D9_GraphTexture(ramp) : nullptr;
         return texture != nullptr ? texture : MV1_D3D9_WhiteTexture();
     }
-    return LayerTexture(mesh, index, stage, MV1_D3D9_WhiteTexture(), true);
+    return LayerTexture(mesh, index, stage, MV1_D3D9_WhiteTexture(), clamp);
 }
 
 bool Scaled(const MV1_INST_MESH* mesh, const MV1_INST_TEXTURE** diffuse)
@@ -146,7 +145,7 @@ void ToonStages(const MV1_INST_MESH* mesh, D3D9_TEXTURE_STAGE_INFO* stages, int*
                              : PassStage(sphere, 2);
     }
     int diffuseStage = *n;
-    IDirect3DBaseTexture9* ramp = RampTexture(mesh, material->DiffuseToonTexture, diffuseStage);
+    IDirect3DBaseTexture9* ramp = RampTexture(mesh, material->DiffuseToonTexture, diffuseStage, true);
     int diffuseType = material->DiffuseToonBlendType;
     stages[(*n)++] = diffuseType == 0 || diffuseType == 2
                          ? Stage(ramp, 1, D3DTA_TEXTURE, D3DTA_CURRENT,
@@ -159,7 +158,7 @@ void ToonStages(const MV1_INST_MESH* mesh, D3D9_TEXTURE_STAGE_INFO* stages, int*
         int stage = *n;
         bool builtIn = material->SpecularToonTexture < 0 || (!temp && specularType == 1);
         IDirect3DBaseTexture9* specularRamp =
-            builtIn ? (material->SpecularToonTexture < 0 ? RampTexture(mesh, material->SpecularToonTexture, stage) : nullptr)
+            builtIn ? (material->SpecularToonTexture < 0 ? RampTexture(mesh, material->SpecularToonTexture, stage, true) : nullptr)
                     : LayerTexture(mesh, material->SpecularToonTexture, stage, MV1_D3D9_WhiteTexture(), true);
         if (temp) {
             stages[diffuseStage].ResultTempArg = 1;
@@ -251,8 +250,8 @@ void ShaderStages(D3D9_BLEND_INFO* blend, const MV1_INST_MESH* mesh)
         put(2, white);
     }
     if (toon) {
-        put(3, base->Type == 2 && material->DiffuseToonTexture < 0 ? white : RampTexture(mesh, material->DiffuseToonTexture, 3));
-        put(4, RampTexture(mesh, material->SpecularToonTexture, 4));
+        put(3, base->Type == 2 && material->DiffuseToonTexture < 0 ? white : RampTexture(mesh, material->DiffuseToonTexture, 3, false));
+        put(4, RampTexture(mesh, material->SpecularToonTexture, 4, false));
         if (material->SphereMapTexture >= 0) put(5, SphereMapTexture(mesh, 5, false));
         SetSampler(6, CLAMP, CLAMP, CLAMP, 1);
         const FLOAT_COLOR& c = material->OutlineColor;

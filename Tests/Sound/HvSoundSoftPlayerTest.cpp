@@ -80,7 +80,7 @@ TEST_F(SoftSoundPlayers, SizesFramesAndRefusals)
     EXPECT_EQ(AddSoftSoundPlayerDataFromSoftSound(int32, float32, 0, 1), -1) << "float frames into an integer player";
     EXPECT_EQ(AddSoftSoundPlayerData(soft44, samples, 1), -1);
     EXPECT_EQ(AddSoftSoundPlayerData(stereo, nullptr, 1), -1) << "no frames to read";
-    EXPECT_EQ(AddSoftSoundPlayerData(stereo, samples, 0), 0) << "nothing to queue";
+    EXPECT_EQ(AddSoftSoundPlayerData(stereo, samples, 0), -1) << "a zero count is refused";
     EXPECT_EQ(AddSoftSoundPlayerFrame(soft44, 0, 0), -1);
     EXPECT_EQ(PlaySoftSoundPlayer(soft44), -1);
     EXPECT_EQ(IsSoftSoundPlayerPlaying(soft44), -1);

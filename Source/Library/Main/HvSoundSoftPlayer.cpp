@@ -190,14 +190,11 @@ int AddSoftSoundPlayerDataFromSoftSound(int player, int softSound, int64_t first
     return Queue(p, static_cast<const uint8_t*>(s->Data) + first * sf.nBlockAlign, count);
 }
 
-// Queuing no frames succeeds and changes nothing.
 int AddSoftSoundPlayerData(int player, const void* frames, int count)
 {
-    if (!SoundState.Started || count < 0) return -1;
+    if (!SoundState.Started || frames == nullptr) return -1;
     SOFTSOUND_HANDLE_RECORD* p = PlayerOf(player);
     if (p == nullptr) return -1;
-    if (count == 0) return 0;
-    if (frames == nullptr) return -1;
     SoftLockScope lock;
     return Queue(p, frames, count);
 }

@@ -1,6 +1,6 @@
 // The on-screen log: how printed text becomes lines (tabs, control codes, wrapping at 254 units and at
-// the screen width, scrolling), and the frame a present shows, compared with the same runs drawn by
-// the string drawer.
+// the screen width, scrolling), and the frame a present shows on each back-end, compared with the same
+// runs drawn by the string drawer.
 #include "../Draw/HvDrawTestSupport.h"
 
 #include "Harvo.h"
@@ -80,6 +80,14 @@ TEST_F(ScreenLog, LinesEndAt254UnitsAndAtTheScreenWidth)
     ScreenLog_PrintW(std::wstring(255, L'i').c_str());
     EXPECT_EQ(Line(0), std::wstring(254, L'i'));
     EXPECT_EQ(Line(1), L"i");
+    // A high surrogate and the unit after it are one character of two units: after 253 units they no
+    // longer fit and start the next line together.
+    for (const wchar_t* two : {L"\xd83d\xde00", L"\xd800" L"A"}) {
+        ClearScreenLog();
+        ScreenLog_PrintW((std::wstring(253, L'i') + two).c_str());
+        EXPECT_EQ(Line(0), std::wstring(253, L'i'));
+        EXPECT_EQ(Line(1), two);
+    }
 
     SetScreenLogFontSize(16);
     ClearScreenLog();
@@ -120,8 +128,38 @@ TEST_F(ScreenLog, AFullScreenScrollsUpOneLine)
     EXPECT_EQ(Line(30), L"");
 }
 
-TEST_F(ScreenLog, ThePresentDrawsTheRunsAndKeepsTheDrawState)
+// The present draws the log on every back-end: each has its own test of whether the log can be shown.
+class ScreenLogOnBackend : public ScreenLog, public testing::WithParamInterface<HarvoTest::TEST_BACKEND> {
+protected:
+    void SetUp() override
+    {
+        Program = HarvoTest::TestBackend;
+        HarvoTest::TestBackend = GetParam();
+        HarvoTest::ApplyBackendChoice();
+        ScreenLog::SetUp();
+    }
+    void TearDown() override
+    {
+        ScreenLog::TearDown();
+        HarvoTest::TestBackend = Program;
+        SetSoftwareRenderingMode(0);
+        SetUseDirect3DVersion(2);
+        SetUseDirect3DVersion(3);
+    }
+    HarvoTest::TEST_BACKEND Program = HarvoTest::BACKEND_D3D11;
+};
+
+// Every back-end in the default program; the chosen one alone when the program was given another.
+std::vector<HarvoTest::TEST_BACKEND> AllBackends()
 {
+    using namespace HarvoTest;
+    if (TestBackend != BACKEND_D3D11) return {TestBackend};
+    return {BACKEND_D3D11, BACKEND_D3D9EX, BACKEND_D3D9, BACKEND_SOFT};
+}
+
+TEST_P(ScreenLogOnBackend, ThePresentDrawsTheRunsAndKeepsTheDrawState)
+{
+    ASSERT_TRUE(HarvoTest::OnChosenDevice());
     const unsigned int red = MakeColorCode(255, 0, 0), green = MakeColorCode(0, 255, 0);
     const unsigned int black = MakeColorCode(0, 0, 0), blue = MakeColorCode(0, 0, 255);
     SetScreenLogColor(red, black);
@@ -165,6 +203,8 @@ TEST_F(ScreenLog, ThePresentDrawsTheRunsAndKeepsTheDrawState)
     EXPECT_GT(lit, 40);
     EXPECT_EQ(wrong, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, ScreenLogOnBackend, testing::ValuesIn(AllBackends()), HarvoTest::BackendName);
 
 TEST_F(ScreenLog, ANewFontSizeMakesANewFontAndSetsTheLineHeight)
 {

@@ -249,9 +249,9 @@ int ScreenLog_AddChar(const wchar_t* text)
     if (!EnsurePrepared()) return 0;
     ScreenLog_PrepareFont();
     int screenWidth = MainScreenWidth();
-    // A high surrogate followed by its low half is one character; a lone one stands alone, so that a
-    // high surrogate at the end never takes the terminator with it.
-    int units = IsHighSurrogate(text[0]) && (text[1] & 0xFC00) == 0xDC00 ? 2 : 1;
+    // A high surrogate takes the unit after it, except at the end of the text, where it stands alone
+    // so that it never takes the terminator with it.
+    int units = IsHighSurrogate(text[0]) && text[1] != 0 ? 2 : 1;
     int lineHeight = 0;
     int font = DrawingFont(&lineHeight);
     int width = MeasureStringWidthToHandleW(text, static_cast<uint64_t>(units), units, font, 0);

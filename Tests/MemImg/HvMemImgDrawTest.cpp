@@ -572,6 +572,35 @@ TEST(MemImgCircles, OutlinesWriteTheWalkPoints)
     EXPECT_EQ(Written(clipped), (PixelSet{{2, 4}, {4, 2}, {2, 5}, {2, 3}, {3, 2}, {5, 2}}));
 }
 
+// The walk meets the diagonal (a = b) only for some radii; that step names each of its four pixels twice, and
+// every other write lands on a pixel of its own, in both colour types.
+TEST(MemImgCircles, OutlinesWriteOnlyTheDiagonalStepTwice)
+{
+    const std::set<int> meeting = {3, 4, 6, 7, 10, 11, 13, 14, 17, 20};
+    for (int type : {0, 1}) {
+        for (int radius = 1; radius <= 20; radius++) {
+            SCOPED_TRACE("colour type " + std::to_string(type) + ", radius " + std::to_string(radius));
+            SetDrawState(0, 0, 48, 48);
+            CountWrites();
+            ImageHolder image(48, 48, type, 0);
+            MemImg_DrawCircle(image.get(), 24, 24, radius, 1, 0, 0, 0);
+            int writes = 0, twice = 0, pixels = 0;
+            for (int y = 0; y < 48; y++) {
+                for (int x = 0; x < 48; x++) {
+                    const int v = static_cast<int>(image.Get(x, y));
+                    ASSERT_LE(v, 2);
+                    writes += v;
+                    twice += v == 2 ? 1 : 0;
+                    pixels += v != 0 ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(twice, meeting.count(radius) ? 4 : 0);
+            EXPECT_EQ((writes - 4) % 8, 0) << "four axis points and eight per step";
+            EXPECT_EQ(writes, pixels + twice);
+        }
+    }
+}
+
 // ---- Ovals -----------------------------------------------------------------------------
 
 PixelSet OvalPixels(int rx, int ry, int sx, int sy, int fill = 1)

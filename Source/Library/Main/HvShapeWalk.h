@@ -60,12 +60,12 @@ void ShapeWalk_CircleOutline(int x, int y, int radius, int ex, int ey, const Plo
         if (a < b) return;
         plot(x - a, y + b - ey);
         plot(x + a - ex, y + b - ey);
-        plot(x + b - ex, y + a - ey);
-        plot(x - b, y + a - ey);
-        plot(x + a - ex, y - b);
         plot(x - a, y - b);
-        plot(x + b - ex, y - a);
+        plot(x + a - ex, y - b);
+        plot(x - b, y + a - ey);
+        plot(x + b - ex, y + a - ey);
         plot(x - b, y - a);
+        plot(x + b - ex, y - a);
     }
 }
 

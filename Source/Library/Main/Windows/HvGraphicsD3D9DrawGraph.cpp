@@ -1,5 +1,4 @@
 // Direct3D 9 graph drawing: a graph at its size, stretched, rotated and
-// Direct3D 9 graph drawing: a graph at its size, stretched, rotated and
 // scaled (texel for texel at whole positions), or onto any four corners, one
 // textured quad per tile of the graph, the caller's quad and triangle lists
 // of a one-tile graph, through the draw-mode prologue and the vertex batch,

@@ -124,6 +124,14 @@ void UntexturedProgram(int type, D3D9_BLEND_INFO* info)
     Terminate(info, DIF);
 }
 
+// Subtraction on a device without blend operations: the vertex colour as it is, the stages after it
+// disabled with their arguments left alone.
+void SubtractWithoutBlendOpProgram(D3D9_BLEND_INFO* info)
+{
+    Push(info, Stage(0, {SEL1, DIF, K}, {SEL2, K, DIF}));
+    for (int i = 1; i < 12; i++) info->TextureStageInfo[i] = Stage(0, {DIS, K, K}, {DIS, K, K});
+}
+
 // The colour term of textured drawing by type, vertex-colour and vertex-alpha use.
 STAGE_OP TextureColor(int type, int c, int d)
 {
@@ -869,6 +877,8 @@ void Graphics_D3D9_BuildBlendInfo(const D3D9_DRAW_SETTINGS& draw, D3D9_BLEND_INF
     const int v = draw.AlphaChannelTrans ? 1 : draw.AlphaTestTrans || (depth && !blendGraph) ? 2 : 0;
     if (blendGraph) {
         BuildBlendGraphInfo(draw, row.Type, out);
+    } else if (draw.Texture == nullptr && mode == DRAW_BLEND_SUB) {
+        SubtractWithoutBlendOpProgram(out);
     } else if (draw.Texture == nullptr) {
         UntexturedProgram(row.Type, out);
         // Types 3 and 6 take the colour x 4 against the white texture.

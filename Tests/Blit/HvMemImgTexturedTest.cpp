@@ -171,6 +171,101 @@ TEST(MemImgTexturedTriangle, FlatColourTakesTheBrightColour)
     }
 }
 
+// Unblended draws in both drawers, single values worked out by hand: the key is
+// compared whole (a palette's by index, before the lookup), a source with alpha
+// is weighted by it unless the test is in force, the bright colour and the
+// blend-image weight scale as shifts, and which bytes of a 32-bit pixel change.
+TEST(MemImgTexturedTriangle, UnblendedDrawsInBothDrawersGiveTheWorkedValues)
+{
+    MemImg_InitTables();
+    const uint32_t W = 0xFFFFFF;
+    enum { SKIP = -1 };
+    const struct {
+        const char* Name;
+        bool Wide;
+        int Kind;
+        int Trans, UseKey;
+        uint32_t Key, Texel, Bright;
+        // Blend-image weight: -1 none, else 0 or 255 for every byte.
+        int Weight;
+        int Param;
+        uint32_t Dest;
+        int64_t Want;
+    } cases[] = {
+        {"key compares all 32 bits", true, KIND_PLAIN, 1, 1, 0x00ABCDEF, 0x01ABCDEF, W, -1, 255, 0, 0x01ABCDEF},
+        {"the whole key is skipped", true, KIND_PLAIN, 1, 1, 0x00ABCDEF, 0x00ABCDEF, W, -1, 255, 0, SKIP},
+        {"a 16-bit key above 0xFFFF never matches", false, KIND_PLAIN, 1, 1, 0x1F81F, 0xF81F, W, -1, 255, 0, 0xF81F},
+        {"a palette key is an index", true, KIND_PALETTE, 1, 1, 5, 5, W, -1, 255, 0, SKIP},
+        {"another index of the same colour is drawn", true, KIND_PALETTE, 1, 1, 5, 6, W, -1, 255, 0, 0x00405060},
+        {"a palette key of 256 or more never matches", true, KIND_PALETTE, 1, 1, 261, 5, W, -1, 255, 0,
+         0x00405060},
+        {"parameter 0 draws as 255", true, KIND_PLAIN, 0, 0, 0, 0x00112233, W, -1, 0, 0, 0x00112233},
+        {"white bright copies all four bytes", true, KIND_PLAIN, 0, 0, 0, 0x12345678, W, -1, 255, 0x7F000000,
+         0x12345678},
+        {"bright FFFFFE scales blue only and keeps byte 3", true, KIND_PLAIN, 0, 0, 0, 0x00FFFFFF, 0xFFFFFE, -1, 255,
+         0x7F000000, 0x7FFFFFFE},
+        {"alpha 255 without the test weighs 255 / 256", true, KIND_ALPHA, 0, 1, 0, 0xFFFFFFFF, W, -1, 255,
+         0x7F000000, 0x7FFEFEFE},
+        {"alpha 255 under the test copies all four bytes", true, KIND_ALPHA, 1, 1, 0, 0xFFFFFFFF, W, -1, 255,
+         0x7F000000, 0xFFFFFFFF},
+        {"no key in use: weighed even when the test is asked", true, KIND_ALPHA, 1, 0, 0, 0xFFFFFFFF, W, -1, 255,
+         0x7F000000, 0x7FFEFEFE},
+        {"alpha 0 under the test is skipped", true, KIND_ALPHA, 1, 1, 0, 0x00FFFFFF, W, -1, 255, 0x7F000000, SKIP},
+        {"alpha 0 without the test weighs 0", true, KIND_ALPHA, 0, 1, 0, 0x00FFFFFF, W, -1, 255, 0x7F102030,
+         0x7F102030},
+        {"16-bit red 31 at alpha 255 without the test", false, KIND_ALPHA, 0, 1, 0, 0x00FFF800, W, -1, 255, 0,
+         0xF000},
+        {"blend weight 0 keeps the pixel", true, KIND_PLAIN, 0, 0, 0, 0x00FFFFFF, W, 0, 255, 0x7F102030, 0x7F102030},
+        {"blend weight 255 weighs 255 / 256", true, KIND_PLAIN, 0, 0, 0, 0x00FFFFFF, W, 255, 255, 0x7F000000,
+         0x7FFEFEFE},
+    };
+    for (const auto& c : cases) {
+        for (int drawer : {0, 1}) {
+            SCOPED_TRACE(std::string(c.Name) + (drawer == 0 ? " (triangle)" : " (rotated)"));
+            Image source(c.Wide ? 1 : 0, 8, 8, c.Kind == KIND_PALETTE, c.Kind == KIND_ALPHA);
+            source.M.Base->UseTransColor = c.UseKey;
+            source.M.Base->TransColor = c.Key;
+            if (c.Kind == KIND_PALETTE) {
+                source.SetPalette(5, 0x00405060, c.Wide);
+                source.SetPalette(6, 0x00405060, c.Wide);
+            }
+            Image blend(2, 8, 8);
+            for (int v = 0; v < 8; v++) {
+                for (int u = 0; u < 8; u++) {
+                    source.Set(u, v, c.Texel);
+                    blend.Set(u, v, 0);
+                }
+            }
+            // Border level 0 weighs every byte 255; level 255 over the whole range weighs byte 0 as 0.
+            MemImg_BuildLevelTable(c.Weight == 255 ? 0 : 255, 255);
+            Image dest(c.Wide ? 1 : 0, 16, 16);
+            for (int y = 0; y < 16; y++) {
+                for (int x = 0; x < 16; x++) dest.Set(x, y, c.Dest);
+            }
+            ApplySettings({0, c.Param, c.Bright}, {0, 0, 16, 16});
+            const MEMIMG* blendImage = c.Weight < 0 ? nullptr : &blend.M;
+            if (drawer == 0) {
+                MEMIMG_TRIANGLE_VERTEX v[3] = {{2, 2, 0, 0}, {14, 2, 7, 0}, {2, 14, 0, 7}};
+                MemImg_DrawTexturedTriangle(&dest.M, &source.M, v, c.Trans, blendImage, 0);
+            } else {
+                MemImg_DrawRotated(&dest.M, &source.M, 8, 8, 0.0f, 1.0f, 1.0f, c.Trans, 0, 0, blendImage);
+            }
+            // The pixels the same draw reaches with a texel that differs from the destination.
+            const uint32_t want = c.Want == SKIP ? c.Dest : uint32_t(c.Want);
+            int reached = 0;
+            for (int y = 0; y < 16; y++) {
+                for (int x = 0; x < 16; x++) {
+                    uint32_t got = dest.Get(x, y);
+                    ASSERT_TRUE(got == c.Dest || got == want) << x << "," << y << " " << std::hex << got;
+                    if (x == 4 && y == 4) EXPECT_EQ(got, want) << std::hex << got;
+                    if (got != c.Dest) reached++;
+                }
+            }
+            if (want != c.Dest) EXPECT_GT(reached, 30);
+        }
+    }
+}
+
 // Two triangles of a quadrangle leave no gap in any row, and the shape only
 // moves with its offset, negative ones included: no row shifts, no seam opens.
 TEST(MemImgTexturedTriangle, SharedEdgesNeitherGapNorOverlap)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 
 using namespace Harvo;
@@ -134,6 +135,14 @@ TEST(Live2DStringW, StorageBoundIs62UnitsForEveryOperation)
         EXPECT_EQ(std::wstring(utf8.Text()), L"\x3042" L"bc");
         K_csmStringW adopted(static_cast<wchar_t*>(Memory_Alloc(101 * 2, __FILE__, __LINE__)), 100, true);
         EXPECT_TRUE(adopted.OnHeap());
+        // A buffer handed over whose text fits inline, or that is empty, is given back at once.
+        wchar_t* shortText = static_cast<wchar_t*>(Memory_Alloc(11 * 2, __FILE__, __LINE__));
+        wcscpy(shortText, L"0123456789");
+        K_csmStringW adoptedShort(shortText, 10, true);
+        EXPECT_FALSE(adoptedShort.OnHeap());
+        EXPECT_TRUE(adoptedShort == L"0123456789");
+        K_csmStringW adoptedEmpty(static_cast<wchar_t*>(Memory_Alloc(2, __FILE__, __LINE__)), 0, true);
+        EXPECT_TRUE(adoptedEmpty.IsEmpty());
     }
     EXPECT_EQ(Memory_GetAllocCount(), blocks);
 }

@@ -105,17 +105,22 @@ protected:
     int Target = -1;
 };
 
-// The colour at pixel (x, y) of the target for the quads at model y offset dy:
-// model point (u, v) lands at pixel (u x 256, (1 - v) x 256).
+// The colour of the quads at model point (u, v), the red one moved down by redDown.
 // The first quad takes its texture's colour, red unless a test gives it another.
-PIXEL Expected(int x, int y, float redDown, PIXEL first = {255, 0, 0, 255})
+PIXEL QuadColour(float u, float v, float redDown, PIXEL first = {255, 0, 0, 255})
 {
-    float u = (x + 0.5f) / TARGET, v = 1.0f - (y + 0.5f) / TARGET;
     auto in = [&](float x0, float y0, float x1, float y1) { return u > x0 && u < x1 && v > y0 && v < y1; };
     if (in(0.0f, 0.25f - redDown, 0.375f, 0.75f - redDown)) return first;
     if (in(0.25f, 0.375f, 0.75f, 0.625f)) return {0, 0, 255, 255};
     if (in(0.625f, 0.25f, 1.0f, 0.75f)) return {0, 255, 0, 255};
     return {64, 64, 64, 255};
+}
+
+// The colour at pixel (x, y) of the target for the quads at model y offset dy:
+// model point (u, v) lands at pixel (u x 256, (1 - v) x 256).
+PIXEL Expected(int x, int y, float redDown, PIXEL first = {255, 0, 0, 255})
+{
+    return QuadColour((x + 0.5f) / TARGET, 1.0f - (y + 0.5f) / TARGET, redDown, first);
 }
 
 void ExpectPicture(const std::vector<PIXEL>& pixels, float redDown, PIXEL first = {255, 0, 0, 255})
@@ -219,6 +224,78 @@ TEST_P(Live2DModels, HitTestsAgreeWithTheDrawnPixels)
         EXPECT_GT(checked, 100);
         // Pixels on the quad's edge may disagree by rounding; a wrong mapping disagrees by hundreds.
         EXPECT_LE(disagree, 3);
+    }
+    Live2DSetCenterOriginFlag(1);
+    Live2DSetFitToViewFlag(1);
+    Live2DSetYUpFlag(1);
+}
+
+// Where a draw puts the model under the three switches, position, scale and rotation, worked backwards
+// from a pixel centre of the 256 x 256 target: translation, scale and rotation undone, then the model
+// matrix (fit to view on: canvas 0 .. 1 onto -1 .. 1) or nothing (off: one model unit is ppu pixels).
+struct PLACEMENT {
+    const char* Name;
+    bool SmallCanvas;
+    int CenterOrigin, FitToView, YUp;
+    float X, Y, Scale, Rotation;
+};
+
+PIXEL PlacedColour(const PLACEMENT& c, float px, float py)
+{
+    const float w = TARGET, h = TARGET;
+    const float canvas = c.SmallCanvas ? 128.0f : 256.0f, ppu = canvas;
+    float vx = px / w * 2 - 1, vy = 1 - py / h * 2;
+    float sx = c.FitToView ? c.Scale : c.Scale * ppu / w * 2;
+    float sy = sx * (w / h);
+    float d = c.YUp ? 1.0f : -1.0f;
+    float tx = c.CenterOrigin ? c.X / w * 2 : (c.X - (w - canvas) / 2) / w * 2;
+    float ty = d * (c.CenterOrigin ? c.Y / h * 2 : (c.Y - (h - canvas) / 2) / h * 2);
+    float rx = (vx - tx) / sx, ry = (vy - ty) / sy;
+    // Drawn through the rotation by -Rotation: (x, y) -> (x cos + y sin, -x sin + y cos).
+    float cs = std::cos(c.Rotation), sn = std::sin(c.Rotation);
+    float x = rx * cs - ry * sn, y = rx * sn + ry * cs;
+    if (c.FitToView) return QuadColour((x + 1) / 2, (y + 1) / 2, 0.0f);
+    return QuadColour(x, y, 0.0f);
+}
+
+TEST_P(Live2DModels, TheSwitchesPlaceTheModelAsTheMatrixSays)
+{
+    TEST_MOC small = QuadsMoc();
+    small.Width = small.Height = 128;
+    small.OriginX = small.OriginY = 64;
+    small.PixelsPerUnit = 128;
+    Scratch.Write(L"small.moc", WriteTestMoc(small));
+    Scratch.Write(L"small.model3.json",
+                  Bytes("{\"Version\":3,\"FileReferences\":{\"Moc\":\"small.moc\","
+                        "\"Textures\":[\"red.png\",\"green.png\",\"blue.png\"]}}"));
+    int big = Live2DOpenModelW(Scratch.Join(L"model.model3.json").c_str());
+    int smallModel = Live2DOpenModelW(Scratch.Join(L"small.model3.json").c_str());
+    ASSERT_GE(big, 0);
+    ASSERT_GE(smallModel, 0);
+    const PLACEMENT cases[] = {
+        {"Y 40 moves the model up", false, 1, 1, 1, 0, 40, 1, 0},
+        {"Y 40 with y up off moves it down", false, 1, 1, 0, 0, 40, 1, 0},
+        {"X -50 moves it left", false, 1, 1, 1, -50, 0, 1, 0},
+        {"centre origin off at (W - cw) / 2 is centred", true, 0, 1, 1, 64, 64, 1, 0},
+        {"the same with y up off", true, 0, 1, 0, 64, 64, 1, 0},
+        {"centre origin off at 0, 0", true, 0, 1, 1, 0, 0, 1, 0},
+        {"centre origin off at 0, 0 with y up off", true, 0, 1, 0, 0, 0, 1, 0},
+        {"a quarter turn is clockwise", false, 1, 1, 1, 0, 0, 1, 1.5707963f},
+        {"turned, scaled and moved", false, 1, 1, 1, -30, 20, 0.5f, 0.3f},
+        {"fit to view off: ppu pixels a unit", true, 1, 0, 1, 20, -10, 1, 0},
+        {"fit to view and centre origin off, y down", true, 0, 0, 0, 30, 50, 1.5f, 0},
+    };
+    for (const PLACEMENT& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int model = c.SmallCanvas ? smallModel : big;
+        Live2DSetCenterOriginFlag(c.CenterOrigin);
+        Live2DSetFitToViewFlag(c.FitToView);
+        Live2DSetYUpFlag(c.YUp);
+        ASSERT_EQ(Live2DSetModelPosition(model, c.X, c.Y), 0);
+        ASSERT_EQ(Live2DSetModelScale(model, c.Scale, c.Scale), 0);
+        ASSERT_EQ(Live2DSetModelRotation(model, c.Rotation), 0);
+        ASSERT_EQ(Live2DUpdateModel(model, 0.0f), 0);
+        ExpectPixels(Draw(model), [&](int x, int y) { return PlacedColour(c, x + 0.5f, y + 0.5f); });
     }
     Live2DSetCenterOriginFlag(1);
     Live2DSetFitToViewFlag(1);

@@ -551,7 +551,7 @@ struct BlendCase {
 const uint32_t WV = 0xFFFFFFFF;
 const uint32_t WB = 0xFFFFFF;
 
-// The values the Parts give for these inputs.
+// The values worked out by hand for these inputs.
 const BlendCase BLEND_CASES[] = {
     // Mode 0.
     {"0 copy", 1, 0, 255, WB, 0, PLAIN, 0xAB123456, 0, 0, -1, WV, 0, 0xAB123456},
@@ -655,6 +655,10 @@ const BlendCase BLEND_CASES[] = {
     {"11 X8 both 255 trans off", 1, 11, 255, WB, 0, ALPHA, 0, 255, 0, 255, WV, 0xFFFFFF, 0x020202},
     {"11 alpha 0 trans on weighs 0", 1, 11, 255, WB, 0, ALPHA, 0, 0, 1, -1, WV, 0x44FFFFFF, 0x44FFFFFF},
     {"11 R5 green kept", 0, 11, 128, WB, 0, ALPHA, 0x0020, 200, 0, -1, WV, 0x0240, 0x0160},
+    {"11 P0 keeps", 1, 11, 0, WB, 0, PLAIN, 0, 0, 0, -1, WV, 0x44123456, 0x44123456},
+    {"11 R5 alpha image 255", 0, 11, 255, WB, 0, PLAIN, 0xF800, 0, 0, 255, WV, 0xF800, 0xF000},
+    {"11 R5 alpha image 255 black", 0, 11, 255, WB, 0, PLAIN, 0, 0, 0, 255, WV, 0xF800, 0},
+    {"11 alpha image 0 keeps", 1, 11, 255, WB, 0, PLAIN, 0, 0, 0, 0, WV, 0x44123456, 0x44123456},
     {"11 bright palette R5", 0, 11, 255, 0x80FFFF, 0, PALETTE, 0xFFFF, 0, 0, -1, WV, 0xFFFF, 0x77DE},
     // Blend modes the operation does not draw.
     {"mode 7", 1, 7, 255, WB, 0, PLAIN, 0xFFFFFF, 0, 0, -1, WV, 0x123456, 0x123456},
@@ -695,7 +699,7 @@ uint32_t DrawUniform(const BlendCase& c, int* differing)
     return first;
 }
 
-TEST(MemImgTriangle3DTest, BlendStepsGiveThePartsValues)
+TEST(MemImgTriangle3DTest, BlendStepsGiveTheWorkedValues)
 {
     for (const BlendCase& c : BLEND_CASES) {
         SCOPED_TRACE(c.Name);

@@ -101,6 +101,14 @@ public:
         for (int i = 0; i < Size; i++) Items[i].~T();
         Size = 0;
     }
+    // Empties the vector and gives its storage back.
+    void Release()
+    {
+        Clear();
+        Live2DFramework_Free(Items);
+        Items = nullptr;
+        Capacity = 0;
+    }
     int GetSize() const { return Size; }
     T& operator[](int index) { return Items[index]; }
     const T& operator[](int index) const { return Items[index]; }

@@ -182,7 +182,7 @@ void K_CubismRenderState_Harvo::SetSamplerKind(int kind, bool force)
 // Saves what a model's draw changes, so that Restore puts it back.
 void K_CubismRenderState_Harvo::Capture()
 {
-    PushedStates.Clear();
+    PushedStates.Release();
     std::memset(Current.Valid, 0, sizeof(Current.Valid));
     GetBlendState(&SavedBlendMode, &SavedBlendParameter);
     QueryAlphaTestMode(&SavedAlphaTestMode, &SavedAlphaTestReference);
@@ -215,7 +215,7 @@ void K_CubismRenderState_Harvo::Restore()
 void K_CubismRenderState_Harvo::ResetStates()
 {
     std::memset(Current.Valid, 0, sizeof(Current.Valid));
-    PushedStates.Clear();
+    PushedStates.Release();
 }
 
 void K_CubismRenderState_Harvo::ResetDepthAndViewport()
@@ -224,25 +224,32 @@ void K_CubismRenderState_Harvo::ResetDepthAndViewport()
     SetViewport(0, 0, float(ScreenWidth), float(ScreenHeight), 0, 1, false);
 }
 
-// Each kind from the topmost record that holds it, then the top record becomes current.
+// Re-applies one kind of a saved record, forced.
+void K_CubismRenderState_Harvo::ApplyKind(const LIVE2D_STORED_STATE& s, int kind)
+{
+    if (kind == VALID_BLEND) SetBlendKind(s.BlendKind, s.BlendFactor, s.SampleMask, true);
+    if (kind == VALID_CULL) SetCullKind(s.CullKind, true);
+    if (kind == VALID_VIEWPORT) {
+        SetViewport(s.Viewport[0], s.Viewport[1], s.Viewport[2], s.Viewport[3], s.Viewport[4], s.Viewport[5], true);
+    }
+    if (kind == VALID_DEPTH) SetDepthKind(s.DepthKind, s.StencilValue, true);
+    if (kind == VALID_SAMPLER) SetSamplerKind(s.SamplerKind, true);
+}
+
+// Kind by kind, each from the topmost record that holds it; then the top record becomes current.
 void K_CubismRenderState_Harvo::PopState()
 {
     int size = PushedStates.GetSize();
     if (size == 0) return;
-    bool applied[6] = {};
-    for (int i = size - 1; i >= 0; i--) {
-        const LIVE2D_STORED_STATE& s = PushedStates[i];
-        if (s.Valid[VALID_BLEND] && !applied[VALID_BLEND]) SetBlendKind(s.BlendKind, s.BlendFactor, s.SampleMask, true);
-        if (s.Valid[VALID_CULL] && !applied[VALID_CULL]) SetCullKind(s.CullKind, true);
-        if (s.Valid[VALID_VIEWPORT] && !applied[VALID_VIEWPORT]) {
-            SetViewport(s.Viewport[0], s.Viewport[1], s.Viewport[2], s.Viewport[3], s.Viewport[4], s.Viewport[5], true);
-        }
-        if (s.Valid[VALID_DEPTH] && !applied[VALID_DEPTH]) SetDepthKind(s.DepthKind, s.StencilValue, true);
-        if (s.Valid[VALID_SAMPLER] && !applied[VALID_SAMPLER]) SetSamplerKind(s.SamplerKind, true);
-        for (int k = 1; k < 6; k++) applied[k] = applied[k] || s.Valid[k];
+    static const int kinds[5] = {VALID_BLEND, VALID_CULL, VALID_VIEWPORT, VALID_DEPTH, VALID_SAMPLER};
+    for (int kind : kinds) {
+        int i = size - 1;
+        while (i >= 0 && !PushedStates[i].Valid[kind]) i--;
+        if (i >= 0) ApplyKind(PushedStates[i], kind);
     }
     Current = PushedStates[size - 1];
     PushedStates.Remove(size - 1);
+    if (PushedStates.GetSize() == 0) PushedStates.Release();
 }
 
 K_CubismRenderState_Harvo* Live2DRenderer_GetSharedRenderState()

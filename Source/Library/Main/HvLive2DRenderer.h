@@ -89,6 +89,7 @@ public:
     const LIVE2D_STORED_STATE& GetCurrent() const { return Current; }
 
 private:
+    void ApplyKind(const LIVE2D_STORED_STATE& s, int kind);
     LIVE2D_STORED_STATE Current;
     K_csmVector<LIVE2D_STORED_STATE> PushedStates;
     int SavedBlendMode = 0, SavedBlendParameter = 0, SavedCulling = 0, SavedDepthTest = 0;

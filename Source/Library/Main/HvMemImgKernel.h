@@ -385,7 +385,9 @@ SOURCE_PIXEL Source_Fetch(const KERNEL_CONTEXT& ctx, const uint8_t* p)
 }
 
 // With the test on: the transparent colour, or alpha 0, leaves the pixel
-// alone and alpha 255 draws opaque. With it off an alpha source blends every
+// alone and alpha 255 draws opaque. Alpha 0 skips in every mode: weighing by
+// it would leave the pixel in the others, but blacken it under multiply, and
+// the skip table leaves it too. With the test off an alpha source blends every
 // pixel by its alpha, unless the plain blit copies it (copyAlpha).
 template <int Kind, bool Trans, bool CopyAlpha>
 int Source_Classify(const KERNEL_CONTEXT& ctx, const SOURCE_PIXEL& s)

@@ -299,14 +299,16 @@ K_csmStringW::K_csmStringW(const wchar_t* text, int length) : K_csmStringW()
     if (text != nullptr && length > 0) SetCopy(text, length);
 }
 
+// An adopted buffer is the string's also when its text fits inline: copied, then given back.
 K_csmStringW::K_csmStringW(wchar_t* buffer, int length, bool adopt) : K_csmStringW()
 {
-    if (buffer == nullptr || length <= 0) return;
+    if (buffer == nullptr) return;
     if (adopt && length > INLINE_UNITS) {
         SetAdopted(buffer, length);
-    } else {
-        SetCopy(buffer, length);
+        return;
     }
+    if (length > 0) SetCopy(buffer, length);
+    if (adopt) Memory_Free(buffer);
 }
 
 K_csmStringW::~K_csmStringW()

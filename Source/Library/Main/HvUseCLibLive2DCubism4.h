@@ -118,7 +118,8 @@ public:
     explicit K_csmStringW(const char* utf8);
     K_csmStringW(const wchar_t* text);
     K_csmStringW(const wchar_t* text, int length);
-    // With adopt the buffer (length + 1 units, length above 62) becomes the string's heap text.
+    // With adopt the buffer (length + 1 units, a block of Memory_Alloc) is the string's: its heap text above
+    // 62 units, else copied and freed.
     K_csmStringW(wchar_t* buffer, int length, bool adopt);
     virtual ~K_csmStringW();
     K_csmStringW& operator=(const K_csmStringW& other);

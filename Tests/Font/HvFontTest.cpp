@@ -114,7 +114,7 @@ TEST_F(StartedFontLibrary, SpacingGettersFollowTheSettersAndBadHandlesAnswerMinu
 
 // The pair query takes the amount from the first character's glyph or, when the font cannot make one, from
 // the font's table; a variation selector belongs to its character, so the pair is made with the one after.
-TEST_F(StartedFontLibrary, KerningPairsAreTheFirstTwoCodePointsOfTheString)
+TEST_F(StartedFontLibrary, KerningComesFromTheGlyphOrTheFontsTable)
 {
     int font = CreateFontHandleW(L"Tahoma", 16, 6, 0, 0, 0, 0, -1);
     FONT_HANDLE_RECORD* record = FontRecord(font);

@@ -112,6 +112,45 @@ TEST_F(StartedFontLibrary, SpacingGettersFollowTheSettersAndBadHandlesAnswerMinu
     }
 }
 
+// The pair query takes the amount from the first character's glyph or, when the font cannot make one, from
+// the font's table; a variation selector belongs to its character, so the pair is made with the one after.
+TEST_F(StartedFontLibrary, KerningComesFromTheGlyphOrTheFontsTable)
+{
+    int font = CreateFontHandleW(L"Tahoma", 16, 6, 0, 0, 0, 0, -1);
+    FONT_HANDLE_RECORD* record = FontRecord(font);
+    int amount = 99;
+    EXPECT_EQ(GetKerningPairToHandleW(L"", &amount, font), record->Settings.KerningPairCount == 0 ? 0 : -1);
+    FONT_KERNING_PAIR* pairs = record->KerningPairs;
+    uint32_t count = record->Settings.KerningPairCount;
+    // U+10FFFD lies outside the font's ranges: it has no glyph.
+    FONT_KERNING_PAIR table[] = {{'A', 'V', -3, 0}, {'A', 0xE0100, 5, 0}, {0x10FFFD, 'V', 7, 0}};
+    record->KerningPairs = table;
+    record->Settings.KerningPairCount = 3;
+    ResetFontHandleGlyphCache(font);
+    struct CASE {
+        const wchar_t* Text;
+        int Result, Amount;
+    } cases[] = {
+        {L"AV", 0, -3},
+        {L"AVA", 0, -3},
+        {L"AW", 0, 0},
+        {L"A\U000E0100V", 0, -3},
+        {L"\U0010FFFDV", 0, 7},
+        {L"VA", 0, 0},
+        {L"A", -1, 0},
+        {L"", -1, 0},
+    };
+    for (const CASE& c : cases) {
+        amount = 99;
+        EXPECT_EQ(GetKerningPairToHandleW(c.Text, &amount, font), c.Result) << static_cast<int>(c.Text[0]);
+        EXPECT_EQ(amount, c.Amount) << static_cast<int>(c.Text[0]);
+    }
+    record->KerningPairs = pairs;
+    record->Settings.KerningPairCount = count;
+    ResetFontHandleGlyphCache(font);
+    DeleteFontHandle(font);
+}
+
 TEST_F(StartedFontLibrary, DeleteFlagIsClearedNowAndSetWhenTheHandleEnds)
 {
     int font = CreateFontHandleW(L"Tahoma", 16, 6, 0, 0, 0, 0, -1);

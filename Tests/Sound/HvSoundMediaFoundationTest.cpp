@@ -400,6 +400,24 @@ TEST(SoundConvertMemory, CollectedBlockReadsAndSeeks)
     EXPECT_EQ(memcmp(again.data(), samples.data(), 1000), 0);
 }
 
+// A decoded piece larger than the growth step grows the block by as many steps as it needs, never
+// writing past it: the whole piece reads back behind what was there.
+TEST(SoundConvertMemory, APieceLargerThanTheGrowthStepFitsWhole)
+{
+    BlockConverter c(100);
+    ASSERT_EQ(c.Begun, 0);
+    std::vector<int16_t> samples = ToneSamples(1000000, 2, 44100, 300.0);
+    ASSERT_EQ(SoundConvert_MemoryAppend(&c.State, samples.data(), 400), 0);
+    ASSERT_EQ(SoundConvert_MemoryAppend(&c.State, samples.data() + 200, static_cast<int64_t>(samples.size() * 2 - 400)),
+              0);
+    Memory_CheckHeaps();
+    ASSERT_EQ(c.Finish(Stereo16(44100)), 0);
+    EXPECT_EQ(SoundConvert_GetTotalBytes(&c.State), static_cast<int64_t>(samples.size() * 2));
+    std::vector<int16_t> all = c.Read(samples.size() * 2 + 64);
+    ASSERT_EQ(all.size(), samples.size());
+    EXPECT_EQ(memcmp(all.data(), samples.data(), samples.size() * 2), 0);
+}
+
 // A platform reader that never answers a read or a seek, or that reads only
 // empty samples or gaps, ends the sound (its reads give nothing, a seek
 // fails) instead of holding the converter for ever, and it is released once

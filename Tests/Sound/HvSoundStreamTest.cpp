@@ -316,7 +316,10 @@ TEST_F(StreamSounds, LoopPointsConvertANormalHandle)
     EXPECT_EQ(GetSoundHandleLoopSamples(&start, &end, plain), 0);
     EXPECT_EQ(start, 0);
     EXPECT_EQ(end, -1);
-    EXPECT_EQ(SetSoundHandleLoopStartSamples(10, Stream({pcm, pcm}, {0, 0})), -1) << "two parts take no loop";
+    int twoParts = Stream({pcm, pcm}, {0, 0});
+    EXPECT_EQ(SetSoundHandleLoopStartSamples(10, twoParts), -1) << "two parts take no loop";
+    EXPECT_EQ(SetSoundHandleLoopEndSamples(10, twoParts), -1);
+    EXPECT_EQ(SetSoundHandleLoopEndSamples(-1, twoParts), 0) << "the end of the data suits any handle";
 }
 
 // Two handles share one ring: playing the second stops the first.
@@ -469,6 +472,27 @@ TEST_F(StreamSounds, PositionsMoveTheStream)
     // A byte position inside a frame counts from the start of that frame.
     ASSERT_EQ(SetSoundHandlePlayPosition(4 * 20000 + 3, h), 0);
     EXPECT_TRUE(Hear(1024) == Frames(pcm, 20000, 21024));
+    StopSoundHandle(h, 0);
+}
+
+// A position past the end is refused and the stream plays on as it played, its endless loop included,
+// for longer than the ring held when the position was refused.
+TEST_F(StreamSounds, ARefusedPositionKeepsALoopingStreamLooping)
+{
+    std::vector<int16_t> pcm = PartSamples(6000, 4);
+    int h = Stream({pcm}, {0});
+    ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_LOOP, 1), 0);
+    ASSERT_TRUE(Hear(2048) == Frames(pcm, 0, 2048));
+    EXPECT_EQ(SetSoundHandlePlayPositionSamples(6001, h), -1);
+    EXPECT_EQ(IsSoundHandlePlaying(h), 1);
+    const int frames = 2 * RATE;
+    std::vector<int16_t> want;
+    for (int i = 0; i < frames; i++) {
+        int frame = (2048 + i) % 6000;
+        want.push_back(pcm[2 * frame]);
+        want.push_back(pcm[2 * frame + 1]);
+    }
+    EXPECT_TRUE(Hear(frames) == want);
     StopSoundHandle(h, 0);
 }
 

@@ -280,7 +280,10 @@ int Sound_SetStreamPlayPositionCore(uint64_t bytes, int handle, int noWait)
     Thread_EnterLock(lock, HV_HERE);
     SOUND_HANDLE_RECORD* r = Sound_GetHandleRecord(handle, noWait);
     int result = -1;
+    // A refused position resumes the stream as it played, looping included; a waiting play resumes
+    // in the background, so that no second wait stalls the caller.
     int playType = SOUND_PLAY_BACKGROUND;
+    if (r != nullptr && r->PlayType != SOUND_PLAY_WAIT) playType = r->PlayType;
     if (r != nullptr && r->Kind == SOUND_KIND_STREAM && r->PartCount < 2 &&
         static_cast<uint64_t>(r->TotalSamples) >= bytes / r->Format.nBlockAlign) {
         r->CurrentPart = 0;
@@ -288,7 +291,6 @@ int Sound_SetStreamPlayPositionCore(uint64_t bytes, int handle, int noWait)
         r->LoopSeamPending = 0;
         r->PlayedBytePos = r->PartBytePos = static_cast<int64_t>(bytes - bytes % r->Format.nBlockAlign);
         r->StreamPrepared = 0;
-        if (r->PlayType != SOUND_PLAY_WAIT) playType = r->PlayType;
         result = 0;
     }
     Thread_LeaveLock(lock);
@@ -303,8 +305,8 @@ namespace {
 constexpr int64_t NO_LOOP_POINT = -1;
 
 // The stream record for a loop point: within the length, a normal handle
-// first made a stream, a single part; null after logging.
-SOUND_HANDLE_RECORD* LoopPointRecord(int64_t sample, int handle, int noWait, const wchar_t* partsMessage)
+// first made a stream; null when refused.
+SOUND_HANDLE_RECORD* LoopPointRecord(int64_t sample, int handle, int noWait)
 {
     SOUND_HANDLE_RECORD* r = Sound_GetHandleRecord(handle, noWait);
     if (r == nullptr) return nullptr;
@@ -313,13 +315,16 @@ SOUND_HANDLE_RECORD* LoopPointRecord(int64_t sample, int handle, int noWait, con
     if (r->Kind != SOUND_KIND_STREAM) {
         if (noWait || Sound_ConvertToStreamHandle(handle) < 0) return nullptr;
         r = Sound_GetHandleRecord(handle, noWait);
-        if (r == nullptr) return nullptr;
-    }
-    if (r->PartCount >= 2) {
-        Log_AddTextW(partsMessage);
-        return nullptr;
     }
     return r;
+}
+
+// Loop points take the first part of a single-part handle: true when it has more, after logging.
+bool ManyParts(const SOUND_HANDLE_RECORD* r, const wchar_t* message)
+{
+    if (r->PartCount < 2) return false;
+    Log_AddTextW(message);
+    return true;
 }
 
 int64_t MsToSample(int64_t milliseconds, int handle, int noWait)
@@ -347,9 +352,9 @@ int Sound_SetLoopStartSample(int64_t sample, int handle, int noWait)
         r->Parts[0].LoopCount = 0;
         result = 0;
     } else if (r != nullptr) {
-        r = LoopPointRecord(sample, handle, noWait,
-                            L"二つ以上の音声ファイルから作成されたサウンドハンドルにループポイントを指定する事は出来ません\n");
-        if (r != nullptr) {
+        r = LoopPointRecord(sample, handle, noWait);
+        if (r != nullptr &&
+            !ManyParts(r, L"二つ以上の音声ファイルから作成されたサウンドハンドルにループポイントを指定する事は出来ません\n")) {
             r->Parts[0].LoopStartSample = sample;
             SoundConvert_SetStartSample(&r->Parts[0].Converter, static_cast<uint64_t>(sample));
             r->Parts[0].LoopCount = -1;
@@ -367,13 +372,16 @@ int Sound_SetLoopEndSample(int64_t sample, int handle, int noWait)
     LOCK_RECORD* lock = &HandleTypes[HANDLE_TYPE_SOUND].Lock;
     Thread_EnterLock(lock, HV_HERE);
     int result = -1;
-    SOUND_HANDLE_RECORD* r = LoopPointRecord(
-        sample, handle, noWait,
-        L"二つ以上の音声ファイルから作成されたサウンドハンドルにループ開始位置を指定する事は出来ません\n");
-    if (r != nullptr) {
+    SOUND_HANDLE_RECORD* r = LoopPointRecord(sample, handle, noWait);
+    // The end of the data as loop end suits a handle of any number of parts.
+    if (r != nullptr && sample == NO_LOOP_POINT) {
+        r->Parts[0].LoopEndSample = NO_LOOP_POINT;
+        result = 0;
+    } else if (r != nullptr &&
+               !ManyParts(r, L"二つ以上の音声ファイルから作成されたサウンドハンドルにループ開始位置を指定する事は出来ません\n")) {
         r->Parts[0].LoopEndSample = sample;
         result = 0;
-        if (sample != NO_LOOP_POINT && r->CurrentPart == 0 && r->PartBytePos / r->Format.nBlockAlign > sample) {
+        if (r->CurrentPart == 0 && r->PartBytePos / r->Format.nBlockAlign > sample) {
             // The decoder already passed the new end: decoding restarts where the ear is.
             Sound_UpdateStreamPlayPosition(handle, -1, noWait);
             Sound_SetStreamPlayPositionCore(static_cast<uint64_t>(r->PlayedBytePos), handle, noWait);

@@ -1,6 +1,6 @@
-// Edges of the model core: key lookups of one key or of equal times, shape
-// keys naming no shape, fans of more than 1024 faces, tangents of faces
-// without texture extent, handles deleted while a user waits, texture
+// Edges of the model core: key lookups of one key, of equal times or of next
+// to no step, shape keys naming no shape, fans of more than 1024 faces,
+// tangents of faces without texture extent, handles deleted while a user waits, texture
 // reloads and their BMP switch, colour files read through the callbacks, their
 // stand-ins and an empty one, texture paths longer than the path buffers,
 // and files too large to read.
@@ -42,18 +42,26 @@ struct KeyCase {
     int Num;
     float Query;
     int Index;
+    float Fraction;
 };
 
+// The key in force and the rate toward the next key: 0 at the last key, before the first and where the keys
+// stand at one time; a step of next to nothing blends nothing rather than overshooting by the step's inverse.
 TEST(KeyLookup, OneKeyOrEqualTimesGiveAKeyAndAFiniteFraction)
 {
     const std::vector<KeyCase> cases = {
-        {"one key, before it", 1, {5}, 1, 0, 0},
-        {"one key, after it", 1, {5}, 1, 9, 0},
-        {"equal times", 1, {5, 5}, 2, 5, 1},
-        {"equal times, before them", 1, {5, 5}, 2, 1, 0},
-        {"far beyond the last key", 1, {0, 10}, 2, 3e38f, 1},
-        {"evenly spaced, no unit time", 0, {2, 0}, 1, 7, 0},
-        {"evenly spaced, beyond the last key", 0, {0, 1}, 3, 1e30f, 2},
+        {"one key, before it", 1, {5}, 1, 0, 0, 0},
+        {"one key, after it", 1, {5}, 1, 9, 0, 0},
+        {"equal times", 1, {5, 5}, 2, 5, 1, 0},
+        {"equal times, before them", 1, {5, 5}, 2, 1, 0, 0},
+        {"far beyond the last key", 1, {0, 10}, 2, 3e38f, 1, 0},
+        {"stored times, a quarter of the way", 1, {0, 10}, 2, 2.5f, 0, 0.25f},
+        {"evenly spaced, no unit time", 0, {2, 0}, 1, 7, 0, 0},
+        {"evenly spaced, beyond the last key", 0, {0, 1}, 3, 1e30f, 2, 0},
+        {"evenly spaced, half way to key 2", 0, {0, 2}, 3, 3, 1, 0.5f},
+        {"evenly spaced, before the start", 0, {4, 2}, 3, 1, 0, 0},
+        {"evenly spaced, a step of next to nothing", 0, {0, 5e-8f}, 3, 1, 0, 0},
+        {"evenly spaced, a negative step of next to nothing", 0, {0, -5e-8f}, 3, 1, 0, 0},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -70,7 +78,7 @@ TEST(KeyLookup, OneKeyOrEqualTimesGiveAKeyAndAFiniteFraction)
         float fraction = -1.0f;
         int index = MV1_KeySetFindKey(&keys, c.Query, &fraction);
         EXPECT_EQ(index, c.Index);
-        EXPECT_TRUE(std::isfinite(fraction));
+        EXPECT_FLOAT_EQ(fraction, c.Fraction);
         int seek = MV1_KeySetSeek(&keys, c.Query, c.Query, 0, 1);
         EXPECT_GE(seek, 0);
         EXPECT_LT(seek, c.Num);

@@ -2,7 +2,7 @@
 // to no step, shape keys naming no shape, fans of more than 1024 faces,
 // tangents of faces without texture extent, handles deleted while a user waits, texture
 // reloads and their BMP switch, colour files read through the callbacks, their
-// stand-ins and an empty one, texture paths longer than the path buffers,
+// stand-ins and an empty one, alpha-only textures, texture paths longer than the path buffers,
 // and files too large to read.
 #include "HvModelTestSupport.h"
 #include "HvTestEntries.h"
@@ -280,6 +280,37 @@ int ReadNamedFile(const char* path, void** image, int* size, void* user)
     *image = const_cast<uint8_t*>(found->second.data());
     *size = static_cast<int>(found->second.size());
     return 0;
+}
+
+// A texture naming only an alpha file keeps no colour path in the base, with its images loaded or off, so that
+// a save names no empty colour file; the alpha path stays as the model gave it.
+TEST_F(ModelEdges, AnAlphaOnlyTextureKeepsNoColourPath)
+{
+    const std::vector<uint8_t> mask = MakeBmp(2, 2, 24, [](int, int) { return 0x808080u; });
+    const ModelImage* image = Image([](MV1_READ_MODEL* m) {
+        if (!BuildTexturedQuad(m)) return false;
+        MV1_READ_TEXTURE* t = MV1_ReadModel_AddTexture(m, "mask", nullptr, "mask.bmp", 0, 0, false, false, false, false);
+        if (t == nullptr) return false;
+        m->MaterialFirst->DiffuseTextures[1] = t;
+        m->MaterialFirst->DiffuseTextureNum = 2;
+        return true;
+    });
+    for (int images : {0, 1}) {
+        SCOPED_TRACE(images ? "images loaded" : "images off");
+        NamedFiles files = {{"paint.bmp", mask}, {"mask.bmp", mask}};
+        MV1SetLoadModelTextureLoad(images);
+        int model =
+            MV1LoadModelFromImage(image, static_cast<int>(sizeof(ModelImage)), ReadNamedFile, ReleaseTextureFile, &files);
+        MV1SetLoadModelTextureLoad(1);
+        ASSERT_GE(model, 0);
+        ASSERT_EQ(BaseOf(model)->TextureNum, 2);
+        const MV1_BASE_TEXTURE& t = BaseOf(model)->Texture[1];
+        EXPECT_EQ(t.ColorFilePathW, nullptr);
+        EXPECT_EQ(t.ColorFilePath, nullptr);
+        ASSERT_NE(t.AlphaFilePathW, nullptr);
+        EXPECT_STREQ(t.AlphaFilePathW, L"mask.bmp");
+        EXPECT_EQ(MV1DeleteModelHandle(model), 0);
+    }
 }
 
 // A colour file the callbacks cannot give is looked for once more with the extension "bin" in place of "bmp",

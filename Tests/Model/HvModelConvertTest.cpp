@@ -3,6 +3,7 @@
 // generated normals and tangents, merged positions with their outline widths
 // and shape moves, frame matrices folded into their transform parts, and bad
 // intermediate models refused without leftovers.
+#include "HvChar.h"
 #include "HvMemory.h"
 #include "HvModelChunk.h"
 #include "HvModelTestSupport.h"
@@ -612,6 +613,31 @@ TEST_F(ModelConversion, FrameMatricesFoldIntoTheirTransformParts)
         EXPECT_EQ(f.RotateOrder, c.RotateOrder);
     }
     EXPECT_EQ(MV1DeleteModelHandle(model), 0);
+}
+
+// The model's directory is stored ending in one slash: none is added behind a slash or a backslash, and no
+// directory stores an empty one.
+TEST_F(ModelConversion, TheDirectoryIsStoredEndingInOneSlash)
+{
+    const struct {
+        const wchar_t* Given;
+        const wchar_t* Stored;
+    } cases[] = {{nullptr, L""}, {L"models", L"models/"}, {L"models/", L"models/"}, {L"C:\\models\\", L"C:\\models\\"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        MV1_LOAD_PARAM param;
+        MV1_InitLoadParam(&param);
+        MV1_READ_MODEL model;
+        MV1_ReadModel_Init(&model);
+        model.NameCharCode = CharCodeSettings.CharCode;
+        int handle = BuildSkinnedBar(&model, BarShape{}) ? MV1_ReadModel_ConvertToModelBase(&param, &model, c.Given, nullptr, 0) : -1;
+        MV1_ReadModel_Terminate(&model);
+        ASSERT_GE(handle, 0);
+        const MV1_BASE_MODEL* base = MV1_CheckModelBaseHandle(handle);
+        ASSERT_NE(base, nullptr);
+        EXPECT_STREQ(base->DirectoryPath, c.Stored);
+        MV1_DeleteModelBase(handle);
+    }
 }
 
 TEST_F(ModelConversion, ASkinBoneMergeWithoutItsWorkBlockFailsTheConversion)

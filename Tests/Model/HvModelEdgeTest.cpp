@@ -1,8 +1,8 @@
-// Edges of the model core: key lookups of one key or of equal times, shape
-// keys naming no shape, fans of more than 1024 faces, tangents of faces
-// without texture extent, handles deleted while a user waits, texture
+// Edges of the model core: key lookups of one key, of equal times or of next
+// to no step, shape keys naming no shape, fans of more than 1024 faces,
+// tangents of faces without texture extent, handles deleted while a user waits, texture
 // reloads and their BMP switch, colour files read through the callbacks, their
-// stand-ins and an empty one, texture paths longer than the path buffers,
+// stand-ins and an empty one, alpha-only textures, texture paths longer than the path buffers,
 // and files too large to read.
 #include "HvModelTestSupport.h"
 #include "HvTestEntries.h"
@@ -42,18 +42,26 @@ struct KeyCase {
     int Num;
     float Query;
     int Index;
+    float Fraction;
 };
 
+// The key in force and the rate toward the next key: 0 at the last key, before the first and where the keys
+// stand at one time; a step of next to nothing blends nothing rather than overshooting by the step's inverse.
 TEST(KeyLookup, OneKeyOrEqualTimesGiveAKeyAndAFiniteFraction)
 {
     const std::vector<KeyCase> cases = {
-        {"one key, before it", 1, {5}, 1, 0, 0},
-        {"one key, after it", 1, {5}, 1, 9, 0},
-        {"equal times", 1, {5, 5}, 2, 5, 1},
-        {"equal times, before them", 1, {5, 5}, 2, 1, 0},
-        {"far beyond the last key", 1, {0, 10}, 2, 3e38f, 1},
-        {"evenly spaced, no unit time", 0, {2, 0}, 1, 7, 0},
-        {"evenly spaced, beyond the last key", 0, {0, 1}, 3, 1e30f, 2},
+        {"one key, before it", 1, {5}, 1, 0, 0, 0},
+        {"one key, after it", 1, {5}, 1, 9, 0, 0},
+        {"equal times", 1, {5, 5}, 2, 5, 1, 0},
+        {"equal times, before them", 1, {5, 5}, 2, 1, 0, 0},
+        {"far beyond the last key", 1, {0, 10}, 2, 3e38f, 1, 0},
+        {"stored times, a quarter of the way", 1, {0, 10}, 2, 2.5f, 0, 0.25f},
+        {"evenly spaced, no unit time", 0, {2, 0}, 1, 7, 0, 0},
+        {"evenly spaced, beyond the last key", 0, {0, 1}, 3, 1e30f, 2, 0},
+        {"evenly spaced, half way to key 2", 0, {0, 2}, 3, 3, 1, 0.5f},
+        {"evenly spaced, before the start", 0, {4, 2}, 3, 1, 0, 0},
+        {"evenly spaced, a step of next to nothing", 0, {0, 5e-8f}, 3, 1, 0, 0},
+        {"evenly spaced, a negative step of next to nothing", 0, {0, -5e-8f}, 3, 1, 0, 0},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -70,7 +78,7 @@ TEST(KeyLookup, OneKeyOrEqualTimesGiveAKeyAndAFiniteFraction)
         float fraction = -1.0f;
         int index = MV1_KeySetFindKey(&keys, c.Query, &fraction);
         EXPECT_EQ(index, c.Index);
-        EXPECT_TRUE(std::isfinite(fraction));
+        EXPECT_FLOAT_EQ(fraction, c.Fraction);
         int seek = MV1_KeySetSeek(&keys, c.Query, c.Query, 0, 1);
         EXPECT_GE(seek, 0);
         EXPECT_LT(seek, c.Num);
@@ -272,6 +280,37 @@ int ReadNamedFile(const char* path, void** image, int* size, void* user)
     *image = const_cast<uint8_t*>(found->second.data());
     *size = static_cast<int>(found->second.size());
     return 0;
+}
+
+// A texture naming only an alpha file keeps no colour path in the base, with its images loaded or off, so that
+// a save names no empty colour file; the alpha path stays as the model gave it.
+TEST_F(ModelEdges, AnAlphaOnlyTextureKeepsNoColourPath)
+{
+    const std::vector<uint8_t> mask = MakeBmp(2, 2, 24, [](int, int) { return 0x808080u; });
+    const ModelImage* image = Image([](MV1_READ_MODEL* m) {
+        if (!BuildTexturedQuad(m)) return false;
+        MV1_READ_TEXTURE* t = MV1_ReadModel_AddTexture(m, "mask", nullptr, "mask.bmp", 0, 0, false, false, false, false);
+        if (t == nullptr) return false;
+        m->MaterialFirst->DiffuseTextures[1] = t;
+        m->MaterialFirst->DiffuseTextureNum = 2;
+        return true;
+    });
+    for (int images : {0, 1}) {
+        SCOPED_TRACE(images ? "images loaded" : "images off");
+        NamedFiles files = {{"paint.bmp", mask}, {"mask.bmp", mask}};
+        MV1SetLoadModelTextureLoad(images);
+        int model =
+            MV1LoadModelFromImage(image, static_cast<int>(sizeof(ModelImage)), ReadNamedFile, ReleaseTextureFile, &files);
+        MV1SetLoadModelTextureLoad(1);
+        ASSERT_GE(model, 0);
+        ASSERT_EQ(BaseOf(model)->TextureNum, 2);
+        const MV1_BASE_TEXTURE& t = BaseOf(model)->Texture[1];
+        EXPECT_EQ(t.ColorFilePathW, nullptr);
+        EXPECT_EQ(t.ColorFilePath, nullptr);
+        ASSERT_NE(t.AlphaFilePathW, nullptr);
+        EXPECT_STREQ(t.AlphaFilePathW, L"mask.bmp");
+        EXPECT_EQ(MV1DeleteModelHandle(model), 0);
+    }
 }
 
 // A colour file the callbacks cannot give is looked for once more with the extension "bin" in place of "bmp",

@@ -1,7 +1,8 @@
 // Run-time physics of a model: a ball falling onto a floor and a jointed
 // chain hanging from an anchor track the same world stepped with Bullet in
 // the test; the reset puts the bodies back on their frames, gravity turns,
-// and a step of no time is refused.
+// a body on the centre frame leaves its frame alone, a queued step is waited
+// for, and a step of no time is refused.
 #include "../Model/HvModelTestSupport.h"
 
 #include "HvModel.h"
@@ -234,6 +235,55 @@ TEST_F(ModelPhysics, StepsOfNoTimeAndBadHandlesAreRefused)
     EXPECT_EQ(0, MV1StepPhysics(plain, 10.0f));
     EXPECT_EQ(0, MV1ResetPhysics(plain));
     EXPECT_EQ(0, MV1SetModelGravity(plain, VEC3{0, 1, 0}));
+}
+
+// A simulated body on the centre frame never writes its pose to the frame; the same body elsewhere falls.
+TEST_F(ModelPhysics, ABodyOnTheCentreFrameNeverMovesItsFrame)
+{
+    for (int centre : {0, 1}) {
+        SCOPED_TRACE(centre ? "on the centre frame" : "on another frame");
+        int model = Load([centre](MV1_READ_MODEL* m) {
+            MV1_READ_FRAME* frame = MV1_ReadModel_AddFrame(m, "body", nullptr);
+            if (frame == nullptr) return false;
+            frame->Translate = VEC3{0, 10, 0};
+            if (AddMesh(m, frame, {{-1, 0, -1}, {1, 0, -1}, {0, 0, 1}}, {{0, 1, 2}}) == nullptr) return false;
+            MV1_READ_RIGIDBODY* body = MV1_ReadModel_AddRigidBody(m, "ball", frame);
+            if (body == nullptr) return false;
+            body->CollisionMask = 0xFFFF;
+            body->ShapeSize = VEC3{1, 0, 0};
+            body->Mass = 1.0f;
+            body->BodyType = 1;
+            body->AttachedToCenterFrame = centre;
+            return true;
+        });
+        ASSERT_NE(-1, model);
+        for (int step = 0; step < 30; step++) ASSERT_EQ(0, MV1StepPhysics(model, 16.0f));
+        const double y = FrameWorld(Instance(model), 0).m[3][1];
+        if (centre) EXPECT_NEAR(10.0, y, 1e-6);
+        else EXPECT_LT(y, 9.0);
+        EXPECT_EQ(0, MV1DeleteModelHandle(model));
+    }
+}
+
+// A queued step returns at once; the next call that reads the model waits for it and sees the stepped pose,
+// the same as a step on the calling thread gives a copy of the model.
+TEST_F(ModelPhysics, AQueuedStepIsWaitedForByTheNextReadOfTheModel)
+{
+    int copy = MV1CopyModel(Model);
+    ASSERT_NE(-1, copy);
+    for (int step = 0; step < 5; step++) {
+        SCOPED_TRACE(step);
+        System_SetAsyncLoadFlag(1);
+        EXPECT_EQ(0, MV1StepPhysics(Model, 16.0f));
+        System_SetAsyncLoadFlag(0);
+        ASSERT_EQ(0, MV1StepPhysics(copy, 16.0f));
+        VEC3 queued = MV1GetFrameOrigin(Model, 1), direct = MV1GetFrameOrigin(copy, 1);
+        EXPECT_EQ(0, Instance(Model)->Header.PendingLoads);
+        EXPECT_EQ(0, Instance(Model)->Header.LoadResult);
+        ExpectNear(queued, direct, 1e-6f);
+    }
+    EXPECT_LT(MV1GetFrameOrigin(Model, 1).y, 10.0f);
+    EXPECT_EQ(0, MV1DeleteModelHandle(copy));
 }
 
 TEST_F(ModelPhysics, EveryBulletObjectGoesWithItsModel)

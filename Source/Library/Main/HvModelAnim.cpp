@@ -722,8 +722,11 @@ int MV1_KeySetFindKey(const MV1_BASE_KEYSET* keySet, float time, float* fraction
         hint = span != 0.0f ? (time - first) / span : 0.0f;
     }
     int index = MV1_KeySetSeek(keySet, time, hint, 0, 1);
+    // Evenly spaced keys of next to no step all stand at the start: the first is in force, unblended, since a
+    // rate over that step would carry the value far past its neighbour.
+    bool noStep = !explicitTimes && keySet->UnitTime > -1e-7f && keySet->UnitTime < 1e-7f;
     float t = 0.0f;
-    if (index < n - 1 && !(time < first)) {
+    if (index < n - 1 && !(time < first) && !noStep) {
         float span = explicitTimes ? keySet->KeyTime[index + 1] - keySet->KeyTime[index] : keySet->UnitTime;
         float offset = explicitTimes ? time - keySet->KeyTime[index]
                                      : time - index * keySet->UnitTime - keySet->StartTime;

@@ -442,7 +442,6 @@ void WriteFrames(MV1_WRITE* w)
             link++;
         }
         if (!w->Mesh) continue;
-        f->TotalChildNum = bf->TotalChildNum;
         f->TotalMeshNum = bf->TotalMeshNum;
         f->IsSkinMesh = bf->IsSkinMesh;
         f->TriangleNum = bf->TriangleNum;

@@ -46,21 +46,21 @@ void RefreshFollowers(MV1_INST_MODEL* model)
 
 const uint8_t WORLD_REFPOLY_BITS = static_cast<uint8_t>(MV1_RefPolyBit(1, 0) | MV1_RefPolyBit(1, 1));
 
-int StepPhysicsBase(int handle, float milliseconds, int onLoader);
+int MV1StepPhysicsBase(int handle, float milliseconds, int onLoader);
 
-void StepPhysicsCallback(ASYNC_LOAD_REQUEST* request)
+void MV1_StepPhysics_ASyncCallback(ASYNC_LOAD_REQUEST* request)
 {
     const uint8_t* area = AsyncLoad_GetParameters(request);
     int cursor = 0;
     int handle = AsyncLoad_GetInt(area, &cursor);
     float milliseconds = AsyncLoad_GetFloat(area, &cursor);
-    int result = StepPhysicsBase(handle, milliseconds, 1);
+    int result = MV1StepPhysicsBase(handle, milliseconds, 1);
     MV1_INST_MODEL* model = MV1_GetModelNoWait(handle);
     if (model != nullptr) model->Header.LoadResult = result;
     Handle_FinishPendingAsyncLoad(handle);
 }
 
-int StepPhysicsBase(int handle, float milliseconds, int onLoader)
+int MV1StepPhysicsBase(int handle, float milliseconds, int onLoader)
 {
     if (!ModelState.Started) return -1;
     MV1_INST_MODEL* model = onLoader ? MV1_GetModelNoWait(handle) : MV1_CheckModelHandle(handle);
@@ -199,18 +199,27 @@ int MV1_Physics_ReleaseModel(MV1_INST_MODEL* model)
     return 0;
 }
 
-int MV1StepPhysics(int handle, float milliseconds)
+namespace {
+
+int MV1_StepPhysics_Dispatch(int handle, float milliseconds, int async)
 {
     // A step of no time would stop Bullet's time accumulator for good.
     if (!(milliseconds > 0.0f)) return -1;
-    if (!System_GetAsyncLoadFlag()) return StepPhysicsBase(handle, milliseconds, 0) < 0 ? -1 : 0;
+    if (!async) return MV1StepPhysicsBase(handle, milliseconds, 0) < 0 ? -1 : 0;
     // Validated first, with the wait for a step still pending: one step per model at a time.
     MV1_INST_MODEL* model = MV1_CheckModelHandle(handle);
     if (model == nullptr) return -1;
-    return Handle_QueueAsyncRequest(handle, StepPhysicsCallback, [&](uint8_t* area, int* cursor) {
+    return Handle_QueueAsyncRequest(handle, MV1_StepPhysics_ASyncCallback, [&](uint8_t* area, int* cursor) {
         AsyncLoad_PutInt(area, cursor, handle);
         AsyncLoad_PutFloat(area, cursor, milliseconds);
     });
+}
+
+} // namespace
+
+int MV1StepPhysics(int handle, float milliseconds)
+{
+    return MV1_StepPhysics_Dispatch(handle, milliseconds, System_GetAsyncLoadFlag());
 }
 
 int MV1ResetPhysics(int handle)

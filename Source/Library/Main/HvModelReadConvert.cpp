@@ -758,7 +758,7 @@ bool FillTexture(MV1_CONVERT* c, MV1_BASE_TEXTURE* t, const MV1_READ_TEXTURE* rt
         return false;
     }
     char path[APP_PATH_BYTES];
-    if (t->ColorImage != nullptr || p->NoTextureLoad) {
+    if (rt->ColorFilePathW != nullptr && (t->ColorImage != nullptr || p->NoTextureLoad)) {
         t->ColorFilePath = MV1_AddBaseString(base, AppPath(rt->ColorFilePathW, path));
         t->ColorFilePathW = MV1_AddBaseStringW(base, rt->ColorFilePathW);
     }

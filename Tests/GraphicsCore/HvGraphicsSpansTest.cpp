@@ -102,6 +102,18 @@ TEST_F(SpanTable, OvalsTraceTheirOwnRadiiAndRefuseAnEmptyRing)
     }
 }
 
+// A thickness of 0 or less puts the inner outline outside the outer one: no ring, and no row that would read
+// as a run from unset outer edges.
+TEST_F(SpanTable, NoThicknessWritesNoRow)
+{
+    for (int t : {0, -1, -4}) {
+        EXPECT_TRUE(Circle(100, 100, 5, t).empty()) << "circle, thickness " << t;
+        std::fill(Table.begin(), Table.end(), SCAN_SPAN{});
+        EXPECT_EQ(Graphics_BuildOvalSpans(100, 100, 6, 4, t, Table.data()), 0) << t;
+        EXPECT_TRUE(Runs().empty()) << "oval, thickness " << t;
+    }
+}
+
 TEST_F(SpanTable, RowsOutsideTheDrawAreaStayEmpty)
 {
     SetArea(0, 98, 640, 103);

@@ -363,6 +363,13 @@ TEST_F(DrawStateSetters, DrawAreaBuildsItsViewportAndDropsTheAppliedProjections)
     EXPECT_EQ(GraphicsDrawState.Projection2DApplied, 0);
     EXPECT_EQ(TransformState.ProjectionApplied, 0);
     EXPECT_EQ(TransformState.Matrices3DApplied, 0);
+
+    // An odd-sized area keeps its centre between pixels, so its edges map to clip space -1 and 1 exactly.
+    SetDrawClipRect(1, 1, 8, 6);
+    EXPECT_EQ(v.m[3][0] - v.m[0][0], 1.0) << "clip x -1";
+    EXPECT_EQ(v.m[3][0] + v.m[0][0], 8.0) << "clip x 1";
+    EXPECT_EQ(v.m[3][1] + v.m[1][1], 1.0) << "clip y 1";
+    EXPECT_EQ(v.m[3][1] - v.m[1][1], 6.0) << "clip y -1";
 }
 
 TEST_F(DrawStateSetters, DrawAreaOfAnInvalidScreenOnlyKeepsTheRequest)

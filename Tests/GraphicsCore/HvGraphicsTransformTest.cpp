@@ -205,6 +205,14 @@ TEST_F(Transforms, RebuildUsesTheDrawAspectExceptForAUserMatrixAndKeepsARefusedO
     MAT4D before = TransformState.ProjectionMatrixD;
     SetCameraClipRangeD(50.0, 50.00001);
     ExpectNear(TransformState.ProjectionMatrixD, before, 0);
+
+    // A draw screen without a width has no aspect: the rebuild keeps the projection instead of dividing by 0.
+    SetCameraClipRangeD(10.0, 1000.0);
+    before = TransformState.ProjectionMatrixD;
+    GraphicsDrawState.DrawTargetWidth = 0;
+    UsePerspectiveCameraD(0.8);
+    ExpectNear(TransformState.ProjectionMatrixD, before, 0);
+    GraphicsDrawState.DrawTargetWidth = 800;
 }
 
 TEST_F(Transforms, DirectPushesLeaveTheStoredMatricesStale)

@@ -425,9 +425,10 @@ int BaseImage_SetPixelRGBAF(BASEIMAGE* image, int x, int y, float red, float gre
     uint8_t* p = PixelAt(image, x, y);
     float values[4] = {red, green, blue, alpha};
     if (f.FloatTypeFlag) return StoreFloatChannels(p, f, values);
+    // A NaN has no byte value: it stores 0, like a component below 0.0.
     unsigned bytes[4];
     for (int k = 0; k < 4; k++) {
-        bytes[k] = values[k] < 0.0f ? 0 : values[k] > 1.0f ? 255 : static_cast<unsigned>(values[k] * 255.0f);
+        bytes[k] = !(values[k] > 0.0f) ? 0 : values[k] > 1.0f ? 255 : static_cast<unsigned>(values[k] * 255.0f);
     }
     uint32_t packed = BaseImage_PackColor(&f, bytes[0], bytes[1], bytes[2], bytes[3]);
     if (f.PixelByte >= 1 && f.PixelByte <= 4) WritePixel(p, f.PixelByte, packed);

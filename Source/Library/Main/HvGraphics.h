@@ -494,22 +494,8 @@ int Graphics_FillGraph(int graph, int r, int g, int b, int a, int noWait);
 // Draws the pending vertex batch of the back-end.
 void Graphics_FlushBatch();
 int Graphics_SetBlendGraph(int graph, int kind, const int* params);
-uint32_t Graphics_GetDrawDiffuseColor();
 
-// ---- Transforms (HvGraphicsTransform.cpp).
-int Graphics_SetWorldMatrix(const MAT4* matrix);
-int Graphics_SetWorldMatrixD(const MAT4D* matrix);
-int Graphics_SetViewMatrix(const MAT4* matrix);
-int Graphics_SetViewMatrixD(const MAT4D* matrix);
-int Graphics_SetViewportMatrix(const MAT4* matrix);
-int Graphics_SetViewportMatrixD(const MAT4D* matrix);
-int Graphics_SetProjectionMatrixD(const MAT4D* matrix);
-int Graphics_ApplyProjectionMatrix(const MAT4* matrix);
-int Graphics_ApplyProjectionMatrixD(const MAT4D* matrix);
-int Graphics_Set2DMatrix(const MAT4* matrix);
-int Graphics_Set2DMatrixD(const MAT4D* matrix);
-int Graphics_Reset2DMatrix();
-int Graphics_SetWorldMatrixDirect(const MAT4* matrix);
+// ---- Transforms (HvGraphicsTransform.cpp; the matrix setters and getters are public).
 // What a device reset gives the new device again at its end: the matrices and the requested draw area.
 struct GRAPHICS_KEPT_DRAW_STATE {
     MAT4D World, View, Projection, Viewport;
@@ -520,17 +506,6 @@ GRAPHICS_KEPT_DRAW_STATE Graphics_KeepDrawState();
 void Graphics_PutBackDrawArea(const GRAPHICS_KEPT_DRAW_STATE& kept);
 // The draw area and the world matrix back, and with viewToo the view, projection and viewport matrices.
 void Graphics_PutBackDrawState(const GRAPHICS_KEPT_DRAW_STATE& kept, int viewToo);
-int Graphics_SetTextureTransformDirect(int enable, const MAT4* matrix, int sampler);
-int Graphics_GetWorldMatrix(MAT4* out);
-int Graphics_GetWorldMatrixD(MAT4D* out);
-int Graphics_GetViewMatrix(MAT4* out);
-int Graphics_GetViewMatrixD(MAT4D* out);
-int Graphics_GetProjectionMatrix(MAT4* out);
-int Graphics_GetProjectionMatrixD(MAT4D* out);
-int Graphics_GetViewportMatrix(MAT4* out);
-int Graphics_GetViewportMatrixD(MAT4D* out);
-int Graphics_GetDrawAreaViewportMatrix(MAT4* out);
-int Graphics_GetDrawAreaViewportMatrixD(MAT4D* out);
 int Graphics_RebuildProjection();
 int Graphics_ComposeMatrices();
 // The screen rectangle around world points through the composed matrices, a pixel wider on each side; -1 for no rect.

@@ -206,6 +206,9 @@ int QueryDrawSamplingMode();
 int QueryAnisotropyLevel();
 int GetDrawClipRect(RECT* out);
 int QueryPixelCenterFlag();
+// The colour drawn pixels are multiplied by, 0xAARRGGBB: the bright colour, with the blend parameter as
+// alpha while a blend mode is set or alpha is kept in no-blend mode, else alpha 255.
+uint32_t Graphics_GetDrawDiffuseColor();
 // Switches the draw state for anti-aliased shapes once for a run of shapes.
 int BeginAntialiasedShapeBatch();
 
@@ -232,6 +235,38 @@ int QueryFogFormula();
 int QueryFogColor(int* r, int* g, int* b);
 int QueryFogRange(float* start, float* end);
 float QueryFogDensity();
+
+// ---- Matrices, as the camera functions below set them; all return 0. Every setter draws what is
+// batched first, even when the matrix is unchanged, and recomposes the frustum and billboard.
+int Graphics_SetWorldMatrix(const MAT4* matrix);
+int Graphics_SetWorldMatrixD(const MAT4D* matrix);
+int Graphics_SetViewMatrix(const MAT4* matrix);
+int Graphics_SetViewMatrixD(const MAT4D* matrix);
+// Normalised coordinates to screen pixels.
+int Graphics_SetViewportMatrix(const MAT4* matrix);
+int Graphics_SetViewportMatrixD(const MAT4D* matrix);
+// The projection in use, not kept as the camera's own: the next camera change rebuilds it.
+int Graphics_SetProjectionMatrixD(const MAT4D* matrix);
+// As UseCustomProjection and UseCustomProjectionD.
+int Graphics_ApplyProjectionMatrix(const MAT4* matrix);
+int Graphics_ApplyProjectionMatrixD(const MAT4D* matrix);
+// Applied to 2D drawing coordinates until Graphics_Reset2DMatrix; clipping is then left to the device.
+int Graphics_Set2DMatrix(const MAT4* matrix);
+int Graphics_Set2DMatrixD(const MAT4D* matrix);
+int Graphics_Reset2DMatrix();
+// Handed to the device without being stored: the next 3D draw sends the stored matrix again.
+int Graphics_SetWorldMatrixDirect(const MAT4* matrix);
+int Graphics_SetTextureTransformDirect(int enable, const MAT4* matrix, int sampler);
+int Graphics_GetWorldMatrix(MAT4* out);
+int Graphics_GetWorldMatrixD(MAT4D* out);
+int Graphics_GetViewMatrix(MAT4* out);
+int Graphics_GetViewMatrixD(MAT4D* out);
+int Graphics_GetProjectionMatrix(MAT4* out);
+int Graphics_GetProjectionMatrixD(MAT4D* out);
+int Graphics_GetViewportMatrix(MAT4* out);
+int Graphics_GetViewportMatrixD(MAT4D* out);
+int Graphics_GetDrawAreaViewportMatrix(MAT4* out);
+int Graphics_GetDrawAreaViewportMatrixD(MAT4D* out);
 
 // ---- Transform switch.
 int SetFrustumFarDepthNegative(int flag);

@@ -295,12 +295,24 @@ void AdjustHalfPixel(const ROTATION& r, CORNER* c, bool shortcut)
     }
 }
 
+// A further tile of a graph drawn alone commits the draw state afresh; one paired with a blend-graph tile
+// commits only when a texture changed.
+void BindNextRotatedTile(const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend, int i)
+{
+    if (blend != nullptr) {
+        Graphics_D3D11_BindGraphTilePair(graph, blend, i);
+        return;
+    }
+    Graphics_D3D11_BindGraphTile(graph->DrawInfo[i]);
+    Graphics_D3D11_StateCache_ApplyDrawMode();
+}
+
 int DrawRotated(ROTATION& r, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int pixelRules)
 {
     bool single = graph->DrawInfoCount == 1 && r.Shortcut;
     for (int i = 0; i < graph->DrawInfoCount; i++) {
         const GRAPH_DRAW_INFO& t = graph->DrawInfo[i];
-        if (i > 0) Graphics_D3D11_BindGraphTilePair(graph, blend, i);
+        if (i > 0) BindNextRotatedTile(graph, blend, i);
         CORNER c[4];
         if (single) {
             float ox0, oy0, ox1, oy1;

@@ -3,19 +3,23 @@
 // back-end leaves the slot neutral, every slot of the three
 // back-ends has a body or a reason, the back-end selection order, the settings
 // made before start-up (the application's device callbacks reach both
-// back-ends), the block kinds a texture takes as they are, the shader model
-// of a feature level, the front screen's repaint timer, the display's refresh
-// rate, and the monitor and mode tables.
+// back-ends, the shader choices the back-ends that keep them), the block
+// kinds a texture takes as they are, the shader model of a feature level,
+// the front screen's repaint timer, the display's refresh rate, and the
+// monitor and mode tables.
 #include <gtest/gtest.h>
 
 #include "HvGraphicsD3D11.h"
+#include "HvGraphicsD3D11State.h"
 #include "HvGraphicsD3D9.h"
+#include "HvGraphicsD3D9Shader.h"
 #include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"
 #include "HvMemory.h"
 #include "HvSystem.h"
 #include "HvWinAPI.h"
 #include "HvWindow.h"
+#include "Public/HarvoGraph.h"
 #include "Public/HarvoGraphics.h"
 #include "Public/HarvoGraphicsPlatform.h"
 #include "Public/HarvoMath.h"
@@ -514,6 +518,25 @@ TEST_F(Callbacks, TheApplicationsCallbacksReachBothBackEnds)
         SetGraphicsLostCallback(nullptr, 0);
         SetGraphicsRestoredCallback(nullptr, 0);
     }
+}
+
+// The shader choices reach the back ends that keep them whichever is active, also before one is chosen: the
+// Direct3D 9 shader switch reaches Direct3D 9, the alternate 3D shaders reach both, so the back end that starts
+// later honours a choice made before start-up.
+TEST_F(Callbacks, ShaderChoicesReachTheirBackEndsWhicheverIsActive)
+{
+    for (int api : {GRAPHICS_PLATFORM_SOFTWARE, GRAPHICS_PLATFORM_D3D11, GRAPHICS_PLATFORM_D3D9}) {
+        GraphicsPlatform.Api = api;
+        for (int on : {0, 1}) {
+            ASSERT_EQ(SetUseShadersOnD3D9(on), 0);
+            EXPECT_EQ(D3D9Shaders.SwitchedOff, on ? 0 : 1) << api;
+            ASSERT_EQ(SetForceAlternate3DShaders(on ? 0 : 7), 0);
+            EXPECT_EQ(D3D9Shaders.PerPixelSwitch, on ? 0 : 1) << api;
+            EXPECT_EQ(D3D11Screen.UsePixelLighting, on ? 0 : 1) << api;
+        }
+    }
+    SetUseShadersOnD3D9(1);
+    SetForceAlternate3DShaders(0);
 }
 
 struct TIMER_CALL {

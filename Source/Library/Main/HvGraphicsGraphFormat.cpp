@@ -7,6 +7,7 @@
 #include "HvGraphicsGraph.h"
 #include "HvGraphics.h"
 #include "HvGraphicsDispatch.h"
+#include "HvGraphicsPlatform.h"
 #include "HvLog.h"
 #include "HvMemory.h"
 #include "Public/HarvoGraph.h"
@@ -733,7 +734,7 @@ int GetCheckDivGraphSize()
 
 int SetUseShadersOnD3D9(int flag)
 {
-    Graphics_Platform_SetUse2DShaders(flag);
+    Graphics_Platform_SetD3D9UseShaders(flag);
     return 0;
 }
 
@@ -745,7 +746,7 @@ int SetModifiedGraphDrawMode(int value)
 
 int SetForceAlternate3DShaders(int value)
 {
-    Graphics_Platform_SetUsePixelLighting(value);
+    Graphics_Platform_SetAlternate3DShaders(value);
     return 0;
 }
 

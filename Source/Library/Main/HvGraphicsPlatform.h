@@ -77,6 +77,11 @@ int Graphics_Platform_SetDesktopCompositionOff(int flag);
 int Graphics_Platform_GetDesktopComposition();
 int Graphics_Platform_GetUseMultiThreadDevice();
 
+// Shader choices that reach a back end whether or not it is the active one, so that a choice made before
+// start-up holds once that back end starts: the Direct3D 9 shader switch, and the alternate 3D shaders of both.
+int Graphics_Platform_SetD3D9UseShaders(int flag);
+int Graphics_Platform_SetAlternate3DShaders(int value);
+
 // Life cycle. The early device makes the back-end's slowest first object ahead
 // (while the system information is gathered); the device set-up uses it, and
 // what it did not use is dropped at its end or at shut-down. Waiting lets it

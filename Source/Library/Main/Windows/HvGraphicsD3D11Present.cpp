@@ -827,6 +827,8 @@ int Graphics_D3D11_DrawObjects_Setup()
     Graphics_D3D11_MaxLuminanceTexture_Setup();
     if (Graphics_D3D11_SimpleTransferBlt_Setup() < 0) return -1;
     if (Graphics_D3D11_ScreenObjects_Setup(0) < 0) return -1;
+    // The alternate 3D shaders may have been chosen before the device existed; below 10.0 they cannot run.
+    if (D3D11DeviceState.FeatureLevel < D3D_FEATURE_LEVEL_10_0) D3D11Screen.UsePixelLighting = 0;
     Graphics_D3D11_CoreDraw_Reset();
     Graphics_D3D11_StateCache_SetDefaults();
     const RECT& area = D3D11CoreDraw.DrawArea;

@@ -190,6 +190,11 @@ int Graphics_D3D9_SetUseBuiltinShaders(int flag)
     D3D9_SHADER_STATE& s = D3D9Shaders;
     int off = flag ? 0 : 1;
     if (s.SwitchedOff == off) return 0;
+    // Without a device there is nothing drawn or bound yet: the device set-up reads the stored switch.
+    if (!Direct3DDevice9_IsCreated()) {
+        s.SwitchedOff = off;
+        return 0;
+    }
     Graphics_D3D9_FlushVertexBatch(0);
     Graphics_D3D9_EnsureSceneEnded();
     s.SwitchedOff = off;

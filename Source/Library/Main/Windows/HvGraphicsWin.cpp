@@ -1,6 +1,7 @@
 // Graphics platform layer, Windows half: chooses the back-end and runs its
 // life-cycle steps, dispatches every back-end operation to the active body
-// table, and builds the monitor table with each monitor's display modes.
+// table (the shader choices to the tables that keep them), and builds the
+// monitor table with each monitor's display modes.
 // Owns GRAPHICS_PLATFORM_STATE GraphicsPlatform.
 // Calls: HvD3D11Wrap, HvD3D11WrapContext, HvDirectDraw, HvEarlyObject,
 // HvGraphicsD3D11, HvGraphicsNativeWin, HvGraphicsPresentWin, HvThreadWin,
@@ -286,6 +287,18 @@ int Graphics_Platform_EmptySlot(const GRAPHICS_BACKEND_BODIES* bodies, size_t of
     }
 HV_GRAPHICS_DISPATCH(HV_GRAPHICS_DEFINE_DISPATCHER)
 #undef HV_GRAPHICS_DEFINE_DISPATCHER
+
+int Graphics_Platform_SetD3D9UseShaders(int flag)
+{
+    return GraphicsD3D9Bodies.SetUse2DShaders(flag);
+}
+
+int Graphics_Platform_SetAlternate3DShaders(int value)
+{
+    GraphicsD3D9Bodies.SetUsePixelLighting(value);
+    GraphicsD3D11Bodies.SetUsePixelLighting(value);
+    return 0;
+}
 
 namespace {
 

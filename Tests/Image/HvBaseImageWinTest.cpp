@@ -210,6 +210,13 @@ TEST_F(DibGraph, Make24BitDibPadsRowsAndIsTopDown)
     EXPECT_EQ(p[15], 0) << "pitch 16: the padding byte is zero";
     EXPECT_EQ(p[16], 16);
     Memory_Free(pixels);
+    // An empty or negative size gives no DIB rather than a zero-byte block the caller would take as pixels.
+    const int sizes[][2] = {{0, 2}, {5, 0}, {-1, 2}, {5, -2}};
+    for (const auto& size : sizes) {
+        void* none = nullptr;
+        EXPECT_EQ(BaseImage_Make24BitDIB(info, size[0], size[1], 0, rows, &none), -1) << size[0] << "x" << size[1];
+        EXPECT_EQ(none, nullptr);
+    }
 }
 
 TEST_F(DibGraph, ImagesFromDibsDescribeDirectlyOrDrawThroughGdi)

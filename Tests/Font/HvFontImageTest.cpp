@@ -322,6 +322,40 @@ TEST_F(TextureTextImage, GlyphImagesLandWhereTheMemoryGlyphsDo)
     }
 }
 
+// A 16-bit image gets the cache's pixels in its own format: each channel cut
+// to four bits, or with the dither mode on raised by at most one step.
+TEST_F(TextureTextImage, SixteenBitImagesConvertAndDitherTheGlyphs)
+{
+    int font = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_ANTIALIASING, 0, 0, 0, -1);
+    ASSERT_EQ(CheckFontHandleTextureCache(font), 1);
+    TestImage full(BaseImage_CreateARGB8), plain(BaseImage_CreateA4R4G4B4), dithered(BaseImage_CreateA4R4G4B4);
+    const int savedDither = BaseImage_GetDitherMode();
+    BaseImage_SetDitherMode(0);
+    EXPECT_EQ(RenderStringOnBaseImageToHandle(30, 20, "Hig", &full.Base, nullptr, font, 0), 0);
+    EXPECT_EQ(RenderStringOnBaseImageToHandle(30, 20, "Hig", &plain.Base, nullptr, font, 0), 0);
+    BaseImage_SetDitherMode(1);
+    EXPECT_EQ(RenderStringOnBaseImageToHandle(30, 20, "Hig", &dithered.Base, nullptr, font, 0), 0);
+    BaseImage_SetDitherMode(savedDither);
+    int wrong = 0, partial = 0, raised = 0;
+    for (int y = 0; y < HEIGHT; y++) {
+        for (int x = 0; x < WIDTH; x++) {
+            uint32_t source = full.At(x, y), cut = plain.At(x, y), mixed = dithered.At(x, y);
+            for (int c = 0; c < 4; c++) {
+                uint32_t v = (source >> (8 * c)) & 0xFF, nibble = v >> 4;
+                uint32_t got = (cut >> (4 * c)) & 15, stepped = (mixed >> (4 * c)) & 15;
+                wrong += got != nibble;
+                wrong += stepped != nibble && stepped != (nibble < 15 ? nibble + 1 : 15);
+                partial += (v & 15) != 0;
+                raised += stepped != nibble;
+            }
+        }
+    }
+    EXPECT_GT(full.Count([](uint32_t v) { return (v >> 24) != 0; }), 20);
+    EXPECT_EQ(wrong, 0);
+    if (partial > 0) EXPECT_GT(raised, 0) << "the dither mode raises some cut channels";
+    DeleteFontHandle(font);
+}
+
 TEST_F(TextureTextImage, BordersLengthsAndRefusals)
 {
     int texture = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);

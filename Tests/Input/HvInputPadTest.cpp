@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Harvo.h"
+#include "HvChar.h"
 #include "HvClock.h"
 #include "HvInput.h"
 #include "HvTestInputFakes.h"
@@ -10,6 +11,7 @@
 #include "HvWindow.h"
 
 #include <cstring>
+#include <string>
 
 using namespace Harvo;
 using HarvoTest::FakeInput;
@@ -92,6 +94,31 @@ TEST_F(Pads, TheXInputControllerIsRegisteredOnce)
     EXPECT_EQ(GetPadCount(), 3) << "without the check the controller comes twice";
     EXPECT_EQ(GetPadControllerKind(2), 1) << "the Xbox 360 product GUID";
     SetSkipXInputDeviceCheck(0);
+}
+
+// A caller's narrow name buffer holds 260 units of its code: a long name in
+// three-byte UTF-8 characters is cut at a whole character inside that room.
+TEST_F(Pads, NarrowNamesStayInsideTwoHundredSixtyUnits)
+{
+    ASSERT_EQ(GetPadCount(), 2);
+    wchar_t* name = InputState.Pads[1].InstanceName;
+    for (int i = 0; i < PAD_NAME_UNITS - 1; i++) name[i] = 0x3042;
+    name[PAD_NAME_UNITS - 1] = 0;
+    int saved = CharCode_GetCharCode();
+    ASSERT_EQ(SetCharCodeSetting(CHAR_CODE_UTF8), 0);
+    char narrow[4 * PAD_NAME_UNITS];
+    memset(narrow, 0x55, sizeof(narrow));
+    int result = GetPadNames(2, narrow, nullptr);
+    SetCharCodeSetting(saved);
+    ASSERT_EQ(result, 0);
+    // Whole characters of three bytes plus the terminator within 260 bytes.
+    const size_t whole = (PAD_NAME_UNITS - 1) / 3;
+    std::string expected;
+    for (size_t i = 0; i < whole; i++) expected += "\xE3\x81\x82";
+    EXPECT_EQ(std::string(narrow), expected);
+    size_t touched = 0;
+    for (size_t i = PAD_NAME_UNITS; i < sizeof(narrow); i++) touched += narrow[i] != 0x55;
+    EXPECT_EQ(touched, 0u) << "nothing is written past the 260 units";
 }
 
 TEST_F(Pads, XInputSticksTriggersButtonsAndPov)

@@ -220,3 +220,35 @@ TEST_F(FakeDevices, DirectInputMouseGivesEightButtonsAndItsWheel)
     EXPECT_EQ(button, 2);
     EXPECT_EQ(kind, 0);
 }
+
+// A held button counts as input only with the cursor over the client area,
+// both edges included.
+TEST_F(FakeDevices, AnyInputSeesTheMouseOnlyOverTheClientArea)
+{
+    ASSERT_EQ(Input_Platform_UsesDirectInputMouse(), 1);
+    POINT origin = {0, 0};
+    ClientToScreen(WindowState.MainWindow, &origin);
+    RECT client = {};
+    GetClientRect(WindowState.MainWindow, &client);
+    const int width = client.right, height = client.bottom;
+    ASSERT_GT(width, 2);
+    ASSERT_GT(height, 2);
+    HarvoTest::FakeInput.Mouse.rgbButtons[0] = 0x80;
+    const POINT cases[] = {{0, 0}, {width / 2, height / 2}, {width, height}, {width + 1, 0},
+                           {0, height + 1}, {-1, 0}, {0, -1}};
+    int tried = 0;
+    for (const POINT& c : cases) {
+        SetCursorPos(origin.x + c.x, origin.y + c.y);
+        int x = 0, y = 0;
+        GetMouseCursorPosition(&x, &y);
+        // The desktop may end before the window does.
+        if (x != c.x || y != c.y) continue;
+        tried++;
+        int inside = x >= 0 && y >= 0 && x <= width && y <= height;
+        EXPECT_EQ(CheckAnyInputPressed(4), inside ? -1 : 0) << "cursor at " << c.x << ", " << c.y;
+    }
+    EXPECT_GE(tried, 4);
+    HarvoTest::FakeInput.Mouse.rgbButtons[0] = 0;
+    SetCursorPos(origin.x + width / 2, origin.y + height / 2);
+    EXPECT_EQ(CheckAnyInputPressed(4), 0) << "no button held";
+}

@@ -4,6 +4,7 @@
 #include "HvSoundTestWave.h"
 
 #include "Harvo.h"
+#include "HvMemory.h"
 #include "HvSystem.h"
 
 #include <gtest/gtest.h>
@@ -281,6 +282,40 @@ TEST_F(SoftSounds, WaveHeaderTurnsRf64PastRiffSizes)
     uint64_t limit = 0xFFFFFFFFull - 46;
     EXPECT_EQ(Sound_WriteWaveHeader(header, &f, SOUND_WAVE_FORMAT_BYTES, limit), 46u);
     EXPECT_EQ(Sound_WriteWaveHeader(header, &f, SOUND_WAVE_FORMAT_BYTES, limit + 1), 82u);
+}
+
+// A WAVE image of an odd data size: the RIFF layout field by field, no fill
+// byte after the data, and the converter reads the same samples back.
+TEST_F(SoftSounds, WaveImageOfAnOddSizeHasNoFillByteAndReadsBack)
+{
+    WAVEFORMATEX f{1, 1, 22050, 22050, 1, 8, 0};
+    const uint8_t samples[5] = {0, 64, 127, 200, 255};
+    void* image = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(Sound_MakeWaveImage(&image, &size, &f, SOUND_WAVE_FORMAT_BYTES, samples, sizeof(samples)), 0);
+    const uint8_t* p = static_cast<const uint8_t*>(image);
+    ASSERT_EQ(size, 28u + 18u + 5u);
+    auto at32 = [p](size_t offset) {
+        uint32_t v;
+        memcpy(&v, p + offset, 4);
+        return v;
+    };
+    EXPECT_EQ(memcmp(p, "RIFF", 4), 0);
+    EXPECT_EQ(at32(4), size - 8);
+    EXPECT_EQ(memcmp(p + 8, "WAVEfmt ", 8), 0);
+    EXPECT_EQ(at32(16), 18u);
+    EXPECT_EQ(memcmp(p + 20, &f, 18), 0);
+    EXPECT_EQ(memcmp(p + 38, "data", 4), 0);
+    EXPECT_EQ(at32(42), 5u);
+    EXPECT_EQ(memcmp(p + 46, samples, 5), 0);
+    int loaded = CreateSoftSoundFromMemImage(image, size);
+    ASSERT_GE(loaded, 0);
+    EXPECT_EQ(DataOf(loaded), std::vector<uint8_t>(samples, samples + 5));
+    int rate = 0;
+    GetSoftSoundFormat(loaded, nullptr, nullptr, &rate, nullptr);
+    EXPECT_EQ(rate, 22050);
+    DeleteSoftSoundHandle(loaded);
+    Memory_Free(image);
 }
 
 TEST_F(SoftSounds, SpectrumOfASinePeaksAtItsBin)

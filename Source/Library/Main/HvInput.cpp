@@ -3,7 +3,7 @@
 // Owns INPUT_STATE; reaches the devices through the Windows half and waits
 // through the window module while the application is paused.
 // Calls: HvInputPad, Windows/HvInputWin, Windows/HvWindow,
-// Windows/HvWindowSettings, Windows/HvWindowStyle.
+// Windows/HvWindowSettings.
 #include "HvInput.h"
 
 #include "HvWindow.h"
@@ -236,9 +236,10 @@ int CheckAnyInputPressed(int sources)
         }
     }
     if (sources & 4) {
-        int x, y, width = 0, height = 0;
+        int x, y;
         GetMouseCursorPosition(&x, &y);
-        GetWindowClientSize(&width, &height);
+        const RECT& client = WindowState.ClientScreenRect;
+        int width = client.right - client.left, height = client.bottom - client.top;
         if (x >= 0 && y >= 0 && WindowState.Active && x <= width && y <= height && GetMouseButtons() != 0) return -1;
     }
     return 0;

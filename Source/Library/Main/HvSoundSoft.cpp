@@ -25,7 +25,6 @@ namespace {
 constexpr int SPECTRUM_MIN = 16;
 constexpr int SPECTRUM_MAX = 65536;
 constexpr int FULL_PATH_UNITS = 2048;
-constexpr uint64_t RIFF_LIMIT = 0xFFFFFFFFull;
 
 SOFTSOUND_HANDLE_RECORD* RecordNoWait(int handle)
 {

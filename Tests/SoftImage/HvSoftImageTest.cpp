@@ -541,6 +541,9 @@ TEST_F(SoftImages, AsynchronousLoadsAreAwaited)
     int fromMemory = ReadXrgbSoftImageFromMemory(junk, sizeof(junk));
     ASSERT_NE(fromMemory, -1);
     EXPECT_EQ(DisposeSoftImage(fromMemory), -1) << "waited for, failed and deleted";
+    int nullImage = ReadSoftImageFromMemory(nullptr, 100);
+    ASSERT_NE(nullImage, -1) << "a null image fails on the loader thread like any damaged one";
+    EXPECT_EQ(QuerySoftImagePitch(nullImage), -1);
     int again = ReadSoftImageFromFileW(path.c_str());
     ASSERT_NE(again, -1);
     EXPECT_EQ(DisposeSoftImage(again), 0) << "disposing waits for the pending load";

@@ -313,8 +313,10 @@ void Blur(const BASEIMAGE& s, BASEIMAGE& work, BASEIMAGE& d, int width, int heig
 int GraphBlend_Basic(GRAPH_FILTER_INFO* info, int pm)
 {
     if (ShadersReady()) return GraphFilter_Platform_Blend(info, pm);
-    const int kind = info->Kind >= IMAGE_BLEND_NORMAL_PMA ? info->Kind - IMAGE_BLEND_NORMAL_PMA : info->Kind;
-    const BLEND_LOOP loop = kind >= 0 && kind < 17 ? BLEND_LOOPS[kind][pm ? 1 : 0] : nullptr;
+    // The premultiplied kinds take their premultiplied loops whatever flag comes with them.
+    const bool pmaKind = info->Kind >= IMAGE_BLEND_NORMAL_PMA;
+    const int kind = pmaKind ? info->Kind - IMAGE_BLEND_NORMAL_PMA : info->Kind;
+    const BLEND_LOOP loop = kind >= 0 && kind < 17 ? BLEND_LOOPS[kind][pm || pmaKind ? 1 : 0] : nullptr;
     if (loop == nullptr) return -1;
     if (GraphFilter_ReadImages(info, 1, -1, -1, nullptr) < 0) return -1;
     if (kind == IMAGE_BLEND_SOFT_LIGHT) PrepareSoftLight();

@@ -157,11 +157,11 @@ int QueueLoad(int handle, ASYNC_LOAD_CALLBACK callback, PACK pack)
     return -1;
 }
 
-// The body every load form ends in: a file name, or a memory image when the name is null.
-int ReadBody(const wchar_t* fileName, const void* image, int size, int async, SOFT_IMAGE_FAMILY family,
-             ASYNC_LOAD_CALLBACK fileRequest, ASYNC_LOAD_CALLBACK memoryRequest)
+// The body every load form ends in: a file name, or a memory image. A null image is refused by the
+// decoder, so on a loader thread it fails like any other damaged image.
+int ReadBody(const wchar_t* fileName, const void* image, int size, bool fromMemory, int async,
+             SOFT_IMAGE_FAMILY family, ASYNC_LOAD_CALLBACK fileRequest, ASYNC_LOAD_CALLBACK memoryRequest)
 {
-    bool fromMemory = fileName == nullptr && image != nullptr;
     if (!WindowState.Active && !WindowState.InsideEventProcessing) Window_WaitWhileInactive();
     int handle = Handle_Create(HANDLE_TYPE_SOFTIMAGE, 0, -1);
     if (handle == -1) return -1;
@@ -192,14 +192,15 @@ int ReadBody(const wchar_t* fileName, const void* image, int size, int async, SO
 template <SOFT_IMAGE_FAMILY FAMILY>
 int ReadFileBody(const wchar_t* fileName, int async)
 {
-    return ReadBody(fileName, nullptr, 0, async, FAMILY, LoadFromFileRequest<FAMILY>, LoadFromMemoryRequest<FAMILY>);
+    return ReadBody(fileName, nullptr, 0, false, async, FAMILY, LoadFromFileRequest<FAMILY>,
+                    LoadFromMemoryRequest<FAMILY>);
 }
 
 template <SOFT_IMAGE_FAMILY FAMILY>
 int ReadMemoryBody(const void* image, int size, int async)
 {
-    if (image == nullptr) return -1;
-    return ReadBody(nullptr, image, size, async, FAMILY, LoadFromFileRequest<FAMILY>, LoadFromMemoryRequest<FAMILY>);
+    return ReadBody(nullptr, image, size, true, async, FAMILY, LoadFromFileRequest<FAMILY>,
+                    LoadFromMemoryRequest<FAMILY>);
 }
 
 } // namespace

@@ -316,6 +316,30 @@ TEST_F(Network, ARefusedConnectStaysConnecting)
     EXPECT_EQ(0, SetNetWorkConnectTimeout(0));
 }
 
+// A connect that fails names its address in the network log: IPv6 as the eight words the machine
+// reads from the address (the loopback's last word, bytes 0 and 1, reads 0x100 here).
+TEST_F(Network, AFailedConnectLogsItsAddress)
+{
+    EXPECT_EQ(0, SetNetWorkConnectTimeout(200));
+    const struct {
+        bool IPv6;
+        const wchar_t* Line;
+    } cases[] = {
+        {false, L"ネットワークログ。127.0.0.1 への接続に失敗しました。\n["},
+        {true, L"ネットワークログ。0:0:0:0:0:0:0:100 への接続に失敗しました。\n["},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.IPv6);
+        if (c.IPv6 && !HasIPv6()) continue;
+        int port = FreePort(c.IPv6);
+        int result = 0;
+        const std::wstring log = CaptureLog([&] { result = Open(c.IPv6, false, port); });
+        EXPECT_EQ(-1, result);
+        EXPECT_NE(std::wstring::npos, log.find(c.Line)) << log;
+        EXPECT_EQ(0, Handle_GetCount(HANDLE_TYPE_NETWORK));
+    }
+}
+
 // A lost connection whose loss was asked for is deleted by the next message
 // pass with automatic closing on, and stays until deleted with it off.
 TEST_F(Network, AutoCloseOfLostConnections)

@@ -630,6 +630,34 @@ TEST_P(Live2DModels, ScaleDoublesTheDrawingAndTheHitTestFollowsAtOnce)
     }
 }
 
+// Priorities decide which start wins: a priority below 3 is refused while an equal or higher one plays,
+// 3 always starts; a motion the group never loaded fails but takes its priority as a start does (the
+// reservation is cleared), while an index past the group keeps the reservation it made.
+TEST_P(Live2DModels, MotionPrioritiesDecideWhichStartWins)
+{
+    int model = Live2DOpenModelW(Scratch.Join(L"model.model3.json").c_str());
+    ASSERT_GE(model, 0);
+    K_LAppModel* driver = Driver(model);
+    K_CubismMotionManager* manager = driver->GetMotionManager();
+    EXPECT_EQ(driver->PlayMotion("Move", 2, 2), -1);
+    EXPECT_EQ(manager->GetReservePriority(), 0);
+    EXPECT_EQ(manager->GetCurrentPriority(), 2);
+    EXPECT_GE(driver->PlayMotion("Move", 0, 3), 0);
+    EXPECT_EQ(driver->PlayMotion("Move", 1, 2), -1);
+    EXPECT_GE(driver->PlayMotion("Move", 1, 3), 0);
+    // Both motions last 2 s; once they are over any priority may start again.
+    for (int i = 0; i < 2; i++) driver->UpdateFrame(3.0f);
+    ASSERT_TRUE(manager->IsFinished());
+    EXPECT_EQ(manager->GetCurrentPriority(), 0);
+    EXPECT_GE(driver->PlayMotion("Move", 0, 2), 0);
+    EXPECT_EQ(driver->PlayMotion("Move", 1, 2), -1);
+    EXPECT_EQ(driver->PlayMotion("Move", 1, 1), -1);
+    EXPECT_EQ(driver->PlayMotion("Move", 3, 3), -1);
+    EXPECT_EQ(manager->GetReservePriority(), 3);
+    EXPECT_GE(driver->PlayMotion("Move", 1, 3), 0);
+    EXPECT_EQ(manager->GetReservePriority(), 0);
+}
+
 // A rebuilt renderer gets the textures loaded anew and the old ones are let go, so rebuilding holds no
 // more graphs than the model had; the model still draws as before.
 TEST_P(Live2DModels, ARebuiltRendererLetsItsOldTexturesGo)

@@ -241,6 +241,45 @@ INSTANTIATE_TEST_SUITE_P(Loopbacks, Connections,
                                          CONNECT_ROW{"V6Wait", true, false}, CONNECT_ROW{"V6NoWait", true, true}),
                          [](const testing::TestParamInfo<CONNECT_ROW>& info) { return info.param.Name; });
 
+// A connection takes the framing and automatic-closing settings when it is set up: an accepted one
+// from those at accept time, an opened one from those at the call; changing them later leaves
+// existing connections as they were. New connections are handed out the most recently accepted first.
+TEST_F(Network, ConnectionsKeepTheSettingsOfTheirSetUp)
+{
+    int port = FreePort(false);
+    ASSERT_EQ(0, StartNetWorkListen(port));
+    RawSocket first = RawSocket::Connect(false, port);
+    ASSERT_TRUE(first.Valid());
+    ASSERT_TRUE(WaitUntil([] { return Handle_GetCount(HANDLE_TYPE_NETWORK) == 2; }));
+    EXPECT_EQ(0, SetNetWorkFraming(0));
+    EXPECT_EQ(0, SetNetWorkAutoCloseLost(0));
+    RawSocket second = RawSocket::Connect(false, port);
+    ASSERT_TRUE(second.Valid());
+    ASSERT_TRUE(WaitUntil([] { return Handle_GetCount(HANDLE_TYPE_NETWORK) == 3; }));
+    int newer = TakeNewNetWorkHandle();
+    int older = TakeNewNetWorkHandle();
+    ASSERT_GE(newer, 0);
+    ASSERT_GE(older, 0);
+    EXPECT_EQ(-1, TakeNewNetWorkHandle());
+    const struct {
+        int Handle;
+        int Framing;
+        int AutoClose;
+    } expected[] = {{older, 1, 1}, {newer, 0, 0}, {OpenNetWorkConnection(LoopbackV4(), port), 0, 0}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.Handle);
+        const NETWORK_HANDLE_RECORD* record = Network_GetRecord(e.Handle);
+        ASSERT_NE(nullptr, record);
+        EXPECT_EQ(e.Framing, record->UseFraming);
+        EXPECT_EQ(e.AutoClose, record->AutoClose);
+    }
+    // The accepted handle that came first is the first peer's: its framed chunk arrives as such.
+    EXPECT_EQ(0, NetWorkSend(older, "ab", 2));
+    std::vector<uint8_t> chunk;
+    ASSERT_TRUE(first.RecvChunk(&chunk));
+    EXPECT_EQ((std::vector<uint8_t>{'a', 'b'}), chunk);
+}
+
 // Port -1 listens on 10001 (skipped while another program holds it).
 TEST_F(Network, DefaultPortIs10001)
 {
@@ -275,6 +314,30 @@ TEST_F(Network, ARefusedConnectStaysConnecting)
     EXPECT_EQ(1, Network_GetRecord(handle)->IsConnecting);
     EXPECT_EQ(0, DeleteNetWorkHandle(handle));
     EXPECT_EQ(0, SetNetWorkConnectTimeout(0));
+}
+
+// A connect that fails names its address in the network log: IPv6 as the eight words the machine
+// reads from the address (the loopback's last word, bytes 0 and 1, reads 0x100 here).
+TEST_F(Network, AFailedConnectLogsItsAddress)
+{
+    EXPECT_EQ(0, SetNetWorkConnectTimeout(200));
+    const struct {
+        bool IPv6;
+        const wchar_t* Line;
+    } cases[] = {
+        {false, L"ネットワークログ。127.0.0.1 への接続に失敗しました。\n["},
+        {true, L"ネットワークログ。0:0:0:0:0:0:0:100 への接続に失敗しました。\n["},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.IPv6);
+        if (c.IPv6 && !HasIPv6()) continue;
+        int port = FreePort(c.IPv6);
+        int result = 0;
+        const std::wstring log = CaptureLog([&] { result = Open(c.IPv6, false, port); });
+        EXPECT_EQ(-1, result);
+        EXPECT_NE(std::wstring::npos, log.find(c.Line)) << log;
+        EXPECT_EQ(0, Handle_GetCount(HANDLE_TYPE_NETWORK));
+    }
 }
 
 // A lost connection whose loss was asked for is deleted by the next message

@@ -357,13 +357,15 @@ int K_LAppModel::PlayMotion(const char* group, int index, int priority)
         return -1;
     }
     if (index < 0 || index >= Setting->GetMotionCount(group)) return -1;
+    // A motion that was never loaded still goes to the manager, which fails it but
+    // takes the priority as a start does (clearing the reservation made above).
     K_ACubismMotion** entry = Motions.Get(MotionKey(group, index));
-    if (entry == nullptr) return -1;
+    if (entry == nullptr) return MotionManager->StartMotionPriority(nullptr, false, priority);
     if (*entry != nullptr) return MotionManager->StartMotionPriority(*entry, false, priority);
     // An entry left empty is read now and deleted by the manager when it ends.
     uint64_t loaded = 0;
     K_CubismMotion* motion = LoadMotionEntry(group, index, &loaded);
-    if (motion == nullptr) return -1;
+    if (!loaded) return -1;
     return MotionManager->StartMotionPriority(motion, true, priority);
 }
 

@@ -592,11 +592,12 @@ TEST_F(XFile, EveryTruncationFailsOrLoadsWithoutOverrun)
     EXPECT_LT(LoadBytes(Bytes(text.substr(0, inside + 20)), inside + 20), 0);
 }
 
-TEST_F(XFile, BinaryFaceCountOfZeroInEitherFormKeepsTheObjectsAfterIt)
+TEST_F(XFile, BinaryFaceCountOfZeroInEveryFormKeepsTheObjectsAfterIt)
 {
-    // A mesh whose normals have no faces, their count an integer token before an empty list or the list's
-    // first element, and a material list after the normals.
-    auto file = [](bool countToken) {
+    // A mesh whose normals have no faces, their count an integer token before an empty list, the list's first
+    // element, or a token of another kind (read as 0 and passed over alone), and a material list after them.
+    enum COUNT_FORM { IN_LIST, AS_TOKEN, OTHER_TOKEN };
+    auto file = [](COUNT_FORM form) {
         BinaryX b(false);
         b.Open("Mesh", "Box");
         b.Ints({3});
@@ -605,12 +606,14 @@ TEST_F(XFile, BinaryFaceCountOfZeroInEitherFormKeepsTheObjectsAfterIt)
         b.Open("MeshNormals");
         b.Ints({1});
         b.Floats({0, 0, 1});
-        if (countToken) {
+        if (form == AS_TOKEN) {
             b.W.U16(X_TOKEN_INTEGER);
             b.W.U32(0);
             b.Ints({});
-        } else {
+        } else if (form == IN_LIST) {
             b.Ints({0});
+        } else {
+            b.Floats({0});
         }
         b.Close();
         b.Open("MeshMaterialList");
@@ -622,9 +625,9 @@ TEST_F(XFile, BinaryFaceCountOfZeroInEitherFormKeepsTheObjectsAfterIt)
         b.Close();
         return b.W.Bytes;
     };
-    for (bool countToken : {false, true}) {
-        SCOPED_TRACE(countToken);
-        std::vector<uint8_t> image = file(countToken);
+    for (COUNT_FORM form : {IN_LIST, AS_TOKEN, OTHER_TOKEN}) {
+        SCOPED_TRACE(form);
+        std::vector<uint8_t> image = file(form);
         X_MODEL model = {};
         X_OBJECT* top = MV1_X_AddObject(X_TYPE_FRAME, "XTopFrame", nullptr, &model);
         ASSERT_EQ(MV1_X_ParseFile(image.data(), static_cast<int>(image.size()), &model), 0);

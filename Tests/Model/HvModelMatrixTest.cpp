@@ -1,7 +1,8 @@
 // Frame matrices of model instances against plain 4x4 products, in float and
 // double precision, for every rotation order of a frame's parts; a flat
 // frame's inverse; the local kinds of rest frames and the local matrices of
-// animation parts.
+// animation parts; products, transforms and the element-wise operations of
+// the matrices themselves.
 #include "HvModelTestSupport.h"
 
 #include <cstring>
@@ -222,6 +223,94 @@ TEST_F(FrameLocalMatrices, LocalMatricesOfAnimationParts)
     ExpectNearVec3(Transformed(m, VEC3{1, 0, 0}), VEC3{5, 8, 7});
     ExpectNearVec3(Transformed(m, VEC3{0, 0, 0}), move);
 }
+
+// ---- Arithmetic of the 4x3 matrices, in both precisions.
+
+// A matrix with a linear part far from the identity and a translation.
+const MATRIX4X4CT_F FIRST = {{{0.5f, -2.0f, 0.25f, 3.0f}, {1.5f, 0.75f, -1.0f, -4.0f}, {-0.5f, 2.5f, 2.0f, 0.5f}}};
+const MATRIX4X4CT_F SECOND = {{{0.0f, 1.0f, 2.0f, -1.0f}, {-3.0f, 0.5f, 1.0f, 2.0f}, {1.0f, 1.0f, -0.25f, 6.0f}}};
+
+class MatrixArithmetic : public testing::TestWithParam<int> {
+protected:
+    void SetUp() override { ModelMatrixState.UseDoublePrecision = GetParam(); }
+    void TearDown() override { ModelMatrixState.UseDoublePrecision = 0; }
+    static MATRIX4X4CT Of(const MATRIX4X4CT_F& f)
+    {
+        MATRIX4X4CT m;
+        Matrix4X4CT_SetFromF(&m, &f);
+        return m;
+    }
+    static MATRIX4X4CT_F AsF(const MATRIX4X4CT& m)
+    {
+        MATRIX4X4CT_F f;
+        Matrix4X4CT_GetAsF(&f, &m);
+        return f;
+    }
+};
+
+void ExpectSameElements(const MATRIX4X4CT_F& a, const MATRIX4X4CT_F& b, const char* what)
+{
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 4; c++) EXPECT_EQ(a.m[r][c], b.m[r][c]) << what << " row " << r << " column " << c;
+}
+
+// The product applies the first operand to a point, then the second; the translation-only product ignores the
+// first operand's linear part; a direction is moved by the linear part alone.
+TEST_P(MatrixArithmetic, ProductsAndTransformsActOnPointsAsComposedMaps)
+{
+    const MATRIX4X4CT first = Of(FIRST), second = Of(SECOND);
+    MATRIX4X4CT product;
+    Matrix4X4CT_Mult(&product, &first, &second);
+    MATRIX4X4CT productF1;
+    Matrix4X4CT_MultF1(&productF1, &FIRST, &second);
+    ExpectSameElements(AsF(productF1), AsF(product), "float first operand");
+    for (const VEC3& p : {VEC3{0, 0, 0}, VEC3{1, -2, 3}, VEC3{-0.5f, 4, 0.25f}}) {
+        VEC3 once, twice, direct;
+        Matrix4X4CT_TransformVector(&once, &p, &first);
+        Matrix4X4CT_TransformVector(&twice, &once, &second);
+        Matrix4X4CT_TransformVector(&direct, &p, &product);
+        ExpectNearVec3(direct, twice);
+        // A direction: the point's image less the image of the origin, by rows of the linear part.
+        VEC3 normal;
+        Matrix4X4CT_TransformNormal(&normal, &p, &first);
+        const float(*f)[4] = FIRST.m;
+        ExpectNearVec3(normal, VEC3{f[0][0] * p.x + f[0][1] * p.y + f[0][2] * p.z,
+                                    f[1][0] * p.x + f[1][1] * p.y + f[1][2] * p.z,
+                                    f[2][0] * p.x + f[2][1] * p.y + f[2][2] * p.z});
+    }
+    MATRIX4X4CT_F translation;
+    Matrix4X4CTF_Translate(&translation, FIRST.m[0][3], FIRST.m[1][3], FIRST.m[2][3]);
+    MATRIX4X4CT viaTranslate, viaProduct;
+    Matrix4X4CT_MultTranslate(&viaTranslate, &FIRST, &second);
+    Matrix4X4CT_MultF1(&viaProduct, &translation, &second);
+    ExpectSameElements(AsF(viaTranslate), AsF(viaProduct), "translation only");
+}
+
+TEST_P(MatrixArithmetic, ElementwiseOperationsScaleAndAccumulate)
+{
+    const MATRIX4X4CT second = Of(SECOND);
+    MATRIX4X4CT m = Of(FIRST);
+    Matrix4X4CT_SetScaled(&m, &second, 0.0f);
+    ExpectSameElements(AsF(m), MATRIX4X4CT_F{}, "weight 0 gives zeros, not the identity");
+    Matrix4X4CT_AddScaled(&m, &second, 0.5f);
+    Matrix4X4CT_AddScaled(&m, &second, 0.25f);
+    MATRIX4X4CT_F expected;
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 4; c++) expected.m[r][c] = SECOND.m[r][c] * 0.75f;
+    ExpectSameElements(AsF(m), expected, "accumulated weights");
+
+    // The float-only forms of the animation blend: a weight of 1 adds the plain difference.
+    MATRIX4X4CT_F scaled = FIRST, plain = FIRST, sum = FIRST;
+    Matrix4X4CTF_AddScaledDiff(&scaled, &SECOND, &FIRST, 1.0f);
+    Matrix4X4CTF_AddDiff(&plain, &SECOND, &FIRST);
+    ExpectSameElements(scaled, plain, "weight 1");
+    Matrix4X4CTF_Add(&sum, &SECOND);
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 4; c++) expected.m[r][c] = FIRST.m[r][c] + SECOND.m[r][c];
+    ExpectSameElements(sum, expected, "sum");
+}
+
+INSTANTIATE_TEST_SUITE_P(Precision, MatrixArithmetic, testing::Values(0, 1));
 
 // Far from the origin only the double form keeps the frames' small offsets.
 INSTANTIATE_TEST_SUITE_P(Precision, FrameMatrices,

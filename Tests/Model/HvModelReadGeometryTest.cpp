@@ -194,6 +194,41 @@ TEST_F(ReadGeometry, EdgesWhoseSidesDifferInANormalGetTwoZeroAreaFaces)
     }
 }
 
+// A cube whose six sides each have a normal of their own: each of its 12 edges is a seam, the diagonal
+// inside each side is not, and a fully smooth cube (one normal per position) has none.
+TEST_F(ReadGeometry, ACubeGetsTwoZeroAreaFacesPerHardEdgeOnly)
+{
+    std::vector<VEC3> positions;
+    for (int i = 0; i < 8; i++) positions.push_back(VEC3{float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1)});
+    const int sides[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+    std::vector<std::vector<int>> triangles;
+    for (const int* q : sides) {
+        triangles.push_back({q[0], q[1], q[2]});
+        triangles.push_back({q[0], q[2], q[3]});
+    }
+    for (bool hard : {false, true}) {
+        SCOPED_TRACE(hard ? "a normal per side" : "a normal per position");
+        MV1_ReadModel_Terminate(&Model);
+        MV1_ReadModel_Init(&Model);
+        Frame = MV1_ReadModel_AddFrame(&Model, "frame", nullptr);
+        MV1_READ_MESH* mesh = Mesh(positions, triangles);
+        if (hard) {
+            for (int f = 0; f < 12; f++)
+                for (int k = 0; k < 3; k++) mesh->Faces[f].NormalIndex[k] = f / 2;
+        }
+        ASSERT_EQ(MV1_ReadModel_AddDegeneratePolygons(&Model, mesh), 1);
+        ASSERT_EQ(mesh->FaceNum, hard ? 36 : 12);
+        for (int f = 12; f < mesh->FaceNum; f++) {
+            const MV1_READ_FACE& face = mesh->Faces[f];
+            // Two corners at one position from the two sides, so the face has no area.
+            Triangle v = Corners(face);
+            EXPECT_TRUE(v[0] == v[1] || v[1] == v[2] || v[0] == v[2]) << "added face " << f;
+            Triangle n = {face.NormalIndex[0], face.NormalIndex[1], face.NormalIndex[2]};
+            EXPECT_FALSE(n[0] == n[1] && n[1] == n[2]) << "added face " << f << " joins two sides";
+        }
+    }
+}
+
 // ---- Coincident positions.
 
 struct MergeCase {

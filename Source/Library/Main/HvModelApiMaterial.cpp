@@ -299,7 +299,7 @@ void ReadTypeParams(va_list params, int count, float* out)
     for (int i = 0; i < count; i++) out[i] = static_cast<float>(va_arg(params, double));
 }
 
-int SetTypeParamBody(int handle, int index, va_list params)
+int MV1_SetMaterialTypeParamBody(int handle, int index, va_list params)
 {
     MV1_INST_MODEL* model = ModelWithMaterial(handle, index);
     if (model == nullptr) return -1;
@@ -310,7 +310,7 @@ int SetTypeParamBody(int handle, int index, va_list params)
     return 0;
 }
 
-int SetTypeParamAllBody(int handle, va_list params)
+int MV1_SetMaterialTypeParamAllBody(int handle, va_list params)
 {
     MV1_INST_MODEL* model = MV1_CheckModelHandle(handle);
     if (model == nullptr || model->Base->MaterialNum == 0) return -1;
@@ -601,28 +601,28 @@ int MV1SetMaterialTypeParam(int model, int material, ...)
 {
     va_list params;
     va_start(params, material);
-    int result = SetTypeParamBody(model, material, params);
+    int result = MV1_SetMaterialTypeParamBody(model, material, params);
     va_end(params);
     return result;
 }
 
 int MV1SetMaterialTypeParamV(int model, int material, va_list params)
 {
-    return SetTypeParamBody(model, material, params);
+    return MV1_SetMaterialTypeParamBody(model, material, params);
 }
 
 int MV1SetMaterialTypeParamAll(int model, ...)
 {
     va_list params;
     va_start(params, model);
-    int result = SetTypeParamAllBody(model, params);
+    int result = MV1_SetMaterialTypeParamAllBody(model, params);
     va_end(params);
     return result;
 }
 
 int MV1SetMaterialTypeParamAllV(int model, va_list params)
 {
-    return SetTypeParamAllBody(model, params);
+    return MV1_SetMaterialTypeParamAllBody(model, params);
 }
 
 int MV1SetBaseMaterialTypeParamV(int handle, int index, va_list params)

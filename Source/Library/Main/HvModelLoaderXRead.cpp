@@ -109,25 +109,29 @@ bool BinaryFace(X_MODEL* model, X_MESH_FACE* face, const uint8_t* elements, uint
     return true;
 }
 
-// The face count of a binary face list: from an integer token, or as the first element of an integer list.
-uint32_t BinaryFaceCount(X_PARSE_STATE* ps, bool* fromList)
+// The face count of a binary face list: from an integer token (*countToken set), or as the first element of an
+// integer list; any other token gives 0.
+uint32_t BinaryFaceCount(X_PARSE_STATE* ps, bool* countToken)
 {
     uint32_t count = 0;
     const uint8_t* elements = nullptr;
-    *fromList = false;
+    *countToken = false;
     int code = MV1_X_Binary_Code(ps);
-    if (code == X_TOKEN_INTEGER && ps->Size - ps->Position >= 6) return Element(ps->Data + ps->Position + 2, 0);
+    if (code == X_TOKEN_INTEGER && ps->Size - ps->Position >= 6) {
+        *countToken = true;
+        return Element(ps->Data + ps->Position + 2, 0);
+    }
     if (code == X_TOKEN_INTEGER_LIST && MV1_X_Binary_List(ps, code, &count, &elements) && count >= 1) {
-        *fromList = true;
         return Element(elements, 0);
     }
     return 0;
 }
 
-int BinaryFaces(X_PARSE_STATE* ps, X_MODEL* model, X_MESH_FACE* faces, uint32_t faceNum, bool fromList)
+int BinaryFaces(X_PARSE_STATE* ps, X_MODEL* model, X_MESH_FACE* faces, uint32_t faceNum, bool countToken)
 {
-    if (!fromList) MV1_X_Binary_SkipToken(ps);
-    // No faces: the list that would hold them is passed over all the same.
+    if (countToken) MV1_X_Binary_SkipToken(ps);
+    // No faces: one token is passed over, the list that would hold them or, when the count came from a token of
+    // another kind, that token, so what follows keeps its place.
     if (faceNum == 0) {
         MV1_X_Binary_SkipToken(ps);
         return 0;
@@ -135,7 +139,7 @@ int BinaryFaces(X_PARSE_STATE* ps, X_MODEL* model, X_MESH_FACE* faces, uint32_t 
     uint32_t count = 0;
     const uint8_t* elements = nullptr;
     if (!MV1_X_Binary_List(ps, X_TOKEN_INTEGER_LIST, &count, &elements)) return Fail(LIST_SHORT);
-    uint32_t at = fromList ? 1 : 0;
+    uint32_t at = countToken ? 0 : 1;
     for (uint32_t i = 0; i < faceNum; i++) {
         if (!BinaryFace(model, &faces[i], elements, count, &at)) return Fail(LIST_SHORT);
     }
@@ -174,16 +178,16 @@ int ReadFacedArray(X_PARSE_STATE* ps, X_MODEL* model, uint32_t* num, float** val
         float* v = *values;
         TextList(ps, *num, [&](uint32_t i) { MV1_X_ReadVector(ps, model, v + static_cast<size_t>(i) * 3); });
     }
-    bool fromList = false;
+    bool countToken = false;
     if (ps->Binary) {
-        *faceNum = BinaryFaceCount(ps, &fromList);
+        *faceNum = BinaryFaceCount(ps, &countToken);
     } else {
         *faceNum = ReadCount(ps, model);
         MV1_X_SkipPastChar(ps, ";,");
     }
     *faces = CountedArray<X_MESH_FACE>(ps, model, *faceNum, 1, text.FaceMessage);
     if (*faces == nullptr) return -1;
-    return ps->Binary ? BinaryFaces(ps, model, *faces, *faceNum, fromList) : TextFaces(ps, model, *faces, *faceNum);
+    return ps->Binary ? BinaryFaces(ps, model, *faces, *faceNum, countToken) : TextFaces(ps, model, *faces, *faceNum);
 }
 
 int ReadFloatRow(X_PARSE_STATE* ps, float* row, int rowNo)

@@ -315,6 +315,13 @@ TEST_P(AnsiPath, MenuTextComesBackBounded)
     EXPECT_EQ(item.dwTypeData, text);
     EXPECT_STREQ(text, L"Set");
     EXPECT_EQ(text[4], L'#');
+
+    // A null text asks only for the length, whatever count comes with it.
+    item.dwTypeData = nullptr;
+    item.cch = 4;
+    EXPECT_TRUE(GetMenuItemInfo_Wrap(menu, 0, TRUE, &item));
+    EXPECT_EQ(item.dwTypeData, nullptr);
+    EXPECT_EQ(item.cch, 8u);
     DestroyMenu(menu);
 }
 

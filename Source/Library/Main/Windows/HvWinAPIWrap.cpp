@@ -844,7 +844,8 @@ BOOL SetMenuItemInfo_Wrap(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINF
     });
 }
 
-// A string item's text comes through the shared buffer, bounded by its size.
+// A string item's text comes through the shared buffer, bounded by its size;
+// a null text goes to the system as it is, which then only reports the length.
 BOOL GetMenuItemInfo_Wrap(HMENU menu, UINT item, BOOL byPosition, LPMENUITEMINFOW info)
 {
     if (WinAPIWrap_UseUnicode()) return WinAPI.GetMenuItemInfoW(menu, item, byPosition, info);

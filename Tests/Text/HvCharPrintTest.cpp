@@ -236,6 +236,38 @@ TEST(CharPrint, NeverWritesPastTheCapacity)
     }
 }
 
+// A left-justified character that cannot be written, because it is longer than
+// the room left or its code cannot hold it, still leaves its padding spaces.
+TEST(CharPrint, ALeftJustifiedCharacterKeepsItsPaddingWhenItIsNotWritten)
+{
+    const struct {
+        const char* Name;
+        uint32_t Value;
+        int Minus;
+        int Code;
+        size_t Room;
+        std::string Expected;
+    } cases[] = {
+        {"too long for the room", 0x3042, 1, CHAR_CODE_UTF8, 3, "  "},
+        {"not in the code", 0x110000, 1, CHAR_CODE_UTF16LE, 16, std::string(" \0 \0", 4)},
+        {"padding first", 0x3042, 0, CHAR_CODE_UTF8, 3, "  "},
+        {"room enough", 0x3042, 1, CHAR_CODE_UTF8, 16, "\xE3\x81\x82  "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string out(16, '#');
+        int written = CharCode_FormatChar(c.Value, 0, c.Minus, 3, &out[0], c.Room, c.Code);
+        EXPECT_EQ(out.substr(0, written), c.Expected);
+        EXPECT_EQ(out.substr(written), std::string(16 - written, '#'));
+    }
+
+    char buffer[8];
+    EXPECT_EQ(CharCode_StrFormatBounded(CHAR_CODE_UTF8, 0, CHAR_CODE_UTF8, CHAR_CODE_UTF16LE, buffer, 3, "%-3C|",
+                                        0x3042),
+              2);
+    EXPECT_STREQ(buffer, "  ");
+}
+
 TEST(CharPrint, ParsesDecimalDigits)
 {
     const uint32_t digits[] = {'1', '2', '3', 'x', 0};

@@ -7,6 +7,7 @@
 #include "HvTestLibrary.h"
 #include "HvWindow.h"
 
+#include "HvASyncLoad.h"
 #include "HvChar.h"
 #include "HvWinAPI.h"
 #include "HvWinAPIWrap.h"
@@ -314,6 +315,13 @@ TEST_P(AnsiPath, MenuTextComesBackBounded)
     EXPECT_EQ(item.dwTypeData, text);
     EXPECT_STREQ(text, L"Set");
     EXPECT_EQ(text[4], L'#');
+
+    // A null text asks only for the length, whatever count comes with it.
+    item.dwTypeData = nullptr;
+    item.cch = 4;
+    EXPECT_TRUE(GetMenuItemInfo_Wrap(menu, 0, TRUE, &item));
+    EXPECT_EQ(item.dwTypeData, nullptr);
+    EXPECT_EQ(item.cch, 8u);
     DestroyMenu(menu);
 }
 
@@ -335,6 +343,43 @@ TEST_F(StartedLibrary, CoCreateWithTheLoaderFlagOnTheMainThreadGivesTheObject)
     EXPECT_EQ(handed != nullptr, direct != nullptr);
     if (direct != nullptr) static_cast<IUnknown*>(direct)->Release();
     if (handed != nullptr) static_cast<IUnknown*>(handed)->Release();
+}
+
+namespace {
+
+const CLSID ShellLink = {0x00021401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const IID Unknown = {0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+HRESULT HandedResult;
+void* HandedObject;
+int HandedOnMainThread;
+
+void CreateOnTheLoadingThread(ASYNC_LOAD_REQUEST*)
+{
+    HandedOnMainThread = AsyncLoad_IsMainThread();
+    HandedResult = CoCreateInstance_ASync(ShellLink, nullptr, CLSCTX_INPROC_SERVER, Unknown, &HandedObject, 1);
+}
+
+} // namespace
+
+// From a loading thread the creation is handed to the main thread: both ids,
+// the context and the result pointer arrive whole, so the object comes back.
+TEST_F(StartedLibrary, CoCreateFromALoadingThreadGivesTheMainThreadsObject)
+{
+    void* direct = nullptr;
+    ASSERT_EQ(CoCreateInstance_ASync(ShellLink, nullptr, CLSCTX_INPROC_SERVER, Unknown, &direct, 0), S_OK);
+    static_cast<IUnknown*>(direct)->Release();
+    HandedResult = E_FAIL;
+    HandedObject = nullptr;
+    HandedOnMainThread = -1;
+    ASYNC_LOAD_REQUEST* request = AsyncLoad_AllocRequest(0);
+    ASSERT_NE(request, nullptr);
+    request->Callback = CreateOnTheLoadingThread;
+    ASSERT_EQ(AsyncLoad_AddRequest(request), 0);
+    WaitAllAsyncLoads();
+    EXPECT_EQ(HandedOnMainThread, 0);
+    EXPECT_EQ(HandedResult, S_OK);
+    ASSERT_NE(HandedObject, nullptr);
+    static_cast<IUnknown*>(HandedObject)->Release();
 }
 
 // The whole start-up, message pass and shut-down also run on the ANSI entry points.

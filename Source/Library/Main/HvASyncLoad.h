@@ -38,7 +38,7 @@ struct ASYNC_MAIN_THREAD_CALL {
     ASYNC_MAIN_THREAD_CALLBACK Callback;
     int SlotIndex;
     int Result;
-    intptr_t Data[8];
+    intptr_t Data[11];
 };
 
 struct ASYNC_LOAD_THREAD {

@@ -61,18 +61,22 @@ FORMAT_OUTPUT OpenOutput(void* destination, size_t room, int code)
     return out;
 }
 
-bool Put(FORMAT_OUTPUT* out, uint32_t value)
+// Writes one character when it and the terminator fit; a miss stops nothing after it.
+bool PutWhenItFits(FORMAT_OUTPUT* out, uint32_t value)
 {
     if (out->Full) return false;
     size_t left = out->Room - out->Written;
     int bytes = left < out->Terminator ? 0 : CharCode_EncodeChar(value, out->Code, out->Base + out->Written,
                                                                   left - out->Terminator);
-    if (bytes == 0) {
-        out->Full = true;
-        return false;
-    }
     out->Written += bytes;
-    return true;
+    return bytes != 0;
+}
+
+bool Put(FORMAT_OUTPUT* out, uint32_t value)
+{
+    if (PutWhenItFits(out, value)) return true;
+    out->Full = true;
+    return false;
 }
 
 void PutRepeat(FORMAT_OUTPUT* out, int count, uint32_t value)
@@ -426,7 +430,9 @@ int CharCode_FormatChar(uint32_t value, int zero, int minus, int width, void* de
     if (minus) zero = 0;
     int pad = width - 1;
     if (minus) {
-        Put(&out, value);
+        // The padding stands on its own: a character too long for the room
+        // left, or one the code cannot hold, still leaves its spaces.
+        PutWhenItFits(&out, value);
         PutRepeat(&out, pad, ' ');
     } else {
         PutRepeat(&out, pad, zero ? '0' : ' ');

@@ -5,13 +5,13 @@
 // Calls: ../HvASyncLoad.
 #include "HvWinAPIWrap.h"
 
-#include "../HvChar.h"
 #include "../HvASyncLoad.h"
 #include "../HvChar.h"
 #include "../HvGraphics.h"
 #include "../HvInput.h"
 #include "../HvWindow.h"
 #include "../HvMemory.h"
+#include "../HvString.h"
 
 #include <cstddef>
 #include <cstring>
@@ -150,8 +150,6 @@ void DevModeToNarrow(DEVMODEA* narrow, const DEVMODEW* wide)
 
 void DevModeToWide(DEVMODEW* wide, const DEVMODEA* narrow)
 {
-    WORD size = wide->dmSize;
-    WORD driverExtra = wide->dmDriverExtra;
     memcpy(&wide->dmSpecVersion, &narrow->dmSpecVersion,
            offsetof(DEVMODEA, dmFormName) - offsetof(DEVMODEA, dmSpecVersion));
     memcpy(&wide->dmLogPixels, &narrow->dmLogPixels, sizeof(DEVMODEA) - offsetof(DEVMODEA, dmLogPixels));
@@ -159,8 +157,6 @@ void DevModeToWide(DEVMODEW* wide, const DEVMODEA* narrow)
            sizeof(narrow->dmDeviceName));
     ToWide(wide->dmFormName, sizeof(wide->dmFormName), reinterpret_cast<const char*>(narrow->dmFormName),
            sizeof(narrow->dmFormName));
-    wide->dmSize = size;
-    wide->dmDriverExtra = driverExtra;
 }
 
 void FindDataToWide(WIN32_FIND_DATAW* wide, const WIN32_FIND_DATAA* narrow)
@@ -239,14 +235,36 @@ ATOM RegisterClassNarrow(const Wide* wide, Narrow narrow, NarrowCall call)
     return call(&narrow);
 }
 
+// A 16-byte id as four 32-bit values: its first field, the second and third
+// fields as the low and high halves of one value, then the two halves of the
+// last field, little-endian.
+void PutGuid(intptr_t* slots, const GUID& id)
+{
+    uint32_t last[2];
+    memcpy(last, id.Data4, sizeof(last));
+    slots[0] = static_cast<intptr_t>(id.Data1);
+    slots[1] = static_cast<intptr_t>(id.Data2 | static_cast<uint32_t>(id.Data3) << 16);
+    slots[2] = static_cast<intptr_t>(last[0]);
+    slots[3] = static_cast<intptr_t>(last[1]);
+}
+
+GUID GetGuid(const intptr_t* slots)
+{
+    GUID id;
+    id.Data1 = static_cast<uint32_t>(slots[0]);
+    id.Data2 = static_cast<uint16_t>(slots[1]);
+    id.Data3 = static_cast<uint16_t>(static_cast<uint32_t>(slots[1]) >> 16);
+    const uint32_t last[2] = {static_cast<uint32_t>(slots[2]), static_cast<uint32_t>(slots[3])};
+    memcpy(id.Data4, last, sizeof(last));
+    return id;
+}
+
+// Slots: class id 0-3, outer object 4, context 5, interface id 6-9, result pointer 10.
 int CoCreateInstance_ASyncCallback(ASYNC_MAIN_THREAD_CALL* call)
 {
-    CLSID classId;
-    IID interfaceId;
-    memcpy(&classId, &call->Data[0], sizeof(classId));
-    memcpy(&interfaceId, &call->Data[4], sizeof(interfaceId));
-    return CoCreateInstance_ASync(classId, reinterpret_cast<LPUNKNOWN>(call->Data[2]), static_cast<DWORD>(call->Data[3]),
-                                  interfaceId, reinterpret_cast<LPVOID*>(call->Data[6]), 0);
+    return CoCreateInstance_ASync(GetGuid(&call->Data[0]), reinterpret_cast<LPUNKNOWN>(call->Data[4]),
+                                  static_cast<DWORD>(call->Data[5]), GetGuid(&call->Data[6]),
+                                  reinterpret_cast<LPVOID*>(call->Data[10]), 0);
 }
 
 } // namespace
@@ -422,23 +440,17 @@ DWORD CharLowerBuff_Wrap(LPWSTR text, DWORD length)
     return length;
 }
 
+// A code-unit comparison: -1, 0 or 1.
 int lstrcmp_Wrap(LPCWSTR a, LPCWSTR b)
 {
     if (WinAPIWrap_UseUnicode()) return WinAPI.lstrcmpW(a, b);
-    size_t i = 0;
-    while (a[i] != 0 && a[i] == b[i]) i++;
-    uint16_t left = static_cast<uint16_t>(a[i]);
-    uint16_t right = static_cast<uint16_t>(b[i]);
-    return left < right ? -1 : left > right ? 1 : 0;
+    return CharCode_StrCompare(CharCode_GetWCharCode(), a, b);
 }
 
 LPWSTR lstrcpy_Wrap(LPWSTR destination, LPCWSTR source)
 {
     if (WinAPIWrap_UseUnicode()) return WinAPI.lstrcpyW(destination, source);
-    size_t i = 0;
-    do {
-        destination[i] = source[i];
-    } while (source[i++] != 0);
+    CharCode_StrCopy(CharCode_GetWCharCode(), destination, source);
     return destination;
 }
 
@@ -457,7 +469,7 @@ int lstrlen_Wrap(LPCWSTR text)
 {
     if (WinAPIWrap_UseUnicode()) return WinAPI.lstrlenW(text);
     if (text == nullptr) return 0;
-    return static_cast<int>(WideLength(text, 0x7FFFFFFF));
+    return CharCode_StrLength(CharCode_GetWCharCode(), text);
 }
 
 HANDLE CreateFile_Wrap(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD creation,
@@ -832,7 +844,8 @@ BOOL SetMenuItemInfo_Wrap(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINF
     });
 }
 
-// A string item's text comes through the shared buffer, bounded by its size.
+// A string item's text comes through the shared buffer, bounded by its size;
+// a null text goes to the system as it is, which then only reports the length.
 BOOL GetMenuItemInfo_Wrap(HMENU menu, UINT item, BOOL byPosition, LPMENUITEMINFOW info)
 {
     if (WinAPIWrap_UseUnicode()) return WinAPI.GetMenuItemInfoW(menu, item, byPosition, info);
@@ -923,11 +936,11 @@ HRESULT CoCreateInstance_ASync(REFCLSID classId, LPUNKNOWN outer, DWORD context,
     ASYNC_MAIN_THREAD_CALL call;
     memset(&call, 0, sizeof(call));
     call.Callback = CoCreateInstance_ASyncCallback;
-    memcpy(&call.Data[0], &classId, sizeof(CLSID));
-    call.Data[2] = reinterpret_cast<intptr_t>(outer);
-    call.Data[3] = static_cast<intptr_t>(context);
-    memcpy(&call.Data[4], &interfaceId, sizeof(IID));
-    call.Data[6] = reinterpret_cast<intptr_t>(result);
+    PutGuid(&call.Data[0], classId);
+    call.Data[4] = reinterpret_cast<intptr_t>(outer);
+    call.Data[5] = static_cast<intptr_t>(context);
+    PutGuid(&call.Data[6], interfaceId);
+    call.Data[10] = reinterpret_cast<intptr_t>(result);
     return AsyncLoad_RunOnMainThread(&call);
 }
 

@@ -241,6 +241,46 @@ TEST_F(ShadowMaps, SlotsAndShaderTexturesTakeOnlyValidHandles)
     EXPECT_EQ(matrices[32 + 3], -1.0f);
 }
 
+// A slot's three light switches speak for the first three lights enabled for drawing only: each case
+// turns the slot off for one enabled light, and the lights past the third change nothing, neither the
+// slot nor what follows the three entries.
+TEST_F(ShadowMaps, SlotLightSwitchesFollowTheFirstThreeEnabledLights)
+{
+    int map = CreateShadowMap(16, 16);
+    ASSERT_GE(map, 0);
+    ASSERT_EQ(BindShadowMap(2, map), 0);
+    int lights[7];
+    for (int& light : lights) {
+        light = CreatePointLight(VEC3{0.0f, 0.0f, 0.0f}, 100.0f, 0.0f, 0.01f, 0.0f);
+        ASSERT_GE(light, 0);
+    }
+    Graphics_UpdateLightsAndShadowParams();
+    ASSERT_GE(LightingState.EnabledCount, 8) << "the default light and seven more";
+    float* parameters = Graphics_D3D11_ConstantFloats(D3D11_CB_PIXEL_AUX);
+    const float* bound = parameters + 16;
+    const float past[2] = {parameters[24], parameters[25]};
+    const struct {
+        int Off;
+        float Want[3];
+    } cases[] = {{0, {0.0f, 1.0f, 1.0f}}, {2, {1.0f, 1.0f, 0.0f}}, {3, {1.0f, 1.0f, 1.0f}}, {7, {1.0f, 1.0f, 1.0f}}};
+    for (const auto& c : cases) {
+        int handle = LightingState.LightTable[LightingState.EnabledList[c.Off]]->Handle;
+        ASSERT_EQ(SetLightShadowSlot(handle, 2, 0), 0);
+        ASSERT_EQ(SetLightShadowSlot(handle, 0, 0), 0);
+        Graphics_UpdateLightsAndShadowParams();
+        for (int k = 0; k < 3; k++) EXPECT_EQ(bound[2 + k], c.Want[k]) << "light " << c.Off << ", switch " << k;
+        EXPECT_EQ(parameters[24], past[0]) << "light " << c.Off;
+        EXPECT_EQ(parameters[25], past[1]) << "light " << c.Off;
+        // The empty slot reads as lit by every light whatever the lights say.
+        const float empty[5] = {parameters[0], parameters[1], parameters[2], parameters[3], parameters[4]};
+        EXPECT_EQ(std::vector<float>(empty, empty + 5), (std::vector<float>{1.0f, 0.0f, 1.0f, 1.0f, 1.0f}));
+        EXPECT_EQ(SetLightShadowSlot(handle, 2, 1), 0);
+        EXPECT_EQ(SetLightShadowSlot(handle, 0, 1), 0);
+    }
+    for (int light : lights) EXPECT_EQ(DisposeLight(light), 0);
+    EXPECT_EQ(DisposeShadowMap(map), 0);
+}
+
 TEST_F(ShadowMaps, DrawnDepthLandsInTheMapAndShadersReadIt)
 {
     // A quad over the left three quarters of the map at depth 0.25.

@@ -48,6 +48,8 @@ TEST_F(GraphicsLife, StartUpRunsThePlatformStepsInOrderAndPresentsSixTimes)
     EXPECT_EQ(GraphicsState.Initialized, 1);
     EXPECT_EQ(GraphicsState.ScreenWidth, 640);
     EXPECT_EQ(GraphicsState.ScreenHeight, 480);
+    EXPECT_EQ(GraphicsState.ScreenWidthOrDefault, 640) << "the size with its defaults is stored with it";
+    EXPECT_EQ(GraphicsState.ScreenHeightOrDefault, 480);
     EXPECT_EQ(GraphicsState.ColorBitDepth, 16);
     Strings names = CallNames();
     ASSERT_GE(names.size(), 9u);

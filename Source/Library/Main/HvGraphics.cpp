@@ -148,10 +148,7 @@ int Graphics_Initialize()
 {
     GRAPHICS_SYSTEM_STATE& g = GraphicsState;
     if (g.Initialized) return 0;
-    if (g.ScreenWidth == 0 || g.ScreenHeight == 0) {
-        g.ScreenWidth = 640;
-        g.ScreenHeight = 480;
-    }
+    if (g.ScreenWidth == 0 || g.ScreenHeight == 0) Graphics_SetMainScreenSize(640, 480);
     Math_SetProjectionScreenSize(g.ScreenWidth, g.ScreenHeight);
     if (g.UserScreenBuffer != nullptr) g.ColorBitDepth = UserBufferColorDepth(g.UserScreenBufferFormat);
     if (g.ColorBitDepth == 0) g.ColorBitDepth = 16;

@@ -335,6 +335,33 @@ TEST_F(ArchiveReaderTest, UnknownCodePageReadsAs932AndOtherVersionsAreRefused)
     }
 }
 
+// An empty key text and a name whose search form is empty give an empty entry
+// key text: its key is that of the filler alone, whatever the buffer held.
+TEST_F(ArchiveReaderTest, AnEmptyEntryKeyTextIsKeyedByTheFillerAlone)
+{
+    ArchiveOptions options;
+    options.KeyText = "";
+    std::vector<uint8_t> image = BuildArchive(StandardInputs(), options);
+    ARCHIVE_READER reader;
+    ASSERT_EQ(Open(&reader, OPEN_MEMORY_COPY, image, ""), 0);
+    ARCHIVE_DIR_ENTRY* directory = nullptr;
+    ARCHIVE_FILE_ENTRY* entry = Archive_FindFile(&reader, "Readme.txt", &directory);
+    ASSERT_NE(entry, nullptr);
+    unsigned char* name = reader.HeaderBlock + entry->NameOffset;
+    memset(name + 4, 0, size_t(name[0] | name[1] << 8) * 4);
+    char text[2048];
+    memset(text, 'x', sizeof(text) - 1);
+    text[sizeof(text) - 1] = 0;
+    size_t length = Archive_BuildEntryKeyText(&reader, directory, entry, text);
+    EXPECT_EQ(length, 0u);
+    unsigned char key[ARCHIVE_KEY_SIZE];
+    unsigned char filler[ARCHIVE_KEY_SIZE];
+    Archive_MakeKey(text, length, key);
+    Archive_MakeKey(ARCHIVE_FILLER_TEXT, 8, filler);
+    EXPECT_EQ(0, memcmp(key, filler, sizeof(key)));
+    Archive_CloseMemory(&reader);
+}
+
 TEST_F(ArchiveReaderTest, DamagedArchivesAreRefused)
 {
     std::vector<ArchiveInput> inputs = StandardInputs();

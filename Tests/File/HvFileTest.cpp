@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <string>
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -57,7 +58,13 @@ namespace {
 
 // A user table that serves one fixed file and counts its calls.
 int UserOpens = 0;
-uintptr_t UserOpen(const char*, int, int, int) { UserOpens++; return 77; }
+size_t UserOpenedLength = 0;
+uintptr_t UserOpen(const char* path, int, int, int)
+{
+    UserOpens++;
+    UserOpenedLength = strlen(path);
+    return 77;
+}
 int UserClose(uintptr_t) { return 0; }
 int64_t UserTell(uintptr_t) { return 5; }
 int UserSeek(uintptr_t, int64_t, int) { return 0; }
@@ -89,12 +96,16 @@ TEST(FileSourceTable, UserTablesAndTheArchivesSwitch)
     EXPECT_EQ(File_SourceTell(stream), 5);
     wchar_t directory[64] = {};
     EXPECT_EQ(File_SourceGetCurrentDir(directory, sizeof(directory)), 3);
+    EXPECT_STREQ(directory, L"U:\\");
     FILE_FIND_INFO_W info;
     memset(&info, 0x5A, sizeof(info));
     EXPECT_EQ(File_SourceFindFirst(L"*", &info), uintptr_t(-1));
     EXPECT_EQ(reinterpret_cast<unsigned char*>(&info)[0], 0x5A);
 
-    // Switching archives off keeps the application's table in place.
+    // Switching to the current setting, or archives off, keeps the
+    // application's table in place.
+    File_EnableArchives(1);
+    EXPECT_EQ(File_SourceOpen(L"x", 0, 1, 0), 77u);
     File_EnableArchives(0);
     EXPECT_EQ(File_SourceOpen(L"x", 0, 1, 0), 77u);
     File_SetUserSourceOps(nullptr);
@@ -103,6 +114,20 @@ TEST(FileSourceTable, UserTablesAndTheArchivesSwitch)
     File_EnableArchives(1);
     EXPECT_EQ(File_GetSourceOps()->Open, ArchiveSourceOps.Open);
     EXPECT_EQ(File_SourceGetCurrentDir(directory, sizeof(directory)), 0);
+}
+
+// A path cut to fit a conversion buffer would name another file: the narrow
+// forms and the user adapters refuse it, and a path that fits passes whole.
+TEST(FileSourceTable, PathsTooLongToConvertAreRefusedNotCut)
+{
+    File_SetUserSourceOps(&USER_OPS);
+    int opens = UserOpens;
+    EXPECT_EQ(File_SourceOpenNarrow(std::string(2000, 'a').c_str(), 0, 1, 0), 0u);
+    EXPECT_EQ(File_SourceOpen(std::wstring(2000, L'a').c_str(), 0, 1, 0), 0u);
+    EXPECT_EQ(UserOpens, opens);
+    EXPECT_EQ(File_SourceOpenNarrow(std::string(1000, 'b').c_str(), 0, 1, 0), 77u);
+    EXPECT_EQ(UserOpenedLength, 1000u);
+    File_SetUserSourceOps(nullptr);
 }
 
 class FileOsSource : public ::testing::Test {

@@ -893,6 +893,9 @@ size_t Archive_BuildEntryKeyText(ARCHIVE_READER* reader, ARCHIVE_DIR_ENTRY* dire
          d = DirectoryAt(reader, d->ParentOffset)) {
         addName(FileAt(reader, d->FileEntryOffset));
     }
+    // The key builder counts a zero length up to a terminator: an empty text
+    // (a damaged name under an empty key text) must end here, not in stale bytes.
+    buffer[used] = 0;
     return used;
 }
 

@@ -1,6 +1,7 @@
 // Change flags of model instances: the run of bits a frame or mesh raises in
 // either change space, against a bit-by-bit reference built from the tree;
-// and the draw-state setters.
+// the draw-state setters; and the current draw states a refresh multiplies
+// down the frame tree.
 #include "HvModelTestSupport.h"
 
 #include <cmath>
@@ -172,6 +173,84 @@ TEST(DrawStateSetters, ComparisonsAreOfBitPatternsAndRaiseTheLinkOnlyOnChange)
     // An opacity out of range is stored as given.
     EXPECT_TRUE(MV1_DrawState_SetOpacity(&state, nullptr, 2.5f));
     EXPECT_EQ(state.Opacity, 2.5f);
+}
+
+// ---- The current draw states of a frame tree: frame 0 over frames 1 and 3, frame 1 over frame 2,
+// one mesh each.
+
+class DrawStateRefresh : public ModelLibrary {
+protected:
+    int Model = -1;
+    MV1_INST_MODEL* Inst = nullptr;
+
+    void SetUp() override
+    {
+        ModelLibrary::SetUp();
+        Model = Load([](MV1_READ_MODEL* m) { return BuildTree(m, Tree{"four", {-1, 0, 1, 0}, {1, 1, 1, 1}}); });
+        ASSERT_GE(Model, 0);
+        Inst = Instance(Model);
+        ASSERT_EQ(Inst->Base->FrameNum, 4);
+    }
+    MV1_INST_FRAME* Frame(int f) { return &Inst->Frames[f]; }
+    MV1_INST_MESH* MeshOf(int f) { return &Inst->Frames[f].FirstMesh[0]; }
+    void RefreshAll() { MV1_RefreshDrawState(Frame(0), nullptr); }
+};
+
+void ExpectColour(const FLOAT_COLOR& c, float r, float g, float b, float a)
+{
+    EXPECT_FLOAT_EQ(c.r, r);
+    EXPECT_FLOAT_EQ(c.g, g);
+    EXPECT_FLOAT_EQ(c.b, b);
+    EXPECT_FLOAT_EQ(c.a, a);
+}
+
+TEST_F(DrawStateRefresh, ScalesOpacityAndVisibilityMultiplyDownTheTree)
+{
+    const int changed = 1, child = 2, sibling = 3;
+    ASSERT_EQ(Frame(child)->Parent, Frame(changed));
+    ASSERT_EQ(MV1SetModelOpacity(Model, 0.5f), 0);
+    RefreshAll();
+    for (int f = 0; f < 4; f++) {
+        EXPECT_EQ(Frame(f)->DrawMaterialResult.UseColorScale, 0) << f;
+        EXPECT_EQ(MeshOf(f)->DrawMaterialResult.UseColorScale, 0) << f;
+    }
+    ASSERT_EQ(MV1SetModelDiffuseScale(Model, FLOAT_COLOR{0.5f, 0.5f, 0.5f, 1}), 0);
+    ASSERT_EQ(MV1SetFrameDiffuseScale(Model, changed, FLOAT_COLOR{2, 1, 1, 1}), 0);
+    ASSERT_EQ(MV1SetFrameOpacity(Model, changed, 0.5f), 0);
+    ASSERT_EQ(MV1SetMeshOpacity(Model, static_cast<int>(MeshOf(changed) - Inst->Meshes), 0.5f), 0);
+    ASSERT_EQ(MV1SetFrameVisibility(Model, changed, 0), 0);
+    // Scales left in a state whose flag is off are stale and count as one.
+    Frame(child)->DrawMaterial.DiffuseScale = FLOAT_COLOR{9, 9, 9, 9};
+    RefreshAll();
+    for (MV1_DRAW_MATERIAL* s : {&Frame(changed)->DrawMaterialResult, &MeshOf(changed)->DrawMaterialResult,
+                                 &Frame(child)->DrawMaterialResult, &MeshOf(child)->DrawMaterialResult}) {
+        EXPECT_EQ(s->UseColorScale, 1);
+        ExpectColour(s->DiffuseScale, 1, 0.5f, 0.5f, 1);
+        ExpectColour(s->AmbientScale, 1, 1, 1, 1);
+        EXPECT_EQ(s->Visible, 0);
+    }
+    EXPECT_FLOAT_EQ(MeshOf(changed)->DrawMaterialResult.Opacity, 0.125f);
+    EXPECT_FLOAT_EQ(Frame(child)->DrawMaterialResult.Opacity, 0.25f);
+    EXPECT_EQ(Frame(sibling)->DrawMaterialResult.Visible, 1);
+    ExpectColour(MeshOf(sibling)->DrawMaterialResult.DiffuseScale, 0.5f, 0.5f, 0.5f, 1);
+    EXPECT_FLOAT_EQ(MeshOf(sibling)->DrawMaterialResult.Opacity, 0.5f);
+}
+
+TEST_F(DrawStateRefresh, AFrameChangeRedoesItsSubtreeOnlyAndDropsCachedAnswers)
+{
+    const int changed = 1, child = 2, sibling = 3;
+    RefreshAll();
+    ASSERT_EQ(MV1SetFrameOpacity(Model, changed, 0.5f), 0);
+    Frame(sibling)->DrawMaterialResult.Opacity = 7.0f;
+    for (int f : {changed, sibling, child}) Frame(f)->SemiTransCacheValid = MeshOf(f)->SemiTransCacheValid = 1;
+    MV1_RefreshDrawState(Frame(child), nullptr);
+    EXPECT_FLOAT_EQ(Frame(changed)->DrawMaterialResult.Opacity, 0.5f);
+    EXPECT_FLOAT_EQ(MeshOf(child)->DrawMaterialResult.Opacity, 0.5f);
+    EXPECT_FLOAT_EQ(Frame(sibling)->DrawMaterialResult.Opacity, 7.0f);
+    for (int f : {changed, child}) EXPECT_EQ(Frame(f)->SemiTransCacheValid + MeshOf(f)->SemiTransCacheValid, 0) << f;
+    EXPECT_EQ(MeshOf(sibling)->SemiTransCacheValid, 1);
+    EXPECT_FALSE(MV1_ChangeFlagIsSet(&Frame(changed)->DrawStateChange));
+    EXPECT_FALSE(MV1_ChangeFlagIsSet(&MeshOf(child)->DrawStateChange));
 }
 
 } // namespace

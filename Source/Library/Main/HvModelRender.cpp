@@ -23,20 +23,39 @@ namespace {
 
 const int SORT_LISTS = 3;
 
-// The draw state of one element under its parent's: visible only when both are, scales and
-// opacity multiplied.
-void Combine(MV1_DRAW_MATERIAL* out, const MV1_DRAW_MATERIAL& parent, const MV1_DRAW_MATERIAL& own)
+FLOAT_COLOR Times(const FLOAT_COLOR& a, const FLOAT_COLOR& b)
 {
-    auto times = [](const FLOAT_COLOR& a, const FLOAT_COLOR& b) {
-        return FLOAT_COLOR{a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
-    };
-    out->Visible = static_cast<uint8_t>(parent.Visible && own.Visible);
-    out->UseColorScale = static_cast<uint8_t>(parent.UseColorScale || own.UseColorScale);
-    out->DiffuseScale = times(parent.DiffuseScale, own.DiffuseScale);
-    out->AmbientScale = times(parent.AmbientScale, own.AmbientScale);
-    out->SpecularScale = times(parent.SpecularScale, own.SpecularScale);
-    out->EmissiveScale = times(parent.EmissiveScale, own.EmissiveScale);
-    out->Opacity = parent.Opacity * own.Opacity;
+    return FLOAT_COLOR{a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+void CopyScales(MV1_DRAW_MATERIAL* out, const MV1_DRAW_MATERIAL& from)
+{
+    out->DiffuseScale = from.DiffuseScale;
+    out->AmbientScale = from.AmbientScale;
+    out->SpecularScale = from.SpecularScale;
+    out->EmissiveScale = from.EmissiveScale;
+}
+
+// The draw state of one element under its source's: visible only when both are, opacity multiplied.
+// Scales of a state whose flag is off count as one whatever they hold, so they are never multiplied in.
+void Combine(MV1_DRAW_MATERIAL* out, const MV1_DRAW_MATERIAL& source, const MV1_DRAW_MATERIAL& own)
+{
+    if (source.UseColorScale) {
+        if (own.UseColorScale) {
+            out->DiffuseScale = Times(own.DiffuseScale, source.DiffuseScale);
+            out->AmbientScale = Times(own.AmbientScale, source.AmbientScale);
+            out->SpecularScale = Times(own.SpecularScale, source.SpecularScale);
+            out->EmissiveScale = Times(own.EmissiveScale, source.EmissiveScale);
+        } else {
+            CopyScales(out, source);
+        }
+        out->UseColorScale = 1;
+    } else {
+        if (own.UseColorScale) CopyScales(out, own);
+        out->UseColorScale = own.UseColorScale;
+    }
+    out->Opacity = own.Opacity * source.Opacity;
+    out->Visible = static_cast<uint8_t>(own.Visible && source.Visible);
 }
 
 bool FrameChanged(const MV1_INST_FRAME* frame)

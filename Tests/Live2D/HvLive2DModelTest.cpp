@@ -332,6 +332,22 @@ TEST_P(Live2DModels, BadInputFailsWithOneLineAndLeavesNothingBehind)
     EXPECT_EQ(Handle_GetCount(LIVE2D_MODEL_HANDLE_TYPE), handles);
 }
 
+// A file name longer than the load's name buffer is refused, not cut: cut, it would name another file
+// beside it (here a loadable setting named by the first 255 units) and load that one instead.
+TEST_P(Live2DModels, ANameLongerThanTheNameBufferIsRefusedNotCut)
+{
+    std::wstring cut(255, L'a');
+    Scratch.Write(cut, QuadsSetting("\"red.png\",\"green.png\",\"blue.png\""));
+    int shortName = Live2DOpenModelW(Scratch.Join(cut).c_str());
+    ASSERT_GE(shortName, 0) << "the setting the cut name would reach must load";
+    Live2DCloseModel(shortName);
+    int handles = Handle_GetCount(LIVE2D_MODEL_HANDLE_TYPE);
+    LogCapture log(L"Live2DLongName.txt");
+    EXPECT_EQ(Live2DOpenModelW(Scratch.Join(cut + L".model3.json").c_str()), -1);
+    EXPECT_EQ(CountOccurrences(log.Text(), "Live2D Error : モデルファイル "), 1u);
+    EXPECT_EQ(Handle_GetCount(LIVE2D_MODEL_HANDLE_TYPE), handles);
+}
+
 namespace {
 
 K_LAppModel* Driver(int model)

@@ -59,6 +59,18 @@ void DrawTargetSize(int* width, int* height)
     QueryGraphSize(GetDrawTargetScreen(), width, height);
 }
 
+// Whether the folder (with its back slash) and the file name of the path fit the load's buffers: a cut
+// name or folder names another file, which the load must not open in its place.
+bool SplitFits(const wchar_t* path)
+{
+    size_t length = wcslen(path), nameStart = 0;
+    for (size_t i = 0; i < length; i++) {
+        if (path[i] == L'\\' || path[i] == L'/' || path[i] == L':') nameStart = i + 1;
+    }
+    size_t folder = nameStart == 0 ? 0 : nameStart - 1;
+    return length - nameStart < size_t(NAME_UNITS) && folder + 2 < size_t(PATH_UNITS);
+}
+
 // The setting's own names are read below its folder (the driver refuses absolute ones).
 int OpenBase(int handle, const wchar_t* path, int onLoaderThread)
 {
@@ -75,7 +87,7 @@ int OpenBase(int handle, const wchar_t* path, int onLoaderThread)
         folder[length] = L'\\';
         folder[length + 1] = 0;
     }
-    if (model->ModelDriver->LoadFromSettingFile(folder, name, onLoaderThread)) return 0;
+    if (SplitFits(path) && model->ModelDriver->LoadFromSettingFile(folder, name, onLoaderThread)) return 0;
     Log_AddFormatW(L"Live2D Error : モデルファイル %ls の読み込みに失敗しました", folder);
     return -1;
 }

@@ -255,10 +255,11 @@ int Network_RecvBody(int handle, void* buffer, int length, int peek)
     Network_PumpSocketMessages(0);
     record = DataRecord(handle, L"NetWorkRecv");
     if (record == nullptr) return -1;
-    if (!record->UseFraming) return Network_RecvBytes(record->Socket, buffer, length, peek);
+    // A raw read nested in a running transfer is refused like a framed one.
     if (RecvSocket(handle) < 0) return -1;
     record = Network_GetRecord(handle);
     if (record == nullptr) return -1;
+    if (!record->UseFraming) return Network_RecvBytes(record->Socket, buffer, length, peek);
     if (RingBuffer_GetDataLength(&record->RecvBuffer) < length) return -1;
     RingBuffer_Read(&record->RecvBuffer, buffer, length, peek);
     if (!peek) record->RecvReadable -= length;

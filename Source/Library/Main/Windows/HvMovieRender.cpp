@@ -211,8 +211,9 @@ HRESULT K_CMovieRender::SetMediaType(const K_CMediaType* type)
         memcpy(Palette, type->pbFormat + sizeof(VIDEOINFOHEADER), sizeof(Palette));
     }
     FreeBuffers();
-    MediaTypeSet = 1;
+    // The first type's buffers come with its first sample; a later type's at once.
     AllocateBuffers();
+    MediaTypeSet = 1;
     // The new buffer holds no frame yet: the next sample fills it whatever is wanted.
     FirstFrameCopied = 0;
     NewFrame = 0;

@@ -194,6 +194,62 @@ TEST_F(FormattedText, AQuadOnTheStringsOwnRectangleEqualsThePlainString)
     }
 }
 
+// The glyph part setting reaches four-corner strings: body only shows no edge pixel, edge only no body
+// pixel, and together they make the whole string; the draw area, blend and target come back unchanged.
+TEST_F(FormattedText, QuadStringsDrawOnlyTheGlyphPartsAsked)
+{
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "memory-cache glyphs are copied body and edge in one pass: the "
+                                                "part setting applies to texture caches only");
+    int font = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_EDGE, 0, 2, 0, -1);
+    const unsigned int white = MakeColorCode(255, 255, 255), red = MakeColorCode(255, 0, 0);
+    SetDrawClipRect(5, 6, 600, 400);
+    struct COUNTS {
+        int Body, Edge, Other;
+    };
+    auto drawn = [&](int parts, std::vector<PIXEL>* pixels) {
+        SetFontRenderParts(parts);
+        int result = -9;
+        *pixels = Drawn(
+            [&] {
+                return RenderQuadStringToHandleW(40, 50, 180, 50, 180, 80, 40, 80, white, font, red, 0, L"Parts 7", 7);
+            },
+            &result);
+        EXPECT_EQ(result, 0) << parts;
+        COUNTS c = {0, 0, 0};
+        for (const PIXEL& p : *pixels) {
+            if (p.R + p.G + p.B == 0) continue;
+            bool body = p.R > 200 && p.G > 200 && p.B > 200, edge = p.R > 200 && p.G < 56 && p.B < 56;
+            (body ? c.Body : edge ? c.Edge : c.Other)++;
+        }
+        return c;
+    };
+    std::vector<PIXEL> both, bodyOnly, edgeOnly;
+    COUNTS all = drawn(0, &both), body = drawn(1, &bodyOnly), edge = drawn(2, &edgeOnly);
+    SetFontRenderParts(0);
+    EXPECT_GT(all.Body, 20);
+    EXPECT_GT(all.Edge, 20);
+    EXPECT_GT(body.Body, 20);
+    EXPECT_EQ(body.Edge, 0);
+    EXPECT_GE(edge.Edge, all.Edge);
+    EXPECT_EQ(edge.Body, 0);
+    // Body over edge: every pixel of the whole string is lit in one of the parts drawn alone.
+    int unexplained = 0;
+    for (size_t i = 0; i < both.size(); i++) {
+        bool lit = both[i].R + both[i].G + both[i].B > 0;
+        bool partLit = bodyOnly[i].R + bodyOnly[i].G + bodyOnly[i].B + edgeOnly[i].R + edgeOnly[i].G + edgeOnly[i].B > 0;
+        unexplained += lit && !partLit;
+    }
+    EXPECT_EQ(unexplained, 0);
+    RECT area = {};
+    GetDrawClipRect(&area);
+    EXPECT_EQ(area.left * 1000 + area.top, 5006);
+    EXPECT_EQ(area.right * 1000 + area.bottom, 600400);
+    int mode = 0, param = 0;
+    GetBlendState(&mode, &param);
+    EXPECT_EQ(mode * 1000 + param, 1255);
+    EXPECT_EQ(GetActiveDrawTarget(), -2);
+}
+
 TEST_F(FormattedText, WorkScreensGrowAndAreReused)
 {
     HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer's four-corner strings are composed in its "

@@ -163,6 +163,23 @@ TEST_F(SoundTags, LoopFileNamesAndTexts)
         EXPECT_EQ(start, row.Start);
         EXPECT_EQ(end, row.End);
     }
+    // From a file, the first 239 units of text count whatever their bytes: 200 three-byte UTF-8 characters
+    // before the keywords still leave them inside, 240 push them out.
+    struct FILE_ROW {
+        int Wide, Result;
+    };
+    for (FILE_ROW row : {FILE_ROW{200, 0}, FILE_ROW{240, -1}}) {
+        SCOPED_TRACE(row.Wide);
+        std::vector<uint8_t> text = {0xEF, 0xBB, 0xBF};
+        for (int i = 0; i < row.Wide; i++) text.insert(text.end(), {0xE3, 0x81, 0x82});
+        text = Join({text, Bytes("\nLOOPSTART=10\nLOOPEND=20\n")});
+        std::wstring side = File(L"wide_loop.txt", text);
+        int start = -9, end = -9;
+        ASSERT_EQ(Sound_ReadLoopTextFile(side.c_str(), &start, &end), row.Result);
+        if (row.Result < 0) continue;
+        EXPECT_EQ(start, 10);
+        EXPECT_EQ(end, 20);
+    }
     // A load takes the points of the file beside it, unless told to ignore them.
     std::wstring wave = File(L"bgm.wav", HarvoTest::Stereo16Wave(std::vector<int16_t>(8000, 3)));
     File(L"bgm_loop.txt", Bytes("LOOPSTART=1000\r\nLOOPLENGTH=2000\r\n"));

@@ -297,7 +297,9 @@ int Sound_ReadLoopTextFile(const wchar_t* path, int* start, int* end)
 {
     uintptr_t stream = File_SourceOpen(path, 0, 1, 0);
     if (stream == 0) return -1;
-    uint8_t bytes[LOOP_TEXT_UNITS * 2 + 8];
+    // Enough bytes for the 240 units looked at in any encoding: a text of wide UTF-8 or code page 932
+    // characters needs up to three bytes a unit, behind a mark of up to three.
+    uint8_t bytes[LOOP_TEXT_BYTES + 3];
     size_t size = File_SourceRead(bytes, 1, sizeof(bytes), stream);
     File_SourceClose(stream);
     return Sound_ParseLoopText(bytes, size, start, end);

@@ -6,8 +6,10 @@
 #include "HvWinAPI.h"
 #include "HvTestGraphs.h"
 #include "HvWindow.h"
+#include "HvShapeWalk.h"
 
 #include <cwchar>
+#include <map>
 #include <vector>
 
 using namespace Harvo;
@@ -494,4 +496,47 @@ TEST(D3D9DeviceChoice, AnAmbientColourSetBeforeStartReachesTheFirstDevice)
     SetAmbientLightColor(FLOAT_COLOR{0.0f, 0.0f, 0.0f, 0.0f});
     EXPECT_EQ(EndLibrary(), 0);
     RestoreD3D11Choice();
+}
+
+// The span offsets of filled circles are measured afresh at every start-up, from half a pixel, so that a value
+// an earlier device left behind shifts no row; the measuring circle's square is then covered in the background
+// colour. The second start-up begins on the background colour the first one set, which must not read as lit. Only Direct3D 9 carries span offsets: the other back-ends fill
+// whole pixels from the same rows.
+TEST(D3D9CircleOffsets, EachStartUpMeasuresFromHalfAPixelAndCoversItsSquare)
+{
+    const int cx = 60, cy = 40, radius = 12;
+    std::map<int, std::pair<int, int>> rows;
+    ShapeWalk_FilledCircle(cx, cy, radius, 0, 0, [&](int y, int x1, int x2) { rows.emplace(y, std::make_pair(x1, x2)); });
+    SetClearColor(0, 0, 0, 0);
+    for (int plain : {0, 1}) {
+        SCOPED_TRACE(plain ? "plain" : "9Ex");
+        StartOnD3D9(plain);
+        ASSERT_EQ(StartLibrary(), 0);
+        SetClearColor(20, 40, 60, 0);
+        // What a device that placed its span ends a pixel off would have left.
+        D3D9Backend.CircleLeftOffset = 0.6f;
+        D3D9Backend.CircleRightOffset = -1.6f;
+        ASSERT_EQ(Graphics_D3D9_FinishDeviceSetup(), 0);
+        EXPECT_EQ(D3D9Backend.CircleLeftOffset, -0.5f);
+        EXPECT_EQ(D3D9Backend.CircleRightOffset, -0.5f);
+        ASSERT_EQ(RenderCircle(cx, cy, radius, MakeColorCode(250, 200, 10), 1, 1), 0);
+        int width = 0;
+        const std::vector<PIXEL> pixels = ReadD3D9DrawTarget(&width);
+        ASSERT_GE(width, 100);
+        int wrong = 0;
+        for (int y = 0; y < 80; y++) {
+            for (int x = 0; x < 100; x++) {
+                auto row = rows.find(y);
+                const bool inside = row != rows.end() && x >= row->second.first && x <= row->second.second;
+                const bool square = x >= 5 && x < 28 && y >= 5 && y < 28;
+                const unsigned rest = plain ? 0x14283Cu : 0u;
+                const unsigned expected = inside ? 0xFAC80Au : square ? 0x14283Cu : rest;
+                if (!Is(At(pixels, width, x, y), expected)) wrong++;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(EndLibrary(), 0);
+        RestoreD3D11Choice();
+    }
+    SetClearColor(0, 0, 0, 0);
 }

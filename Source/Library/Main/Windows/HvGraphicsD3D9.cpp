@@ -1,26 +1,29 @@
 // Direct3D 9 back-end: life cycle (set-up, finishing step, reset, release,
 // shut-down), the capabilities and formats it reads from the device and how
 // it reads the back buffer back, the Z buffer, the colour lookup volume, the
-// sub back buffer it draws into, the present step, and its body table for the
+// circle span offsets it measures at start-up, the sub back buffer it draws
+// into, the present step, and its body table for the
 // platform dispatchers. Owns GRAPHICS_D3D9_STATE D3D9Backend and
 // GraphicsD3D9Bodies.
 // Calls: HvD3D9Wrap, HvD3D9WrapFlip, HvDirectDraw, HvGraphicsD3D9* (17 files),
-// HvGraphicsWin, HvResource, HvWindowSettings, HvWindowStyle, ../HvClock, ../HvGraphics,
-// ../HvGraphicsBuiltinTexture, ../HvGraphicsDisplay, ../HvGraphicsGraph,
-// ../HvGraphicsRestore, ../HvGraphicsScreenMode, ../HvGraphicsTransform, ../HvInput, ../HvMask,
-// ../HvMemImg, ../HvSystem; reads the records of ../HvGraphicsState.
+// HvGraphicsWin, HvResource, HvWindowSettings, HvWindowStyle, ../HvBaseImagePixel, ../HvClock, ../HvDraw,
+// ../HvDrawShape, ../HvGraphics, ../HvGraphicsBuiltinTexture, ../HvGraphicsDisplay, ../HvGraphicsGraph,
+// ../HvGraphicsPixel, ../HvGraphicsRestore, ../HvGraphicsScreenMode, ../HvGraphicsTransform, ../HvInput,
+// ../HvMask, ../HvMemImg, ../HvModelRender, ../HvSystem; reads the records of ../HvGraphicsState.
 #include "HvGraphicsD3D9.h"
 #include "HvGraphicsD3D9State.h"
 #include "HvGraphicsD3D9Shader.h"
 #include "HvGraphicsD3D9Pool.h"
 #include "../HvChar.h"
 #include "../HvClock.h"
+#include "../HvDraw.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvInput.h"
 #include "../HvLog.h"
 #include "../HvMask.h"
 #include "../HvMemImg.h"
+#include "../HvModel.h"
 #include "../HvResource.h"
 #include "../HvSystem.h"
 #include "../HvWindow.h"
@@ -691,9 +694,41 @@ D3DFORMAT Graphics_D3D9_DepthFormat(int sizeIndex)
     return sizeIndex == 0 ? formats[0] : formats[1];
 }
 
+namespace {
+
+// A filled test circle whose row through its centre must cover x 6 to 26 exactly; the square is then covered
+// in the background colour. It is drawn on black, since the screen holds the background colour of a setting
+// made before start-up, which would read as lit.
+bool CircleSpanMisplaced()
+{
+    RenderBox(5, 5, 28, 28, 0, 1);
+    RenderCircle(16, 16, 10, MakeColorCode(255, 255, 255), 1, 1);
+    // The read carries an opaque alpha: only the colour tells whether the pixel was lit.
+    const int left = GetScreenPixel(5, 16) & 0xFFFFFF;
+    const int right = GetScreenPixel(26, 16) & 0xFFFFFF;
+    const GRAPHICS_SYSTEM_STATE& g = GraphicsState;
+    RenderBox(5, 5, 28, 28, MakeColorCode(g.ClearRed, g.ClearGreen, g.ClearBlue), 1);
+    return left != 0 || right == 0;
+}
+
+// The left span offset that makes this device fill circles as the other back-ends do: -0.5, else -0.1,
+// else 0. The right offset stays -0.5.
+void CalibrateCircleOffsets()
+{
+    GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    b.CircleLeftOffset = -0.5f;
+    b.CircleRightOffset = -0.5f;
+    if (!CircleSpanMisplaced()) return;
+    b.CircleLeftOffset = -0.1f;
+    if (CircleSpanMisplaced()) b.CircleLeftOffset = 0.0f;
+}
+
+} // namespace
+
 int Graphics_D3D9_FinishDeviceSetup()
 {
     Graphics_D3D9_StateCache_RefreshAll();
+    CalibrateCircleOffsets();
     return 0;
 }
 
@@ -712,6 +747,7 @@ int Graphics_D3D9_CreateSubBackBuffer()
     if (b.SubBackBuffer != nullptr) return 0;
     if (!Direct3DDevice9_IsCreated()) return -1;
     Graphics_Platform_FlushVertexBatch(0);
+    MV1_FlushInstancedDraw();
     Graphics_D3D9_EnsureSceneEnded();
     int width = ScreenWidth();
     int height = ScreenHeight();

@@ -283,6 +283,9 @@ struct GRAPHICS_D3D9_STATE {
     IDirect3DSurface9* SubBackBuffer;
     int SubWidth, SubHeight;
     D3DFORMAT SubFormat;
+    // Added to the left and right x of each filled circle and oval span; the left one is measured at
+    // start-up, since some drivers place span ends a fraction off.
+    float CircleLeftOffset, CircleRightOffset;
     int SceneOpen;
     // Reading the back buffer by locking it was measured faster than through a render target.
     int UseBackBufferLock;

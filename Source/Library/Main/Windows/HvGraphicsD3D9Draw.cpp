@@ -144,7 +144,12 @@ D3DCOLOR Graphics_D3D9_UserColor(int color)
 // multisampled target has its edge pixels whole, not cut through their centres.
 void Graphics_D3D9_WriteRect(D3D9_VERTEX_2D* out, int left, int top, int right, int bottom, D3DCOLOR color)
 {
-    float l = left + EdgeOffset, t = top + EdgeOffset, r = right + EdgeOffset, b = bottom + EdgeOffset;
+    Graphics_D3D9_WriteSpanRect(out, left + EdgeOffset, top, right + EdgeOffset, bottom, color);
+}
+
+void Graphics_D3D9_WriteSpanRect(D3D9_VERTEX_2D* out, float l, int top, float r, int bottom, D3DCOLOR color)
+{
+    float t = top + EdgeOffset, b = bottom + EdgeOffset;
     out[0] = Vertex(l, t, color);
     out[1] = Vertex(r, t, color);
     out[2] = Vertex(l, b, color);

@@ -50,7 +50,9 @@ struct D3D9_SHAPE_SINK {
 
     void Row(int y, int x1, int x2, int)
     {
-        Graphics_D3D9_WriteRect(ShapeChunk + Waiting * 6, x1, y, x2 + 1, y + 1, Color);
+        const GRAPHICS_D3D9_STATE& b = D3D9Backend;
+        Graphics_D3D9_WriteSpanRect(ShapeChunk + Waiting * 6, x1 + b.CircleLeftOffset, y,
+                                    x2 + 1 + b.CircleRightOffset, y + 1, Color);
         if (++Waiting == ShapeChunkRows) Draw();
     }
 

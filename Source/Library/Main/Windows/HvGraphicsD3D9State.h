@@ -392,6 +392,8 @@ bool Graphics_D3D9_AppendLine(float ax, float ay, float bx, float by, D3DCOLOR c
 bool Graphics_D3D9_AppendPoint(int x, int y, D3DCOLOR color);
 // The six vertices of a pixel rectangle, as the batch takes them.
 void Graphics_D3D9_WriteRect(D3D9_VERTEX_2D* out, int left, int top, int right, int bottom, D3DCOLOR color);
+// The same with the left and right x given as they are drawn, for spans that carry their own offsets.
+void Graphics_D3D9_WriteSpanRect(D3D9_VERTEX_2D* out, float left, int top, float right, int bottom, D3DCOLOR color);
 // A colour code scaled by the draw colour, with its alpha.
 D3DCOLOR Graphics_D3D9_UserColor(int color);
 // The draw colour (bright and blend parameter as alpha) as D3DCOLOR.

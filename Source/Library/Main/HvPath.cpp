@@ -6,7 +6,6 @@
 #include "HvFile.h"
 
 #include "HvChar.h"
-#include "HvChar.h"
 #include "HvDirectory.h"
 #include "HvString.h"
 #include "HvMemory.h"
@@ -33,6 +32,39 @@ bool IsHighSurrogate(wchar_t c)
 int UnitsOf(const wchar_t* p)
 {
     return IsHighSurrogate(p[0]) && p[1] != 0 ? 2 : 1;
+}
+
+void CopyBounded(char* out, size_t capacity, const char* text)
+{
+    String_CopyBounded(out, capacity, text);
+}
+
+void CopyBounded(wchar_t* out, size_t capacity, const wchar_t* text)
+{
+    String_CopyBoundedW(out, capacity, text);
+}
+
+// Splits a file name at its last dot; without a dot the whole name is the base
+// name. The two parts of a split are held in 128 units each (bytes for narrow
+// names, UTF-16 units for wide ones). No trail byte or surrogate equals '.',
+// so the last dot is found unit by unit in either kind.
+template <typename Char>
+void SplitNameAtExtension(const Char* name, Char* baseName, size_t baseCapacity, Char* extension,
+                          size_t extensionCapacity)
+{
+    const Char* dot = nullptr;
+    for (const Char* c = name; *c != 0; c++) {
+        if (*c == '.') dot = c;
+    }
+    const Char empty[1] = {0};
+    Char basePart[128] = {};
+    Char extensionPart[128] = {};
+    size_t n = dot == nullptr ? 0 : static_cast<size_t>(dot - name);
+    if (n > 127) n = 127;
+    for (size_t k = 0; k < n; k++) basePart[k] = name[k];
+    CopyBounded(extensionPart, sizeof(extensionPart), dot == nullptr ? empty : dot + 1);
+    if (baseName != nullptr) CopyBounded(baseName, baseCapacity, dot == nullptr ? name : basePart);
+    if (extension != nullptr) CopyBounded(extension, extensionCapacity, extensionPart);
 }
 
 // How the absolute-path builder steps through one kind of string: Units takes
@@ -287,25 +319,7 @@ int File_SplitExtensionW(const wchar_t* path, wchar_t* baseName, size_t baseCapa
 {
     wchar_t name[256];
     File_SplitPathW(path, name, sizeof(name), nullptr, 0);
-    size_t dot = 0;
-    bool found = false;
-    for (size_t i = 0; name[i] != 0; i += UnitsOf(name + i)) {
-        if (name[i] == L'.') { dot = i; found = true; }
-    }
-    // Without a dot the whole name is the base name; the two parts of a split are held in 128 units each.
-    if (!found) {
-        if (baseName != nullptr) String_CopyBoundedW(baseName, baseCapacity, name);
-        if (extension != nullptr) String_CopyBoundedW(extension, extensionCapacity, L"");
-        return 0;
-    }
-    wchar_t basePart[128] = {};
-    wchar_t extensionPart[128] = {};
-    size_t n = dot < 127 ? dot : 127;
-    for (size_t k = 0; k < n; k++) basePart[k] = name[k];
-    basePart[n] = 0;
-    String_CopyBoundedW(extensionPart, sizeof(extensionPart), name + dot + 1);
-    if (baseName != nullptr) String_CopyBoundedW(baseName, baseCapacity, basePart);
-    if (extension != nullptr) String_CopyBoundedW(extension, extensionCapacity, extensionPart);
+    SplitNameAtExtension(name, baseName, baseCapacity, extension, extensionCapacity);
     return 0;
 }
 
@@ -519,26 +533,12 @@ int File_MakeAbsolutePathLen(const char* path, size_t pathLength, char* out, con
     return File_MakeAbsolutePath(pathCopy.Text, out, 0x7FFFFFFF, baseCopy.Text);
 }
 
-// The narrow parts are held in bytes: a 256-byte name, 128-byte base name and extension.
 int File_SplitExtension(const char* path, char* baseName, size_t baseCapacity, char* extension,
                         size_t extensionCapacity)
 {
     char name[256];
     if (File_SplitPath(path, name, sizeof(name), nullptr, 0) < 0) return -1;
-    const char* dot = String_FindLastChar(name, '.');
-    if (dot == nullptr) {
-        if (baseName != nullptr) String_CopyBounded(baseName, baseCapacity, name);
-        if (extension != nullptr) String_CopyBounded(extension, extensionCapacity, "");
-        return 0;
-    }
-    char basePart[128] = {};
-    char extensionPart[128] = {};
-    size_t n = static_cast<size_t>(dot - name);
-    if (n > 127) n = 127;
-    memcpy(basePart, name, n);
-    String_CopyBounded(extensionPart, sizeof(extensionPart), dot + 1);
-    if (baseName != nullptr) String_CopyBounded(baseName, baseCapacity, basePart);
-    if (extension != nullptr) String_CopyBounded(extension, extensionCapacity, extensionPart);
+    SplitNameAtExtension(name, baseName, baseCapacity, extension, extensionCapacity);
     return 0;
 }
 

@@ -568,22 +568,22 @@ TEST_F(AAShapes, BadInputDrawsNothing)
 {
     const std::function<int()> calls[] = {
         [] { return RenderLineAA(NaN, 10, 50, 10, 0xFFFFFF, 3.0f); },
-        [] { return RenderLineAA(10, 10, 50, 10, 0xFFFFFF, -2.0f); },
+        [] { return RenderLineAA(10, 10, 50, 10, 0xFFFFFF, INFINITY); },
         [] { return RenderLineAA(10, 10, 50, 10, 0xFFFFFF, NaN); },
         [] { return RenderCircleAA(100, NaN, 20, 16, 0xFFFFFF, 1, 1.0f); },
-        [] { return RenderCircleAA(100, 100, -20, 16, 0xFFFFFF, 1, 1.0f); },
-        [] { return RenderCircleAA(100, 100, 20, 16, 0xFFFFFF, 0, -1.0f); },
-        [] { return RenderOvalAA(100, 100, 20, -1, 16, 0xFFFFFF, 0, 3.0f); },
+        [] { return RenderCircleAA(100, 100, -INFINITY, 16, 0xFFFFFF, 1, 1.0f); },
+        [] { return RenderCircleAA(100, 100, 20, 16, 0xFFFFFF, 0, NaN); },
+        [] { return RenderOvalAA(100, 100, 20, NaN, 16, 0xFFFFFF, 0, 3.0f); },
         [] { return RenderOvalAA(100, 100, INFINITY, 10, 16, 0xFFFFFF, 1, 3.0f); },
         [] { return RenderRoundRectAA(10, 10, NaN, 50, 5, 5, 8, 0xFFFFFF, 1, 1.0f); },
         [] { return RenderRoundRectAA(10, 10, 50, 50, 5, NaN, 8, 0xFFFFFF, 0, 1.0f); },
-        [] { return RenderRoundRectAA(10, 10, 50, 50, 5, 5, 8, 0xFFFFFF, 0, -3.0f); },
+        [] { return RenderRoundRectAA(10, 10, 50, 50, 5, 5, 8, 0xFFFFFF, 0, INFINITY); },
         [] { return RenderBoxAA(10, 10, 50, NaN, 0xFFFFFF, 1, 1.0f); },
-        [] { return RenderBoxAA(10, 10, 50, 50, 0xFFFFFF, 0, -1.0f); },
+        [] { return RenderBoxAA(10, 10, 50, 50, 0xFFFFFF, 0, NaN); },
         [] { return RenderQuadrangleAA(10, 10, 50, 10, NaN, 50, 10, 50, 0xFFFFFF, 1, 1.0f); },
         [] { return RenderQuadrangleAA(10, 10, 50, 10, 50, 50, 10, 50, 0xFFFFFF, 0, NaN); },
         [] { return RenderTriangleAA(10, 10, 50, 10, 10, -INFINITY, 0xFFFFFF, 0, 1.0f); },
-        [] { return RenderTriangleAA(10, 10, 50, 10, 10, 50, 0xFFFFFF, 0, -4.0f); },
+        [] { return RenderTriangleAA(10, 10, 50, 10, 10, 50, 0xFFFFFF, 0, -INFINITY); },
     };
     GraphicsDrawState.SamplingMode = 0;
     for (size_t i = 0; i < sizeof calls / sizeof calls[0]; i++) {
@@ -592,6 +592,47 @@ TEST_F(AAShapes, BadInputDrawsNothing)
         EXPECT_EQ(calls[i](), 0) << i;
         EXPECT_TRUE(Seen.empty()) << i;
         EXPECT_TRUE(Calls.empty()) << i;
+    }
+}
+
+// Zero and negative thicknesses and radii are no bad input: they are drawn as
+// computed, a negative thickness moving the lines inward and a negative radius
+// mirroring the points through the centre.
+TEST_F(AAShapes, NegativeSizesAreDrawnAsComputed)
+{
+    RenderLineAA(10, 10, 20, 10, 0xFFFFFF, -4.0f);
+    const LIST_SEEN& line = Only();
+    EXPECT_EQ(line.Graph, Texture(STROKE));
+    ASSERT_EQ(Elements(line), 3u);
+    EXPECT_EQ(Distinct(line.Vertices, true), (std::vector<float>{10}));
+    Seen.clear();
+    RenderOvalAA(100, 50, -20, -10, 4, 0xFFFFFF, 1, 1.0f);
+    const LIST_SEEN& oval = Only();
+    ASSERT_EQ(Elements(oval), 12u);
+    // The radii become -19.5 and -9.5: the outer ring runs 17.5 and 7.5 from the centre on the far side.
+    ExpectVertices(oval.Vertices, 0, {{100, 42.5f, 0.375f, 0}, {82.5f, 50, 0.375f, 0}, {100, 39.5f, 0.375f, 0.375f}});
+    Seen.clear();
+    RenderCircleAA(100, 50, 20, 4, 0xFFFFFF, 0, -2.0f);
+    // Thickness -2 lays the thin outline's lines 1.5 pixels further in than thickness 1 does.
+    ExpectVertices(Only().Vertices, 0, {{100, 71.5f, 0, 0.5f}, {121.5f, 50, 0, 0.5f}, {100, 69.5f, 0.5f, 0.5f},
+                                        {119.5f, 50, 0.5f, 0.5f}});
+    Seen.clear();
+    RenderRoundRectAA(10, 20, 110, 70, 10, 5, 2, 0xFFFFFF, 0, -2.0f);
+    ExpectVertices(Only().Vertices, 0, {{99.5f, 70.5f, 0, 0.5f}, {110.5f, 64.5f, 0, 0.5f}, {99.5f, 68.5f, 0.5f, 0.5f},
+                                        {108.5f, 64.5f, 0.5f, 0.5f}});
+    const struct {
+        std::function<int()> Draw;
+        size_t Elements;
+    } outlines[] = {
+        {[] { return RenderBoxAA(10, 20, 110, 70, 0xFFFFFF, 0, -2.0f); }, 8},
+        {[] { return RenderQuadrangleAA(10, 20, 110, 20, 110, 70, 10, 70, 0xFFFFFF, 0, -2.0f); }, 8},
+        {[] { return RenderTriangleAA(100, 100, 300, 110, 100, 120, 0xFFFFFF, 0, -2.0f); }, 6},
+    };
+    for (const auto& outline : outlines) {
+        Seen.clear();
+        EXPECT_EQ(outline.Draw(), 0);
+        EXPECT_EQ(Elements(Only()), outline.Elements);
+        EXPECT_TRUE(AllFinite(Only().Vertices));
     }
 }
 

@@ -145,7 +145,7 @@ int AAShape_End(const AA_SHAPE_SAVE& save)
 // Three quads across a thin line on the stroke texture, a 3 x 3 grid on the edge texture for a thick one.
 int RenderLineAA(float x1, float y1, float x2, float y2, unsigned int color, float thickness)
 {
-    if (!AAShape_Finite(x1, y1, x2, y2) || !(thickness >= 0.0f)) return 0;
+    if (!AAShape_Finite(x1, y1, x2, y2, thickness)) return 0;
     float shift = AAShape_CentreShift();
     x1 += shift, y1 += shift, x2 += shift, y2 += shift;
     float dx = x2 - x1, dy = y2 - y1;

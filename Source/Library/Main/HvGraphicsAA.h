@@ -40,7 +40,9 @@ inline float AAShape_CentreShift()
     return GraphicsState.Caps.PixelCenterCoordinates ? 0.5f : 0.0f;
 }
 
-// True when every value is a finite number; shapes given anything else draw nothing.
+// True when every value is a finite number; shapes given anything else draw
+// nothing, as their vertices would lie nowhere. Zero and negative sizes are
+// drawn as given (a negative radius mirrors the points).
 template <typename... T>
 bool AAShape_Finite(T... values)
 {

@@ -301,7 +301,7 @@ int Graphics_FillBoxAA(float x1, float y1, float x2, float y2, unsigned int colo
 // texture and still lie where the quadrangle outline puts them.
 int Graphics_OutlineBoxAA(float x1, float y1, float x2, float y2, unsigned int color, float thickness)
 {
-    if (!AAShape_Finite(x1, y1, x2, y2) || !(thickness >= 0.0f) || !OrderBox(&x1, &y1, &x2, &y2)) return 0;
+    if (!AAShape_Finite(x1, y1, x2, y2, thickness) || !OrderBox(&x1, &y1, &x2, &y2)) return 0;
     x2 -= 1.0f, y2 -= 1.0f;
     float shift = AAShape_CornerShift();
     x1 += shift, y1 += shift, x2 += shift, y2 += shift;
@@ -352,7 +352,7 @@ int Graphics_FillQuadrangleAA(float x1, float y1, float x2, float y2, float x3, 
 int Graphics_OutlineQuadrangleAA(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                                  unsigned int color, float thickness)
 {
-    if (!AAShape_Finite(x1, y1, x2, y2, x3, y3, x4, y4) || !(thickness >= 0.0f)) return 0;
+    if (!AAShape_Finite(x1, y1, x2, y2, x3, y3, x4, y4, thickness)) return 0;
     float x[4] = {x1, x2, x3, x4}, y[4] = {y1, y2, y3, y4};
     return DrawPolygon(x, y, 4, color, 0, thickness);
 }
@@ -367,7 +367,7 @@ int Graphics_FillTriangleAA(float x1, float y1, float x2, float y2, float x3, fl
 int Graphics_OutlineTriangleAA(float x1, float y1, float x2, float y2, float x3, float y3, unsigned int color,
                                float thickness)
 {
-    if (!AAShape_Finite(x1, y1, x2, y2, x3, y3) || !(thickness >= 0.0f)) return 0;
+    if (!AAShape_Finite(x1, y1, x2, y2, x3, y3, thickness)) return 0;
     float x[3] = {x1, x2, x3}, y[3] = {y1, y2, y3};
     return DrawPolygon(x, y, 3, color, 0, thickness);
 }

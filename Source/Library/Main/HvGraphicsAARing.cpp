@@ -185,7 +185,7 @@ int DrawRoundRectRim(float x1, float y1, float x2, float y2, float rx, float ry,
 
 int Graphics_FillOvalAA(float x, float y, float rx, float ry, int division, unsigned int color)
 {
-    if (!AAShape_Finite(x, y, rx, ry) || rx < 0.0f || ry < 0.0f) return 0;
+    if (!AAShape_Finite(x, y, rx, ry)) return 0;
     int n = division > OVAL_MAX_DIVISION ? OVAL_MAX_DIVISION : division;
     rx += 0.5f, ry += 0.5f;
     float shift = AAShape_CentreShift();
@@ -203,7 +203,7 @@ int Graphics_FillOvalAA(float x, float y, float rx, float ry, int division, unsi
 
 int Graphics_OutlineOvalAA(float x, float y, float rx, float ry, int division, unsigned int color, float thickness)
 {
-    if (!AAShape_Finite(x, y, rx, ry) || rx < 0.0f || ry < 0.0f || !(thickness >= 0.0f)) return 0;
+    if (!AAShape_Finite(x, y, rx, ry, thickness)) return 0;
     int n = division > OVAL_MAX_DIVISION ? OVAL_MAX_DIVISION : division;
     float shift = AAShape_CentreShift();
     x += shift, y += shift;
@@ -279,7 +279,7 @@ int RenderRoundRectAA(float x1, float y1, float x2, float y2, float rx, float ry
                       int fill, float thickness)
 {
     if (!AAShape_Finite(x1, y1, x2, y2, rx, ry)) return 0;
-    if (fill == 0 && !(thickness >= 0.0f)) return 0;
+    if (fill == 0 && !AAShape_Finite(thickness)) return 0;
     if (rx <= 0.0f) rx = 1.0f;
     if (ry <= 0.0f) ry = 1.0f;
     if (x1 > x2) std::swap(x1, x2);

@@ -139,8 +139,8 @@ TEST_F(SoftwareShapesAA, OtherShapesAndBadInputDrawOnlyWhereTheyShould)
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
     EXPECT_EQ(RenderCircleAA(nan, 100, 20, 32, 0xFFFF, 1, 1.0f), 0);
-    EXPECT_EQ(RenderCircleAA(100, 100, -20, 32, 0xFFFF, 1, 1.0f), 0);
-    EXPECT_EQ(RenderLineAA(10, 10, 200, 10, 0xFFFF, -3.0f), 0);
+    EXPECT_EQ(RenderCircleAA(100, 100, -std::numeric_limits<float>::infinity(), 32, 0xFFFF, 1, 1.0f), 0);
+    EXPECT_EQ(RenderLineAA(10, 10, 200, 10, 0xFFFF, nan), 0);
     SetBlendState(17, 255);
     EXPECT_EQ(RenderBoxAA(10, 10, 100, 60, 0xFFFF, 1, 1.0f), -1) << "mode 17 has no software form";
     SetBlendState(20, 255);

@@ -728,6 +728,31 @@ TEST(HeapStops, FaultsAreLoggedWithTheirMessages)
              reinterpret_cast<uint8_t*>(f.Tag(block))[sizeof(ALLOCMEMTAG) + 3] = 0;
              Heap_ErrorCheck(&f.Heap);
          }},
+        // A free that merges blocks leaves their guards as they are, so damage to a free
+        // block's guard still shows in the next check.
+        {"CheckGuardOfAFreeBlockMergedBackwards", L"HeapErrorCheck Error : デバッグ領域の破壊を確認しました", true,
+         true,
+         [](HeapFixture& f) {
+             void* first = f.Alloc(64);
+             void* second = f.Alloc(64);
+             f.Alloc(64);
+             ALLOCMEMTAG* tag = f.Tag(first);
+             f.Free(first);
+             reinterpret_cast<uint8_t*>(tag)[sizeof(ALLOCMEMTAG) + 5] = 0;
+             f.Free(second);
+             Heap_ErrorCheck(&f.Heap);
+         }},
+        {"CheckGuardOfAFreeBlockMergedForwards", L"HeapErrorCheck Error : デバッグ領域の破壊を確認しました", true, true,
+         [](HeapFixture& f) {
+             void* first = f.Alloc(64);
+             void* second = f.Alloc(64);
+             f.Alloc(64);
+             ALLOCMEMTAG* tag = f.Tag(second);
+             f.Free(second);
+             reinterpret_cast<uint8_t*>(tag)[tag->Size - 1] = 0;
+             f.Free(first);
+             Heap_ErrorCheck(&f.Heap);
+         }},
         {"CheckTotals", L"HeapErrorCheck Error : 総メモリサイズが一致しません  TotalSize:", true, false,
          [](HeapFixture& f) {
              f.Alloc(64);

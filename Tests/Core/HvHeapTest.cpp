@@ -216,12 +216,16 @@ TEST(HeapAlloc, TagRecordsPathLineAndNumber)
         EXPECT_STREQ(c.Name, tag->FileName);
         EXPECT_EQ(c.StoredLine, static_cast<uint32_t>(tag->Line | ((tag->Flags & HEAP_TAG_LINE_HIGH) << 16u)));
     }
-    // Relabelling by a same-size resize takes exactly one number.
+    // Relabelling by a same-size resize takes exactly one number and the time set since.
     void* block = fixture.Alloc(8);
     ALLOCMEMTAG* tag = fixture.Tag(block);
+    EXPECT_EQ(0, Heap_SetTime(&fixture.Heap, 0xBEEF));
+    EXPECT_EQ(0u, tag->Time);
+    EXPECT_EQ(0xBEEFu, fixture.Tag(fixture.Alloc(8))->Time);
     fixture.Heap.NextAllocID = 0xFFFFFF;
     Heap_ReallocMemory(block, 0, 8, 0, "a.cpp", 1);
     EXPECT_EQ(0xFFFFFFu, static_cast<uint32_t>(tag->AllocIDLow | (tag->AllocIDHigh << 16u)));
+    EXPECT_EQ(0xBEEFu, tag->Time);
     Heap_ReallocMemory(block, 0, 8, 0, "a.cpp", 1);
     EXPECT_EQ(0u, static_cast<uint32_t>(tag->AllocIDLow | (tag->AllocIDHigh << 16u)));
 }

@@ -1005,9 +1005,10 @@ uint64_t Heap_GetAllocSize(void* pointer, int isTag)
     return CheckedTag(pointer, isTag, Messages)->UserSize;
 }
 
-void Heap_SetTime(HEAPINFO* heap, uint32_t time)
+int Heap_SetTime(HEAPINFO* heap, uint16_t time)
 {
     heap->Time = time;
+    return 0;
 }
 
 int64_t Heap_GetTotalSize(HEAPINFO* heap)

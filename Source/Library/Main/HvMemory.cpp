@@ -375,7 +375,7 @@ int Memory_Initialize()
 int Memory_PeriodicUpdate()
 {
     Lock();
-    uint32_t stamp = static_cast<uint32_t>(System_GetMillisecondClock() / 1000) & 0xFFFF;
+    uint16_t stamp = static_cast<uint16_t>(System_GetMillisecondClock() / 1000);
     if (MemoryState.Started) {
         Heap_SetTime(&MemoryState.SmallHeap, stamp);
         Heap_SetTime(&MemoryState.LargeHeap, stamp);

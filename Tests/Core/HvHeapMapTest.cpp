@@ -1,6 +1,6 @@
 // The heap usage map: the pixels of a test heap's map against the runs computed from its blocks, the
 // black box of a heap without regions, and the library's own map drawn while another thread
-// allocates.
+// allocates, taking the memory lock before a heap's.
 #include "../Draw/HvDrawTestSupport.h"
 
 #include "Harvo.h"
@@ -136,6 +136,35 @@ TEST_F(HeapMap, TheLibrarysMapIsDrawnWhileAnotherThreadAllocates)
     EXPECT_GT(rounds.load(), 0);
     EXPECT_EQ(Heap_ErrorCheck(&MemoryState.SmallHeap), 0);
     EXPECT_EQ(Heap_ErrorCheck(&MemoryState.LargeHeap), 0);
+}
+
+// The library's map holds the memory lock while it waits for a heap's lock, the
+// order every allocation takes them in: a drawing that allocates while it holds
+// a heap's lock then cannot wait on a thread that holds the memory lock.
+TEST_F(HeapMap, TheLibrarysMapTakesTheMemoryLockBeforeAHeapsLock)
+{
+    const uint32_t drawer = Thread_GetCurrentId();
+    std::atomic<bool> holding(false);
+    std::atomic<bool> memoryLockHeld(false);
+    std::thread holder([&] {
+        Thread_EnterLock(&MemoryState.SmallHeap.Lock, HV_HERE);
+        Thread_EnterLock(&MemoryState.LargeHeap.Lock, HV_HERE);
+        holding = true;
+        bool seen = false;
+        for (int wait = 0; wait < 2000 && !seen; wait++) {
+            seen = MemoryState.Lock.OwnerThread == drawer;
+            if (!seen) Sleep(1);
+        }
+        // Still held a while later: the drawer waits with it, not merely passing through.
+        if (seen) Sleep(100);
+        memoryLockHeld = seen && MemoryState.Lock.OwnerThread == drawer;
+        Thread_LeaveLock(&MemoryState.LargeHeap.Lock);
+        Thread_LeaveLock(&MemoryState.SmallHeap.Lock);
+    });
+    while (!holding) Sleep(1);
+    EXPECT_EQ(DrawMemoryUsageMap(0, 0, 320, 200), 0);
+    holder.join();
+    EXPECT_TRUE(memoryLockHeld.load());
 }
 
 } // namespace

@@ -216,12 +216,16 @@ TEST(HeapAlloc, TagRecordsPathLineAndNumber)
         EXPECT_STREQ(c.Name, tag->FileName);
         EXPECT_EQ(c.StoredLine, static_cast<uint32_t>(tag->Line | ((tag->Flags & HEAP_TAG_LINE_HIGH) << 16u)));
     }
-    // Relabelling by a same-size resize takes exactly one number.
+    // Relabelling by a same-size resize takes exactly one number and the time set since.
     void* block = fixture.Alloc(8);
     ALLOCMEMTAG* tag = fixture.Tag(block);
+    EXPECT_EQ(0, Heap_SetTime(&fixture.Heap, 0xBEEF));
+    EXPECT_EQ(0u, tag->Time);
+    EXPECT_EQ(0xBEEFu, fixture.Tag(fixture.Alloc(8))->Time);
     fixture.Heap.NextAllocID = 0xFFFFFF;
     Heap_ReallocMemory(block, 0, 8, 0, "a.cpp", 1);
     EXPECT_EQ(0xFFFFFFu, static_cast<uint32_t>(tag->AllocIDLow | (tag->AllocIDHigh << 16u)));
+    EXPECT_EQ(0xBEEFu, tag->Time);
     Heap_ReallocMemory(block, 0, 8, 0, "a.cpp", 1);
     EXPECT_EQ(0u, static_cast<uint32_t>(tag->AllocIDLow | (tag->AllocIDHigh << 16u)));
 }
@@ -726,6 +730,31 @@ TEST(HeapStops, FaultsAreLoggedWithTheirMessages)
          [](HeapFixture& f) {
              uint8_t* block = static_cast<uint8_t*>(f.Alloc(64));
              reinterpret_cast<uint8_t*>(f.Tag(block))[sizeof(ALLOCMEMTAG) + 3] = 0;
+             Heap_ErrorCheck(&f.Heap);
+         }},
+        // A free that merges blocks leaves their guards as they are, so damage to a free
+        // block's guard still shows in the next check.
+        {"CheckGuardOfAFreeBlockMergedBackwards", L"HeapErrorCheck Error : デバッグ領域の破壊を確認しました", true,
+         true,
+         [](HeapFixture& f) {
+             void* first = f.Alloc(64);
+             void* second = f.Alloc(64);
+             f.Alloc(64);
+             ALLOCMEMTAG* tag = f.Tag(first);
+             f.Free(first);
+             reinterpret_cast<uint8_t*>(tag)[sizeof(ALLOCMEMTAG) + 5] = 0;
+             f.Free(second);
+             Heap_ErrorCheck(&f.Heap);
+         }},
+        {"CheckGuardOfAFreeBlockMergedForwards", L"HeapErrorCheck Error : デバッグ領域の破壊を確認しました", true, true,
+         [](HeapFixture& f) {
+             void* first = f.Alloc(64);
+             void* second = f.Alloc(64);
+             f.Alloc(64);
+             ALLOCMEMTAG* tag = f.Tag(second);
+             f.Free(second);
+             reinterpret_cast<uint8_t*>(tag)[tag->Size - 1] = 0;
+             f.Free(first);
              Heap_ErrorCheck(&f.Heap);
          }},
         {"CheckTotals", L"HeapErrorCheck Error : 総メモリサイズが一致しません  TotalSize:", true, false,

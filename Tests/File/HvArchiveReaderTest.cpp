@@ -266,6 +266,32 @@ TEST_F(ArchiveReaderTest, DirectorySearchesMatchPatterns)
     Archive_CloseMemory(&reader);
 }
 
+// A search that hands out names before start-up has set the character codes
+// sets them up first, and its names come out in the process's wide code.
+TEST_F(ArchiveReaderTest, ASearchBeforeStartUpSetsTheCharacterCodesUp)
+{
+    std::vector<ArchiveInput> inputs(1);
+    inputs[0].Path = "Name.txt";
+    inputs[0].Data = Bytes("x");
+    std::vector<uint8_t> image = BuildArchive(inputs, ArchiveOptions());
+    ARCHIVE_READER reader;
+    ASSERT_EQ(Open(&reader, OPEN_MEMORY_COPY, image, nullptr), 0);
+    const CHAR_CODE_SETTINGS saved = CharCodeSettings;
+    CharCodeSettings.CharSet = 0;
+    CharCodeSettings.WCharCode = 0;
+    FILE_FIND_INFO_W info;
+    ARCHIVE_SEARCH* search = Archive_FindFirst(&reader, "*.TXT", &info);
+    const int wideCode = CharCodeSettings.WCharCode;
+    const int charSet = CharCodeSettings.CharSet;
+    CharCodeSettings = saved;
+    ASSERT_NE(search, reinterpret_cast<ARCHIVE_SEARCH*>(intptr_t(-1)));
+    Archive_FindClose(search);
+    EXPECT_EQ(wideCode, CHAR_CODE_UTF16LE);
+    EXPECT_NE(charSet, 0);
+    EXPECT_EQ(std::wstring(info.Name), L"Name.txt");
+    Archive_CloseMemory(&reader);
+}
+
 TEST_F(ArchiveReaderTest, StreamPositionsAndTheEnd)
 {
     std::vector<ArchiveInput> inputs = StandardInputs();

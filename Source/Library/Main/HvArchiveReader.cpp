@@ -677,7 +677,9 @@ int MatchStep(ARCHIVE_SEARCH* search, FILE_FIND_INFO_W* info)
         search->NextIndex = static_cast<uint32_t>(i);
         if (info == nullptr) return 0;
         memset(info, 0, sizeof(*info));
-        int wideCode = CharCodeSettings.WCharCode ? CharCodeSettings.WCharCode : CHAR_CODE_UTF16LE;
+        // A search may run before start-up has chosen the process's codes.
+        if (CharCodeSettings.WCharCode == 0) CharCode_InitSettings();
+        int wideCode = CharCodeSettings.WCharCode;
         if (entry != nullptr) {
             const unsigned char* stored = NameAt(reader, entry->NameOffset);
             Archive_ConvertText(stored + 4 + size_t(Bytes_ReadLE16(stored)) * 4, reader->NameCodePage, info->Name,

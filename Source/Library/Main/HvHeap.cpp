@@ -611,8 +611,8 @@ void ReleaseUseMemTag(HEAPINFO* heap, ALLOCMEMTAG* tag, bool keep)
         merged = true;
     }
     // A free that empties a grown region hands it back at once: its one tag
-    // then gets neither a class nor guards, which the hand-back would only
-    // undo (it takes the tag out of its class again, and the memory goes).
+    // then gets no class, which the hand-back would only undo (it takes the
+    // tag out of its class again, and the memory goes).
     const bool handBack = region->UseMemTagCount == 0 && !keep && (region->Flags & HEAP_REGION_FROM_CALLBACK);
     if (tlsf) {
         if (!handBack) AddTLSFFreeTag(heap, tag);
@@ -621,10 +621,9 @@ void ReleaseUseMemTag(HEAPINFO* heap, ALLOCMEMTAG* tag, bool keep)
         while (before != nullptr && IsUsed(before)) before = before->Prev;
         AddListFreeTag(heap, before, tag);
     }
-    if (!handBack) {
-        if (!separate) SetDebugArea(tag);
-        return;
-    }
+    // The guards of a merged block are those of its outer pieces, left as they are: a
+    // damaged one must still show in the next check.
+    if (!handBack) return;
     SubRegion(heap, region->Address, !tlsf);
 }
 
@@ -1006,9 +1005,10 @@ uint64_t Heap_GetAllocSize(void* pointer, int isTag)
     return CheckedTag(pointer, isTag, Messages)->UserSize;
 }
 
-void Heap_SetTime(HEAPINFO* heap, uint32_t time)
+int Heap_SetTime(HEAPINFO* heap, uint16_t time)
 {
     heap->Time = time;
+    return 0;
 }
 
 int64_t Heap_GetTotalSize(HEAPINFO* heap)

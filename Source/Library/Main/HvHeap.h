@@ -160,7 +160,8 @@ void* Heap_ReallocMemory(void* pointer, int isTag, uint64_t size, uint64_t align
 ALLOCMEMTAG* Heap_GetAllocMemTag(void* pointer, int isTag);
 void* Heap_GetAllocMemoryAddress(void* pointer, int isTag);
 uint64_t Heap_GetAllocSize(void* pointer, int isTag);
-void Heap_SetTime(HEAPINFO* heap, uint32_t time);
+// The 16-bit time stamp that tags set up from now on receive; 0.
+int Heap_SetTime(HEAPINFO* heap, uint16_t time);
 
 int64_t Heap_GetTotalSize(HEAPINFO* heap);
 

@@ -257,20 +257,23 @@ int Memory_CheckHeapsFull()
     return 0;
 }
 
-// The small heap above the large one, each as high as its share of the total. The sizes are read
-// under the lock; the maps are drawn outside it, since drawing allocates.
+// The small heap above the large one, each as high as its share of the total. Drawn under the
+// memory lock: the map holds a heap's lock while it draws, and a drawing that allocates must then
+// find the memory lock already its own, or it would wait on a thread that holds the memory lock
+// and waits for that heap.
 int Memory_DrawUsageMap(int x, int y, int width, int height)
 {
     Lock();
-    bool started = MemoryState.Started != 0;
-    uint64_t small = started ? static_cast<uint64_t>(Heap_GetTotalSize(&MemoryState.SmallHeap)) : 0;
-    uint64_t large = started ? static_cast<uint64_t>(Heap_GetTotalSize(&MemoryState.LargeHeap)) : 0;
+    if (MemoryState.Started) {
+        uint64_t small = static_cast<uint64_t>(Heap_GetTotalSize(&MemoryState.SmallHeap));
+        uint64_t large = static_cast<uint64_t>(Heap_GetTotalSize(&MemoryState.LargeHeap));
+        uint64_t total = small + large;
+        int smallHeight =
+            total > 0 ? static_cast<int>(small * static_cast<uint64_t>(height < 0 ? 0 : height) / total) : 0;
+        Heap_DrawUsageMap(&MemoryState.SmallHeap, x, y, width, smallHeight);
+        Heap_DrawUsageMap(&MemoryState.LargeHeap, x, y + smallHeight, width, height - smallHeight);
+    }
     Unlock();
-    if (!started) return 0;
-    uint64_t total = small + large;
-    int smallHeight = total > 0 ? static_cast<int>(small * static_cast<uint64_t>(height < 0 ? 0 : height) / total) : 0;
-    Heap_DrawUsageMap(&MemoryState.SmallHeap, x, y, width, smallHeight);
-    Heap_DrawUsageMap(&MemoryState.LargeHeap, x, y + smallHeight, width, height - smallHeight);
     return 0;
 }
 
@@ -372,7 +375,7 @@ int Memory_Initialize()
 int Memory_PeriodicUpdate()
 {
     Lock();
-    uint32_t stamp = static_cast<uint32_t>(System_GetMillisecondClock() / 1000) & 0xFFFF;
+    uint16_t stamp = static_cast<uint16_t>(System_GetMillisecondClock() / 1000);
     if (MemoryState.Started) {
         Heap_SetTime(&MemoryState.SmallHeap, stamp);
         Heap_SetTime(&MemoryState.LargeHeap, stamp);

@@ -1,5 +1,6 @@
 // Drawing into images: circle spans and outlines, lines, and the fills.
 #include "HvImageTestSupport.h"
+#include "HvMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,33 @@ TEST(ImageDrawing, RectangleFillsClipAndRefuse)
     ASSERT_EQ(BaseImage_CreateXRGB8(2, 2, xrgb.get()), 0);
     BaseImage_FillColor(xrgb.get(), 255, 0, 0, 0);
     for (int i = 0; i < 4; i++) EXPECT_EQ(static_cast<uint32_t*>(xrgb->GraphData)[i], 0xFFFF0000u);
+}
+
+// A block-compressed image the drawing cannot expand (BC7) is refused by every operation and left as it was.
+TEST(ImageDrawing, AnImageThatCannotBeExpandedIsNotDrawnInto)
+{
+    const struct {
+        const char* Name;
+        int (*Draw)(BASEIMAGE* image);
+    } draws[] = {
+        {"filled circle", [](BASEIMAGE* i) { return BaseImage_DrawCircle(i, 2, 2, 1, 255, 0, 0, 255, 1); }},
+        {"circle outline", [](BASEIMAGE* i) { return BaseImage_DrawCircle(i, 2, 2, 1, 255, 0, 0, 255, 0); }},
+        {"line", [](BASEIMAGE* i) { return BaseImage_DrawLine(i, 0, 0, 3, 3, 255, 0, 0, 255); }},
+        {"fill", [](BASEIMAGE* i) { return BaseImage_FillColor(i, 255, 0, 0, 255); }},
+        {"rectangle", [](BASEIMAGE* i) { return BaseImage_FillRect(i, 0, 0, 2, 2, 255, 0, 0, 255); }},
+    };
+    for (const auto& d : draws) {
+        ImageHolder image;
+        BaseImage_DescribeARGB8(&image->ColorData);
+        image->ColorData.FormatKind = 6;
+        image->Width = image->Height = 4;
+        image->GraphData = Memory_AllocZero(16, HV_HERE);
+        ASSERT_NE(image->GraphData, nullptr);
+        EXPECT_EQ(d.Draw(image.get()), -1) << d.Name;
+        EXPECT_EQ(image->ColorData.FormatKind, 6) << d.Name;
+        const uint8_t* block = static_cast<const uint8_t*>(image->GraphData);
+        for (int i = 0; i < 16; i++) EXPECT_EQ(block[i], 0) << d.Name << " byte " << i;
+    }
 }
 
 TEST(ImageTransforms, FillColorWritesEveryPixelButNotThePadding)

@@ -1,6 +1,7 @@
 // Present and the virtual screen: the start-up's presents make the virtual
 // screen the draw target and keep what was drawn, later frames go on drawing
-// into it, and every object is released at shut-down.
+// into it, every object is released at shut-down, and the screen's depth
+// buffer takes the set bit depth and the screen's sampling.
 #include "HvDrawTestSupport.h"
 #include "HvResource.h"
 #include "HvWindow.h"
@@ -86,6 +87,60 @@ TEST_F(D3D11Device, MultisampledScreenIsFittedAndResolvedAtPresent)
     GraphicsState.MultiSampleCount = 0;
 }
 
+
+// The screen's depth buffer at start-up: the formats of the set bit depth (16 when none was set, which then
+// stands as the setting), the screen's size and sampling, and a multisampled view only on a multisampled
+// screen.
+TEST_F(D3D11Device, TheScreensDepthBufferTakesTheSetDepthAndTheScreensSampling)
+{
+    const int savedBits = D3D11Screen.DepthBits;
+    const struct {
+        int Bits, Samples, Kept;
+        const D3D11_DEPTH_FORMAT* Format;
+    } cases[] = {{0, 0, 16, &D3D11Formats.Depth16},
+                 {24, 0, 24, &D3D11Formats.Depth24},
+                 {32, 0, 32, &D3D11Formats.Depth32},
+                 {0, 4, 16, &D3D11Formats.Depth16}};
+    for (const auto& c : cases) {
+        Graphics_Platform_TerminateDevice();
+        D3D11Screen.DepthBits = c.Bits;
+        GraphicsState.MultiSampleCount = c.Samples;
+        GraphicsState.MultiSampleQuality = 0;
+        ASSERT_EQ(Graphics_Platform_SetupDevice(), 0);
+        Graphics_Platform_FinishDeviceSetup();
+        const UINT samples = GraphicsState.MultiSampleCount > 1 ? static_cast<UINT>(GraphicsState.MultiSampleCount) : 1;
+        if (c.Samples > 1) {
+            EXPECT_GT(samples, 1u) << "the device multisamples the screen";
+        }
+        EXPECT_EQ(D3D11Screen.DepthBits, c.Kept) << c.Bits;
+        ASSERT_NE(D3D11Screen.DepthTexture, nullptr) << c.Bits;
+        ASSERT_NE(D3D11Screen.DepthView, nullptr) << c.Bits;
+        D3D11_TEXTURE2D_DESC desc = {};
+        D3D11Screen.DepthTexture->GetDesc(&desc);
+        int width = 0, height = 0;
+        GetMainScreenSize(&width, &height);
+        EXPECT_EQ(desc.Format, c.Format->Texture) << c.Bits;
+        EXPECT_EQ(static_cast<int>(desc.Width), width);
+        EXPECT_EQ(static_cast<int>(desc.Height), height);
+        EXPECT_EQ(D3D11Screen.DepthWidth, width);
+        EXPECT_EQ(D3D11Screen.DepthHeight, height);
+        EXPECT_EQ(desc.SampleDesc.Count, samples) << c.Bits << ", " << c.Samples << " samples";
+        EXPECT_EQ(desc.BindFlags, static_cast<UINT>(D3D11_BIND_DEPTH_STENCIL));
+        D3D11_DEPTH_STENCIL_VIEW_DESC view = {};
+        D3D11Screen.DepthView->GetDesc(&view);
+        EXPECT_EQ(view.Format, c.Format->DepthView) << c.Bits;
+        EXPECT_EQ(view.ViewDimension, samples > 1 ? D3D11_DSV_DIMENSION_TEXTURE2DMS : D3D11_DSV_DIMENSION_TEXTURE2D)
+            << c.Samples << " samples";
+        if (samples == 1) {
+            EXPECT_EQ(view.Texture2D.MipSlice, 0u);
+        }
+    }
+    Graphics_Platform_TerminateDevice();
+    D3D11Screen.DepthBits = savedBits;
+    GraphicsState.MultiSampleCount = 0;
+    ASSERT_EQ(Graphics_Platform_SetupDevice(), 0);
+    Graphics_Platform_FinishDeviceSetup();
+}
 
 TEST_F(D3D11Device, PictureDrawnBeforeTheFirstPresentIsKept)
 {

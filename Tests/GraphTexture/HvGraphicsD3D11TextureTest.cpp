@@ -1,6 +1,7 @@
 // Graph textures on Direct3D 11: graphs made, filled, drawn into, locked and
 // captured on a real device, with every texture read back through a staging
-// copy of the test's own and compared with colours the test computes.
+// copy of the test's own and compared with colours the test computes; the
+// device objects behind each kind of graph, made once or made again.
 #include "HvGraphTexels.h"
 
 #include "Harvo.h"
@@ -683,6 +684,89 @@ TEST_F(GraphTexture, MipLevelsAndCubeFacesAreDrawnAndReadOneByOne)
     const RECT outside = {0, 0, 33, 16};
     BASEIMAGE view = {};
     EXPECT_EQ(Graphics_LockScreenPixels(&outside, &view, mipped, 0, 1, 1, 0), -1);
+}
+
+// Making a graph's objects again keeps every object it has, except a render target's depth buffer,
+// which is made anew (the old one is held here so that the new one cannot take its address).
+TEST_F(GraphTexture, MakingTheObjectsAgainKeepsThemAllButTheDepthBuffer)
+{
+    int plain = MakePatternGraph(8, 8);
+    int target = MakeRenderTarget(16, 16);
+    ASSERT_GE(plain, 0);
+    ASSERT_GE(target, 0);
+    for (int graph : {plain, target}) {
+        GRAPH_SHARED_IMAGE* image = Graphics_GetGraphRecord(graph, 0)->SharedImage;
+        GRAPH_TEXTURE_D3D11* t = FirstTexture(graph);
+        const GRAPH_TEXTURE_D3D11 before = *t;
+        ID3D11RenderTargetView* targetView = t->TargetViews != nullptr ? t->TargetViews[0] : nullptr;
+        EXPECT_EQ(t->DepthTexture != nullptr, graph == target);
+        if (before.DepthTexture != nullptr) before.DepthTexture->AddRef();
+        ASSERT_EQ(Graphics_D3D11_CreateGraphImageTexture(image, 0), 0) << graph;
+        EXPECT_EQ(t->Texture, before.Texture);
+        EXPECT_EQ(t->MultiSampleTexture, before.MultiSampleTexture);
+        EXPECT_EQ(t->ResourceView, before.ResourceView);
+        EXPECT_EQ(t->TargetViews, before.TargetViews);
+        if (targetView != nullptr) {
+            EXPECT_EQ(t->TargetViews[0], targetView);
+        }
+        if (before.DepthTexture != nullptr) {
+            EXPECT_NE(t->DepthTexture, nullptr);
+            EXPECT_NE(t->DepthTexture, before.DepthTexture) << "the depth buffer is made anew";
+            before.DepthTexture->Release();
+        }
+    }
+    EXPECT_EQ(DisposeGraph(plain, 0), 0);
+    EXPECT_EQ(DisposeGraph(target, 0), 0);
+}
+
+// A multisampled render target on a single-sampled screen draws into its multisampled twin, samples its
+// plain texture and needs a depth buffer of its own sampling even when none was asked for.
+TEST_F(GraphTexture, AMultisampledTargetDrawsIntoItsTwinWithADepthBufferOfItsSampling)
+{
+    ASSERT_LE(GraphicsState.MultiSampleCount, 1);
+    SetRenderTargetDepthBuffer(0);
+    int graph = MakeRenderTarget(24, 8, 4);
+    SetRenderTargetDepthBuffer(1);
+    ASSERT_GE(graph, 0);
+    GRAPH_TEXTURE_D3D11* t = FirstTexture(graph);
+    ASSERT_NE(t->MultiSampleTexture, nullptr);
+    D3D11_TEXTURE2D_DESC twin = {}, plain = {};
+    t->MultiSampleTexture->GetDesc(&twin);
+    t->Texture->GetDesc(&plain);
+    EXPECT_GT(twin.SampleDesc.Count, 1u);
+    EXPECT_EQ(plain.SampleDesc.Count, 1u);
+    ID3D11Resource* drawn = nullptr;
+    t->TargetViews[0]->GetResource(&drawn);
+    EXPECT_EQ(drawn, static_cast<ID3D11Resource*>(t->MultiSampleTexture));
+    drawn->Release();
+    D3D11_RENDER_TARGET_VIEW_DESC view = {};
+    t->TargetViews[0]->GetDesc(&view);
+    EXPECT_EQ(view.ViewDimension, D3D11_RTV_DIMENSION_TEXTURE2DMS);
+    ID3D11Resource* sampled = nullptr;
+    t->ResourceView->GetResource(&sampled);
+    EXPECT_EQ(sampled, static_cast<ID3D11Resource*>(t->Texture));
+    sampled->Release();
+    ASSERT_NE(t->DepthTexture, nullptr) << "the screen's single-sampled buffer cannot serve it";
+    D3D11_TEXTURE2D_DESC depth = {};
+    t->DepthTexture->GetDesc(&depth);
+    EXPECT_EQ(depth.SampleDesc.Count, twin.SampleDesc.Count);
+    D3D11_DEPTH_STENCIL_VIEW_DESC depthView = {};
+    t->DepthViews[0]->GetDesc(&depthView);
+    EXPECT_EQ(depthView.ViewDimension, D3D11_DSV_DIMENSION_TEXTURE2DMS);
+    EXPECT_EQ(DisposeGraph(graph, 0), 0);
+}
+
+// Only a render target is cleared by the device: a plain graph is left to the graphics core's upload.
+TEST_F(GraphTexture, TheDeviceFillLeavesAPlainGraphAlone)
+{
+    int graph = MakePatternGraph(8, 8);
+    ASSERT_GE(graph, 0);
+    const TEXELS before = ReadGraph(graph);
+    EXPECT_EQ(Graphics_D3D11_FillGraphColor(Graphics_GetGraphRecord(graph, 0), 10, 20, 30, 255), 2);
+    const TEXELS after = ReadGraph(graph);
+    ASSERT_EQ(after.Width, 8);
+    EXPECT_TRUE(after.Pixels == before.Pixels);
+    EXPECT_EQ(after.At(3, 5), Stored(graph, Pattern(3, 5)));
 }
 
 TEST_F(GraphTexture, MultiSampleQualityIsAskedOfTheDefaultRenderTargetFormat)

@@ -295,6 +295,36 @@ TEST(BlockExpansion, WholeBlocksFacesAndRefusedKinds)
     EXPECT_EQ(source->ColorData.FormatKind, 0) << "a copy expands its compressed source";
 }
 
+// The copies expand block-compressed images only as far as the plain kinds go: a BC7 image, on either
+// side, fails each copy and nothing is written.
+TEST(RectangleCopy, AnImageThatCannotBeExpandedFailsEveryCopy)
+{
+    const struct {
+        const char* Name;
+        int (*Copy)(BASEIMAGE* source, BASEIMAGE* destination);
+    } copies[] = {
+        {"copy", [](BASEIMAGE* s, BASEIMAGE* d) { return BaseImage_CopyRectTo(0, 0, 4, 4, 0, 0, s, d); }},
+        {"blend", [](BASEIMAGE* s, BASEIMAGE* d) { return BaseImage_BlendRectTo(0, 0, 4, 4, 0, 0, s, d, 255); }},
+        {"keyed", [](BASEIMAGE* s, BASEIMAGE* d) {
+             return BaseImage_CopyRectKeyedTo(0, 0, 4, 4, 0, 0, s, d, 1, 2, 3, 4);
+         }},
+    };
+    for (const auto& c : copies) {
+        for (bool compressedSource : {true, false}) {
+            ImageHolder compressed, plain;
+            MakeCompressed(compressed.get(), 6, 4, 4, Bytes(16, 0x5A));
+            ASSERT_EQ(BaseImage_CreateARGB8(4, 4, plain.get()), 0);
+            Fill32(plain.get(), 0x80000000);
+            BASEIMAGE* source = compressedSource ? compressed.get() : plain.get();
+            BASEIMAGE* destination = compressedSource ? plain.get() : compressed.get();
+            EXPECT_EQ(c.Copy(source, destination), -1) << c.Name << (compressedSource ? ", source" : ", destination");
+            EXPECT_EQ(Pixel32(plain.get(), 3, 3), 0x80000033u) << c.Name;
+            EXPECT_EQ(compressed->ColorData.FormatKind, 6) << c.Name;
+            EXPECT_EQ(static_cast<uint8_t*>(compressed->GraphData)[15], 0x5A) << c.Name;
+        }
+    }
+}
+
 TEST(PremultipliedAlpha, MultipliesAndDividesThroughTheTables)
 {
     ImageHolder image;

@@ -1,10 +1,12 @@
 // Drawing into images: circle spans and outlines, lines, and the fills.
 #include "HvImageTestSupport.h"
+#include "HvMemory.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -69,6 +71,47 @@ TEST(ImageDrawing, CirclesFillSpansAndPlotOutlines)
     memset(rgb->GraphData, 0, static_cast<size_t>(rgb->Pitch) * 3);
     BaseImage_DrawCircle(rgb.get(), 1, 1, 1, 1, 2, 3, 0, 1);
     EXPECT_EQ(PixelOf(rgb.get(), 0, 1), (RGBA{1, 2, 3, 0})) << "all three bytes";
+}
+
+TEST(ImageDrawing, LargerCirclesHaveTheirRowWidthsAndOutlinesOnTheirEdges)
+{
+    // Widths of the filled rows from the top, each row centred on the centre column.
+    const struct {
+        int Radius;
+        std::vector<int> Rows;
+    } cases[] = {
+        {3, {3, 5, 7, 7, 7, 5, 3}},
+        {4, {3, 7, 7, 9, 9, 9, 7, 7, 3}},
+        {5, {5, 7, 9, 11, 11, 11, 11, 11, 9, 7, 5}},
+    };
+    const int size = 13, centre = 6;
+    for (const auto& c : cases) {
+        Canvas filled(size), outline(size);
+        ASSERT_EQ(BaseImage_DrawCircle(filled.Image.get(), centre, centre, c.Radius, 255, 0, 0, 0, 1), 0);
+        ASSERT_EQ(BaseImage_DrawCircle(outline.Image.get(), centre, centre, c.Radius, 255, 0, 0, 0, 0), 0);
+        std::string expected;
+        for (int y = 0; y < size; y++) {
+            int row = y - (centre - c.Radius);
+            int half = row >= 0 && row < static_cast<int>(c.Rows.size()) ? c.Rows[static_cast<size_t>(row)] / 2 : -1;
+            for (int x = 0; x < size; x++) expected += half >= 0 && x >= centre - half && x <= centre + half ? '#' : '.';
+            expected += '\n';
+        }
+        EXPECT_EQ(Shape(filled.Image.get()), expected) << "radius " << c.Radius;
+        const std::string ring = Shape(outline.Image.get());
+        for (size_t i = 0; i < ring.size(); i++) {
+            if (ring[i] == '#') {
+                EXPECT_EQ(expected[i], '#') << "radius " << c.Radius << ": outline outside at " << i;
+            }
+        }
+        // Both ends of every filled row are on the outline.
+        for (int y = 0; y < size; y++) {
+            size_t line = static_cast<size_t>(y) * (size + 1);
+            size_t left = expected.find('#', line), right = expected.rfind('#', line + size - 1);
+            if (left == std::string::npos || left >= line + size) continue;
+            EXPECT_EQ(ring[left], '#') << "radius " << c.Radius << " row " << y;
+            EXPECT_EQ(ring[right], '#') << "radius " << c.Radius << " row " << y;
+        }
+    }
 }
 
 TEST(ImageDrawing, LinesExcludeTheirEndAndChangeLate)
@@ -195,6 +238,33 @@ TEST(ImageDrawing, RectangleFillsClipAndRefuse)
     ASSERT_EQ(BaseImage_CreateXRGB8(2, 2, xrgb.get()), 0);
     BaseImage_FillColor(xrgb.get(), 255, 0, 0, 0);
     for (int i = 0; i < 4; i++) EXPECT_EQ(static_cast<uint32_t*>(xrgb->GraphData)[i], 0xFFFF0000u);
+}
+
+// A block-compressed image the drawing cannot expand (BC7) is refused by every operation and left as it was.
+TEST(ImageDrawing, AnImageThatCannotBeExpandedIsNotDrawnInto)
+{
+    const struct {
+        const char* Name;
+        int (*Draw)(BASEIMAGE* image);
+    } draws[] = {
+        {"filled circle", [](BASEIMAGE* i) { return BaseImage_DrawCircle(i, 2, 2, 1, 255, 0, 0, 255, 1); }},
+        {"circle outline", [](BASEIMAGE* i) { return BaseImage_DrawCircle(i, 2, 2, 1, 255, 0, 0, 255, 0); }},
+        {"line", [](BASEIMAGE* i) { return BaseImage_DrawLine(i, 0, 0, 3, 3, 255, 0, 0, 255); }},
+        {"fill", [](BASEIMAGE* i) { return BaseImage_FillColor(i, 255, 0, 0, 255); }},
+        {"rectangle", [](BASEIMAGE* i) { return BaseImage_FillRect(i, 0, 0, 2, 2, 255, 0, 0, 255); }},
+    };
+    for (const auto& d : draws) {
+        ImageHolder image;
+        BaseImage_DescribeARGB8(&image->ColorData);
+        image->ColorData.FormatKind = 6;
+        image->Width = image->Height = 4;
+        image->GraphData = Memory_AllocZero(16, HV_HERE);
+        ASSERT_NE(image->GraphData, nullptr);
+        EXPECT_EQ(d.Draw(image.get()), -1) << d.Name;
+        EXPECT_EQ(image->ColorData.FormatKind, 6) << d.Name;
+        const uint8_t* block = static_cast<const uint8_t*>(image->GraphData);
+        for (int i = 0; i < 16; i++) EXPECT_EQ(block[i], 0) << d.Name << " byte " << i;
+    }
 }
 
 TEST(ImageTransforms, FillColorWritesEveryPixelButNotThePadding)

@@ -15,6 +15,8 @@ struct TGA_SPEC {
     int Type = 2, Width = 2, Height = 2, Depth = 24, Descriptor = 0x20;
     int MapFirst = 0, MapLength = 0, MapDepth = 0;
     int XOrigin = 0;
+    // The pixel-depth field of a colour-mapped file: the width of its indices.
+    int IndexDepth = 8;
     Bytes Id, Map, Data;
     bool Footer = false;
 };
@@ -26,7 +28,7 @@ Bytes BuildTga(const TGA_SPEC& s)
     w.U8(static_cast<uint32_t>(s.Id.size())).U8(mapped ? 1 : 0).U8(static_cast<uint32_t>(s.Type));
     w.U16(static_cast<uint32_t>(s.MapFirst)).U16(static_cast<uint32_t>(s.MapLength)).U8(static_cast<uint32_t>(s.MapDepth));
     w.U16(static_cast<uint32_t>(s.XOrigin)).U16(0).U16(static_cast<uint32_t>(s.Width)).U16(static_cast<uint32_t>(s.Height));
-    w.U8(mapped ? 8 : static_cast<uint32_t>(s.Depth)).U8(static_cast<uint32_t>(s.Descriptor));
+    w.U8(static_cast<uint32_t>(mapped ? s.IndexDepth : s.Depth)).U8(static_cast<uint32_t>(s.Descriptor));
     w.Raw(s.Id).Raw(s.Map).Raw(s.Data);
     if (s.Footer) w.U32(0).U32(0).Text("TRUEVISION-XFILE.").U8(0);
     return w.Data;
@@ -170,6 +172,19 @@ TEST(TgaReader, RefusesOtherKindsAndDamagedFiles)
         s.Data = Bytes(12, 1);
         ImageHolder image;
         EXPECT_EQ(ReadWith(BaseImage_ReadTga, BuildTga(s), image.get()), -1) << r.Name;
+    }
+    // Indices are read a byte each: a file of 16-bit ones is left to the next reader rather than shown as a
+    // picture of its index bytes. The same file with byte indices is read.
+    TGA_SPEC wide;
+    wide.Type = 1;
+    wide.MapLength = 2;
+    wide.MapDepth = 24;
+    wide.Map = Bytes(6, 9);
+    wide.Data = Bytes(8, 1);
+    for (int indexDepth : {16, 8}) {
+        wide.IndexDepth = indexDepth;
+        ImageHolder image;
+        EXPECT_EQ(ReadWith(BaseImage_ReadTga, BuildTga(wide), image.get()), indexDepth == 8 ? 0 : -1) << indexDepth;
     }
     TGA_SPEC s;
     s.Data = Bytes(12, 1);

@@ -1,5 +1,5 @@
 // Screen-mode changes in window mode on a real device: the re-creating change
-// (everything made again, the default font's settings kept), the
+// (everything made again, soft images deleted, the default font's settings kept), the
 // device-keeping change (graphs and their pixels kept, the back buffer
 // resized), sizes no display shows, bad arguments, and the lost and restored
 // callbacks.
@@ -96,9 +96,12 @@ TEST_F(ScreenMode, TheRecreatingChangeStartsAgainWithTheDefaultFontsSettings)
     ASSERT_TRUE(AnyLit(text));
     int graph = MakePatternGraph(16, 16);
     ASSERT_GE(graph, 0);
+    int picture = CreateSoftImage(4, 4);
+    ASSERT_NE(picture, -1);
     ASSERT_EQ(SetScreenMode(800, 600, Depth, Rate), 0);
     EXPECT_EQ(GetDrawTargetScreen(), -4);
     EXPECT_EQ(Graphics_GetGraphRecord(graph, 0), nullptr);
+    EXPECT_EQ(QuerySoftImagePitch(picture), -1) << "soft images go with the graphics resources";
     EXPECT_EQ(D3D11Backend.Targets[0].BackBufferDesc.Width, 800u);
     EXPECT_EQ(D3D11Backend.Targets[0].BackBufferDesc.Height, 600u);
     int width = 0, height = 0;
@@ -116,6 +119,8 @@ TEST_F(ScreenMode, TheDeviceKeepingChangeKeepsGraphsAndTheirPixels)
 {
     int graph = MakePatternGraph(16, 16);
     ASSERT_GE(graph, 0);
+    int picture = CreateSoftImage(4, 4);
+    ASSERT_NE(picture, -1);
     SetGraphicsResetOnModeChange(0);
     IDXGISwapChain* chain = D3D11Backend.Targets[0].SwapChain;
     ASSERT_EQ(SetScreenMode(800, 600, Depth, Rate), 0);
@@ -126,6 +131,8 @@ TEST_F(ScreenMode, TheDeviceKeepingChangeKeepsGraphsAndTheirPixels)
     EXPECT_EQ(D3D11Backend.Targets[0].BackBufferDesc.Width, 800u);
     EXPECT_EQ(D3D11Backend.Targets[0].BackBufferDesc.Height, 600u);
     ASSERT_NE(Graphics_GetGraphRecord(graph, 0), nullptr);
+    EXPECT_EQ(QuerySoftImagePitch(picture), 16) << "a soft image outlives the change that keeps the device";
+    DisposeSoftImage(picture);
     TEXELS texels = ReadGraph(graph);
     ASSERT_GE(texels.Width, 16);
     for (int y = 0; y < 16; y++) {

@@ -4,8 +4,8 @@
 // the device reset with the current mode, and the application's lost and
 // restored callbacks.
 // Calls: HvFont, HvFontDefault, HvFontQuery, HvGraphics, HvGraphicsDisplay,
-// HvGraphicsScreen, HvGraphicsSoft, HvMemImg, HvModelRender, HvMovie, HvSystem,
-// Windows/HvGraphicsWin, Windows/HvSystemWin, Windows/HvWindowSettings,
+// HvGraphicsScreen, HvGraphicsSoft, HvMemImg, HvModelRender, HvMovie, HvSoftImage,
+// HvSystem, Windows/HvGraphicsWin, Windows/HvSystemWin, Windows/HvWindowSettings,
 // Windows/HvWindowStyle; reads the records of HvGraphicsState,
 // Windows/HvWindow.
 #include "HvGraphics.h"
@@ -15,6 +15,7 @@
 #include "HvLog.h"
 #include "HvModel.h"
 #include "HvMovie.h"
+#include "HvSoftImage.h"
 #include "HvSystem.h"
 #include "HvWindow.h"
 #include "Public/HarvoFont.h"
@@ -109,7 +110,11 @@ int StartInSomeMode(int width, int height, const int saved[4])
 int RecreatingChange(int width, int height, int depth, int rate, const SAVED_FONT& font, const int saved[4])
 {
     GRAPHICS_SYSTEM_STATE& g = GraphicsState;
-    if (g.Initialized) Graphics_Terminate();
+    // The change that ends every graphics resource takes the application's soft images with them.
+    if (g.Initialized) {
+        SoftImage_DeleteAll();
+        Graphics_Terminate();
+    }
     g.FullScreenModeInEffect = g.FullScreenModeRequest;
     StoreMode(width, height, depth, rate);
     ApplyDefaultFont(font);

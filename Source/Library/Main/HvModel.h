@@ -539,11 +539,11 @@ struct MV1_BASE_MODEL {
     void* VertexBuffer;
     int VertexBufferSize;
     void* TriangleListPosition[4];
-    int* TriangleListMeshVertexIndex;
-    MV1_MESH_FACE* MeshFace;
-    MV1_MESH_NORMAL* MeshNormal;
     MV1_MESH_POSITION* MeshPosition;
+    MV1_MESH_NORMAL* MeshNormal;
     MV1_MESH_VERTEX* MeshVertex;
+    MV1_MESH_FACE* MeshFace;
+    int* TriangleListMeshVertexIndex;
     float PhysicsGravity;
     int TriangleListIndexNum;
     uint16_t* TriangleListIndex;

@@ -241,6 +241,13 @@ void DrawGrid(const float (&x)[4], const float (&y)[4], const GRAPH_DRAW_INFO& t
     Graphics_D3D9_DrawVertexGridStrip(grid, GridSide, GridSide);
 }
 
+// Both halves of the quadrangle (corners in Z order) turn the other way round: it is mirrored.
+bool IsMirrored(const float (&x)[4], const float (&y)[4])
+{
+    return (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]) <= 0 &&
+           (x[2] - x[3]) * (y[1] - y[3]) - (x[1] - x[3]) * (y[2] - y[3]) <= 0;
+}
+
 // One tile onto the quadrangle of corners in Z order: a parallelogram as two triangles whose texture
 // coordinates keep a sixteenth of a texel inside the tile, anything else as the grid.
 void AppendTileQuad(const float (&x)[4], const float (&y)[4], const GRAPH_DRAW_INFO& t, D3DCOLOR colour)
@@ -256,7 +263,7 @@ void AppendTileQuad(const float (&x)[4], const float (&y)[4], const GRAPH_DRAW_I
         const GRAPH_DRAW_VERTEX& g = t.Vertex[k];
         c[k] = CORNER{x[k], y[k], g.u + ((k & 1) ? -insetU : insetU), g.v + ((k & 2) ? -insetV : insetV), 0.0f, 0.0f};
     }
-    AppendQuad(c, colour, false);
+    AppendCorners(c, IsMirrored(x, y) ? MirroredQuadOrder : QuadOrder, 6, colour, false);
 }
 
 // Every tile as two triangles, each of its corners placed by the affine half of the graph it lies in

@@ -247,8 +247,6 @@ TEST_F(PmxFileTest, DamagedFilesFailWithoutALeak)
     EXPECT_EQ(Memory_GetAllocCount(), before);
 }
 
-// A model without materials gets the converter's default one, named alike
-// whatever code the file keeps its texts in.
 // A face-index count that is no multiple of three: the indices left over are read past, so the sections
 // after them load as they do without them.
 TEST_F(PmxFileTest, FaceIndicesLeftOverAreReadPast)
@@ -303,6 +301,8 @@ TEST_F(PmxFileTest, AnEmptyTexturePathStillNamesAToonTexture)
     MV1DeleteModelHandle(model);
 }
 
+// A model without materials gets the converter's default one, named alike
+// whatever code the file keeps its texts in.
 TEST_F(PmxFileTest, AModelWithoutMaterialsGetsTheDefaultOne)
 {
     for (uint8_t encoding : {0, 1}) {
@@ -318,4 +318,22 @@ TEST_F(PmxFileTest, AModelWithoutMaterialsGetsTheDefaultOne)
         EXPECT_STREQ(base->Material[0].Name, "NoMaterial");
         MV1DeleteModelHandle(model);
     }
+}
+
+// Materials of the least size a record can have, with little of the file behind them: their count is not
+// refused for want of room.
+TEST_F(PmxFileTest, MaterialsOfTheLeastSizeLoad)
+{
+    PmxFile file = SamplePmx();
+    PmxMaterial least = file.Materials[1];
+    ASSERT_TRUE(least.Name.empty() && least.EnglishName.empty());
+    least.IndexCount = 0;
+    file.Materials.resize(102, least);
+    int model = LoadPmx(file);
+    ASSERT_GE(model, 0);
+    const MV1_BASE_MODEL* base = BaseOf(model);
+    bool last = false;
+    for (int i = 0; i < base->MaterialNum; i++) last = last || std::wcscmp(base->Material[i].NameW, L"Mat_101") == 0;
+    EXPECT_TRUE(last);
+    MV1DeleteModelHandle(model);
 }

@@ -340,7 +340,8 @@ bool ReadMaterials(PMX_LOAD* l)
 {
     MV1_FILE_CURSOR* in = &l->In;
     const PMX_HEADER& h = l->Header;
-    if (!ReadCount(in, 8 + 60 + 1 + 20 + 2u * h.TextureIndexSize + 3 + 4 + 4, &l->MaterialNum)) return Short();
+    // Names, colours (44), flags, edge (20), two texture indices, sphere mode, toon flag and toon, memo, faces.
+    if (!ReadCount(in, 8 + 44 + 1 + 20 + 2u * h.TextureIndexSize + 3 + 4 + 4, &l->MaterialNum)) return Short();
     l->Materials = ChainArray<PMX_MATERIAL>(l, l->MaterialNum);
     if (l->Materials == nullptr) return Fail(L"PMX Load Error : マテリアルデータの一時記憶領域の確保に失敗しました\n");
     for (uint32_t i = 0; i < l->MaterialNum && !in->Short; i++) {

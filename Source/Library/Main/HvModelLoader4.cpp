@@ -556,7 +556,8 @@ bool SkipDisplayFrames(PMX_LOAD* l)
         SkipText(in);
         MV1_CursorU8(in);
         uint32_t elements = 0;
-        if (!ReadCount(in, 2, &elements)) return Short();
+        // An element of a kind other than bone or morph is its kind byte alone.
+        if (!ReadCount(in, 1, &elements)) return Short();
         for (uint32_t e = 0; e < elements && !in->Short; e++) {
             uint32_t kind = MV1_CursorU8(in);
             if (kind == 0) ReadIndex(in, l->Header.BoneIndexSize);

@@ -192,6 +192,7 @@ TEST_F(PmdFileTest, DamagedFilesFailWithoutALeak)
         {"version 2", [](PmdFile& f) { f.Version = 2.0f; }},
         {"face index past the vertices", [](PmdFile& f) { f.Indices[4] = 9; }},
         {"material claims more faces", [](PmdFile& f) { f.Materials[1].IndexCount = 6; }},
+        {"material count wraps past 32 bits", [](PmdFile& f) { f.Materials[1].IndexCount = 0xFFFFFFFFu; }},
         {"parent past the bones", [](PmdFile& f) { f.Bones[2].Parent = 7; }},
         {"parents in a cycle", [](PmdFile& f) { f.Bones[1].Parent = 0; }},
         {"IK bone past the bones", [](PmdFile& f) { f.IKs[0].Target = 3; }},

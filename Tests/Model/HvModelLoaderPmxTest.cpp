@@ -2,8 +2,9 @@
 // bones into frames parents first, weights of every deform type, materials
 // with shared and table toons, sphere modes and edges, texture paths with
 // folders in both string forms, the vertex morph as a
-// shape on the morph mesh, rigid bodies and joints by physics mode, and
-// damaged files refused without a leak.
+// shape on the morph mesh, rigid bodies and joints by physics mode, records
+// of the least size near the end of a file, and damaged files refused without
+// a leak.
 #include "HvModelLoader.h"
 #include "HvModelTestSupport.h"
 #include "HvTestModelFiles.h"
@@ -247,8 +248,6 @@ TEST_F(PmxFileTest, DamagedFilesFailWithoutALeak)
     EXPECT_EQ(Memory_GetAllocCount(), before);
 }
 
-// A model without materials gets the converter's default one, named alike
-// whatever code the file keeps its texts in.
 // A face-index count that is no multiple of three: the indices left over are read past, so the sections
 // after them load as they do without them.
 TEST_F(PmxFileTest, FaceIndicesLeftOverAreReadPast)
@@ -303,6 +302,8 @@ TEST_F(PmxFileTest, AnEmptyTexturePathStillNamesAToonTexture)
     MV1DeleteModelHandle(model);
 }
 
+// A model without materials gets the converter's default one, named alike
+// whatever code the file keeps its texts in.
 TEST_F(PmxFileTest, AModelWithoutMaterialsGetsTheDefaultOne)
 {
     for (uint8_t encoding : {0, 1}) {
@@ -316,6 +317,45 @@ TEST_F(PmxFileTest, AModelWithoutMaterialsGetsTheDefaultOne)
         ASSERT_EQ(base->MaterialNum, 1);
         EXPECT_STREQ(base->Material[0].NameW, L"NoMaterial");
         EXPECT_STREQ(base->Material[0].Name, "NoMaterial");
+        MV1DeleteModelHandle(model);
+    }
+}
+
+// Records of the least size their kind can have, with little of the file behind them: their counts are
+// not refused for want of room.
+TEST_F(PmxFileTest, RecordsOfTheLeastSizeLoadNearTheEndOfTheFile)
+{
+    struct Case {
+        const char* Name;
+        void (*Apply)(PmxFile&);
+        const wchar_t* Material; // a material the model must hold
+    };
+    const Case cases[] = {
+        {"materials without names",
+         [](PmxFile& f) {
+             PmxMaterial least = f.Materials[1];
+             least.IndexCount = 0;
+             f.Materials.resize(102, least);
+         },
+         L"Mat_101"},
+        {"display-frame elements that name nothing",
+         [](PmxFile& f) {
+             f.Bodies.clear();
+             f.Joints.clear();
+             f.EmptyFrameElements = 64;
+         },
+         L"Mat_1"},
+    };
+    for (const Case& c : cases) {
+        PmxFile file = SamplePmx();
+        ASSERT_TRUE(file.Materials[1].Name.empty() && file.Materials[1].EnglishName.empty());
+        c.Apply(file);
+        int model = LoadPmx(file);
+        ASSERT_GE(model, 0) << c.Name;
+        const MV1_BASE_MODEL* base = BaseOf(model);
+        bool found = false;
+        for (int i = 0; i < base->MaterialNum; i++) found = found || std::wcscmp(base->Material[i].NameW, c.Material) == 0;
+        EXPECT_TRUE(found) << c.Name;
         MV1DeleteModelHandle(model);
     }
 }

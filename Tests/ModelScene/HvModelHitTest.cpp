@@ -1,8 +1,9 @@
 // Reference polygons and hit checks: the grid-walking checks find exactly the
 // polygons a brute-force test over the world reference list finds with the
-// same geometry functions; the grid follows the model only when refreshed;
-// ending the reference list drops its grid; bad divisions are refused; a build
-// that cannot grow its entry pool is made whole by the next refresh.
+// same geometry functions; a list outgrows its first thousand records; the
+// grid follows the model only when refreshed; ending the reference list drops
+// its grid; bad divisions are refused; a build that cannot grow its entry pool
+// is made whole by the next refresh.
 #include "../Model/HvModelTestSupport.h"
 
 #include "HvGraphics.h"
@@ -193,6 +194,37 @@ TEST_F(ModelHit, ARefreshAfterAFailedEntryBlockBuildsTheWholeGrid)
         EXPECT_FALSE(expected.empty());
         EXPECT_EQ(expected, Indices(MV1HitCheckLineAll(Model, -1, a, b))) << "x " << x;
     }
+}
+
+// More hits than the 1000 records a list starts with: it grows and keeps every one, each once.
+TEST_F(ModelHit, MoreThanAThousandHitsAreAllListed)
+{
+    const int n = 24;
+    int fine = Load([n](MV1_READ_MODEL* m) {
+        MV1_READ_FRAME* frame = MV1_ReadModel_AddFrame(m, "fine", nullptr);
+        if (frame == nullptr) return false;
+        std::vector<VEC3> positions;
+        for (int z = 0; z <= n; z++) {
+            for (int x = 0; x <= n; x++) positions.push_back(VEC3{float(x), 0, float(z)});
+        }
+        std::vector<std::vector<int>> faces;
+        for (int z = 0; z < n; z++) {
+            for (int x = 0; x < n; x++) {
+                int a = z * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+                faces.push_back({a, c, b});
+                faces.push_back({b, c, d});
+            }
+        }
+        return AddMesh(m, frame, positions, faces) != nullptr;
+    });
+    ASSERT_NE(-1, fine);
+    const int polygons = 2 * n * n;
+    MV1_HIT_POLY_LIST all = MV1HitCheckSphere(fine, -1, VEC3{12, 0, 12}, 40.0f);
+    ASSERT_EQ(polygons, all.Count);
+    std::set<int> listed = Indices(all);
+    ASSERT_EQ(size_t(polygons), listed.size());
+    EXPECT_EQ(0, *listed.begin());
+    EXPECT_EQ(polygons - 1, *listed.rbegin());
 }
 
 TEST_F(ModelHit, ListsOfTheWholeModelAFrameAndAMeshHoldTheirPolygons)

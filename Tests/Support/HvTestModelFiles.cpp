@@ -270,16 +270,17 @@ std::vector<uint8_t> WritePmx(const PmxFile& f)
             w.Floats(values.data(), static_cast<int>(values.size()));
         }
     }
-    // One display frame naming bone 0 and morph 0.
+    // One display frame naming bone 0 and morph 0, then the elements that name nothing.
     w.U32(1);
     PmxText(w, f, L"Root");
     PmxText(w, f, L"");
     w.U8(1);
-    w.U32(2);
+    w.U32(2 + f.EmptyFrameElements);
     w.U8(0);
     PmxIndex(w, bone, 0);
     w.U8(1);
     PmxIndex(w, morph, 0);
+    for (uint32_t e = 0; e < f.EmptyFrameElements; e++) w.U8(2);
     w.U32(static_cast<uint32_t>(f.Bodies.size()));
     for (const PmxBody& b : f.Bodies) {
         PmxText(w, f, b.Name);

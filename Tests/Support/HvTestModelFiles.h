@@ -195,6 +195,7 @@ struct PmxFile {
     std::vector<PmxMorph> Morphs;
     std::vector<PmxBody> Bodies;
     std::vector<PmxJoint> Joints;
+    uint32_t EmptyFrameElements = 0; // display-frame elements of kind 2, which carry nothing
 };
 
 std::vector<uint8_t> WritePmx(const PmxFile& file);

@@ -475,9 +475,10 @@ bool BuildMaterials(PMD_LOAD* l)
             material->OutlineWidth = 0.01f;
             material->OutlinePixelWidth = 1.1f;
         }
-        uint32_t faces = (Bytes_ReadLE32(file + 46) + 2) / 3;
+        // Widened first: a count near 2^32 must not wrap to a material of no faces.
+        uint64_t faces = (uint64_t{Bytes_ReadLE32(file + 46)} + 2) / 3;
         if (faces > l->FaceNum - face) return Fail(L"PMD Load Error : マテリアルの面の数が面の総数を超えています\n");
-        for (uint32_t k = 0; k < faces; k++) l->Mesh->Faces[face++].MaterialIndex = l->Mesh->MaterialNum;
+        for (uint64_t k = 0; k < faces; k++) l->Mesh->Faces[face++].MaterialIndex = l->Mesh->MaterialNum;
         if (!BuildMaterialTextures(l, material, file, m)) return false;
         if (faces == 0) continue;
         if (l->Mesh->MaterialNum >= MV1_READ_MAX_MESH_MATERIAL_NUM) return Fail(L"PMD Load Error : マテリアルの数が多すぎます\n");

@@ -340,7 +340,8 @@ bool ReadMaterials(PMX_LOAD* l)
 {
     MV1_FILE_CURSOR* in = &l->In;
     const PMX_HEADER& h = l->Header;
-    if (!ReadCount(in, 8 + 60 + 1 + 20 + 2u * h.TextureIndexSize + 3 + 4 + 4, &l->MaterialNum)) return Short();
+    // Names, colours (44), flags, edge (20), two texture indices, sphere mode, toon flag and toon, memo, faces.
+    if (!ReadCount(in, 8 + 44 + 1 + 20 + 2u * h.TextureIndexSize + 3 + 4 + 4, &l->MaterialNum)) return Short();
     l->Materials = ChainArray<PMX_MATERIAL>(l, l->MaterialNum);
     if (l->Materials == nullptr) return Fail(L"PMX Load Error : マテリアルデータの一時記憶領域の確保に失敗しました\n");
     for (uint32_t i = 0; i < l->MaterialNum && !in->Short; i++) {
@@ -555,7 +556,8 @@ bool SkipDisplayFrames(PMX_LOAD* l)
         SkipText(in);
         MV1_CursorU8(in);
         uint32_t elements = 0;
-        if (!ReadCount(in, 2, &elements)) return Short();
+        // An element of a kind other than bone or morph is its kind byte alone.
+        if (!ReadCount(in, 1, &elements)) return Short();
         for (uint32_t e = 0; e < elements && !in->Short; e++) {
             uint32_t kind = MV1_CursorU8(in);
             if (kind == 0) ReadIndex(in, l->Header.BoneIndexSize);

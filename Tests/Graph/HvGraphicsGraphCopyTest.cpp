@@ -134,6 +134,32 @@ TEST_F(GraphCopy, EmptyRectanglesCubeMismatchesAndBadGraphs)
     BaseImage_Free(&image);
 }
 
+// Only an image of no face count goes into a plain graph: one with any other count would be read as six faces,
+// past the pixels of a single image, on the device and the software path, plain or block-compressed.
+TEST_F(GraphCopy, PlainGraphsTakeOnlyImagesOfNoFaceCount)
+{
+    for (int software : {0, 1}) {
+        if (software) UseSoftwarePath();
+        int graph = MakeGraph(16, 16);
+        ASSERT_GE(graph, 0);
+        for (int kind : {0, 3}) {
+            BASEIMAGE image = kind == 0 ? MakeImage(16, 16) : MakeBlockImage(16, 16, kind);
+            RECT whole = Rect(0, 0, 16, 16);
+            for (int count : {1, 2, 6}) {
+                image.GraphDataCount = count;
+                size_t uploads = Backend.Uploads.size();
+                EXPECT_EQ(Graphics_CopyBaseImageToGraph(&whole, 0, 0, graph, &image, nullptr, 0, 0, 0, 0), -1)
+                    << "software " << software << " kind " << kind << " count " << count;
+                EXPECT_EQ(Backend.Uploads.size(), uploads);
+            }
+            image.GraphDataCount = 0;
+            EXPECT_EQ(Graphics_CopyBaseImageToGraph(&whole, 0, 0, graph, &image, nullptr, 0, 0, 0, 0), 0)
+                << "software " << software << " kind " << kind;
+            BaseImage_Free(&image);
+        }
+    }
+}
+
 TEST_F(GraphCopy, BlockCompressedImagesGoInWholeBlocks)
 {
     int graph = MakeGraph(16, 16);

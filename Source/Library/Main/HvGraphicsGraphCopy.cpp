@@ -26,9 +26,10 @@ int IsBlockFormat(const BASEIMAGE* image)
     return image->ColorData.FormatKind >= 1 && image->ColorData.FormatKind <= 7;
 }
 
+// Any face count but 0 is a cube map's: the expansion and the uploads read six faces from such an image.
 int IsCubeImage(const BASEIMAGE* image)
 {
-    return image->GraphDataCount > 1;
+    return image->GraphDataCount != 0;
 }
 
 int RoundUp4(int value)

@@ -325,6 +325,35 @@ TEST_F(GraphCopy, BitmapsRefillGraphsAndAreRememberedByTheirPixels)
     BaseImage_Free(&templateImage);
 }
 
+// A bitmap is read in the template's format: one whose rows are narrower than that format's is refused before
+// anything is read, by every form that takes bitmaps.
+TEST_F(GraphCopy, BitmapsNarrowerThanTheirTemplateFormatAreRefused)
+{
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = 4;
+    info.bmiHeader.biHeight = 2;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bitmap, nullptr);
+    BASEIMAGE templateImage = MakeImage(1, 1);
+    int graph = MakeGraph(4, 2);
+    int cells[2] = {MakeGraph(2, 2), MakeGraph(2, 2)};
+    Backend.Uploads.clear();
+    RECT whole = Rect(0, 0, 4, 2);
+    EXPECT_EQ(RefillGraphFromBmp(&templateImage, bitmap, nullptr, 0, 0, graph), -1);
+    EXPECT_EQ(Graphics_CopyImagesToGraphAt(&templateImage, bitmap, nullptr, 1, nullptr, nullptr, &whole, 0, 0, graph),
+              -1);
+    EXPECT_EQ(RefillDivGraphFromBmp(&templateImage, bitmap, nullptr, 2, 2, 1, 2, 2, cells, 0), -1);
+    EXPECT_TRUE(Backend.Uploads.empty());
+    EXPECT_EQ(Record(graph)->RestoreSource, nullptr);
+    DeleteObject(bitmap);
+    BaseImage_Free(&templateImage);
+}
+
 TEST_F(GraphCopy, SoftwarePalettesAreReadAndRevertedPerEntry)
 {
     UseSoftwarePath();

@@ -136,7 +136,7 @@ TEST_F(GraphCopy, EmptyRectanglesCubeMismatchesAndBadGraphs)
 
 // Only an image of no face count goes into a plain graph: one with any other count would be read as six faces,
 // past the pixels of a single image, on the device and the software path, plain or block-compressed.
-TEST_F(GraphCopy, PlainGraphsTakeOnlyImagesOfNoFaceCount)
+TEST_F(GraphCopy, OnlyCubeMapsTakeFaceCounts)
 {
     for (int software : {0, 1}) {
         if (software) UseSoftwarePath();
@@ -327,7 +327,7 @@ TEST_F(GraphCopy, BitmapsRefillGraphsAndAreRememberedByTheirPixels)
 
 // A bitmap is read in the template's format: one whose rows are narrower than that format's is refused before
 // anything is read, by every form that takes bitmaps.
-TEST_F(GraphCopy, BitmapsNarrowerThanTheirTemplateFormatAreRefused)
+TEST_F(GraphCopy, NarrowBitmapsAreRefused)
 {
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);

@@ -386,7 +386,7 @@ TEST_F(GraphSource, CellRefillsCheckTheImageSize)
 
 // A mirrored refill numbers the columns from the right for every cell, the first one too: each cell keeps the
 // origin of the part it shows, so that a restore after a device loss brings back the same pixels.
-TEST_F(GraphSource, MirroredRefillsAreRestoredAsTheyWereShown)
+TEST_F(GraphSource, MirroredRefillsRestoreAsShown)
 {
     BASEIMAGE mirrored = MakePattern(W, H);
     BaseImage_MirrorHorizontal(&mirrored);

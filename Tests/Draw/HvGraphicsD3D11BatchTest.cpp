@@ -368,6 +368,31 @@ TEST_F(D3D11Device, GeneralVertexBufferGrowsWithHeadroomAndLeavesNoBindingWhenRe
     EXPECT_EQ(D3D11State.VertexBuffer, nullptr);
 }
 
+// Releasing a general index buffer unbinds it only when it is the one bound: the 16-bit and 32-bit buffers are
+// separate, and the next indexed submit makes the released one again.
+TEST_F(D3D11Device, GeneralIndexBufferReleaseUnbindsOnlyTheBufferInUse)
+{
+    Graphics_Platform_FlushVertexBatch(0);
+    std::vector<VERTEX_TEX_2D> vertices(4);
+    const uint16_t indices[] = {0, 1, 2, 3};
+    auto submit = [&]() {
+        return Graphics_D3D11_SubmitIndexedVertices(1, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP, vertices.data(), 4,
+                                                    indices, 4, DXGI_FORMAT_R16_UINT, 1);
+    };
+    ASSERT_EQ(submit(), 0);
+    ID3D11Buffer* bound = D3D11State.IndexBuffer;
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(Graphics_D3D11_GeneralIndexBuffer_Release(DXGI_FORMAT_R32_UINT), 0);
+    EXPECT_EQ(D3D11State.IndexBuffer, bound);
+    EXPECT_EQ(Graphics_D3D11_GeneralIndexBuffer_Release(DXGI_FORMAT_R16_UINT), 0);
+    EXPECT_EQ(D3D11State.IndexBuffer, nullptr);
+    EXPECT_EQ(Graphics_D3D11_GeneralVertexBuffer_Release(), 0);
+    EXPECT_EQ(D3D11State.VertexBuffer, nullptr);
+    ASSERT_EQ(submit(), 0);
+    EXPECT_NE(D3D11State.IndexBuffer, nullptr);
+    EXPECT_NE(D3D11State.VertexBuffer, nullptr);
+}
+
 // A client-array draw whose arrays give the submit nothing to copy draws nothing and says so.
 TEST_F(D3D11Device, ClientArrayDrawsWithNothingToSubmitFailAndDrawNothing)
 {

@@ -134,6 +134,32 @@ TEST_F(GraphCopy, EmptyRectanglesCubeMismatchesAndBadGraphs)
     BaseImage_Free(&image);
 }
 
+// Only an image of no face count goes into a plain graph: one with any other count would be read as six faces,
+// past the pixels of a single image, on the device and the software path, plain or block-compressed.
+TEST_F(GraphCopy, OnlyCubeMapsTakeFaceCounts)
+{
+    for (int software : {0, 1}) {
+        if (software) UseSoftwarePath();
+        int graph = MakeGraph(16, 16);
+        ASSERT_GE(graph, 0);
+        for (int kind : {0, 3}) {
+            BASEIMAGE image = kind == 0 ? MakeImage(16, 16) : MakeBlockImage(16, 16, kind);
+            RECT whole = Rect(0, 0, 16, 16);
+            for (int count : {1, 2, 6}) {
+                image.GraphDataCount = count;
+                size_t uploads = Backend.Uploads.size();
+                EXPECT_EQ(Graphics_CopyBaseImageToGraph(&whole, 0, 0, graph, &image, nullptr, 0, 0, 0, 0), -1)
+                    << "software " << software << " kind " << kind << " count " << count;
+                EXPECT_EQ(Backend.Uploads.size(), uploads);
+            }
+            image.GraphDataCount = 0;
+            EXPECT_EQ(Graphics_CopyBaseImageToGraph(&whole, 0, 0, graph, &image, nullptr, 0, 0, 0, 0), 0)
+                << "software " << software << " kind " << kind;
+            BaseImage_Free(&image);
+        }
+    }
+}
+
 TEST_F(GraphCopy, BlockCompressedImagesGoInWholeBlocks)
 {
     int graph = MakeGraph(16, 16);
@@ -296,6 +322,35 @@ TEST_F(GraphCopy, BitmapsRefillGraphsAndAreRememberedByTheirPixels)
     ASSERT_EQ(Backend.Uploads.back().Pixels.size(), 4u);
     EXPECT_EQ(Backend.Uploads.back().Pixels[0] & 0xFFFFFF, 0x090807u);
     EXPECT_EQ(Backend.Uploads.back().Pixels[3] & 0xFFFFFF, 0x060504u);
+    BaseImage_Free(&templateImage);
+}
+
+// A bitmap is read in the template's format: one whose rows are narrower than that format's is refused before
+// anything is read, by every form that takes bitmaps.
+TEST_F(GraphCopy, NarrowBitmapsAreRefused)
+{
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = 4;
+    info.bmiHeader.biHeight = 2;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bitmap, nullptr);
+    BASEIMAGE templateImage = MakeImage(1, 1);
+    int graph = MakeGraph(4, 2);
+    int cells[2] = {MakeGraph(2, 2), MakeGraph(2, 2)};
+    Backend.Uploads.clear();
+    RECT whole = Rect(0, 0, 4, 2);
+    EXPECT_EQ(RefillGraphFromBmp(&templateImage, bitmap, nullptr, 0, 0, graph), -1);
+    EXPECT_EQ(Graphics_CopyImagesToGraphAt(&templateImage, bitmap, nullptr, 1, nullptr, nullptr, &whole, 0, 0, graph),
+              -1);
+    EXPECT_EQ(RefillDivGraphFromBmp(&templateImage, bitmap, nullptr, 2, 2, 1, 2, 2, cells, 0), -1);
+    EXPECT_TRUE(Backend.Uploads.empty());
+    EXPECT_EQ(Record(graph)->RestoreSource, nullptr);
+    DeleteObject(bitmap);
     BaseImage_Free(&templateImage);
 }
 

@@ -384,6 +384,28 @@ TEST_F(GraphSource, CellRefillsCheckTheImageSize)
     BaseImage_Free(&mirrored);
 }
 
+// A mirrored refill numbers the columns from the right for every cell, the first one too: each cell keeps the
+// origin of the part it shows, so that a restore after a device loss brings back the same pixels.
+TEST_F(GraphSource, MirroredRefillsRestoreAsShown)
+{
+    BASEIMAGE mirrored = MakePattern(W, H);
+    BaseImage_MirrorHorizontal(&mirrored);
+    int cells[4] = {};
+    ASSERT_EQ(MakeDivGraphsFromBaseImage(&mirrored, 4, 2, 2, 10, 6, cells, 1, 1), 0);
+    ASSERT_EQ(Graphics_RefillDivGraphFromImages(nullptr, nullptr, nullptr, 0, &mirrored, nullptr, 4, 2, 2, 10, 6,
+                                                cells, 1),
+              0);
+    // Cell i shows the part of the refilled image at column (1 - i % 2) x 10, row i / 2 x 6.
+    auto shown = [](int i) {
+        return [=](int x, int y) { return Pattern(W - 1 - ((1 - i % 2) * 10 + x), i / 2 * 6 + y); };
+    };
+    for (int i = 0; i < 4; i++) EXPECT_TRUE(HoldsPixels(cells[i], 10, 6, shown(i))) << "refilled " << i;
+    EXPECT_EQ(RestoreAllGraphs(), 0);
+    for (int i = 0; i < 4; i++) EXPECT_TRUE(HoldsPixels(cells[i], 10, 6, shown(i))) << "restored " << i;
+    for (int cell : cells) DisposeGraph(cell);
+    BaseImage_Free(&mirrored);
+}
+
 // A refill that one cell cannot take (a cube map among plain cells) still
 // refills the others, succeeds, and records the new image as the cells'
 // source, so that a restore after a device loss brings back the new pixels.

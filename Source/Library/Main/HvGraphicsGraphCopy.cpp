@@ -26,9 +26,10 @@ int IsBlockFormat(const BASEIMAGE* image)
     return image->ColorData.FormatKind >= 1 && image->ColorData.FormatKind <= 7;
 }
 
+// Any face count but 0 is a cube map's: the expansion and the uploads read six faces from such an image.
 int IsCubeImage(const BASEIMAGE* image)
 {
-    return image->GraphDataCount > 1;
+    return image->GraphDataCount != 0;
 }
 
 int RoundUp4(int value)
@@ -553,12 +554,9 @@ int Graphics_CopyImagesToDivGraphs(const BASEIMAGE* color, const BASEIMAGE* alph
         GRAPH_HANDLE* cell = Graphics_GetGraphRecord(cellGraphs[i], onLoader);
         if (cell == nullptr) return -1;
         if (cell->SharedImage == set) sharing++;
-        if (i == 0) {
-            cell->SourcePosX = cell->SourcePosY = 0;
-            cell->SourcePosXF = cell->SourcePosYF = 0.0f;
-        } else {
-            CellOrigin(grid, i, &cell->SourcePosX, &cell->SourcePosY, &cell->SourcePosXF, &cell->SourcePosYF);
-        }
+        // The first cell too: mirrored, it lies at the right end of its row, and a restore copies each cell
+        // from the origin it keeps.
+        CellOrigin(grid, i, &cell->SourcePosX, &cell->SourcePosY, &cell->SourcePosXF, &cell->SourcePosYF);
     }
     // The copies' own results are not the refill's: one cell that cannot take
     // the image leaves the others refilled, and the caller still records the

@@ -437,10 +437,16 @@ int Graphics_BitmapToBaseImageView(const BASEIMAGE* templateImage, HBITMAP bitma
     WinAPI_EnsureLoaded();
     BITMAP info = {};
     if (WinAPI.GetObjectA(bitmap, sizeof(info), &info) == 0 || info.bmBits == nullptr) return -1;
+    // The pixels are read in the template's format: rows of it wider than the bitmap's would read past them.
+    int pitch = (info.bmWidthBytes + 3) / 4 * 4;
+    if (info.bmWidth <= 0 || info.bmHeight <= 0 ||
+        static_cast<int64_t>(info.bmWidth) * templateImage->ColorData.PixelByte > pitch) {
+        return -1;
+    }
     out->ColorData = templateImage->ColorData;
     out->Width = info.bmWidth;
     out->Height = info.bmHeight;
-    out->Pitch = (info.bmWidthBytes + 3) / 4 * 4;
+    out->Pitch = pitch;
     out->GraphData = info.bmBits;
     return 0;
 }

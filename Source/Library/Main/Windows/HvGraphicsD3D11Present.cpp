@@ -367,7 +367,7 @@ void Graphics_D3D11_DepthBuffer_Release()
     D3D11_ReleaseObject(D3D11Screen.DepthTexture, D3D11Texture2D_Release);
 }
 
-int Graphics_D3D11_GeneralVertexBuffer_Reserve(UINT bytes)
+int Graphics_D3D11_GeneralVertexBuffer_Grow(uint32_t bytes)
 {
     D3D11_SCREEN_BUFFERS& s = D3D11Screen;
     if (s.GeneralVertexBuffer != nullptr && s.GeneralVertexBytes >= bytes) return 0;
@@ -378,13 +378,14 @@ int Graphics_D3D11_GeneralVertexBuffer_Reserve(UINT bytes)
 }
 
 // The state cache lets go of the buffer before it goes.
-void Graphics_D3D11_GeneralVertexBuffer_Release()
+int Graphics_D3D11_GeneralVertexBuffer_Release()
 {
     if (D3D11Screen.GeneralVertexBuffer != nullptr && D3D11State.VertexBuffer == D3D11Screen.GeneralVertexBuffer) {
         Graphics_D3D11_StateCache_SetVertexBuffer(nullptr, 0);
     }
     D3D11_ReleaseObject(D3D11Screen.GeneralVertexBuffer, D3D11Buffer_Release);
     D3D11Screen.GeneralVertexBytes = 0;
+    return 0;
 }
 
 int Graphics_D3D11_SetupSubBackBuffer()
@@ -584,7 +585,7 @@ int Graphics_D3D11_SimpleTransferBlt(ID3D11Texture2D* source, ID3D11ShaderResour
         }
     }
     const UINT stride = (custom ? CUSTOM_TRANSFER_FLOATS : PLAIN_TRANSFER_FLOATS) * sizeof(float);
-    if (Graphics_D3D11_GeneralVertexBuffer_Reserve(stride * 4) < 0) return 0;
+    if (Graphics_D3D11_GeneralVertexBuffer_Grow(stride * 4) < 0) return 0;
     D3D11_MAPPED_SUBRESOURCE mapped = {};
     if (D3D11DeviceContext_Map(s.GeneralVertexBuffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped) < 0 ||
         mapped.pData == nullptr) {

@@ -554,8 +554,8 @@ extern D3D11_SCREEN_BUFFERS D3D11Screen;
 
 int Graphics_D3D11_DepthBuffer_Setup();
 void Graphics_D3D11_DepthBuffer_Release();
-int Graphics_D3D11_GeneralVertexBuffer_Reserve(UINT bytes);
-void Graphics_D3D11_GeneralVertexBuffer_Release();
+int Graphics_D3D11_GeneralVertexBuffer_Grow(uint32_t bytes);
+int Graphics_D3D11_GeneralVertexBuffer_Release();
 int Graphics_D3D11_SetupSubBackBuffer();
 // The present up to the swap chain: the virtual screen (made when the present
 // needs it) scaled into the back buffer of target index, resized to its

@@ -67,7 +67,7 @@ int FillVertices(int layout, const void* vertices, int count, const D3D11_VERTEX
     uint64_t size = uint64_t(count) * uint64_t(VERTEX_LAYOUT_STRIDE[layout]);
     if (count <= 0 || vertices == nullptr || size > SUBMIT_BYTE_LIMIT) return -1;
     UINT bytes = static_cast<UINT>(size);
-    if (Graphics_D3D11_GeneralVertexBuffer_Reserve(bytes) < 0) return -1;
+    if (Graphics_D3D11_GeneralVertexBuffer_Grow(bytes) < 0) return -1;
     return Fill(D3D11Screen.GeneralVertexBuffer, vertices, bytes, count, copy);
 }
 

@@ -767,6 +767,51 @@ TEST_F(GraphDraw, GraphsOfSeveralTilesDrawTileByTile)
     DisposeGraph(graph, 0);
 }
 
+// A region across the tiles of a graph held in several textures is drawn through a temporary sub-graph
+// by the float forms (one quad can show one tile only), mirrored and stretched as asked, and the clip
+// form draws it from the whole graph; no handle is left behind.
+TEST_F(GraphDraw, RegionsAcrossTilesShowTheirTexels)
+{
+    const int side = 32;
+    auto texel = [](int x, int y) { return PIXEL{8 * x, 8 * y, 90, 255}; };
+    SetMaxTextureSize(16);
+    int graph = MakeGraph(side, side, texel);
+    SetMaxTextureSize(0);
+    ASSERT_NE(graph, -1);
+    int handles = GetGraphHandleCount();
+    struct CASE {
+        const char* What;
+        int FlipX, FlipY, Scale;
+        std::function<int()> Draw;
+    };
+    const CASE cases[] = {
+        {"int region", 0, 0, 1, [&] { return RenderGraphRegionF(50.0f, 60.0f, 10, 12, 12, 8, graph, 0, 0, 0); }},
+        {"int region, flip x", 1, 0, 1, [&] { return RenderGraphRegionF(50.0f, 60.0f, 10, 12, 12, 8, graph, 0, 1, 0); }},
+        {"float region, flip y", 0, 1, 1, [&] {
+             return RenderGraphFloatRegionF(50.0f, 60.0f, 10.0f, 12.0f, 12.0f, 8.0f, graph, 0, 0, 1);
+         }},
+        {"float region stretched", 0, 0, 2, [&] {
+             return RenderGraphFloatRegionStretchedF(50.0f, 60.0f, 74.0f, 76.0f, 10.0f, 12.0f, 12.0f, 8.0f, graph, 0);
+         }},
+        {"clip, flip x", 1, 0, 1, [&] { return RenderGraphRegion(50, 60, 10, 12, 12, 8, graph, 0, 1, 0); }},
+    };
+    const PIXEL none = {0, 0, 0, 0};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.What);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(c.Draw(), 0);
+        EXPECT_EQ(GetGraphHandleCount(), handles);
+        Read();
+        ExpectMapped(RECT{44, 54, 80, 82}, [&](double sx, double sy, double* gx, double* gy) {
+            double rx = (sx - 50) / c.Scale, ry = (sy - 60) / c.Scale;
+            bool inside = rx >= 0 && rx <= 12 && ry >= 0 && ry <= 8;
+            *gx = inside ? 10 + (c.FlipX ? 12 - rx : rx) : -1;
+            *gy = inside ? 12 + (c.FlipY ? 8 - ry : ry) : -1;
+        }, none, side, side, texel);
+    }
+    DisposeGraph(graph, 0);
+}
+
 // A triangle list maps each vertex's texture coordinates: here the graph's upper-left half at twice its size.
 TEST_F(GraphDraw, TriangleListDrawsTexturedTriangles)
 {

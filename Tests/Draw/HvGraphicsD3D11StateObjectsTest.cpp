@@ -196,7 +196,7 @@ TEST_F(D3D11Device, CommonDescriptionsAreMadeOnceAndOneOffsAreReleased)
 // A slot whose sampler cannot be made ends the apply; the changed slots before it in the same run are
 // still sent, so the context holds what the cache records as bound, and the slots after it wait for the
 // next apply with their marks kept.
-TEST_F(D3D11Device, AFailedSamplerLeavesTheSlotsBeforeItBoundAsRecorded)
+TEST_F(D3D11Device, FailedSamplerStillSendsEarlierSlots)
 {
     D3D11_STATE_CACHE& s = D3D11State;
     ASSERT_EQ(Graphics_D3D11_StateCache_ApplySamplerStates(), 0);

@@ -16,6 +16,7 @@
 #include "HvGraphicsDrawGraph.h"
 #include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"
+#include "HvMemImg.h"
 
 #include <algorithm>
 #include <cmath>
@@ -766,6 +767,51 @@ TEST_F(GraphDraw, GraphsOfSeveralTilesDrawTileByTile)
     DisposeGraph(graph, 0);
 }
 
+// A region across the tiles of a graph held in several textures is drawn through a temporary sub-graph
+// by the float forms (one quad can show one tile only), mirrored and stretched as asked, and the clip
+// form draws it from the whole graph; no handle is left behind.
+TEST_F(GraphDraw, RegionsAcrossTilesShowTheirTexels)
+{
+    const int side = 32;
+    auto texel = [](int x, int y) { return PIXEL{8 * x, 8 * y, 90, 255}; };
+    SetMaxTextureSize(16);
+    int graph = MakeGraph(side, side, texel);
+    SetMaxTextureSize(0);
+    ASSERT_NE(graph, -1);
+    int handles = GetGraphHandleCount();
+    struct CASE {
+        const char* What;
+        int FlipX, FlipY, Scale;
+        std::function<int()> Draw;
+    };
+    const CASE cases[] = {
+        {"int region", 0, 0, 1, [&] { return RenderGraphRegionF(50.0f, 60.0f, 10, 12, 12, 8, graph, 0, 0, 0); }},
+        {"int region, flip x", 1, 0, 1, [&] { return RenderGraphRegionF(50.0f, 60.0f, 10, 12, 12, 8, graph, 0, 1, 0); }},
+        {"float region, flip y", 0, 1, 1, [&] {
+             return RenderGraphFloatRegionF(50.0f, 60.0f, 10.0f, 12.0f, 12.0f, 8.0f, graph, 0, 0, 1);
+         }},
+        {"float region stretched", 0, 0, 2, [&] {
+             return RenderGraphFloatRegionStretchedF(50.0f, 60.0f, 74.0f, 76.0f, 10.0f, 12.0f, 12.0f, 8.0f, graph, 0);
+         }},
+        {"clip, flip x", 1, 0, 1, [&] { return RenderGraphRegion(50, 60, 10, 12, 12, 8, graph, 0, 1, 0); }},
+    };
+    const PIXEL none = {0, 0, 0, 0};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.What);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(c.Draw(), 0);
+        EXPECT_EQ(GetGraphHandleCount(), handles);
+        Read();
+        ExpectMapped(RECT{44, 54, 80, 82}, [&](double sx, double sy, double* gx, double* gy) {
+            double rx = (sx - 50) / c.Scale, ry = (sy - 60) / c.Scale;
+            bool inside = rx >= 0 && rx <= 12 && ry >= 0 && ry <= 8;
+            *gx = inside ? 10 + (c.FlipX ? 12 - rx : rx) : -1;
+            *gy = inside ? 12 + (c.FlipY ? 8 - ry : ry) : -1;
+        }, none, side, side, texel);
+    }
+    DisposeGraph(graph, 0);
+}
+
 // A triangle list maps each vertex's texture coordinates: here the graph's upper-left half at twice its size.
 TEST_F(GraphDraw, TriangleListDrawsTexturedTriangles)
 {
@@ -863,6 +909,137 @@ TEST_F(GraphDraw, RegionDrawsOnlyTheRectangleOfTheGraph)
     Graphics_Reset2DMatrix();
     EXPECT_EQ(RenderGraphRegion(50, 60, 4, 2, 0, 6, graph, 0, 0, 0), -1);
     EXPECT_EQ(RenderGraphRegionStretchedF(0, 0, 10, 10, 4, 2, 8, -1, graph, 0), -1);
+    DisposeGraph(graph, 0);
+}
+
+// A draw area narrower than the region's box: the clip strategy draws only where the two meet, and the
+// area, its float copy and the software renderer's copy come back exactly as they were.
+TEST_F(GraphDraw, RegionClipsToTheCallersDrawAreaAndRestoresIt)
+{
+    int graph = PatternGraph();
+    ASSERT_NE(graph, -1);
+    RECT whole = {};
+    GetDrawClipRect(&whole);
+    ASSERT_EQ(SetDrawClipRect(53, 0, 56, 480), 0);
+    // A float copy the integer area does not give, to see that it is restored and not rebuilt.
+    GraphicsDrawState.DrawAreaF[0] = 53.25f;
+    const std::vector<float> savedF(GraphicsDrawState.DrawAreaF, GraphicsDrawState.DrawAreaF + 4);
+    const RECT savedSoft = MemImgDrawState.DrawArea;
+    struct CASE {
+        const char* What;
+        int FlipX;
+        std::function<int()> Draw;
+    };
+    const CASE cases[] = {
+        {"position", 0, [&] { return RenderGraphRegion(50, 60, 4, 2, 8, 6, graph, 0, 0, 0); }},
+        {"position, flipped", 1, [&] { return RenderGraphRegion(50, 60, 4, 2, 8, 6, graph, 0, 1, 0); }},
+        {"stretched", 0, [&] { return RenderGraphRegionStretched(50, 60, 58, 66, 4, 2, 8, 6, graph, 0); }},
+        {"stretched, reversed", 1, [&] { return RenderGraphRegionStretched(58, 60, 50, 66, 4, 2, 8, 6, graph, 0); }},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.What);
+        SetDrawClipRect(whole.left, whole.top, whole.right, whole.bottom);
+        ClearDrawTarget(nullptr);
+        SetDrawClipRect(53, 0, 56, 480);
+        GraphicsDrawState.DrawAreaF[0] = 53.25f;
+        ASSERT_EQ(c.Draw(), 0);
+        EXPECT_EQ(std::vector<float>(GraphicsDrawState.DrawAreaF, GraphicsDrawState.DrawAreaF + 4), savedF);
+        const int area[4] = {53, 0, 56, 480};
+        for (int i = 0; i < 4; i++) EXPECT_EQ(GraphicsDrawState.DrawArea[i], area[i]);
+        EXPECT_TRUE(SameRect(MemImgDrawState.DrawArea, savedSoft));
+        Read();
+        ExpectMapped(RECT{44, 56, 64, 70}, [&](double sx, double sy, double* gx, double* gy) {
+            double rx = sx - 50, ry = sy - 60;
+            bool shown = sx >= 53 && sx <= 56 && rx >= 0 && rx <= 8 && ry >= 0 && ry <= 6;
+            *gx = shown ? 4 + (c.FlipX ? 8 - rx : rx) : -1;
+            *gy = shown ? 2 + ry : -1;
+        });
+    }
+    SetDrawClipRect(whole.left, whole.top, whole.right, whole.bottom);
+    DisposeGraph(graph, 0);
+}
+
+// The region forms that go through a temporary sub-graph hand it the region alone: at no turn and scale 1
+// the region lands with its own pivot, centre or corners where asked, and no handle is left behind. An
+// empty region is refused by them and by the clip forms; the direct-quad forms draw it as nothing.
+TEST_F(GraphDraw, SubGraphRegionFormsPlaceTheRegionAlone)
+{
+    int graph = PatternGraph();
+    ASSERT_NE(graph, -1);
+    int handles = GetGraphHandleCount();
+    struct CASE {
+        const char* What;
+        int Left, Top;
+        std::function<int(int width)> Draw;
+    };
+    const CASE cases[] = {
+        {"quad", 50, 60, [&](int w) { return RenderGraphRegionQuad(50, 60, 58, 60, 58, 66, 50, 66, 4, 2, w, 6, graph, 0); }},
+        {"quad F", 50, 60, [&](int w) {
+             return RenderGraphRegionQuadF(50, 60, 58, 60, 58, 66, 50, 66, 4, 2, w, 6, graph, 0);
+         }},
+        {"rotated", 96, 97, [&](int w) { return RenderGraphRegionRotated(100, 100, 4, 2, w, 6, 1.0, 0.0, graph, 0, 0, 0); }},
+        {"rotated F", 96, 97, [&](int w) {
+             return RenderGraphRegionRotatedF(100.0f, 100.0f, 4, 2, w, 6, 1.0, 0.0, graph, 0, 0, 0);
+         }},
+        {"rotated fast", 96, 97, [&](int w) {
+             return RenderGraphRegionRotatedFast(100, 100, 4, 2, w, 6, 1.0f, 0.0f, graph, 0, 0, 0);
+         }},
+        {"rotated fast F", 96, 97, [&](int w) {
+             return RenderGraphRegionRotatedFastF(100.0f, 100.0f, 4, 2, w, 6, 1.0f, 0.0f, graph, 0, 0, 0);
+         }},
+        {"pivoted", 98, 99, [&](int w) {
+             return RenderGraphRegionPivoted(100, 100, 4, 2, w, 6, 2, 1, 1.0, 0.0, graph, 0, 0, 0);
+         }},
+        {"pivoted F", 98, 99, [&](int w) {
+             return RenderGraphRegionPivotedF(100.0f, 100.0f, 4, 2, w, 6, 2.0f, 1.0f, 1.0, 0.0, graph, 0, 0, 0);
+         }},
+        {"pivoted fast", 98, 99, [&](int w) {
+             return RenderGraphRegionPivotedFast(100, 100, 4, 2, w, 6, 2, 1, 1.0f, 0.0f, graph, 0, 0, 0);
+         }},
+        {"pivoted fast F", 98, 99, [&](int w) {
+             return RenderGraphRegionPivotedFastF(100.0f, 100.0f, 4, 2, w, 6, 2.0f, 1.0f, 1.0f, 0.0f, graph, 0, 0, 0);
+         }},
+        {"pivoted XY", 98, 99, [&](int w) {
+             return RenderGraphRegionPivotedXY(100, 100, 4, 2, w, 6, 2, 1, 1.0, 1.0, 0.0, graph, 0, 0, 0);
+         }},
+        {"pivoted XY F", 98, 99, [&](int w) {
+             return RenderGraphRegionPivotedXYF(100.0f, 100.0f, 4, 2, w, 6, 2.0f, 1.0f, 1.0, 1.0, 0.0, graph, 0, 0, 0);
+         }},
+        {"pivoted XY fast", 98, 99, [&](int w) {
+             return RenderGraphRegionPivotedXYFast(100, 100, 4, 2, w, 6, 2, 1, 1.0f, 1.0f, 0.0f, graph, 0, 0, 0);
+         }},
+        {"pivoted XY fast F", 98, 99, [&](int w) {
+             return RenderGraphRegionPivotedXYFastF(100.0f, 100.0f, 4, 2, w, 6, 2.0f, 1.0f, 1.0f, 1.0f, 0.0f, graph,
+                                                    0, 0, 0);
+         }},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.What);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(c.Draw(8), 0);
+        EXPECT_EQ(GetGraphHandleCount(), handles);
+        Read();
+        ExpectMapped(RECT{c.Left - 6, c.Top - 6, c.Left + 14, c.Top + 12}, [&](double sx, double sy, double* gx,
+                                                                                double* gy) {
+            double rx = sx - c.Left, ry = sy - c.Top;
+            bool inside = rx >= 0 && rx <= 8 && ry >= 0 && ry <= 6;
+            *gx = inside ? 4 + rx : -1;
+            *gy = inside ? 2 + ry : -1;
+        });
+        ClearDrawTarget(nullptr);
+        EXPECT_EQ(c.Draw(0), -1);
+        EXPECT_EQ(c.Draw(-3), -1);
+        EXPECT_EQ(GetGraphHandleCount(), handles);
+        Read();
+        for (int y = c.Top - 6; y < c.Top + 12; y++) {
+            for (int x = c.Left - 6; x < c.Left + 14; x++) ASSERT_EQ(At(x, y).R, 0) << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(RenderGraphRegionStretched(0, 0, 10, 10, 4, 2, 8, 0, graph, 0), -1);
+    EXPECT_EQ(RenderGraphRegionF(50.0f, 60.0f, 4, 2, 0, 6, graph, 0, 0, 0), 0);
+    EXPECT_EQ(RenderGraphFloatRegionF(50.0f, 60.0f, 4.0f, 2.0f, 0.0f, 6.0f, graph, 0, 0, 0), 0);
+    EXPECT_EQ(RenderGraphFloatRegionStretchedF(50.0f, 60.0f, 58.0f, 66.0f, 4.0f, 2.0f, 0.0f, 6.0f, graph, 0), 0);
+    EXPECT_EQ(RenderGraphRegionF(50.0f, 60.0f, 4, 2, 8, 6, -1, 0, 0, 0), -1);
     DisposeGraph(graph, 0);
 }
 

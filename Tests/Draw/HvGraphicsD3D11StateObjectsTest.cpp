@@ -192,3 +192,43 @@ TEST_F(D3D11Device, CommonDescriptionsAreMadeOnceAndOneOffsAreReleased)
     EXPECT_EQ(D3D11State.RasterizerOwned, 0);
     EXPECT_EQ(Count(D3D11_OBJECT_RASTERIZER_STATE), rasterizers);
 }
+
+// A slot whose sampler cannot be made ends the apply; the changed slots before it in the same run are
+// still sent, so the context holds what the cache records as bound, and the slots after it wait for the
+// next apply with their marks kept.
+TEST_F(D3D11Device, FailedSamplerStillSendsEarlierSlots)
+{
+    D3D11_STATE_CACHE& s = D3D11State;
+    ASSERT_EQ(Graphics_D3D11_StateCache_ApplySamplerStates(), 0);
+    const D3D11_SAMPLER_DESC good = Sampler(0x15, D3D11_TEXTURE_ADDRESS_MIRROR, D3D11_TEXTURE_ADDRESS_MIRROR,
+                                            D3D11_TEXTURE_ADDRESS_MIRROR, 1);
+    // Address mode 0 is no mode: the device refuses the description.
+    const D3D11_SAMPLER_DESC refused = Sampler(0x15, 0, D3D11_TEXTURE_ADDRESS_MIRROR, D3D11_TEXTURE_ADDRESS_MIRROR, 1);
+    const D3D11_SAMPLER_DESC descs[4] = {good, good, refused, good};
+    for (int i = 0; i < 4; i++) {
+        s.SamplerDesc[i] = descs[i];
+        s.SamplerChanged[i] = 1;
+    }
+    s.SamplersChanged = 1;
+    EXPECT_EQ(Graphics_D3D11_StateCache_ApplySamplerStates(), -1);
+    EXPECT_EQ(s.SamplerChanged[2], 0);
+    EXPECT_EQ(s.SamplerChanged[3], 1);
+    EXPECT_EQ(s.Samplers[2], nullptr);
+    ID3D11SamplerState* bound[2] = {};
+    D3D11DeviceState.ImmediateContext->PSGetSamplers(0, 2, bound);
+    for (int i = 0; i < 2; i++) {
+        EXPECT_NE(s.Samplers[i], nullptr) << "slot " << i;
+        EXPECT_EQ(bound[i], s.Samplers[i]) << "slot " << i;
+        if (bound[i] != nullptr) bound[i]->Release();
+    }
+    s.SamplerDesc[2] = good;
+    s.SamplerChanged[2] = 1;
+    s.SamplersChanged = 1;
+    EXPECT_EQ(Graphics_D3D11_StateCache_ApplySamplerStates(), 0);
+    ID3D11SamplerState* later[2] = {};
+    D3D11DeviceState.ImmediateContext->PSGetSamplers(2, 2, later);
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(later[i], s.Samplers[2 + i]) << "slot " << 2 + i;
+        if (later[i] != nullptr) later[i]->Release();
+    }
+}

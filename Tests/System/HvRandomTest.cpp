@@ -4,6 +4,7 @@
 #include "Harvo.h"
 #include "HvRandom.h"
 #include "HvSystem.h"
+#include "HvTestIsolated.h"
 
 #include <random>
 #include <set>
@@ -62,6 +63,16 @@ TEST(Random, GlobalGeneratorSeedsItselfAndRestartsOnSeed)
     Random_MTSeed(4357);
     ReferenceTwister reference(4357);
     for (int i = 0; i < 700; i++) ASSERT_EQ(Random_MTNext(), reference.Next());
+}
+
+// Only a fresh process has a generator nobody seeded: its first draw seeds with 4357 and regenerates once
+// more, so the draws start at the second block of that seed's sequence.
+TEST(Random, NeverSeededGeneratorStartsAtTheSecondBlockOf4357)
+{
+    HV_RUN_IN_OWN_PROCESS();
+    ReferenceTwister reference(4357);
+    for (int i = 0; i < 624; i++) reference.Next();
+    for (int i = 0; i < 700; i++) ASSERT_EQ(Random_MTNext(), reference.Next()) << "draw " << i;
 }
 
 TEST(Random, HandlesRepeatTheirSequenceAndLeaveOthersAlone)

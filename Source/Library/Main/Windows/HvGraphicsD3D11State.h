@@ -356,6 +356,8 @@ int Graphics_D3D11_StateCache_ReleaseRasterizerStates();
 int Graphics_D3D11_StateCache_ReleaseDepthStencilStates();
 int Graphics_D3D11_StateCache_ReleaseBlendStates();
 int Graphics_D3D11_StateCache_ReleaseSamplerStates();
+// Releases and clears every object an array of depth-stencil states holds.
+void Graphics_D3D11_ReleaseDepthStencilStateArray(ID3D11DepthStencilState** states, int count);
 // The object-cache index of a description, -1 when it is not cacheable or holds a value out of range.
 int Graphics_D3D11_RasterizerCacheIndex(const D3D11_RASTERIZER_DESC& desc);
 int Graphics_D3D11_DepthStencilCacheIndex(const D3D11_DEPTH_STENCIL_DESC& desc);

@@ -306,6 +306,8 @@ int Graphics_D3D11_StateCache_ApplySamplerStates()
                         s.Samplers[i], s.SamplerOwned[i], D3D11Device_CreateSamplerState,
                         L"ID3D11SamplerState の作成に失敗しました　箇所１\n",
                         L"ID3D11SamplerState の作成に失敗しました　箇所２\n", D3D11SamplerState_Release) < 0) {
+            // The slots of this run are already recorded as bound: send them, or the context keeps their old
+            // samplers while no mark is left to send them again.
             if (runLength > 0) D3D11DeviceContext_PSSetSamplers(runStart, runLength, &s.Samplers[runStart]);
             return -1;
         }
@@ -314,6 +316,11 @@ int Graphics_D3D11_StateCache_ApplySamplerStates()
     }
     if (runLength > 0) D3D11DeviceContext_PSSetSamplers(runStart, runLength, &s.Samplers[runStart]);
     return 0;
+}
+
+void Graphics_D3D11_ReleaseDepthStencilStateArray(ID3D11DepthStencilState** states, int count)
+{
+    D3D11_ReleaseObjectArray(states, count, D3D11DepthStencilState_Release);
 }
 
 int Graphics_D3D11_StateCache_ReleaseRasterizerStates()
@@ -330,7 +337,7 @@ int Graphics_D3D11_StateCache_ReleaseDepthStencilStates()
     D3D11_STATE_CACHE& s = D3D11State;
     s.DepthStencilChanged = 0;
     ReleaseBound(s.DepthStencil, s.DepthStencilOwned, D3D11DepthStencilState_Release);
-    D3D11_ReleaseObjectArray(s.DepthStencilCache, D3D11_DEPTH_STENCIL_CACHE, D3D11DepthStencilState_Release);
+    Graphics_D3D11_ReleaseDepthStencilStateArray(s.DepthStencilCache, D3D11_DEPTH_STENCIL_CACHE);
     return 0;
 }
 

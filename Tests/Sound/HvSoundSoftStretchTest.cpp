@@ -130,6 +130,15 @@ TEST_F(SoftStretch, StretchEdgesAndRefusals)
     ASSERT_EQ(Sound_TimeStretchSoftSound(slight, slightOut), 0);
     EXPECT_NEAR(Period(Pcm16(slightOut), 0, 49000), 100.0, 1.0);
 
+    // An empty source leaves only silence; an empty destination takes nothing.
+    int empty = Sound_MakeSoftSound(1, 16, 44100, 0, 0);
+    ASSERT_NE(empty, -1);
+    int filled = Sine16(500, 40.0);
+    ASSERT_EQ(Sound_TimeStretchSoftSound(empty, filled), 0);
+    for (int i = 0; i < 500; i++) ASSERT_EQ(Pcm16(filled)[i], 0) << i;
+    int other = Sine16(300, 40.0);
+    EXPECT_EQ(Sound_TimeStretchSoftSound(other, empty), 0);
+
     int same = Sine16(1000, 50.0);
     std::vector<int16_t> before(Pcm16(target), Pcm16(target) + 1000);
     EXPECT_EQ(Sound_TimeStretchSoftSound(same, target), -1) << "equal lengths";

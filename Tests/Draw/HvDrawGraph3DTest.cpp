@@ -1,6 +1,6 @@
 // Graphs standing in the 3D scene on Direct3D 11 under the screen camera:
 // billboards and projected sprites land centred on the projection of their
-// point the right way up; a graph split into texture tiles gives the same
+// point at their size in world units, the right way up; a graph split into texture tiles gives the same
 // picture as one texture, for the billboard and the billboard quad; a sprite
 // reaching behind the camera draws nothing.
 #include "HvDrawSceneTestSupport.h"
@@ -36,17 +36,23 @@ protected:
         HarvoTest::DrawDevice::TearDown();
     }
 
-    // The picture's lit box is centred on the projection of the point, and its corners show the
+    // The picture's lit box spans the projections of the point moved by the half extents along the
+    // camera plane (the screen camera's plane is the world's x and y), and its corners show the
     // graph's corner texels the right way round (mirrored when flipped).
-    static void ExpectCentredOn(VEC3 point, bool flipX, const char* name)
+    static void ExpectCentredOn(VEC3 point, float halfWidth, float halfHeight, bool flipX, const char* name)
     {
-        float px = 0, py = 0;
-        ASSERT_EQ(ProjectPointToScreen(&point, &px, &py), 0) << name;
+        VEC3 corners[2] = {{point.x - halfWidth, point.y + halfHeight, point.z},
+                           {point.x + halfWidth, point.y - halfHeight, point.z}};
+        float leftX = 0, topY = 0, rightX = 0, bottomY = 0;
+        ASSERT_EQ(ProjectPointToScreen(&corners[0], &leftX, &topY), 0) << name;
+        ASSERT_EQ(ProjectPointToScreen(&corners[1], &rightX, &bottomY), 0) << name;
         PICTURE p = ReadPicture();
         RECT box = p.LitBox();
         ASSERT_GT(box.right - box.left, 20) << name;
-        EXPECT_NEAR((box.left + box.right) / 2.0, px, 1.0) << name;
-        EXPECT_NEAR((box.top + box.bottom) / 2.0, py, 1.0) << name;
+        EXPECT_NEAR(box.left, leftX, 1.0) << name;
+        EXPECT_NEAR(box.right, rightX, 1.0) << name;
+        EXPECT_NEAR(box.top, topY, 1.0) << name;
+        EXPECT_NEAR(box.bottom, bottomY, 1.0) << name;
         int left = flipX ? 15 : 0, right = flipX ? 0 : 15;
         EXPECT_TRUE(SameColour(p.At(box.left + 1, box.top + 1), Pattern(left, 0))) << name;
         EXPECT_TRUE(SameColour(p.At(box.right - 2, box.top + 1), Pattern(right, 0))) << name;
@@ -63,28 +69,31 @@ TEST_F(Graphs3D, BillboardsAndSpritesSitOnTheProjectionOfTheirPoint)
     const VEC3 point = {300, 250, -300};
     struct CASE {
         const char* Name;
+        // Half the picture's width and height in world units.
+        float HalfWidth, HalfHeight;
         bool FlipX;
         std::function<int()> Draw;
     };
     const CASE cases[] = {
-        {"billboard", false, [&] { return RenderGraphBillboard(point, 0.5f, 0.5f, 64, 0, graph, 1, 0, 0); }},
-        {"billboard flipped", true, [&] { return RenderGraphBillboard(point, 0.5f, 0.5f, 64, 0, graph, 1, 1, 0); }},
-        {"billboard quad", false,
+        {"billboard", 32, 32, false, [&] { return RenderGraphBillboard(point, 0.5f, 0.5f, 64, 0, graph, 1, 0, 0); }},
+        {"billboard flipped", 32, 32, true,
+         [&] { return RenderGraphBillboard(point, 0.5f, 0.5f, 64, 0, graph, 1, 1, 0); }},
+        {"billboard quad", 32, 32, false,
          [&] { return RenderGraphBillboardQuad(point, -32, 32, 32, 32, 32, -32, -32, -32, graph, 1); }},
-        {"sprite", false, [&] { return RenderGraphIn3D(point.x, point.y, point.z, graph, 1); }},
-        {"scaled sprite", false,
-         [&] { return RenderGraphIn3DScaled(point.x, point.y, point.z, 3.0, 3.0, graph, 1); }},
-        {"rotated sprite mirrored", true,
+        {"sprite", 8, 8, false, [&] { return RenderGraphIn3D(point.x, point.y, point.z, graph, 1); }},
+        {"scaled sprite", 24, 12, false,
+         [&] { return RenderGraphIn3DScaled(point.x, point.y, point.z, 3.0, 1.5, graph, 1); }},
+        {"rotated sprite mirrored", 16, 16, true,
          [&] { return RenderGraphIn3DRotated(point.x, point.y, point.z, 2.0, 0.0, graph, 1, 1, 0); }},
-        {"rotated sprite with flip 2", false,
+        {"rotated sprite with flip 2", 16, 16, false,
          [&] { return RenderGraphIn3DRotated(point.x, point.y, point.z, 2.0, 0.0, graph, 1, 2, 0); }},
-        {"pivoted sprite mirrored", true,
-         [&] { return RenderGraphIn3DPivoted(point.x, point.y, point.z, 8, 8, 2.0, 2.0, 0.0, graph, 1, 2, 0); }},
+        {"pivoted sprite mirrored", 16, 20, true,
+         [&] { return RenderGraphIn3DPivoted(point.x, point.y, point.z, 8, 8, 2.0, 2.5, 0.0, graph, 1, 2, 0); }},
     };
     for (const CASE& c : cases) {
         ClearDrawTarget(nullptr);
         ASSERT_EQ(c.Draw(), 0) << c.Name;
-        ExpectCentredOn(point, c.FlipX, c.Name);
+        ExpectCentredOn(point, c.HalfWidth, c.HalfHeight, c.FlipX, c.Name);
     }
 
     // The pivot (0, 0) is the graph's bottom-left corner.

@@ -19,6 +19,7 @@
 #include "HvMemImg.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -1415,6 +1416,56 @@ TEST_F(GraphDraw, FillGraphAndPaintGraphRegionReplaceTexels)
     Read();
     EXPECT_EQ(At(9, 9).R, 1);
     EXPECT_EQ(At(9, 9).B, 3);
+    DisposeGraph(graph, 0);
+}
+
+// Painting a graph that can be drawn into (a render target with alpha on the devices, an alpha graph on
+// the software renderer) replaces its alpha too instead of blending over it, and leaves the application's
+// draw area, blend state and draw target as they were; a rectangle whose width would wrap round the int
+// range past the bounds check is refused and changes nothing.
+TEST_F(GraphDraw, PaintingAGraphThatCanBeDrawnIntoReplacesItsAlpha)
+{
+    const bool soft = HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT;
+    int graph = soft ? PatternGraph() : MakeRenderTargetGraph(SIDE, SIDE, TRUE);
+    ASSERT_NE(graph, -1);
+    const GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+    if (soft) ASSERT_FALSE(Graphics_GraphInDeviceTextures(record)) << "filled in its software image";
+    else ASSERT_TRUE(record->SharedImage->Format.RenderTarget) << "filled by drawing into it";
+    ASSERT_EQ(FillGraph(graph, 20, 40, 200, 255), 0);
+    ASSERT_EQ(SetDrawClipRect(1, 2, 300, 200), 0);
+    ASSERT_EQ(SetBlendState(DRAW_BLEND_ALPHA, 77), 0);
+    const int screen = GetDrawTargetScreen();
+    ASSERT_EQ(PaintGraphRegion(graph, 3, 4, 6, 5, 250, 120, 10, 100), 0);
+    EXPECT_EQ(PaintGraphRegion(graph, 2, 0, INT_MAX, 3, 255, 255, 255, 255), -1);
+    RECT area = {};
+    GetDrawClipRect(&area);
+    EXPECT_EQ(area.left, 1);
+    EXPECT_EQ(area.top, 2);
+    EXPECT_EQ(area.right, 300);
+    EXPECT_EQ(area.bottom, 200);
+    EXPECT_EQ(GraphicsDrawState.BlendMode, DRAW_BLEND_ALPHA);
+    EXPECT_EQ(GraphicsDrawState.BlendParam, 77);
+    EXPECT_EQ(GetDrawTargetScreen(), screen);
+
+    // Drawn with its alpha over black, a painted pixel shows its colour at the painted alpha alone.
+    SetBlendState(DRAW_BLEND_NONE, 255);
+    ResetDrawClipRect();
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderGraph(0, 0, graph, 1), 0);
+    Read();
+    int wrong = 0;
+    for (int y = 0; y < SIDE; y++) {
+        for (int x = 0; x < SIDE; x++) {
+            bool painted = x >= 3 && x < 9 && y >= 4 && y < 9;
+            const int want[3] = {painted ? 250 * 100 / 255 : 20, painted ? 120 * 100 / 255 : 40,
+                                 painted ? 10 * 100 / 255 : 200};
+            const PIXEL got = At(x, y);
+            const int have[3] = {got.R, got.G, got.B};
+            for (int i = 0; i < 3; i++) wrong += std::abs(have[i] - want[i]) > 1 + ColourTolerance();
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "at (4, 5): " << At(4, 5).R << " " << At(4, 5).G << " " << At(4, 5).B << ", at (0, 0): "
+                        << At(0, 0).R << " " << At(0, 0).G << " " << At(0, 0).B;
     DisposeGraph(graph, 0);
 }
 

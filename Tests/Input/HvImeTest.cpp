@@ -6,6 +6,7 @@
 
 #include "../Draw/HvDrawTestSupport.h"
 #include "Harvo.h"
+#include "HvChar.h"
 #include "HvFont.h"
 #include "HvInputString.h"
 #include "HvMemory.h"
@@ -16,6 +17,7 @@
 
 #include <msctf.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,79 @@ TEST_F(ImeInput, TheCandidateWindowShowsThePageOfTheSelection)
     EXPECT_EQ(RenderImeComposition(0, 0, 5, 1), -1) << "a closed IME draws nothing";
 }
 
+// Each pass cuts a composition longer than the room the active handle has left or than the composition
+// maximum (lengths in the application's character code) after its last whole character that fits, and
+// sets the cut text as the composition in place of the cancelled one.
+TEST_F(ImeInput, TheCompositionIsCutToTheRoomLeftAndTheMaximum)
+{
+    struct CASE {
+        int Code;
+        int LimitToRoom, Maximum;
+        const wchar_t* Text;  // the handle's text; it holds at most 10 units
+        const wchar_t* Composition;
+        const wchar_t* Cut;  // null: left as it is
+    };
+    const CASE cases[] = {
+        {CHAR_CODE_CP932, 0, 4, L"", L"\x304B\x306A\x3042", L"\x304B\x306A"},
+        {CHAR_CODE_CP932, 0, 4, L"", L"a\x304B" L"b", nullptr},
+        {CHAR_CODE_CP932, 0, 3, L"", L"a\x304B" L"b", L"a\x304B"},
+        {CHAR_CODE_CP932, 0, 3, L"", L"\x304B\x306A", L"\x304B"},
+        {CHAR_CODE_CP932, 1, 0, L"abcdef", L"\x304B\x306A\x3042", L"\x304B\x306A"},
+        {CHAR_CODE_CP932, 1, 0, L"abcdef", L"\x304B" L"xy", nullptr},
+        {CHAR_CODE_CP932, 1, 1, L"abcdef", L"\x304B\x306A\x3042", L""},
+        {CHAR_CODE_UTF8, 0, 4, L"", L"\x304B\x306A", L"\x304B"},
+    };
+    const int saved = CharCode_GetCharCode();
+    int handle = CreateKeyInputHandle(10, 1, 0, 0, 0, 0);
+    ASSERT_EQ(ActivateKeyInputHandle(handle), 0);
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Composition);
+        ASSERT_EQ(SetCharCodeSetting(c.Code), 0);
+        ASSERT_EQ(SetKeyInputHandleTextW(c.Text, handle), 0);
+        SetImeLimitToKeyInputSpace(c.LimitToRoom);
+        SetImeCompositionMaxLength(c.Maximum);
+        Post(WM_IME_STARTCOMPOSITION, 0, 0);
+        Compose(c.Composition);
+        FakeIme.Replaced = L"none";
+        FakeIme.Notifications.clear();
+        InputString_ProcessKeyInput();
+        const auto cancel = std::make_pair(static_cast<DWORD>(NI_COMPOSITIONSTR), DWORD{0});
+        const bool cancelled =
+            std::find(FakeIme.Notifications.begin(), FakeIme.Notifications.end(), cancel) != FakeIme.Notifications.end();
+        EXPECT_EQ(FakeIme.Replaced, c.Cut != nullptr ? c.Cut : L"none");
+        EXPECT_EQ(cancelled, c.Cut != nullptr);
+        Post(WM_IME_ENDCOMPOSITION, 0, 0);
+    }
+    SetImeLimitToKeyInputSpace(0);
+    SetImeCompositionMaxLength(0);
+    SetCharCodeSetting(saved);
+    DisposeKeyInputHandle(handle);
+}
+
+// Asked for the size of a reconversion record, the library offers the selection, or the whole text
+// without one; without an active handle the request goes to the system, which offers nothing.
+TEST_F(ImeInput, AReconversionOffersTheSelectionOrTheWholeText)
+{
+    // Selections are set in code page 932 bytes: bytes 2 to 6 are the characters 1 to 4.
+    const int saved = CharCode_GetCharCode();
+    ASSERT_EQ(SetCharCodeSetting(CHAR_CODE_CP932), 0);
+    int handle = CreateKeyInputHandle(20, 1, 0, 0, 0, 0);
+    ASSERT_EQ(SetKeyInputHandleTextW(L"\x304B\x306A" L"abc", handle), 0);
+    const struct {
+        int Start, End;
+        LRESULT Size;
+    } cases[] = {{-1, -1, (5 + 1) * 2 + 32}, {2, 6, (3 + 1) * 2 + 32}, {6, 2, (3 + 1) * 2 + 32}};
+    ASSERT_EQ(ActivateKeyInputHandle(handle), 0);
+    for (const auto& c : cases) {
+        ASSERT_EQ(SetKeyInputHandleSelection(c.Start, c.End, handle), 0);
+        EXPECT_EQ(SendMessageW(WindowState.MainWindow, WM_IME_REQUEST, IMR_RECONVERTSTRING, 0), c.Size) << c.Start;
+    }
+    ASSERT_EQ(ActivateKeyInputHandle(-1), 0);
+    EXPECT_EQ(SendMessageW(WindowState.MainWindow, WM_IME_REQUEST, IMR_RECONVERTSTRING, 0), 0);
+    DisposeKeyInputHandle(handle);
+    SetCharCodeSetting(saved);
+}
+
 // A candidate list that finds no memory is left out and the input goes on: the next notice reads it again.
 TEST_F(ImeInput, ACandidateListWithoutMemoryIsLeftOutAndTheInputGoesOn)
 {
@@ -174,15 +249,29 @@ TEST_F(ImeInput, ACandidateListWithoutMemoryIsLeftOutAndTheInputGoesOn)
 
 TEST_F(ImeInput, TheModeNameFollowsTheConversionStatus)
 {
-    wchar_t native[64] = {}, alphanumeric[64] = {};
-    ASSERT_EQ(GetImeInputModeNameW(native), 0);
-    FakeIme.Conversion = 0;
-    ASSERT_EQ(GetImeInputModeNameW(alphanumeric), 0);
-    EXPECT_NE(native[0], 0);
-    EXPECT_STRNE(native, alphanumeric);
+    // Bits 0 (native), 1 (katakana) and 3 (full shape) of the conversion mode decide; the others do not.
+    const struct {
+        DWORD Conversion;
+        const wchar_t* Name;
+    } cases[] = {
+        {0xB, L"全角カタカナ"}, {0x1B, L"全角カタカナ"}, {0x3, L"半角カタカナ"}, {0x9, L"全角ひらがな"},
+        {0x8, L"全角英数"},     {0x18, L"全角英数"},     {0xA, L"半角英数"},     {0x2, L"半角英数"},
+        {0x0, L"半角英数"},     {0x1, L"半角英数"},
+    };
+    for (const auto& c : cases) {
+        wchar_t name[64] = {};
+        FakeIme.Conversion = c.Conversion;
+        ASSERT_EQ(GetImeInputModeNameW(name), 0) << c.Conversion;
+        EXPECT_STREQ(name, c.Name) << std::hex << c.Conversion;
+    }
+    char narrow[64] = "untouched";
     FakeIme.Open = FALSE;
     Post(WM_IME_NOTIFY, IMN_SETOPENSTATUS, 0);
-    EXPECT_EQ(GetImeInputModeNameW(native), -1);
+    wchar_t closed[64] = L"untouched";
+    EXPECT_EQ(GetImeInputModeNameW(closed), -1);
+    EXPECT_STREQ(closed, L"untouched");
+    EXPECT_EQ(GetImeInputModeName(narrow), -1);
+    EXPECT_STREQ(narrow, "untouched");
 }
 
 // Two clauses, the first the target: backgrounds, characters, cursor and clause marks as direct drawing.
@@ -237,6 +326,10 @@ TEST_F(ImeInput, TheTextServicesSinkCopiesTheCandidateListBounded)
     HarvoTest::FakeTsfList.Selection = 1;
     HarvoTest::FakeTsfList.LongerOnSecondRead = true;
     BOOL show = TRUE;
+    EXPECT_EQ(sink->BeginUIElement(HarvoTest::FAKE_TSF_MISSING_ELEMENT, &show), E_INVALIDARG);
+    EXPECT_EQ(show, TRUE) << "no element, so nothing to keep from showing";
+    EXPECT_EQ(sink->UpdateUIElement(HarvoTest::FAKE_TSF_MISSING_ELEMENT), E_INVALIDARG);
+    EXPECT_EQ(sink->EndUIElement(HarvoTest::FAKE_TSF_MISSING_ELEMENT), E_INVALIDARG);
     ASSERT_EQ(sink->BeginUIElement(7, &show), S_OK);
     EXPECT_EQ(show, FALSE) << "the library draws the list itself";
     ASSERT_EQ(InputString_CandidateCount(), 3);

@@ -465,3 +465,25 @@ TEST_F(OutputChoice, CaptureMixingOnDirectSoundSelfMixes)
     ASSERT_EQ(ProcessSoundCapture(600), 0);
     EXPECT_EQ(IsSoundHandlePlaying(handle), 0);
 }
+
+// Under capture mixing on WASAPI the capture pass mixes the buffers, not the device: the play position is
+// the one the capture reached, never one estimated from the device's clock, which runs on meanwhile.
+TEST_F(OutputChoice, CaptureMixingOnWasapiReportsTheCapturedPosition)
+{
+    ASSERT_EQ(SetSoundCaptureMixing(1), 0);
+    Start();
+    ASSERT_EQ(SoundState.OutputKind, SOUND_OUTPUT_WASAPI);
+    uint64_t clock = 0, frequency = 0;
+    ASSERT_EQ(Sound_Platform_GetWasapiClock(&clock, &frequency), 0) << "the clock an estimate would read";
+    const WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16, 0};
+    SOUND_BUFFER_RECORD b = {};
+    ASSERT_EQ(SoundBuffer_Create(&b, 48000 * 4, &format, nullptr, 0), 0);
+    ASSERT_EQ(SoundBuffer_Start(&b, 1), 0);
+    WinAPI.Sleep(300);
+    uint32_t play = 1, write = 1;
+    ASSERT_EQ(SoundBuffer_GetPlayPosition(&b, &play, &write), 0);
+    // No capture pass mixed the buffer (the pass mixes sound handles): it is still at its first frame.
+    EXPECT_EQ(play, 0u);
+    EXPECT_EQ(write, 0u);
+    SoundBuffer_Release(&b);
+}

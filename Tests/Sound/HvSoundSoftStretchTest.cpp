@@ -87,19 +87,34 @@ TEST_F(SoftStretch, StretchEdgesAndRefusals)
     int target = Sound_MakeSoftSound(1, 16, 44100, 1000, 0);
     ASSERT_EQ(Sound_TimeStretchSoftSound(tiny, target), 0);
     for (int i = 0; i < 1000; i++) ASSERT_EQ(Pcm16(target)[i], i % 220 < 100 ? Pcm16(tiny)[i % 220] : 0) << i;
-    // Shortening 400 frames runs the tail cycles alone: the first frame is the
-    // source's, the cross-fades with the silence past the end lie between, and
-    // every frame is written.
-    int eight = Sound_MakeSoftSound(1, 8, 44100, 400, 0);
-    int eightOut = Sound_MakeSoftSound(1, 8, 44100, 300, 0);
-    memset(GetSoftSoundDataPointer(eight), 200, 400);
-    memset(GetSoftSoundDataPointer(eightOut), 7, 300);
-    ASSERT_EQ(Sound_TimeStretchSoftSound(eight, eightOut), 0);
-    const uint8_t* bytes = static_cast<const uint8_t*>(GetSoftSoundDataPointer(eightOut));
-    EXPECT_EQ(bytes[0], 200);
-    for (int i = 0; i < 300; i++) {
-        ASSERT_GE(bytes[i], 128) << i;
-        ASSERT_LE(bytes[i], 200) << i;
+    int eight = -1;
+    // Shortening 400 frames runs the tail cycles alone: none of them advances
+    // the destination position, so the silence from there on covers every
+    // frame, in each format.
+    struct FORMAT {
+        int Bits, Float;
+    };
+    for (const FORMAT& f : {FORMAT{8, 0}, FORMAT{16, 0}, FORMAT{32, 1}}) {
+        SCOPED_TRACE(f.Bits);
+        int wave = Sound_MakeSoftSound(1, f.Bits, 44100, 400, f.Float);
+        int out = Sound_MakeSoftSound(1, f.Bits, 44100, 300, f.Float);
+        const size_t size = static_cast<size_t>(f.Bits / 8);
+        for (int i = 0; i < 400; i++) {
+            uint8_t* at = static_cast<uint8_t*>(GetSoftSoundDataPointer(wave)) + i * size;
+            if (f.Bits == 8) *at = 200;
+            else if (f.Bits == 16) Pcm16(wave)[i] = 9000;
+            else Floats(wave)[i] = 0.4f;
+        }
+        memset(GetSoftSoundDataPointer(out), 7, 300 * size);
+        ASSERT_EQ(Sound_TimeStretchSoftSound(wave, out), 0);
+        const uint8_t* bytes = static_cast<const uint8_t*>(GetSoftSoundDataPointer(out));
+        for (int i = 0; i < 300; i++) {
+            if (f.Bits == 8) ASSERT_EQ(bytes[i], 128) << i;
+            else if (f.Bits == 16) ASSERT_EQ(Pcm16(out)[i], 0) << i;
+            else ASSERT_EQ(Floats(out)[i], 0.0f) << i;
+        }
+        // The 8-bit one stands for another format below.
+        if (f.Bits == 8) eight = wave;
     }
     // Stereo channels are stretched on their own.
     int stereo = Sound_MakeSoftSound(2, 32, 44100, 20000, 1);
@@ -114,6 +129,15 @@ TEST_F(SoftStretch, StretchEdgesAndRefusals)
     int slightOut = Sound_MakeSoftSound(1, 16, 44100, 51250, 0);
     ASSERT_EQ(Sound_TimeStretchSoftSound(slight, slightOut), 0);
     EXPECT_NEAR(Period(Pcm16(slightOut), 0, 49000), 100.0, 1.0);
+
+    // An empty source leaves only silence; an empty destination takes nothing.
+    int empty = Sound_MakeSoftSound(1, 16, 44100, 0, 0);
+    ASSERT_NE(empty, -1);
+    int filled = Sine16(500, 40.0);
+    ASSERT_EQ(Sound_TimeStretchSoftSound(empty, filled), 0);
+    for (int i = 0; i < 500; i++) ASSERT_EQ(Pcm16(filled)[i], 0) << i;
+    int other = Sine16(300, 40.0);
+    EXPECT_EQ(Sound_TimeStretchSoftSound(other, empty), 0);
 
     int same = Sine16(1000, 50.0);
     std::vector<int16_t> before(Pcm16(target), Pcm16(target) + 1000);

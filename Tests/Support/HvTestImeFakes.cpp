@@ -195,10 +195,10 @@ public:
     HRESULT STDMETHODCALLTYPE BeginUIElement(ITfUIElement*, BOOL*, DWORD*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE UpdateUIElement(DWORD) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE EndUIElement(DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetUIElement(DWORD, ITfUIElement** element) override
+    HRESULT STDMETHODCALLTYPE GetUIElement(DWORD id, ITfUIElement** element) override
     {
-        *element = &CandidateList;
-        return S_OK;
+        *element = id == FAKE_TSF_MISSING_ELEMENT ? nullptr : &CandidateList;
+        return *element != nullptr ? S_OK : E_INVALIDARG;
     }
     HRESULT STDMETHODCALLTYPE EnumUIElements(IEnumTfUIElements**) override { return E_NOTIMPL; }
 } ElementManager;

@@ -38,8 +38,11 @@ struct FAKE_TSF_LIST {
 
 extern FAKE_TSF_LIST FakeTsfList;
 
+// The element id the fake UI element manager knows nothing of.
+const DWORD FAKE_TSF_MISSING_ELEMENT = 0xFFFFFFFF;
+
 // A stand-in thread manager (only its interface query is used) whose UI
-// element manager hands out the fake list for every element id.
+// element manager hands out the fake list for every other element id.
 IUnknown* FakeTsfThreadManager();
 
 // Swaps the fakes in (a fresh script) and puts the real entries back.

@@ -11,6 +11,7 @@
 #include "HvGraphicsPlatform.h"
 #include "HvGraphicsShader.h"
 #include "HvMath.h"
+#include "HvUseCLib.h"
 #include "Public/HarvoPrimitive.h"
 #include "Public/HarvoShader.h"
 
@@ -105,8 +106,8 @@ int DrawProjected(float x, float y, float z, int graphHandle, int transparent, C
         maxY = screen.Y + 1 > maxY ? screen.Y + 1 : maxY;
     }
     auto area = [&] {
-        RECT r = {static_cast<LONG>(minX), static_cast<LONG>(minY), static_cast<LONG>(maxX),
-                  static_cast<LONG>(maxY)};
+        // Saturating: a corner just in front of the camera projects far outside the int range.
+        RECT r = {Math_FloatToInt(minX), Math_FloatToInt(minY), Math_FloatToInt(maxX), Math_FloatToInt(maxY)};
         Graphics_ClampToDrawArea(&r);
         return r;
     };

@@ -66,7 +66,10 @@ int PaintGraphRegion(int graph, int x, int y, int width, int height, int red, in
 {
     GRAPH_HANDLE* g = Graphics_GetGraphRecord(graph, 0);
     if (g == nullptr || g->SharedImage == nullptr) return -1;
-    if (x < 0 || y < 0 || x + width > g->Width || y + height > g->Height) return -1;
+    // In 64 bits: a huge width or height must not wrap round past the check.
+    if (x < 0 || y < 0 || static_cast<int64_t>(x) + width > g->Width || static_cast<int64_t>(y) + height > g->Height) {
+        return -1;
+    }
     if (width <= 0 || height <= 0) return 0;
     red = Clamp255(red);
     green = Clamp255(green);

@@ -113,14 +113,20 @@ int Graphics_DrawGraphQuadF(float x1, float y1, float x2, float y2, float x3, fl
 
 namespace {
 
-// Walks the map's cells on the grid of graphs[0]'s size, integer and float
+// The graph that fixes the tile size, waited for; null when graphs are not
+// registered yet or it is invalid.
+const GRAPH_HANDLE* TileMapFirstGraph(const int* graphs)
+{
+    if (!HandleTypes[HANDLE_TYPE_GRAPH].Registered) return nullptr;
+    return Graphics_GetGraphRecord(graphs[0], 0);
+}
+
+// Walks the map's cells on the grid of the first graph's size, integer and float
 // positions by repeated addition; draw(x, y, fx, fy, cell) draws one.
 template <typename DRAW>
-int WalkTileMap(int x, int y, int columns, int rows, const int* map, int pitch, const int* graphs, DRAW draw)
+int WalkTileMap(const GRAPH_HANDLE* first, int x, int y, int columns, int rows, const int* map, int pitch,
+                const int* graphs, DRAW draw)
 {
-    if (!HandleTypes[HANDLE_TYPE_GRAPH].Registered) return -1;
-    const GRAPH_HANDLE* first = Graphics_GetGraphRecord(graphs[0], 0);
-    if (first == nullptr) return -1;
     const int cellW = first->Width, cellH = first->Height;
     const float cellWF = first->WidthF, cellHF = first->HeightF;
     int iy = y;
@@ -129,7 +135,7 @@ int WalkTileMap(int x, int y, int columns, int rows, const int* map, int pitch, 
         int ix = x;
         float fx = static_cast<float>(x);
         for (int c = 0; c < columns; c++, ix += cellW, fx += cellWF) {
-            int entry = map[r * pitch + c];
+            int entry = map[static_cast<ptrdiff_t>(r) * pitch + c];
             if (entry == -1) continue;
             if (entry < -1) return -1;
             GRAPH_HANDLE* cell = Graphics_GetGraphRecord(graphs[entry], 0);
@@ -146,9 +152,13 @@ int Graphics_DrawGraphTileMap(int x, int y, int columns, int rows, const int* ma
                               const int* graphs, int transparent)
 {
     if (!Graphics_Platform_IsDeviceCreated()) return -1;
+    const GRAPH_HANDLE* first = TileMapFirstGraph(graphs);
+    if (first == nullptr) return -1;
+    // Looked up only once the first graph is known good: an invalid map waits for no blend graph's load.
     GRAPH_HANDLE* blend = GraphicsDrawState.BlendGraph > 0 ? Graphics_GetGraphRecord(GraphicsDrawState.BlendGraph, 0)
                                                            : nullptr;
-    return WalkTileMap(x, y, columns, rows, map, pitch, graphs, [&](int ix, int iy, float fx, float fy, GRAPH_HANDLE* g) {
+    return WalkTileMap(first, x, y, columns, rows, map, pitch, graphs,
+                       [&](int ix, int iy, float fx, float fy, GRAPH_HANDLE* g) {
         Graphics_Platform_DrawGraph(ix, iy, fx, fy, g, blend, transparent, 1);
     });
 }
@@ -157,7 +167,10 @@ int Graphics_SoftDrawGraphTileMap(int x, int y, int columns, int rows, const int
                                   const int* graphs, int transparent)
 {
     if (Graphics_SoftCheckBlendMode() < 0) return -1;
-    return WalkTileMap(x, y, columns, rows, map, pitch, graphs, [&](int ix, int iy, float, float, GRAPH_HANDLE* g) {
+    const GRAPH_HANDLE* first = TileMapFirstGraph(graphs);
+    if (first == nullptr) return -1;
+    return WalkTileMap(first, x, y, columns, rows, map, pitch, graphs,
+                       [&](int ix, int iy, float, float, GRAPH_HANDLE* g) {
         Graphics_SoftDrawGraph(ix, iy, g, transparent);
     });
 }

@@ -591,6 +591,9 @@ int SoundBuffer_Change3DConeAngles(SOUND_BUFFER_RECORD* buffer, float inner, flo
 int SoundBuffer_Change3DConeVolumes(SOUND_BUFFER_RECORD* buffer, float inner, float outer);
 int SoundBuffer_Change3DOrientation(SOUND_BUFFER_RECORD* buffer, VEC3 target, VEC3 up);
 int SoundBuffer_Commit3DChanges(SOUND_BUFFER_RECORD* buffer, int force);
+// The reverb of a 3D buffer: -1 for another buffer, 0 untouched under capture mixing (it has no reverb).
+int SoundBuffer_Change3DReverbPreset(SOUND_BUFFER_RECORD* buffer, int preset);
+int SoundBuffer_Change3DReverbParam(SOUND_BUFFER_RECORD* buffer, const SOUND_REVERB_PARAM* param);
 // The library's own distance, cone and pan calculation, then the volume and pan.
 int Sound_Commit3DOwn(SOUND_BUFFER_RECORD* buffer);
 // One level and one pan (1/100 dB, -10000..10000) for a buffer with one volume and pan control.

@@ -82,26 +82,24 @@ int NextPlay3D(int handle, int entry, STORE store)
     return 0;
 }
 
-// Reverb values are kept on the handle and handed to an output whose reverb
-// takes them; capture mixing has no reverb.
+// Reverb values are kept on the handle and handed to each of its buffers.
 template <typename APPLY>
 void EachReverb(SOUND_HANDLE_RECORD* r, APPLY apply)
 {
-    if (SoundState.SelfMixing.CaptureMode) return;
     for (int i = 0; i < r->BufferCount; i++) apply(&r->Buffers[i]);
 }
 
 void StoreReverbPreset(SOUND_HANDLE_RECORD* r, int preset)
 {
     r->ReverbPreset = preset;
-    EachReverb(r, [&](SOUND_BUFFER_RECORD* b) { Sound_Platform_SetReverbPreset(b, preset); });
+    EachReverb(r, [&](SOUND_BUFFER_RECORD* b) { SoundBuffer_Change3DReverbPreset(b, preset); });
 }
 
 void StoreReverbParam(SOUND_HANDLE_RECORD* r, const SOUND_REVERB_PARAM* param)
 {
     r->ReverbPreset = -1;
     r->ReverbParam = *param;
-    EachReverb(r, [&](SOUND_BUFFER_RECORD* b) { Sound_Platform_SetReverbParam(b, param); });
+    EachReverb(r, [&](SOUND_BUFFER_RECORD* b) { SoundBuffer_Change3DReverbParam(b, param); });
 }
 
 // Every handle of the 3D list, or of the playing-3D list, under its lock.

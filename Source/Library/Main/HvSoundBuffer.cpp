@@ -4,7 +4,7 @@
 // mixer) while capture mixing or a mixing output is on, else a platform
 // buffer driven through the output's table in SoundState.BufferOps.
 // Calls: HvHandle, HvMath, HvSound, HvSoundConvert, Windows/HvSoundWasapi,
-// Windows/HvThreadWin.
+// Windows/HvSoundXAudio2, Windows/HvThreadWin.
 #include "HvSound.h"
 #include "HvLog.h"
 #include "HvMemory.h"
@@ -63,7 +63,9 @@ bool NearVec(VEC3 a, VEC3 b, float limit)
 }
 
 // Positions from the sample count alone: a self-mixed buffer's play position
-// estimated from the WASAPI clock while that estimate holds.
+// estimated from the WASAPI clock while that estimate holds. Under capture
+// mixing the capture pass, not the device, mixes the buffers, so the clock
+// says nothing of where they are.
 int EstimatePlayPosition(const SOUND_BUFFER_RECORD* b, uint32_t* play)
 {
     const SOUND_MODULE_STATE& s = SoundState;
@@ -336,7 +338,7 @@ int SoundBuffer_IsPlaying(SOUND_BUFFER_RECORD* b)
 
 int SoundBuffer_CheckReverbTail(SOUND_BUFFER_RECORD* b)
 {
-    if (Sound_IsSelfMixing()) return -1;
+    if (!b->Valid || Sound_IsSelfMixing()) return -1;
     return OnPlatform([&](auto* ops) { return ops->CheckReverbTail(b); });
 }
 
@@ -624,6 +626,22 @@ int SoundBuffer_Commit3DChanges(SOUND_BUFFER_RECORD* b, int force)
     if (result < 0) return -1;
     b->Changed3D = 0;
     return 0;
+}
+
+// The preset form answers 0 whatever the output's reverb made of it.
+int SoundBuffer_Change3DReverbPreset(SOUND_BUFFER_RECORD* b, int preset)
+{
+    if (!b->Valid || !b->Is3D) return -1;
+    if (SoundState.SelfMixing.CaptureMode) return 0;
+    Sound_Platform_SetReverbPreset(b, preset);
+    return 0;
+}
+
+int SoundBuffer_Change3DReverbParam(SOUND_BUFFER_RECORD* b, const SOUND_REVERB_PARAM* param)
+{
+    if (!b->Valid || !b->Is3D) return -1;
+    if (SoundState.SelfMixing.CaptureMode) return 0;
+    return Sound_Platform_SetReverbParam(b, param) < 0 ? -1 : 0;
 }
 
 // ---- Linear resample copy ------------------------------------------------------------------------

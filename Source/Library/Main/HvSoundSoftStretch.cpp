@@ -164,13 +164,15 @@ void StretchChannel(const CHANNEL_VIEW<T>& v, const STRETCH_PARAMS& p, int64_t* 
     int64_t s = 0, d = 0;
     while (s + 2 * p.LagMax < v.N && d + 2 * p.LagMax < v.M) StretchCycle<T, LENGTHEN>(v, p, &s, &d, advance);
     while (d < v.M && s < v.N) StretchCycle<T, LENGTHEN>(v, p, &s, &d, advance);
+    // What the last cycles wrote past the destination position is cut: the rest is silence.
+    for (int64_t i = d < 0 ? 0 : d; i < v.M; i++) v.Out(i, STRETCH_KIND<T>::Silence);
 }
 
 template <typename T>
 void StretchAll(const SOFTSOUND_HANDLE_RECORD* from, SOFTSOUND_HANDLE_RECORD* to, const STRETCH_PARAMS& p)
 {
     T* out = static_cast<T*>(to->Data);
-    // Every destination frame is written: frames no cycle reaches stay silent.
+    // Every destination frame is written: frames a cycle skips over stay silent.
     for (int64_t i = 0; i < p.DestinationFrames * p.Channels; i++) out[i] = STRETCH_KIND<T>::Silence;
     int64_t advance = 0;
     // Each channel is read from a contiguous copy when one can be made (the search then takes four lags

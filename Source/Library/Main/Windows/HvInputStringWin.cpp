@@ -393,7 +393,8 @@ int ModeIndex(DWORD mode)
     if ((mode & 0xB) == 0xB) return 0;
     if ((mode & 3) == 3) return 1;
     if ((mode & 9) == 9) return 2;
-    if (mode & 8) return 3;
+    // Full shape with neither the native nor the katakana bit: full-width alphanumerics.
+    if ((mode & 0xB) == 8) return 3;
     return 4;
 }
 
@@ -425,12 +426,14 @@ ULONG STDMETHODCALLTYPE HV_UIElementSink::Release()
 
 namespace {
 
-// Runs the action on the element's candidate list, when it is one.
-template <typename ACTION>
-HRESULT WithCandidateElement(DWORD id, ACTION action)
+// Runs found() once the id names an element, then the action on the element's candidate list, when it
+// is one.
+template <typename FOUND, typename ACTION>
+HRESULT WithCandidateElement(DWORD id, FOUND found, ACTION action)
 {
     IUnknown* element = GetUiElement(id);
     if (element == nullptr) return E_INVALIDARG;
+    found();
     K_ITfCandidateListUIElement* list = CandidateElement(element);
     if (list != nullptr) {
         action(list);
@@ -445,8 +448,8 @@ HRESULT WithCandidateElement(DWORD id, ACTION action)
 // TSF draws no candidate window of its own: the library draws the list.
 HRESULT STDMETHODCALLTYPE HV_UIElementSink::BeginUIElement(DWORD id, BOOL* show)
 {
-    if (show != nullptr) *show = FALSE;
-    return WithCandidateElement(id, [](K_ITfCandidateListUIElement* list) {
+    return WithCandidateElement(id, [show] { if (show != nullptr) *show = FALSE; },
+                                [](K_ITfCandidateListUIElement* list) {
         State().CandidateElementCount++;
         CopyTsfCandidateList(list);
     });
@@ -454,12 +457,12 @@ HRESULT STDMETHODCALLTYPE HV_UIElementSink::BeginUIElement(DWORD id, BOOL* show)
 
 HRESULT STDMETHODCALLTYPE HV_UIElementSink::UpdateUIElement(DWORD id)
 {
-    return WithCandidateElement(id, [](K_ITfCandidateListUIElement* list) { CopyTsfCandidateList(list); });
+    return WithCandidateElement(id, [] {}, [](K_ITfCandidateListUIElement* list) { CopyTsfCandidateList(list); });
 }
 
 HRESULT STDMETHODCALLTYPE HV_UIElementSink::EndUIElement(DWORD id)
 {
-    return WithCandidateElement(id, [](K_ITfCandidateListUIElement*) {
+    return WithCandidateElement(id, [] {}, [](K_ITfCandidateListUIElement*) {
         if (--State().CandidateElementCount == 0) FreeCandidates();
         if (State().CandidateElementCount < 0) State().CandidateElementCount = 0;
     });

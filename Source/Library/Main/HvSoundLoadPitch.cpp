@@ -82,8 +82,8 @@ int Sound_LoadWithPitchAndTimeStretch(int handle, const SOUND_LOAD_PARAM* param,
         float rate = param->TimeStretchRate;
         int t = rate > 0.0f ? work.Make(record, static_cast<int64_t>(static_cast<float>(Frames(w)) * rate)) : -1;
         if (t == -1) return -4;
+        // The former working sound goes with the others at the end.
         Sound_TimeStretchSoftSound(w, t);
-        work.Drop(w);
         w = t;
     }
     const SOFTSOUND_HANDLE_RECORD* result = Sound_GetPlainSoftSound(w, 0);

@@ -225,6 +225,37 @@ TEST_F(SoftStretch, ChangesWithoutFramesNameTheStepThatFailed)
     }
 }
 
+// A pitch or length change too small to change the frame count leaves the
+// sound as it was, never silent.
+TEST_F(SoftStretch, ChangesTooSmallForTheLengthKeepTheSound)
+{
+    const int frames = 5000;
+    std::vector<int16_t> samples(frames * 2);
+    for (int i = 0; i < frames; i++)
+        samples[i * 2] = samples[i * 2 + 1] = static_cast<int16_t>(std::lround(10000 * std::sin(2 * PI * i / 120.0)));
+    std::vector<uint8_t> image = HarvoTest::Stereo16Wave(samples, 44100);
+    const float rows[][2] = {{0.01f, 1.0f}, {0.0f, 1.0001f}, {0.01f, 1.0001f}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "cents " << row[0] << " rate " << row[1]);
+        ASSERT_EQ(SetSoundCreatePitchCents(row[0]), 0);
+        ASSERT_EQ(SetSoundCreateTimeStretchRate(row[1]), 0);
+        int handle = CreateSoundHandleFromMemImage(image.data(), image.size(), 1);
+        ASSERT_NE(handle, -1);
+        ASSERT_EQ(GetSoundHandleTotalSamples(handle), frames);
+        const SOUND_BUFFER_RECORD& buffer = Sound_GetHandleRecord(handle, 0)->Buffers[0];
+        ASSERT_EQ(buffer.Format.wBitsPerSample, 16) << "floats come back as 16-bit samples through the WAVE reader";
+        const int16_t* data = static_cast<const int16_t*>(buffer.WaveData->Data);
+        int wrong = 0;
+        for (int i = 0; i < frames * 2 && wrong < 3; i++) {
+            if (std::abs(data[i] - samples[i]) > 1) {
+                ADD_FAILURE() << "sample " << i << ": " << data[i] << " for " << samples[i];
+                wrong++;
+            }
+        }
+        DeleteSoundHandle(handle, 0);
+    }
+}
+
 TEST_F(SoftStretch, LoadsChangePitchOrLength)
 {
     std::vector<int16_t> samples(22050 * 2);

@@ -82,7 +82,7 @@ int Sound_LoadWithPitchAndTimeStretch(int handle, const SOUND_LOAD_PARAM* param,
         float rate = param->TimeStretchRate;
         int64_t frames = rate > 0.0f ? static_cast<int64_t>(static_cast<float>(Frames(w)) * rate) : 0;
         // The stretcher only fills a sound of another length: a rate too near 1 to change the
-        // length keeps the working sound, which would otherwise give way to a silent one.
+        // length keeps the working sound, which would otherwise give way to an unfilled one.
         if (frames != Frames(w)) {
             int t = work.Make(record, frames);
             if (t == -1) return -4;

@@ -131,3 +131,21 @@ TEST_F(StartedLibrary, TouchMessagesBecomeRecords)
     EXPECT_EQ(ReadTouchRecord(0).Time, 77000);
     HarvoTest::RemoveFakeInputDevices();
 }
+
+// Input start-up begins with no point down and all three rings empty.
+TEST_F(StartedLibrary, RestartingInputEmptiesTheTouchState)
+{
+    TOUCH_RECORD both = Record({4, 6});
+    TOUCH_RECORD one = Record({6});
+    Input_UpdateTouchState(&both);
+    Input_UpdateTouchState(&one);
+    ASSERT_EQ(GetTouchUpEventCount(), 1);
+    ASSERT_EQ(RestartInputDevices(), 0);
+    EXPECT_EQ(GetTouchPointCount(), 0);
+    EXPECT_EQ(GetTouchRecordCount(), 0);
+    EXPECT_EQ(GetTouchDownEventCount(), 0);
+    EXPECT_EQ(GetTouchUpEventCount(), 0);
+    Input_UpdateTouchState(&one);
+    EXPECT_EQ(GetTouchDownEventCount(), 1) << "the first message after start-up logs its points as downs";
+    EXPECT_EQ(GetTouchUpEventCount(), 0);
+}

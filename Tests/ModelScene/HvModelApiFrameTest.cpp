@@ -6,6 +6,7 @@
 #include "../Model/HvModelTestSupport.h"
 
 #include "HvModel.h"
+#include "HvTestEntries.h"
 
 #include <cmath>
 #include <cstring>
@@ -451,6 +452,32 @@ TEST_F(ModelApiFrame, ReferencePolygonHeadersAreSetUpOnceAndCopied)
         EXPECT_EQ(0.0f, bad.MaxPosition.x);
     }
     EXPECT_EQ(1, MV1GetRefPoly(Model, 5, 0, 0, 1).PolygonCount); // a model mesh index
+}
+
+// A list whose memory cannot be had answers zeros and stays absent: the next call sets it up.
+TEST_F(ModelApiFrame, ReferencePolygonHeaderIsZeroWhenItsMemoryIsRefused)
+{
+    // The hand's mesh: one triangle of three vertices in one block behind the header.
+    const size_t bytes = sizeof(MV1_REF_POLY_LIST) + sizeof(MV1_REF_POLY) + 3 * sizeof(MV1_REF_VERTEX);
+    MV1_REF_POLY_LIST refused = {};
+    refused.PolygonCount = -1;
+    std::wstring log = CaptureLog([&] {
+        Memory_FailAllocationsOfSize(bytes);
+        refused = MV1GetRefPoly(Model, -1, 0, 0, 1);
+        Memory_FailAllocationsOfSize(0);
+    });
+    EXPECT_NE(std::wstring::npos, log.find(L"参照用ポリゴンを格納するメモリ領域の確保に失敗しました\n")) << log;
+    EXPECT_EQ(0, refused.PolygonCount);
+    EXPECT_EQ(0, refused.VertexCount);
+    EXPECT_EQ(nullptr, refused.Polygons);
+    EXPECT_EQ(nullptr, refused.Vertices);
+    EXPECT_EQ(0.0f, refused.MinPosition.x);
+    EXPECT_EQ(0.0f, refused.MaxPosition.z);
+    EXPECT_EQ(nullptr, Instance(Model)->Meshes[1].RefPolys[0]);
+    MV1_REF_POLY_LIST later = MV1GetRefPoly(Model, -1, 0, 0, 1);
+    EXPECT_EQ(1, later.PolygonCount);
+    EXPECT_EQ(3, later.VertexCount) << "the refused size was this list's";
+    EXPECT_NE(nullptr, later.Vertices);
 }
 
 } // namespace

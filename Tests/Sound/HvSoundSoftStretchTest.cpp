@@ -3,6 +3,7 @@
 // period measured from its rising zero crossings, the exact frames the
 // algorithms promise, and the refusals.
 #include "HvSoundTestWave.h"
+#include "HvTestEntries.h"
 
 #include "Harvo.h"
 
@@ -225,6 +226,60 @@ TEST_F(SoftStretch, PutFramesConvertToTheFormat)
     EXPECT_EQ(PutSoftSoundFrame(CreateSoftSoundPlayerMono8Bit22050Hz(), 0, 0, 0), -1);
 }
 
+// A change whose working sound would have no frames fails at its step, and
+// the memory load names that step in its log line.
+TEST_F(SoftStretch, ChangesWithoutFramesNameTheStepThatFailed)
+{
+    std::vector<uint8_t> image = HarvoTest::Stereo16Wave({1000, -1000}, 44100);
+    struct ROW {
+        float Cents, Rate;
+        const wchar_t* Line;
+    };
+    const ROW rows[] = {{-1200.0f, 1.0f, L"LoadSoundMemByMemImageBase Error 3"},
+                        {0.0f, 0.5f, L"LoadSoundMemByMemImageBase Error 4"}};
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(row.Cents + row.Rate);
+        ASSERT_EQ(SetSoundCreatePitchCents(row.Cents), 0);
+        ASSERT_EQ(SetSoundCreateTimeStretchRate(row.Rate), 0);
+        int handle = 0;
+        std::wstring log =
+            HarvoTest::CaptureLog([&] { handle = CreateSoundHandleFromMemImage(image.data(), image.size(), 1); });
+        EXPECT_EQ(handle, -1);
+        EXPECT_NE(log.find(row.Line), std::wstring::npos) << std::string(log.begin(), log.end());
+    }
+}
+
+// A pitch or length change too small to change the frame count leaves the
+// sound as it was, never silent.
+TEST_F(SoftStretch, ChangesTooSmallForTheLengthKeepTheSound)
+{
+    const int frames = 5000;
+    std::vector<int16_t> samples(frames * 2);
+    for (int i = 0; i < frames; i++)
+        samples[i * 2] = samples[i * 2 + 1] = static_cast<int16_t>(std::lround(10000 * std::sin(2 * PI * i / 120.0)));
+    std::vector<uint8_t> image = HarvoTest::Stereo16Wave(samples, 44100);
+    const float rows[][2] = {{0.01f, 1.0f}, {0.0f, 1.0001f}, {0.01f, 1.0001f}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "cents " << row[0] << " rate " << row[1]);
+        ASSERT_EQ(SetSoundCreatePitchCents(row[0]), 0);
+        ASSERT_EQ(SetSoundCreateTimeStretchRate(row[1]), 0);
+        int handle = CreateSoundHandleFromMemImage(image.data(), image.size(), 1);
+        ASSERT_NE(handle, -1);
+        ASSERT_EQ(GetSoundHandleTotalSamples(handle), frames);
+        const SOUND_BUFFER_RECORD& buffer = Sound_GetHandleRecord(handle, 0)->Buffers[0];
+        ASSERT_EQ(buffer.Format.wBitsPerSample, 16) << "floats come back as 16-bit samples through the WAVE reader";
+        const int16_t* data = static_cast<const int16_t*>(buffer.WaveData->Data);
+        int wrong = 0;
+        for (int i = 0; i < frames * 2 && wrong < 3; i++) {
+            if (std::abs(data[i] - samples[i]) > 1) {
+                ADD_FAILURE() << "sample " << i << ": " << data[i] << " for " << samples[i];
+                wrong++;
+            }
+        }
+        DeleteSoundHandle(handle, 0);
+    }
+}
+
 TEST_F(SoftStretch, LoadsChangePitchOrLength)
 {
     std::vector<int16_t> samples(22050 * 2);
@@ -246,6 +301,8 @@ TEST_F(SoftStretch, LoadsChangePitchOrLength)
         ASSERT_NE(handle, -1);
         EXPECT_EQ(GetSoundHandleTotalSamples(handle), row.Frames);
         SOUND_HANDLE_RECORD* r = Sound_GetHandleRecord(handle, 0);
+        EXPECT_EQ(r->Format.nChannels, 2) << "the source's channels and rate";
+        EXPECT_EQ(r->Format.nSamplesPerSec, 44100u);
         const SOUND_BUFFER_RECORD& buffer = r->Buffers[0];
         const uint8_t* data = static_cast<const uint8_t*>(buffer.WaveData->Data);
         int frames = buffer.SampleCount;

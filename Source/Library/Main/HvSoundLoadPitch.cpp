@@ -80,11 +80,16 @@ int Sound_LoadWithPitchAndTimeStretch(int handle, const SOUND_LOAD_PARAM* param,
     }
     if (param->TimeStretchEnabled) {
         float rate = param->TimeStretchRate;
-        int t = rate > 0.0f ? work.Make(record, static_cast<int64_t>(static_cast<float>(Frames(w)) * rate)) : -1;
-        if (t == -1) return -4;
-        Sound_TimeStretchSoftSound(w, t);
-        work.Drop(w);
-        w = t;
+        int64_t frames = rate > 0.0f ? static_cast<int64_t>(static_cast<float>(Frames(w)) * rate) : 0;
+        // The stretcher only fills a sound of another length: a rate too near 1 to change the
+        // length keeps the working sound, which would otherwise give way to an unfilled one.
+        if (frames != Frames(w)) {
+            int t = work.Make(record, frames);
+            if (t == -1) return -4;
+            // The former working sound goes with the others at the end.
+            Sound_TimeStretchSoftSound(w, t);
+            w = t;
+        }
     }
     const SOFTSOUND_HANDLE_RECORD* result = Sound_GetPlainSoftSound(w, 0);
     if (result == nullptr) return -5;

@@ -2,6 +2,7 @@
 // sounds loaded with a pitch shift or a time stretch: lengths, a sine's
 // period measured from its rising zero crossings, the exact frames the
 // algorithms promise, and the refusals.
+#include "HvMemory.h"
 #include "HvSoundTestWave.h"
 #include "HvTestEntries.h"
 
@@ -277,6 +278,44 @@ TEST_F(SoftStretch, ChangesTooSmallForTheLengthKeepTheSound)
             }
         }
         DeleteSoundHandle(handle, 0);
+    }
+}
+
+// The stretcher has no form for more than two channels: a pitch or length change of such a sound
+// loads silence of the new length, never the memory the working sounds were made in.
+TEST_F(SoftStretch, ChangesOfSoundsOfThreeChannelsLoadSilence)
+{
+    const int frames = 4000;
+    std::vector<int16_t> samples(frames * 3, 12000);
+    std::vector<uint8_t> image = HarvoTest::MakeWaveImage({1, 3, 44100, 16, 0, 0}, HarvoTest::Pcm16Bytes(samples));
+    const float rows[][2] = {{0.0f, 0.5f}, {1200.0f, 1.0f}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "cents " << row[0] << " rate " << row[1]);
+        // Memory the working sounds may be made in, written first; the block before it keeps its region
+        // from going back to the system, which would hand it out cleared.
+        void* keeper = Memory_Alloc(16, "Stretch.cpp", 1);
+        ASSERT_NE(keeper, nullptr);
+        void* dirty[32];
+        for (void*& block : dirty) {
+            block = Memory_Alloc(60000, "Stretch.cpp", 2);
+            ASSERT_NE(block, nullptr);
+            std::memset(block, 0x5A, 60000);
+        }
+        for (void* block : dirty) Memory_Free(block);
+        ASSERT_EQ(SetSoundCreatePitchCents(row[0]), 0);
+        ASSERT_EQ(SetSoundCreateTimeStretchRate(row[1]), 0);
+        int handle = CreateSoundHandleFromMemImage(image.data(), image.size(), 1);
+        ASSERT_NE(handle, -1);
+        int64_t total = GetSoundHandleTotalSamples(handle);
+        EXPECT_EQ(total, static_cast<int64_t>(frames * row[1]));
+        const SOUND_BUFFER_RECORD& buffer = Sound_GetHandleRecord(handle, 0)->Buffers[0];
+        ASSERT_EQ(buffer.Format.nChannels, 3);
+        const int16_t* data = static_cast<const int16_t*>(buffer.WaveData->Data);
+        int loud = 0;
+        for (int64_t i = 0; i < total * 3; i++) loud += data[i] != 0;
+        EXPECT_EQ(loud, 0);
+        DeleteSoundHandle(handle, 0);
+        Memory_Free(keeper);
     }
 }
 

@@ -1,9 +1,10 @@
 // Pitch and time changes made while a sound loads: the decoded sound, as a
 // float soft sound, is stretched and resampled (HvSoundSoftStretch.cpp),
 // wrapped in a WAVE image and loaded into the handle as a normal load.
-// Calls: HvSoundLoad, HvSoundSoft, HvSoundSoftStretch.
+// Calls: HvSoundLoad, HvSoundSoft, HvSoundSoftStretch, HvUseCLib.
 #include "HvSound.h"
 #include "HvMemory.h"
+#include "HvUseCLib.h"
 
 namespace Harvo {
 
@@ -17,13 +18,18 @@ struct WORK_SOUNDS {
     {
         for (int i = 0; i < Count; i++) DeleteSoftSoundHandle(Handles[i]);
     }
-    // A float sound of the working sound's channels and rate, made at once; -1 when it cannot be.
+    // A silent float sound of the working sound's channels and rate, made at once; -1 when it cannot be.
+    // The stretcher leaves sounds of more than two channels unwritten: they stay silent, as the
+    // resampler makes them, rather than handing the load whatever the memory held.
     int Make(const SOFTSOUND_HANDLE_RECORD* like, int64_t frames)
     {
         if (frames <= 0) return -1;
         int handle = Sound_CreateSoftSound(0, like->Format.nChannels, 32, static_cast<int>(like->Format.nSamplesPerSec),
                                            frames, 1, -1, 0);
-        if (handle != -1) Handles[Count++] = handle;
+        if (handle == -1) return -1;
+        Handles[Count++] = handle;
+        SOFTSOUND_HANDLE_RECORD* made = Sound_GetPlainSoftSound(handle, 0);
+        Memory_Fill(made->Data, 0, static_cast<size_t>(made->SampleCount) * made->Format.nBlockAlign);
         return handle;
     }
     void Drop(int handle)

@@ -1,8 +1,8 @@
 // Frame matrices of model instances against plain 4x4 products, in float and
 // double precision, for every rotation order of a frame's parts; a flat
 // frame's inverse; the local kinds of rest frames and the local matrices of
-// animation parts; products, transforms and the element-wise operations of
-// the matrices themselves.
+// animation parts; a frame's parts composed in their rotation order; products,
+// transforms and the element-wise operations of the matrices themselves.
 #include "HvModelTestSupport.h"
 
 #include <cstring>
@@ -252,6 +252,54 @@ void ExpectSameElements(const MATRIX4X4CT_F& a, const MATRIX4X4CT_F& b, const ch
 {
     for (int r = 0; r < 3; r++)
         for (int c = 0; c < 4; c++) EXPECT_EQ(a.m[r][c], b.m[r][c]) << what << " row " << r << " column " << c;
+}
+
+MAT4D Transposed(const MAT4D& m)
+{
+    MAT4D out;
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++) out.m[r][c] = m.m[c][r];
+    return out;
+}
+
+// A frame's parts compose as scale, pre-rotation, rotation, the undoing of the post-rotation (all in the frame's
+// order), the extra rotation in x-y-z order and the move; an unknown order leaves out the three ordered turns.
+TEST(FrameComposition, PartsComposeInTheirOrderAndThePostRotationIsUndone)
+{
+    const VEC3 scale = {2.0f, 0.5f, 1.5f};
+    const VEC3 pre = {0.2f, -0.6f, 0.4f};
+    const VEC3 rotate = {0.3f, 0.5f, 0.7f};
+    const VEC3 post = {-0.8f, 0.1f, 0.35f};
+    const VEC3 extra = {0.25f, -0.15f, 0.6f};
+    const VEC3 translate = {1.0f, 2.0f, 3.0f};
+    struct Case {
+        int Order;
+        bool Pre, Post, Extra;
+    };
+    std::vector<Case> cases;
+    for (int order = 0; order < 6; order++) {
+        cases.push_back({order, true, true, false});
+        cases.push_back({order, false, true, true});
+        cases.push_back({order, true, false, false});
+    }
+    cases.push_back({6, true, true, true});
+    cases.push_back({-1, true, true, false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "order " << c.Order << " pre " << c.Pre << " post " << c.Post);
+        MAT4 out;
+        EXPECT_EQ(MV1_ComposeFrameMatrix(c.Pre ? &pre : nullptr, &rotate, c.Post ? &post : nullptr, &scale, &translate,
+                                         c.Extra ? &extra : nullptr, &out, c.Order),
+                  0);
+        MAT4D expected = Scaling(scale);
+        bool known = c.Order >= 0 && c.Order < 6;
+        if (known && c.Pre) expected = Multiply(expected, Rotation(ORDERS[c.Order], pre));
+        if (known) expected = Multiply(expected, Rotation(ORDERS[c.Order], rotate));
+        // A turn's inverse is its transpose.
+        if (known && c.Post) expected = Multiply(expected, Transposed(Rotation(ORDERS[c.Order], post)));
+        if (c.Extra) expected = Multiply(expected, Rotation("XYZ", extra));
+        expected = Multiply(expected, Translation(translate.x, translate.y, translate.z));
+        ExpectNearMatrix(ToDouble(out), expected, 1e-5);
+    }
 }
 
 // The product applies the first operand to a point, then the second; the translation-only product ignores the

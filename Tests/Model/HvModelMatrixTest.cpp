@@ -1,10 +1,13 @@
 // Frame matrices of model instances against plain 4x4 products, in float and
-// double precision, for every rotation order of a frame's parts; a flat
-// frame's inverse; the local kinds of rest frames and the local matrices of
-// animation parts; a frame's parts composed in their rotation order; products,
-// transforms and the element-wise operations of the matrices themselves.
+// double precision, for every rotation order of a frame's parts; the
+// application's frame matrices, an ignored parent and a model turned by axis
+// vectors; a flat frame's inverse; the local kinds of rest frames and the
+// local matrices of animation parts; a frame's parts composed in their
+// rotation order; products, transforms and the element-wise operations of the
+// matrices themselves.
 #include "HvModelTestSupport.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -136,6 +139,82 @@ TEST_P(FrameMatrices, AFlatFrameKeepsItsOwnMatrixAsItsInverse)
         EXPECT_EQ(std::memcmp(&frame->ModelToFrameMatrix, &frame->FrameToModelMatrix, sizeof frame->ModelToFrameMatrix), 0);
         EXPECT_EQ(MV1DeleteModelHandle(model), 0);
     }
+}
+
+MAT4D Rows(const VEC3D& x, const VEC3D& y, const VEC3D& z)
+{
+    MAT4D m;
+    Mat4IdentityOutD(&m);
+    const VEC3D* rows[3] = {&x, &y, &z};
+    for (int r = 0; r < 3; r++) {
+        m.m[r][0] = rows[r]->x;
+        m.m[r][1] = rows[r]->y;
+        m.m[r][2] = rows[r]->z;
+    }
+    return m;
+}
+
+// What the middle frame of a chain composes with: its parent, the application's local or world matrix, or the
+// model's matrix when it ignores its parent; its child always composes with the middle frame's result. The
+// model turned by axis vectors: x is the up axis crossed with the direction, then the roll about z comes first.
+TEST_P(FrameMatrices, OverridesAndTheIgnoredParentPickWhatAFrameComposesWith)
+{
+    const double offset = GetParam().ModelOffset;
+    const MAT4D user = Multiply(Rotation("XYZ", VEC3{0.4f, -0.2f, 1.1f}), Translation(5.0, -6.0, 7.0));
+    const double root = std::sqrt(0.5);
+    struct Case {
+        const char* Name;
+        bool UserWorld, UserLocal, IgnoreParent;
+        VEC3 Direction, Up;
+        float Roll;
+        MAT4D ModelTurn; // the rotation the axes stand for
+    };
+    const Case cases[] = {
+        {"rest", false, false, false, {0, 0, 1}, {0, 1, 0}, 0.0f, Rows({1, 0, 0}, {0, 1, 0}, {0, 0, 1})},
+        {"user world", true, false, false, {0, 0, 1}, {0, 1, 0}, 0.0f, Rows({1, 0, 0}, {0, 1, 0}, {0, 0, 1})},
+        {"user local", false, true, false, {1, 0, 0}, {0, 1, 0}, 0.0f, Rows({0, 0, -1}, {0, 1, 0}, {1, 0, 0})},
+        {"ignored parent", false, false, true, {0, 0, 1}, {0, 1, 0}, 0.0f, Rows({1, 0, 0}, {0, 1, 0}, {0, 0, 1})},
+        {"rolled axes", false, false, false, {0, -1, 0}, {0, 0, 1}, 0.5f,
+         Multiply(Axis(2, 0.5), Rows({1, 0, 0}, {0, 0, 1}, {0, -1, 0}))},
+        {"slanted axes", false, false, true, {0, static_cast<float>(root), static_cast<float>(root)}, {0, 1, 0}, 0.0f,
+         Rows({root, 0, 0}, {0, 1, 0}, {0, root, root})},
+    };
+    int model = Load([](MV1_READ_MODEL* m) {
+        MV1_READ_FRAME* a = MV1_ReadModel_AddFrame(m, "a", nullptr);
+        MV1_READ_FRAME* b = MV1_ReadModel_AddFrame(m, "b", a);
+        MV1_READ_FRAME* c = MV1_ReadModel_AddFrame(m, "c", b);
+        a->Translate = VEC3{1, 0, 0};
+        b->Translate = VEC3{0, 2, 0};
+        c->Translate = VEC3{0, 0, 3};
+        return true;
+    });
+    ASSERT_GE(model, 0);
+    MV1_INST_MODEL* instance = Instance(model);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MV1_INST_FRAME* middle = &instance->Frames[1];
+        MAT4 userF = ToFloat(user);
+        Matrix4X4CT_FromMat4(&middle->UserWorldMatrix, &userF);
+        Matrix4X4CT_FromMat4(&middle->UserLocalMatrix, &userF);
+        middle->UseUserWorldMatrix = c.UserWorld ? 1 : 0;
+        middle->UseUserLocalMatrix = c.UserLocal ? 1 : 0;
+        instance->Base->Frame[1].IgnoreParentTransform = c.IgnoreParent ? 1 : 0;
+        instance->Position = VEC3D{offset, 0.0, 0.0};
+        instance->RotateType = 3;
+        instance->RotateAxisZ = c.Direction;
+        instance->RotateAxisY = c.Up;
+        instance->RotateAxisTwist = c.Roll;
+        UpdateFrames(instance);
+        const MAT4D modelWorld = Multiply(c.ModelTurn, Translation(offset, 0.0, 0.0));
+        const MAT4D first = Multiply(Translation(1, 0, 0), modelWorld);
+        MAT4D second = Multiply(Translation(0, 2, 0), c.IgnoreParent ? modelWorld : first);
+        if (c.UserLocal) second = Multiply(user, first);
+        if (c.UserWorld) second = user;
+        ExpectNearMatrix(FrameWorld(instance, 0), first, GetParam().Tolerance);
+        ExpectNearMatrix(FrameWorld(instance, 1), second, GetParam().Tolerance);
+        ExpectNearMatrix(FrameWorld(instance, 2), Multiply(Translation(0, 0, 3), second), GetParam().Tolerance);
+    }
+    EXPECT_EQ(MV1DeleteModelHandle(model), 0);
 }
 
 class FrameLocalMatrices : public ModelLibrary {};

@@ -1,10 +1,13 @@
 // Frame matrices of model instances against plain 4x4 products, in float and
-// double precision, for every rotation order of a frame's parts; a flat
-// frame's inverse; the local kinds of rest frames and the local matrices of
-// animation parts; products, transforms and the element-wise operations of
-// the matrices themselves.
+// double precision, for every rotation order of a frame's parts; the
+// application's frame matrices, an ignored parent and a model turned by axis
+// vectors; a flat frame's inverse; the local kinds of rest frames and the
+// local matrices of animation parts; a frame's parts composed in their
+// rotation order; products, transforms and the element-wise operations of the
+// matrices themselves.
 #include "HvModelTestSupport.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -138,6 +141,82 @@ TEST_P(FrameMatrices, AFlatFrameKeepsItsOwnMatrixAsItsInverse)
     }
 }
 
+MAT4D Rows(const VEC3D& x, const VEC3D& y, const VEC3D& z)
+{
+    MAT4D m;
+    Mat4IdentityOutD(&m);
+    const VEC3D* rows[3] = {&x, &y, &z};
+    for (int r = 0; r < 3; r++) {
+        m.m[r][0] = rows[r]->x;
+        m.m[r][1] = rows[r]->y;
+        m.m[r][2] = rows[r]->z;
+    }
+    return m;
+}
+
+// What the middle frame of a chain composes with: its parent, the application's local or world matrix, or the
+// model's matrix when it ignores its parent; its child always composes with the middle frame's result. The
+// model turned by axis vectors: x is the up axis crossed with the direction, then the roll about z comes first.
+TEST_P(FrameMatrices, OverridesAndTheIgnoredParentPickWhatAFrameComposesWith)
+{
+    const double offset = GetParam().ModelOffset;
+    const MAT4D user = Multiply(Rotation("XYZ", VEC3{0.4f, -0.2f, 1.1f}), Translation(5.0, -6.0, 7.0));
+    const double root = std::sqrt(0.5);
+    struct Case {
+        const char* Name;
+        bool UserWorld, UserLocal, IgnoreParent;
+        VEC3 Direction, Up;
+        float Roll;
+        MAT4D ModelTurn; // the rotation the axes stand for
+    };
+    const Case cases[] = {
+        {"rest", false, false, false, {0, 0, 1}, {0, 1, 0}, 0.0f, Rows({1, 0, 0}, {0, 1, 0}, {0, 0, 1})},
+        {"user world", true, false, false, {0, 0, 1}, {0, 1, 0}, 0.0f, Rows({1, 0, 0}, {0, 1, 0}, {0, 0, 1})},
+        {"user local", false, true, false, {1, 0, 0}, {0, 1, 0}, 0.0f, Rows({0, 0, -1}, {0, 1, 0}, {1, 0, 0})},
+        {"ignored parent", false, false, true, {0, 0, 1}, {0, 1, 0}, 0.0f, Rows({1, 0, 0}, {0, 1, 0}, {0, 0, 1})},
+        {"rolled axes", false, false, false, {0, -1, 0}, {0, 0, 1}, 0.5f,
+         Multiply(Axis(2, 0.5), Rows({1, 0, 0}, {0, 0, 1}, {0, -1, 0}))},
+        {"slanted axes", false, false, true, {0, static_cast<float>(root), static_cast<float>(root)}, {0, 1, 0}, 0.0f,
+         Rows({root, 0, 0}, {0, 1, 0}, {0, root, root})},
+    };
+    int model = Load([](MV1_READ_MODEL* m) {
+        MV1_READ_FRAME* a = MV1_ReadModel_AddFrame(m, "a", nullptr);
+        MV1_READ_FRAME* b = MV1_ReadModel_AddFrame(m, "b", a);
+        MV1_READ_FRAME* c = MV1_ReadModel_AddFrame(m, "c", b);
+        a->Translate = VEC3{1, 0, 0};
+        b->Translate = VEC3{0, 2, 0};
+        c->Translate = VEC3{0, 0, 3};
+        return true;
+    });
+    ASSERT_GE(model, 0);
+    MV1_INST_MODEL* instance = Instance(model);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MV1_INST_FRAME* middle = &instance->Frames[1];
+        MAT4 userF = ToFloat(user);
+        Matrix4X4CT_FromMat4(&middle->UserWorldMatrix, &userF);
+        Matrix4X4CT_FromMat4(&middle->UserLocalMatrix, &userF);
+        middle->UseUserWorldMatrix = c.UserWorld ? 1 : 0;
+        middle->UseUserLocalMatrix = c.UserLocal ? 1 : 0;
+        instance->Base->Frame[1].IgnoreParentTransform = c.IgnoreParent ? 1 : 0;
+        instance->Position = VEC3D{offset, 0.0, 0.0};
+        instance->RotateType = 3;
+        instance->RotateAxisZ = c.Direction;
+        instance->RotateAxisY = c.Up;
+        instance->RotateAxisTwist = c.Roll;
+        UpdateFrames(instance);
+        const MAT4D modelWorld = Multiply(c.ModelTurn, Translation(offset, 0.0, 0.0));
+        const MAT4D first = Multiply(Translation(1, 0, 0), modelWorld);
+        MAT4D second = Multiply(Translation(0, 2, 0), c.IgnoreParent ? modelWorld : first);
+        if (c.UserLocal) second = Multiply(user, first);
+        if (c.UserWorld) second = user;
+        ExpectNearMatrix(FrameWorld(instance, 0), first, GetParam().Tolerance);
+        ExpectNearMatrix(FrameWorld(instance, 1), second, GetParam().Tolerance);
+        ExpectNearMatrix(FrameWorld(instance, 2), Multiply(Translation(0, 0, 3), second), GetParam().Tolerance);
+    }
+    EXPECT_EQ(MV1DeleteModelHandle(model), 0);
+}
+
 class FrameLocalMatrices : public ModelLibrary {};
 
 // A frame's local kind: scales count only outside the float just below and just above 1, either sign of zero is
@@ -252,6 +331,54 @@ void ExpectSameElements(const MATRIX4X4CT_F& a, const MATRIX4X4CT_F& b, const ch
 {
     for (int r = 0; r < 3; r++)
         for (int c = 0; c < 4; c++) EXPECT_EQ(a.m[r][c], b.m[r][c]) << what << " row " << r << " column " << c;
+}
+
+MAT4D Transposed(const MAT4D& m)
+{
+    MAT4D out;
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++) out.m[r][c] = m.m[c][r];
+    return out;
+}
+
+// A frame's parts compose as scale, pre-rotation, rotation, the undoing of the post-rotation (all in the frame's
+// order), the extra rotation in x-y-z order and the move; an unknown order leaves out the three ordered turns.
+TEST(FrameComposition, PartsComposeInTheirOrderAndThePostRotationIsUndone)
+{
+    const VEC3 scale = {2.0f, 0.5f, 1.5f};
+    const VEC3 pre = {0.2f, -0.6f, 0.4f};
+    const VEC3 rotate = {0.3f, 0.5f, 0.7f};
+    const VEC3 post = {-0.8f, 0.1f, 0.35f};
+    const VEC3 extra = {0.25f, -0.15f, 0.6f};
+    const VEC3 translate = {1.0f, 2.0f, 3.0f};
+    struct Case {
+        int Order;
+        bool Pre, Post, Extra;
+    };
+    std::vector<Case> cases;
+    for (int order = 0; order < 6; order++) {
+        cases.push_back({order, true, true, false});
+        cases.push_back({order, false, true, true});
+        cases.push_back({order, true, false, false});
+    }
+    cases.push_back({6, true, true, true});
+    cases.push_back({-1, true, true, false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "order " << c.Order << " pre " << c.Pre << " post " << c.Post);
+        MAT4 out;
+        EXPECT_EQ(MV1_ComposeFrameMatrix(c.Pre ? &pre : nullptr, &rotate, c.Post ? &post : nullptr, &scale, &translate,
+                                         c.Extra ? &extra : nullptr, &out, c.Order),
+                  0);
+        MAT4D expected = Scaling(scale);
+        bool known = c.Order >= 0 && c.Order < 6;
+        if (known && c.Pre) expected = Multiply(expected, Rotation(ORDERS[c.Order], pre));
+        if (known) expected = Multiply(expected, Rotation(ORDERS[c.Order], rotate));
+        // A turn's inverse is its transpose.
+        if (known && c.Post) expected = Multiply(expected, Transposed(Rotation(ORDERS[c.Order], post)));
+        if (c.Extra) expected = Multiply(expected, Rotation("XYZ", extra));
+        expected = Multiply(expected, Translation(translate.x, translate.y, translate.z));
+        ExpectNearMatrix(ToDouble(out), expected, 1e-5);
+    }
 }
 
 // The product applies the first operand to a point, then the second; the translation-only product ignores the

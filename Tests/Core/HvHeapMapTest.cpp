@@ -1,12 +1,14 @@
 // The heap usage map: the pixels of a test heap's map against the runs computed from its blocks, the
-// black box of a heap without regions, and the library's own map drawn while another thread
-// allocates, taking the memory lock before a heap's.
+// black box of a heap without regions, an empty rectangle, and the library's own map drawn while another
+// thread allocates, taking the memory lock before a heap's. Run on the back-end the program is given
+// (CTest runs the map cases on each).
 #include "../Draw/HvDrawTestSupport.h"
 
 #include "Harvo.h"
 #include "HvMemory.h"
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 using namespace Harvo;
@@ -21,7 +23,9 @@ protected:
     {
         HarvoTest::UseWindowModeInBackground();
         SetScreenMode(640, 480, 32, 60);
+        HarvoTest::ApplyBackendChoice();
         ASSERT_EQ(StartLibrary(), 0);
+        ASSERT_TRUE(HarvoTest::OnChosenDevice());
         SetDrawTargetScreen(-2);
         ClearDrawTarget(nullptr);
     }
@@ -110,6 +114,44 @@ TEST_F(HeapMap, AHeapWithoutRegionsDrawsTheBlackBox)
     }
     EXPECT_EQ(black, MAP_WIDTH * MAP_HEIGHT);
     EXPECT_EQ(screen[(MAP_Y - 1) * 640 + MAP_X].B, 255);
+    Heap_Terminate(&heap);
+}
+
+// A rectangle without width or height has no rows to lay the heap out in: nothing is drawn and the
+// draw settings stay as they were.
+TEST_F(HeapMap, AnEmptyRectangleDrawsNothing)
+{
+    alignas(16) static uint8_t region[16 * 1024];
+    HEAPINFO heap = {};
+    HEAP_SETTINGS settings = {};
+    settings.FirstRegion = region;
+    settings.FirstRegionSize = sizeof(region);
+    ASSERT_EQ(Heap_Initialize(&heap, &settings), 0);
+    void* block = Heap_AllocMemory(&heap, 3000, 0, 0, "Map.cpp", 1, 0);
+    ASSERT_NE(block, nullptr);
+    const struct {
+        int Width, Height;
+    } sizes[] = {{0, MAP_HEIGHT}, {MAP_WIDTH, 0}, {-MAP_WIDTH, MAP_HEIGHT}, {MAP_WIDTH, -MAP_HEIGHT}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.Width) + "x" + std::to_string(size.Height));
+        RenderBox(0, 0, 640, 480, MakeColorCode(0, 0, 255), 1);
+        SetDrawClipRect(5, 5, 600, 400);
+        EXPECT_EQ(Heap_DrawUsageMap(&heap, MAP_X, MAP_Y, size.Width, size.Height), 0);
+        std::vector<HarvoTest::PIXEL> screen = HarvoTest::ReadDrawTarget();
+        int changed = 0;
+        for (int y = 5; y < 400; y++) {
+            for (int x = 5; x < 600; x++) {
+                const HarvoTest::PIXEL& p = screen[y * 640 + x];
+                changed += p.R != 0 || p.G != 0 || p.B != 255;
+            }
+        }
+        EXPECT_EQ(changed, 0);
+        RECT area = {};
+        GetDrawClipRect(&area);
+        EXPECT_EQ(area.left, 5);
+        EXPECT_EQ(area.bottom, 400);
+    }
+    Heap_FreeMemory(block, 0);
     Heap_Terminate(&heap);
 }
 

@@ -31,14 +31,18 @@ protected:
     }
     void TearDown() override { EXPECT_EQ(EndLibrary(), 0); }
 
-    // The map as the test computes it: each block's pixels lit red (used) or green (free), added.
+    // The map as the test computes it: the regions laid end to end in list order, each block's pixels
+    // lit red (used) or green (free), added.
     static std::vector<HarvoTest::PIXEL> Expected(const HEAPINFO& heap)
     {
         std::vector<HarvoTest::PIXEL> map(MAP_WIDTH * MAP_HEIGHT, HarvoTest::PIXEL{0, 0, 0, 0});
         float scale = static_cast<float>(MAP_WIDTH * MAP_HEIGHT) /
                       static_cast<float>(heap.TotalUseSize + heap.TotalFreeSize);
         for (const ALLOCMEMTAG* tag = heap.FirstTag; tag != nullptr; tag = tag->Next) {
-            uint64_t offset = reinterpret_cast<uint64_t>(tag) - heap.FirstHeapMem->UseStart;
+            uint64_t offset = reinterpret_cast<uint64_t>(tag) - tag->UseHeapMem->UseStart;
+            for (const HEAPMEMINFO* region = heap.FirstHeapMem; region != tag->UseHeapMem; region = region->Next) {
+                offset += region->UseSize;
+            }
             int64_t first = static_cast<int64_t>(static_cast<float>(offset) * scale);
             int64_t count = static_cast<int64_t>(static_cast<float>(tag->Size) * scale);
             if (count < 1) count = 1;
@@ -94,6 +98,41 @@ TEST_F(HeapMap, BlocksShowAsRedAndGreenRunsAtTheirOffsets)
 
     Heap_FreeMemory(a, 0);
     Heap_FreeMemory(c, 0);
+    Heap_Terminate(&heap);
+}
+
+// A block of a later region comes after every byte of the regions before it in the list.
+TEST_F(HeapMap, LaterRegionsFollowTheEarlierOnes)
+{
+    alignas(16) static uint8_t first[16 * 1024], second[48 * 1024];
+    HEAPINFO heap = {};
+    HEAP_SETTINGS settings = {};
+    settings.AllocMode = HEAP_MODE_TLSF;
+    settings.FirstRegion = first;
+    settings.FirstRegionSize = sizeof(first);
+    ASSERT_EQ(Heap_Initialize(&heap, &settings), 0);
+    ASSERT_EQ(Heap_AddMemory(&heap, second, sizeof(second)), 0);
+    // The large block fills most of the large region: one of the two middle ones must go to the other.
+    void* blocks[] = {Heap_AllocMemory(&heap, 30000, 0, 0, "Map.cpp", 1, 0),
+                      Heap_AllocMemory(&heap, 12000, 0, 0, "Map.cpp", 2, 0),
+                      Heap_AllocMemory(&heap, 12000, 0, 0, "Map.cpp", 3, 0)};
+    int inFirstListed = 0;
+    for (void* block : blocks) {
+        ASSERT_NE(block, nullptr);
+        inFirstListed += Heap_GetAllocMemTag(block, 0)->UseHeapMem == heap.FirstHeapMem;
+    }
+    ASSERT_TRUE(inFirstListed > 0 && inFirstListed < 3) << "used blocks in both regions";
+
+    EXPECT_EQ(Heap_DrawUsageMap(&heap, MAP_X, MAP_Y, MAP_WIDTH, MAP_HEIGHT), 0);
+    std::vector<HarvoTest::PIXEL> shown = Shown(), want = Expected(heap);
+    int wrong = 0, red = 0;
+    for (size_t i = 0; i < want.size(); i++) {
+        wrong += shown[i].R != want[i].R || shown[i].G != want[i].G || shown[i].B != 0;
+        red += want[i].R > 0;
+    }
+    EXPECT_GT(red, 600);
+    EXPECT_EQ(wrong, 0);
+    for (void* block : blocks) Heap_FreeMemory(block, 0);
     Heap_Terminate(&heap);
 }
 

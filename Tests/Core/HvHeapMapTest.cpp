@@ -1,12 +1,14 @@
 // The heap usage map: the pixels of a test heap's map against the runs computed from its blocks, the
-// black box of a heap without regions, and the library's own map drawn while another thread
-// allocates, taking the memory lock before a heap's.
+// black box of a heap without regions, an empty rectangle, and the library's own map drawn while another
+// thread allocates, taking the memory lock before a heap's. Run on the back-end the program is given
+// (CTest runs the map cases on each).
 #include "../Draw/HvDrawTestSupport.h"
 
 #include "Harvo.h"
 #include "HvMemory.h"
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 using namespace Harvo;
@@ -21,20 +23,26 @@ protected:
     {
         HarvoTest::UseWindowModeInBackground();
         SetScreenMode(640, 480, 32, 60);
+        HarvoTest::ApplyBackendChoice();
         ASSERT_EQ(StartLibrary(), 0);
+        ASSERT_TRUE(HarvoTest::OnChosenDevice());
         SetDrawTargetScreen(-2);
         ClearDrawTarget(nullptr);
     }
     void TearDown() override { EXPECT_EQ(EndLibrary(), 0); }
 
-    // The map as the test computes it: each block's pixels lit red (used) or green (free), added.
+    // The map as the test computes it: the regions laid end to end in list order, each block's pixels
+    // lit red (used) or green (free), added.
     static std::vector<HarvoTest::PIXEL> Expected(const HEAPINFO& heap)
     {
         std::vector<HarvoTest::PIXEL> map(MAP_WIDTH * MAP_HEIGHT, HarvoTest::PIXEL{0, 0, 0, 0});
         float scale = static_cast<float>(MAP_WIDTH * MAP_HEIGHT) /
                       static_cast<float>(heap.TotalUseSize + heap.TotalFreeSize);
         for (const ALLOCMEMTAG* tag = heap.FirstTag; tag != nullptr; tag = tag->Next) {
-            uint64_t offset = reinterpret_cast<uint64_t>(tag) - heap.FirstHeapMem->UseStart;
+            uint64_t offset = reinterpret_cast<uint64_t>(tag) - tag->UseHeapMem->UseStart;
+            for (const HEAPMEMINFO* region = heap.FirstHeapMem; region != tag->UseHeapMem; region = region->Next) {
+                offset += region->UseSize;
+            }
             int64_t first = static_cast<int64_t>(static_cast<float>(offset) * scale);
             int64_t count = static_cast<int64_t>(static_cast<float>(tag->Size) * scale);
             if (count < 1) count = 1;
@@ -93,6 +101,41 @@ TEST_F(HeapMap, BlocksShowAsRedAndGreenRunsAtTheirOffsets)
     Heap_Terminate(&heap);
 }
 
+// A block of a later region comes after every byte of the regions before it in the list.
+TEST_F(HeapMap, LaterRegionsFollowTheEarlierOnes)
+{
+    alignas(16) static uint8_t first[16 * 1024], second[48 * 1024];
+    HEAPINFO heap = {};
+    HEAP_SETTINGS settings = {};
+    settings.AllocMode = HEAP_MODE_TLSF;
+    settings.FirstRegion = first;
+    settings.FirstRegionSize = sizeof(first);
+    ASSERT_EQ(Heap_Initialize(&heap, &settings), 0);
+    ASSERT_EQ(Heap_AddMemory(&heap, second, sizeof(second)), 0);
+    // The large block fills most of the large region: one of the two middle ones must go to the other.
+    void* blocks[] = {Heap_AllocMemory(&heap, 30000, 0, 0, "Map.cpp", 1, 0),
+                      Heap_AllocMemory(&heap, 12000, 0, 0, "Map.cpp", 2, 0),
+                      Heap_AllocMemory(&heap, 12000, 0, 0, "Map.cpp", 3, 0)};
+    int inFirstListed = 0;
+    for (void* block : blocks) {
+        ASSERT_NE(block, nullptr);
+        inFirstListed += Heap_GetAllocMemTag(block, 0)->UseHeapMem == heap.FirstHeapMem;
+    }
+    ASSERT_TRUE(inFirstListed > 0 && inFirstListed < 3) << "used blocks in both regions";
+
+    EXPECT_EQ(Heap_DrawUsageMap(&heap, MAP_X, MAP_Y, MAP_WIDTH, MAP_HEIGHT), 0);
+    std::vector<HarvoTest::PIXEL> shown = Shown(), want = Expected(heap);
+    int wrong = 0, red = 0;
+    for (size_t i = 0; i < want.size(); i++) {
+        wrong += shown[i].R != want[i].R || shown[i].G != want[i].G || shown[i].B != 0;
+        red += want[i].R > 0;
+    }
+    EXPECT_GT(red, 600);
+    EXPECT_EQ(wrong, 0);
+    for (void* block : blocks) Heap_FreeMemory(block, 0);
+    Heap_Terminate(&heap);
+}
+
 TEST_F(HeapMap, AHeapWithoutRegionsDrawsTheBlackBox)
 {
     HEAPINFO heap = {};
@@ -110,6 +153,44 @@ TEST_F(HeapMap, AHeapWithoutRegionsDrawsTheBlackBox)
     }
     EXPECT_EQ(black, MAP_WIDTH * MAP_HEIGHT);
     EXPECT_EQ(screen[(MAP_Y - 1) * 640 + MAP_X].B, 255);
+    Heap_Terminate(&heap);
+}
+
+// A rectangle without width or height has no rows to lay the heap out in: nothing is drawn and the
+// draw settings stay as they were.
+TEST_F(HeapMap, AnEmptyRectangleDrawsNothing)
+{
+    alignas(16) static uint8_t region[16 * 1024];
+    HEAPINFO heap = {};
+    HEAP_SETTINGS settings = {};
+    settings.FirstRegion = region;
+    settings.FirstRegionSize = sizeof(region);
+    ASSERT_EQ(Heap_Initialize(&heap, &settings), 0);
+    void* block = Heap_AllocMemory(&heap, 3000, 0, 0, "Map.cpp", 1, 0);
+    ASSERT_NE(block, nullptr);
+    const struct {
+        int Width, Height;
+    } sizes[] = {{0, MAP_HEIGHT}, {MAP_WIDTH, 0}, {-MAP_WIDTH, MAP_HEIGHT}, {MAP_WIDTH, -MAP_HEIGHT}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.Width) + "x" + std::to_string(size.Height));
+        RenderBox(0, 0, 640, 480, MakeColorCode(0, 0, 255), 1);
+        SetDrawClipRect(5, 5, 600, 400);
+        EXPECT_EQ(Heap_DrawUsageMap(&heap, MAP_X, MAP_Y, size.Width, size.Height), 0);
+        std::vector<HarvoTest::PIXEL> screen = HarvoTest::ReadDrawTarget();
+        int changed = 0;
+        for (int y = 5; y < 400; y++) {
+            for (int x = 5; x < 600; x++) {
+                const HarvoTest::PIXEL& p = screen[y * 640 + x];
+                changed += p.R != 0 || p.G != 0 || p.B != 255;
+            }
+        }
+        EXPECT_EQ(changed, 0);
+        RECT area = {};
+        GetDrawClipRect(&area);
+        EXPECT_EQ(area.left, 5);
+        EXPECT_EQ(area.bottom, 400);
+    }
+    Heap_FreeMemory(block, 0);
     Heap_Terminate(&heap);
 }
 

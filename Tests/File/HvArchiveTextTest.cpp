@@ -1,5 +1,6 @@
-// Base64 and base-128 text codecs: the texts the format fixes, round trips of
-// every length class and in-place decoding.
+// Base64 and base-128 text codecs: the texts the format fixes, the whole base-128
+// alphabet, counts of four bytes, round trips of every length class and in-place
+// decoding.
 #include "HvArchive_.h"
 #include "HvArchiveWriter.h"
 
@@ -55,4 +56,37 @@ TEST(ArchiveText, RoundTripsAndLengths)
             EXPECT_EQ(0, memcmp(inPlace.data(), data.data(), n));
         }
     }
+}
+
+// Every character value in turn: the text is the count's characters, then the alphabet in value order
+// as its table lays it out; both directions read the same table, so a round trip alone cannot see it.
+TEST(ArchiveText, Base128TextUsesTheWholeAlphabetInOrder)
+{
+    std::string alphabet;
+    for (int c = 0x31; c <= 0x7E; c++) alphabet += char(c);
+    alphabet += "\xA1\xA2";
+    for (int c = 0x21; c <= 0x30; c++) alphabet += char(c);
+    for (int c = 0xA3; c <= 0xC2; c++) alphabet += char(c);
+    ASSERT_EQ(alphabet.size(), 128u);
+    // Values 0 to 127, seven bits each, most significant first: 112 bytes.
+    std::vector<uint8_t> data(112, 0);
+    for (int value = 0; value < 128; value++) {
+        for (int bit = 0; bit < 7; bit++) {
+            if (value & (0x40 >> bit)) data[(value * 7 + bit) / 8] |= uint8_t(0x80 >> ((value * 7 + bit) % 8));
+        }
+    }
+    std::string text = Encode(true, data);
+    // 112 = 0b1110000: the count's bit string starts 0111000 0 then zeros.
+    EXPECT_EQ(text, alphabet.substr(56, 1) + std::string(4, alphabet[0]) + alphabet);
+    std::vector<uint8_t> out(112);
+    EXPECT_EQ(Archive_DecodeBase128(text.c_str(), out.data()), 112u);
+    EXPECT_TRUE(out == data);
+}
+
+// The count's most significant byte has characters of its own.
+TEST(ArchiveText, CountsAboveThreeBytesAreRead)
+{
+    EXPECT_EQ(Archive_DecodeBase64("AAAAAQ", nullptr), 1u << 24);
+    EXPECT_EQ(Archive_DecodeBase64("////AA", nullptr), 0xFFFFFFu);
+    EXPECT_EQ(Archive_DecodeBase128("11119", nullptr), 1u << 24);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "HvClock.h"
+#include "HvWinAPI.h"
 
 using namespace Harvo;
 
@@ -54,4 +55,19 @@ TEST_F(Clocks, RunForwardAndStayPositive)
     EXPECT_GE(now.Year, 2024);
     EXPECT_GE(now.Month, 1);
     EXPECT_LE(now.Month, 12);
+}
+
+// A timer library that lacks its entry point gives the clocks' "no timer" results, not a call
+// through null.
+TEST_F(Clocks, ATimerLibraryWithoutItsEntryPointCountsAsMissing)
+{
+    ASSERT_EQ(ClockWin_LoadTimer(), 1);
+    auto timer = WinAPI.timeGetTime;
+    WinAPI.timeGetTime = nullptr;
+    ClockState.UsePerformanceCounter = 0;
+    EXPECT_EQ(System_GetMillisecondClock(), -1);
+    EXPECT_EQ(System_GetMicrosecondClock(), -1);
+    EXPECT_EQ(System_GetPerformanceCounter(), 0u);
+    WinAPI.timeGetTime = timer;
+    EXPECT_GE(System_GetMillisecondClock(), 0);
 }

@@ -1,11 +1,13 @@
 // JSON reader: the element tree, escapes, numbers and malformed text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "HvJson.h"
+#include "../Core/HvCoreTestSupport.h"
 
 using namespace Harvo;
 
@@ -88,30 +90,49 @@ TEST_F(Json, DecodesEscapes)
     EXPECT_STREQ(Document.Root->Children[0]->Name, "a\\\"b") << "names keep their escapes";
 }
 
+// Each malformed text logs its own message, then the failed parse's, and leaves no tree.
 TEST_F(Json, MalformedTextFailsWithoutATree)
 {
-    const char* cases[] = {
-        "tru",
-        "[1 2]",
-        "\xEF\xBB\xBF{}",
-        "[1, 2",
-        "\"abc",
-        R"("\u00")",
-        R"("\q")",
-        "{1: 2}",
-        R"({"a" 1})",
-        "}",
-        "",
-        "[,]",
-        "{\"a\":",
-        "nul",
-        "falsy",
-        "\"\\",
+    const wchar_t* const unknown = L"JsonFileError: 不明な文字列です\n";
+    const wchar_t* const unclosed = L"JsonFileError: 文字列が \" で囲われていません\n";
+    const wchar_t* const separator = L"JsonFileError: 変数の後の文字は , か閉じ括弧文字である必要があります\n";
+    const wchar_t* const unsupported = L"JsonFileError: 非対応の文字です\n";
+    const wchar_t* const fourDigits = L"JsonFileError: 文字列中の u エスケープシーケンスの数値は4桁必要です\n";
+    const wchar_t* const unquotedName = L"JsonFileError: オブジェクト名が \" で囲われていません\n";
+    struct Case {
+        const char* Text;
+        const wchar_t* Message;
     };
-    for (const char* text : cases) {
-        EXPECT_EQ(Parse(text), -1) << text;
+    const Case cases[] = {
+        {"tru", L"JsonFileError: 'true' の綴りが間違っています\n"},
+        {"nul", L"JsonFileError: 'null' の綴りが間違っています\n"},
+        {"falsy", L"JsonFileError: 'false' の綴りが間違っています\n"},
+        {"[1 2]", separator},
+        {"\xEF\xBB\xBF{}", unknown},
+        {"[1, 2", unknown},
+        {"", unknown},
+        {"{\"a\":", unknown},
+        {"\"abc", unclosed},
+        {"\"\\", unclosed},
+        {R"("\u00")", fourDigits},
+        // Four bytes, but only two characters, after the "u".
+        {"\"\\u\xC3\xA9\xC3\xA9\"", fourDigits},
+        {R"("\q")", L"JsonFileError: 文字列中に非対応のエスケープシーケンス文字がありました\n"},
+        {"{1: 2}", unquotedName},
+        {"{\"a\": 1,}", unquotedName},
+        {R"({"a" 1})", L"JsonFileError: 要素名の次の文字が : ではありません\n"},
+        {"}", unsupported},
+        {"[,]", unsupported},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        HarvoTest::LogCapture log(L"JsonErrors.txt");
+        EXPECT_EQ(Parse(c.Text), -1);
         EXPECT_EQ(Document.Root, nullptr);
         EXPECT_EQ(Document.Heap.First, nullptr) << "the blocks are freed";
+        std::string text = log.Text();
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        EXPECT_EQ(text, HarvoTest::Utf8(c.Message) + HarvoTest::Utf8(L"JsonFileError: Jsonファイルの解析に失敗しました\n"));
     }
 }
 

@@ -60,3 +60,22 @@ TEST(SimpleHeap, LaterSmallPiecesComeFromALargeBlockWhileItHasRoom)
     EXPECT_NE(heap.Last, second);
     SimpleHeap_Terminate(&heap);
 }
+
+// An alignment that is not a power of two is honoured as given, not by the next power of two
+// (whose multiples are not all multiples of it).
+TEST(SimpleHeap, PiecesHonourAnyAlignment)
+{
+    for (uint64_t alignment : {24u, 48u, 80u, 96u}) {
+        SCOPED_TRACE(alignment);
+        SIMPLEHEAP heap;
+        SimpleHeap_Initialize(&heap, 4096);
+        for (uint64_t size : {1u, 30u, 7u, 100u, 5u}) {
+            char* piece = static_cast<char*>(SimpleHeap_Alloc(&heap, size, 1, alignment));
+            ASSERT_NE(piece, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(piece) % alignment, 0u);
+            EXPECT_EQ(piece[size - 1], 0);
+        }
+        EXPECT_EQ(heap.First->Size % alignment, 0u) << "header and body rounded to the alignment";
+        SimpleHeap_Terminate(&heap);
+    }
+}

@@ -80,6 +80,20 @@ int EscapedValue(uint32_t c)
     }
 }
 
+// The bytes of the four characters after "\u" (a character may take several);
+// 0 when the string ends before the fourth.
+size_t EscapeDigitBytes(const unsigned char* text, size_t from, size_t end)
+{
+    size_t at = from;
+    for (int taken = 0; taken < 4; taken++) {
+        if (at >= end) return 0;
+        int bytes = CharCode_GetCharBytes(text + at, CHAR_CODE_UTF8);
+        if (bytes <= 0 || static_cast<size_t>(bytes) > end - at) bytes = 1;
+        at += static_cast<size_t>(bytes);
+    }
+    return at - from;
+}
+
 int DecodeString(JSON_PARSE_STATE* state, JSON_ELEMENT* element, size_t tokenLength)
 {
     size_t size = tokenLength - 1;
@@ -99,14 +113,15 @@ int DecodeString(JSON_PARSE_STATE* state, JSON_ELEMENT* element, size_t tokenLen
         }
         uint32_t escaped = text[i + 1];
         if (escaped == 'u') {
-            if (end - i < 6) return Fail(L"JsonFileError: 文字列中の u エスケープシーケンスの数値は4桁必要です\n");
-            Memory_Copy(state->Buffer, text + i + 2, 4);
-            state->Buffer[4] = 0;
+            size_t digits = EscapeDigitBytes(text, i + 2, end);
+            if (digits == 0) return Fail(L"JsonFileError: 文字列中の u エスケープシーケンスの数値は4桁必要です\n");
+            Memory_Copy(state->Buffer, text + i + 2, digits);
+            state->Buffer[digits] = 0;
             int codePoint = 0;
             CharCode_StrScan(CHAR_CODE_UTF8, 0, CHAR_CODE_UTF8, CHAR_CODE_UTF16LE, state->Buffer, "%x", &codePoint);
             written += CharCode_EncodeChar(static_cast<uint32_t>(codePoint), CHAR_CODE_UTF8, out + written,
                                            size - 1 - written);
-            i += 6;
+            i += 2 + digits;
             continue;
         }
         int value = EscapedValue(escaped);

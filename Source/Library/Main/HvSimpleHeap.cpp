@@ -11,27 +11,23 @@ namespace {
 
 const uint64_t MinimumAlignment = 16;
 
-// Rounds up to a power-of-two alignment; false when the result would overflow.
+// Rounds up to a multiple of the alignment, which need not be a power of two;
+// false when the result would overflow.
 bool RoundUp(uint64_t value, uint64_t alignment, uint64_t* result)
 {
-    if (value > UINT64_MAX - (alignment - 1)) return false;
-    *result = (value + alignment - 1) & ~(alignment - 1);
+    uint64_t remainder = value % alignment;
+    if (remainder == 0) {
+        *result = value;
+        return true;
+    }
+    if (value > UINT64_MAX - (alignment - remainder)) return false;
+    *result = value + (alignment - remainder);
     return true;
 }
 
 uint64_t FixAlignment(uint64_t alignment)
 {
-    if (alignment < MinimumAlignment) return MinimumAlignment;
-    uint64_t power = MinimumAlignment;
-    while (power < alignment && power < (uint64_t(1) << 62)) power <<= 1;
-    return power;
-}
-
-uint64_t HeaderSize(uint64_t alignment)
-{
-    uint64_t header;
-    RoundUp(sizeof(SIMPLEHEAP_BLOCK), alignment, &header);
-    return header;
+    return alignment < MinimumAlignment ? MinimumAlignment : alignment;
 }
 
 } // namespace
@@ -48,9 +44,11 @@ int SimpleHeap_AddBlock(SIMPLEHEAP* heap, uint64_t size, uint64_t alignment)
 {
     alignment = FixAlignment(alignment);
     if (size < heap->MinimumBlockSize) size = heap->MinimumBlockSize;
-    uint64_t header = HeaderSize(alignment);
-    uint64_t body;
-    if (!RoundUp(size, alignment, &body) || body > UINT64_MAX - header) return -1;
+    uint64_t header, body;
+    if (!RoundUp(sizeof(SIMPLEHEAP_BLOCK), alignment, &header) || !RoundUp(size, alignment, &body) ||
+        body > UINT64_MAX - header) {
+        return -1;
+    }
     uint64_t blockSize = header + body;
     void* allocation = Memory_AllocCore(static_cast<size_t>(blockSize), static_cast<size_t>(alignment), HV_HERE, 0);
     if (allocation == nullptr) return -1;
@@ -76,7 +74,8 @@ void* SimpleHeap_Alloc(SIMPLEHEAP* heap, uint64_t size, int zero, uint64_t align
         SIMPLEHEAP_BLOCK* block = heap->Last;
         uintptr_t base = reinterpret_cast<uintptr_t>(block);
         uintptr_t next = base + block->Used;
-        uintptr_t aligned = (next + alignment - 1) & ~static_cast<uintptr_t>(alignment - 1);
+        uint64_t aligned;
+        if (!RoundUp(next, alignment, &aligned)) return nullptr;
         uint64_t padding = aligned - next;
         uint64_t left = block->Size - block->Used;
         if (padding <= left && size <= left - padding) {

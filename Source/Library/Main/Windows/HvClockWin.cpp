@@ -27,7 +27,8 @@ uint64_t ClockWin_GetCounter()
 int ClockWin_LoadTimer()
 {
     WinAPI_EnsureLoaded();
-    if (WinAPI.WinmmModule != nullptr) return 1;
+    // A library without the entry point is no timer: the clocks report it instead of calling null.
+    if (WinAPI.WinmmModule != nullptr) return WinAPI.timeGetTime != nullptr;
     // One more try when the timer library was missing.
     WinAPI.WinmmModule = LoadLibraryA("winmm.dll");
     if (WinAPI.WinmmModule == nullptr) return 0;

@@ -1,7 +1,7 @@
 // Pitch and time changes made while a sound loads: the decoded sound, as a
 // float soft sound, is stretched and resampled (HvSoundSoftStretch.cpp),
 // wrapped in a WAVE image and loaded into the handle as a normal load.
-// Calls: HvSoundLoad, HvSoundSoft, HvSoundSoftStretch, HvUseCLib.
+// Calls: HvSoundLoad, HvSoundSoft, HvSoundSoftStretch.
 #include "HvSound.h"
 #include "HvMemory.h"
 #include "HvUseCLib.h"

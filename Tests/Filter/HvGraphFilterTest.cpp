@@ -739,6 +739,63 @@ TEST_F(GraphFilter, GaussianBlurFollowsItsDefinitionAtEveryLevel)
 // colour and alpha (blue x over alpha y) and a blend that holds them transposed,
 // so that every un-premultiplying, every quotient of dodge, burn and the alpha kinds
 // and every entry of soft light's table is met once.
+// The weight table against figures worked out by hand (so that a slip shared by the blur and the reference
+// above still shows), and its cache: a strength that moves by 0.0002 or less at the same width keeps the old
+// table, one that moves further or a new width computes it again; the cached strength is the one asked for.
+TEST(GaussWeights, WidthEightStrengthOneAndTheCacheThatKeepsThem)
+{
+    GRAPH_FILTER_STATE& st = GraphFilterState;
+    GraphFilter_RefreshGaussWeights(16, 1.0f);
+    GraphFilter_RefreshGaussWeights(8, 1.0f);
+    const float weights[4] = {0.39905f, 0.24204f, 0.05401f, 0.00443f};
+    const int fixed[4] = {26152, 15862, 3539, 290};
+    for (int i = 0; i < 4; i++) {
+        EXPECT_NEAR(st.GaussWeights[i], weights[i], 0.00001f) << i;
+        EXPECT_EQ(static_cast<int>(st.GaussWeights[i] * 65536.0f), fixed[i]) << i;
+    }
+    struct Step {
+        int Width;
+        float Strength;
+        bool Recomputes;
+    };
+    const Step steps[] = {
+        {8, 1.0001f, false}, {8, 0.9999f, false}, {8, 1.0003f, true}, {8, 0.9997f, true}, {16, 0.9997f, true},
+        {8, 0.9997f, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE("width " + std::to_string(step.Width) + " strength " + std::to_string(step.Strength));
+        const float before = st.GaussStrength;
+        const float first = st.GaussWeights[1];
+        GraphFilter_RefreshGaussWeights(step.Width, step.Strength);
+        EXPECT_EQ(st.GaussWidth, step.Width);
+        EXPECT_EQ(st.GaussStrength, step.Recomputes ? step.Strength : before);
+        const float x = step.Recomputes ? step.Strength : before;
+        float sum = 1.0f;
+        for (int i = 1; i < step.Width / 2; i++) sum += 2.0f * static_cast<float>(std::exp(-0.5 * i * i / x));
+        EXPECT_NEAR(st.GaussWeights[1], static_cast<float>(std::exp(-0.5 / x)) / sum, 1e-6f);
+        if (!step.Recomputes) EXPECT_EQ(st.GaussWeights[1], first);
+    }
+}
+
+// A uniform 255 loses one step per pass at width 8, strength 1.0: the fixed-point weights sum to 65534.
+TEST_F(GraphFilter, UniformWhiteLosesOneStepPerPass)
+{
+    const int w = 20, h = 12;
+    const int white = MakeGraph(Image(w * h, PX{255, 255, 255, 255}), w, h);
+    const int dest = MakeTarget(w, h);
+    ASSERT_GE(white, 0);
+    ASSERT_GE(dest, 0);
+    {
+        Shaders cpu(0);
+        ASSERT_EQ(ApplyGraphFilterRect(white, dest, 0, 0, w, h, 0, 0, IMAGE_FILTER_GAUSS, 8, 100), 0);
+    }
+    const Image out = ReadGraph(dest);
+    ASSERT_EQ(out.size(), size_t(w * h));
+    for (size_t i = 0; i < out.size(); i++) ASSERT_TRUE(Near(out[i], PX{253, 253, 253, 253}, 0)) << i << " " << Show(out[i]);
+    DisposeGraph(dest);
+    DisposeGraph(white);
+}
+
 TEST_F(GraphFilter, BlendRowsFollowTheFormulasOnEveryPairOfValues)
 {
     const int side = 256;

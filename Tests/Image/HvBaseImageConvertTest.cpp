@@ -298,6 +298,9 @@ TEST(ConvertPaths, OptionsDitherKeyAndClear)
     EXPECT_EQ(ConvertOne(argb, r565, 0xF83F, 0, 1, 0xFF00FF) >> 24, 0xFFu);
     EXPECT_EQ(ConvertOne(argb, xrgb, 0x00102030, 0, 0, 0, 0, 1), 0xFF000000u) << "clear RGB";
     EXPECT_EQ(ConvertOne(argb, xrgb, 0x00802030, 0, 0, 0, 0, 0, 1), 0x80802030u) << "red to alpha";
+    EXPECT_EQ(ConvertOne(xrgb, argb, 0x80FF0000, 0, 0, 0, 0, 0, 1), 0xFFFF0000u)
+        << "red to alpha leaves the colour of a destination without alpha alone";
+    EXPECT_EQ(ConvertOne(r565, rgb, 0xFF0000, 0, 0, 0, 0, 0, 1), 0xF800u) << "the same when the widths are scaled";
     EXPECT_EQ(ConvertOne(argb, argb, 0x80FF00FF, 0x11111111, 0, 0x80FF00FF, 0, 0, 0, 1), 0x11111111u)
         << "skipped key pixel";
     EXPECT_EQ(ConvertOne(argb, argb, 0x80FF00FE, 0x11111111, 0, 0x80FF00FF, 0, 0, 0, 1), 0x80FF00FEu);

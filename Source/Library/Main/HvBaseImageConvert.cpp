@@ -782,7 +782,9 @@ uint32_t PackedStage(const BLT& b, GENERAL& g, uint32_t pixel, uint32_t alphaPix
         v[3] = (pixel & S.AlphaMask) >> S.AlphaShift;
         alphaScaled = true;
     }
-    if (!finalAlpha && b.RedToAlpha) v[3] = v[0];
+    // A destination without alpha has nowhere to put red: placed at its alpha
+    // shift it would land on another channel's bits.
+    if (!finalAlpha && b.RedToAlpha && D.AlphaMask != 0) v[3] = v[0];
     if (g.Scaling) {
         for (int c = 0; c < 3; c++) v[c] = ScaleValue(g.Scale[c], v[c]);
         if (alphaScaled) v[3] = ScaleValue(g.Scale[3], v[3]);

@@ -344,6 +344,87 @@ TEST_F(FakeDisplays, TheSoftwarePathSwitchesTheDisplayToSupportedDepthsOnly)
     GraphicsPresentState.BlackFrameCount = 0;
 }
 
+// One display change as the display was asked for it.
+struct MODE_CHANGE {
+    DWORD Bits, Frequency, Fields, Flags;
+    bool operator==(const MODE_CHANGE& o) const
+    {
+        return Bits == o.Bits && Frequency == o.Frequency && Fields == o.Fields && Flags == o.Flags;
+    }
+};
+
+void PrintTo(const MODE_CHANGE& c, std::ostream* out)
+{
+    *out << c.Bits << " bit @" << c.Frequency << " fields 0x" << std::hex << c.Fields << std::dec << " flags "
+         << c.Flags;
+}
+
+std::vector<MODE_CHANGE> ModeChanges;
+int ModeChangesAccepted = 0;
+
+// Accepts the attempt of this number (1 = the first) and refuses every other; 0 refuses them all.
+LONG WINAPI RecordModeChange(DEVMODEA* mode, DWORD flags)
+{
+    EXPECT_EQ(mode->dmSize, 156);
+    EXPECT_EQ(mode->dmPelsWidth, 1280u);
+    EXPECT_EQ(mode->dmPelsHeight, 960u);
+    ModeChanges.push_back({mode->dmBitsPerPel, mode->dmDisplayFrequency, mode->dmFields, flags});
+    return static_cast<int>(ModeChanges.size()) == ModeChangesAccepted ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_BADMODE;
+}
+
+// The software path asks for the chosen mode at the screen's rate first, then without a rate, then (when it
+// runs alone) at 32 bits; every refusal but the rate's fails the change.
+TEST_F(FakeDisplays, TheSoftwarePathFallsBackWithoutTheRateThenAt32Bits)
+{
+    const DWORD sized = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+    const MODE_CHANGE atRate = {16, 75, sized | DM_DISPLAYFREQUENCY, CDS_FULLSCREEN};
+    const MODE_CHANGE anyRate = {16, 0, sized, 0};
+    const MODE_CHANGE deeper = {32, 0, sized, 0};
+    const struct {
+        const char* Name;
+        int Depth, Rate, SoftwareOnly, Accepted;
+        std::vector<MODE_CHANGE> Tried;
+        int Result, RateAfter;
+    } cases[] = {
+        {"the rate taken", 32, 75, 0, 1, {atRate}, 0, 75},
+        {"no rate asked", 32, 0, 0, 1, {{16, 0, sized, CDS_FULLSCREEN}}, 0, 0},
+        {"the rate refused", 32, 75, 0, 2, {atRate, anyRate}, 0, 0},
+        {"32 bits when running alone", 32, 75, 1, 3, {atRate, anyRate, deeper}, 0, 0},
+        {"no 32 bits with a device allowed", 32, 75, 0, 3, {atRate, anyRate}, -1, 0},
+        {"every attempt refused", 32, 75, 1, 0, {atRate, anyRate, deeper}, -1, 0},
+        {"a 24-bit display", 24, 75, 1, 1, {}, -1, 75},
+    };
+    WinAPI_EnsureLoaded();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FAKE_DISPLAY display = {{0, 0, 1280, 960}, 1280, 960, c.Depth, 60, {}};
+        Use({display});
+        Screen(640, 480, 16, c.Rate);
+        GraphicsState.FullScreenModeInEffect = 0;
+        GraphicsState.NotUseHardware = c.SoftwareOnly;
+        GraphicsPlatform.DisplayModeChanged = 0;
+        GraphicsPresentState.BlackFrameCount = 0;
+        ModeChanges.clear();
+        ModeChangesAccepted = c.Accepted;
+        int result = 1;
+        std::wstring log;
+        {
+            HarvoTest::ScopedEntry<decltype(WinAPI.ChangeDisplaySettingsA)> fake(WinAPI.ChangeDisplaySettingsA,
+                                                                                 RecordModeChange);
+            log = CaptureLog([&] { result = Graphics_Platform_ChangeScreenMode(); });
+        }
+        EXPECT_EQ(result, c.Result);
+        EXPECT_EQ(ModeChanges, c.Tried);
+        EXPECT_EQ(GraphicsState.RefreshRate, c.RateAfter);
+        EXPECT_EQ(GraphicsPlatform.DisplayModeChanged, c.Result == 0 ? 1 : 0);
+        EXPECT_EQ(GraphicsPresentState.BlackFrameCount, c.Result == 0 ? 10 : 0);
+        const bool failedChange = c.Result != 0 && !c.Tried.empty();
+        EXPECT_EQ(log.find(L"画面モードの変更に失敗しました\n") != std::wstring::npos, failedChange) << log;
+        EXPECT_EQ(log.find(L"成功しました\n") != std::wstring::npos, c.Result == 0) << log;
+    }
+    GraphicsPresentState.BlackFrameCount = 0;
+}
+
 TEST_F(FakeDisplays, ScreenModeSettersBeforeStartUp)
 {
     ASSERT_EQ(System_IsStarted(), 0);

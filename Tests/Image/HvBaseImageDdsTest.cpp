@@ -288,7 +288,12 @@ TEST(DdsReader, RefusesUnknownFormatsAndDamagedHeaders)
         }
         ImageHolder image;
         EXPECT_EQ(ReadWith(BaseImage_ReadDds, BuildDds(spec), image.get()), -1) << c.Name;
+        // Nothing of the refused file but its format description is left in the record.
         EXPECT_EQ(image->GraphData, nullptr) << c.Name;
+        EXPECT_EQ(image->Width, 0) << c.Name;
+        EXPECT_EQ(image->Height, 0) << c.Name;
+        EXPECT_EQ(image->MipMapCount, 0) << c.Name;
+        EXPECT_EQ(image->GraphDataCount, 0) << c.Name;
     }
     const struct {
         const char* Name;

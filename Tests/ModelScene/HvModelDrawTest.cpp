@@ -14,6 +14,7 @@
 #include "HvTestEntries.h"
 
 #include "HvGraphicsD3D11Shader.h"
+#include "HvGraphicsD3D11Texture.h"
 #include "HvModelD3D9.h"
 #include "HvModelDispatch.h"
 
@@ -882,6 +883,50 @@ TEST_P(ModelDraw, AWaitingInstancedModelIsDrawnBeforeWhatComesAfterIt)
     BaseImage_Free(&image);
     EXPECT_EQ(ModelState.PendingBatchModel, nullptr) << "an upload draws the waiting model first";
     DisposeGraph(red);
+    MV1DeleteModelHandle(model);
+}
+
+// A model waiting in its instanced batch on a multisampled graph is drawn there before another graph takes
+// render target 0 and the multisampled one is resolved: its texture then shows the lit face.
+TEST_P(ModelDraw, AWaitingInstancedModelIsInTheMultisampledGraphItWasDrawnInto)
+{
+    int model = LoadInstancedCube();
+    ASSERT_GT(model, 0);
+    const VEC3 face = {1, 0, 0};
+    const PIXEL lit = Lit(-Dot(FACES[0].Normal, LightDirection));
+    int sampled = HarvoTest::MakeRenderTarget(WIDTH, HEIGHT, 4, 32, 0);
+    ASSERT_GT(sampled, 0);
+    SetGraphDepthBuffer(sampled, 1, 16);
+    SetRenderTargetMipLevels(2);
+    int mipped = HarvoTest::MakeRenderTarget(WIDTH * 2, HEIGHT * 2, 0, 32, 0);
+    SetRenderTargetMipLevels(1);
+    ASSERT_GT(mipped, 0);
+    const auto camera = [this] {
+        SetCameraClipRange(1.0f, 100.0f);
+        UsePerspectiveCamera(0.8f);
+        PointCamera(Eye, VEC3{0, 0, 0});
+    };
+    ASSERT_EQ(SetDrawTargetScreen(sampled), 0);
+    camera();
+    Clear();
+    ASSERT_EQ(MV1RenderModel(model), 0);
+    ASSERT_NE(ModelState.PendingBatchModel, nullptr);
+    ASSERT_EQ(BindShaderRenderTarget(0, mipped, 0, 1), 0);
+    std::vector<PIXEL> pixels;
+    if (OnD3D9()) {
+        int width = 0;
+        pixels = HarvoTest::ReadD3D9Graph(sampled, &width);
+    } else {
+        const GRAPH_HANDLE* record = Graphics_GetGraphRecord(sampled, 0);
+        ASSERT_NE(record, nullptr);
+        pixels = ReadColours(Graphics_D3D11_TileTexture(&record->SharedImage->Tiles[0])->Texture);
+    }
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(WIDTH) * HEIGHT);
+    ASSERT_EQ(SetDrawTargetScreen(Target), 0);
+    camera();
+    ExpectPixel(At(pixels, face), lit, "the face in the multisampled graph");
+    DisposeGraph(mipped);
+    DisposeGraph(sampled);
     MV1DeleteModelHandle(model);
 }
 

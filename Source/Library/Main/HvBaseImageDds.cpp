@@ -246,12 +246,17 @@ int BaseImage_ReadDds(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     int mips = (flags & DDSD_MIPMAPCOUNT) && (caps & DDSCAPS_MIPMAPS) == DDSCAPS_MIPMAPS ? static_cast<int>(mipField) : 0;
     if (mips < 0 || mips > 32 || !BaseImage_SizeAllowed(width, height)) return IMAGE_READER_REFUSED;
     int faces = (caps2 & DDSCAPS2_CUBEMAP) && (caps2 & DDSCAPS2_ALL_FACES) == DDSCAPS2_ALL_FACES ? 6 : 1;
-    image->Width = width;
-    image->Height = height;
-    image->MipMapCount = mips;
-    image->GraphDataCount = faces == 6 ? 6 : 0;
-    image->Pitch = 0;
-    if (headerOnly) return 0;
+    // A refused file leaves the record as it came but for the format: the sizes go in once the pixels are read.
+    BASEIMAGE read = *image;
+    read.Width = width;
+    read.Height = height;
+    read.MipMapCount = mips;
+    read.GraphDataCount = faces == 6 ? 6 : 0;
+    read.Pitch = 0;
+    if (headerOnly) {
+        *image = read;
+        return 0;
+    }
 
     // What a file claims is allocated only as far as it holds it: the top level of every face must be in the
     // stream, pitch and all (block-compressed faces whole, but for the last one's smaller levels), so that a
@@ -259,7 +264,7 @@ int BaseImage_ReadDds(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     int64_t left = BytesLeft(ops, s);
     uint8_t* pixels = nullptr;
     if (kind > 0) {
-        int64_t faceSize = BaseImage_BlockFaceSize(image);
+        int64_t faceSize = BaseImage_BlockFaceSize(&read);
         int64_t topSize = BaseImage_BlockLevelSize(kind, width, height);
         if (faceSize * faces > DDS_MAX_BYTES || left < faceSize * (faces - 1) + topSize) return IMAGE_READER_REFUSED;
         pixels = ReadPixels(ops, s, faceSize * faces);
@@ -274,11 +279,12 @@ int BaseImage_ReadDds(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
         int64_t total = UncompressedLevelBytes(width, height, faces, pitch, bytes, mips, left, &levels);
         if (total > DDS_MAX_BYTES) return IMAGE_READER_REFUSED;
         pixels = ReadPixels(ops, s, total);
-        if (mips >= 2) image->MipMapCount = levels;
-        image->Pitch = static_cast<int>(pitch);
+        if (mips >= 2) read.MipMapCount = levels;
+        read.Pitch = static_cast<int>(pitch);
     }
     if (pixels == nullptr) return IMAGE_READER_REFUSED;
-    image->GraphData = pixels;
+    read.GraphData = pixels;
+    *image = read;
     return 0;
 }
 

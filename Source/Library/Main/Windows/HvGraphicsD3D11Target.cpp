@@ -6,7 +6,7 @@
 // records, the virtual screen, the main back buffer and the screen's depth buffer.
 // Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11Batch,
 // HvGraphicsD3D11ShadowMap, HvGraphicsD3D11StateCache, HvGraphicsD3D11StateShaders,
-// HvGraphicsD3D11Texture, HvGraphicsWin, ../HvGraphicsGraph,
+// HvGraphicsD3D11Texture, ../HvGraphicsGraph,
 // ../HvGraphicsScreen, ../HvGraphicsShadowMap, ../HvGraphicsState, ../HvMask;
 // reads the records of HvGraphicsD3D11, HvGraphicsD3D11Present, HvMaskD3D11, ../HvGraphics.
 #include "HvGraphicsD3D11Resource.h"
@@ -327,7 +327,8 @@ int Graphics_D3D11_SetShaderRenderTarget(int slot, int graph, int face, int leve
 {
     if (!Graphics_D3D11_ShadersAvailable() || !D3D11_IsDeviceCreated()) return -1;
     if (slot < 0 || slot >= D3D11_TARGET_SLOTS) return -1;
-    Graphics_Platform_FlushVertexBatch(0);
+    // A model waiting in its instanced batch belongs to the targets bound until now.
+    Graphics_D3D11_StateCache_Flush();
     Graphics_D3D11_StateCache_SetTexture(nullptr, nullptr);
     GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
     ResolveSlot(slot);

@@ -8,7 +8,7 @@
 // instanced batches against single draws, a shadow with and without its fade
 // range, the picture after the device is made again and one the restored callback
 // draws into the draw area of the frame before, a textured cube loaded
-// from an X file, and shader variants without code.
+// from an X file with its texture scale, and shader variants without code.
 #include "HvModelSceneSupport.h"
 #include "HvTestD3D9Cache.h"
 #include "HvTestEntries.h"
@@ -1440,6 +1440,51 @@ TEST_P(ModelDraw, ATexturedXCubeShowsItsPictureOnEveryFaceItTurnsToTheCamera)
     }
     EXPECT_EQ(seen, 3);
     EXPECT_EQ(pixels[0].R + pixels[0].G + pixels[0].B, 0) << "the background stays clear";
+    MV1DeleteModelHandle(model);
+    DeleteFileW(file.c_str());
+    DeleteFileW(picture.c_str());
+}
+
+// A diffuse texture's scale multiplies its coordinates: a U scale of 2 repeats the picture's two halves
+// twice along each face (the texture wraps), a V scale leaves this picture, whose colours change only
+// along U, as it is. Sampled at the middle of each quarter of a face's U extent.
+TEST_P(ModelDraw, ADiffuseTexturesScaleRepeatsItsPicture)
+{
+    const uint32_t left = 0x31a2d6, right = 0xde6121;
+    const std::wstring picture = HarvoTest::TempPath(L"hv_scene_scaled.bmp"), file = HarvoTest::TempPath(L"hv_scene_scaled.x");
+    const std::vector<uint8_t> bmp = HarvoTest::MakeBmp(8, 4, 24, [&](int x, int) { return x < 4 ? left : right; });
+    HarvoTest::WriteAll(picture, bmp.data(), bmp.size());
+    const std::string text = TexturedCubeX("hv_scene_scaled.bmp");
+    HarvoTest::WriteAll(file, text.data(), text.size());
+    const int model = MV1LoadModelFromFileW(file.c_str());
+    ASSERT_GT(model, 0);
+    EnableLighting(0);
+    auto colour = [](uint32_t rgb) { return PIXEL{int(rgb >> 16), int(rgb >> 8 & 255), int(rgb & 255), 0}; };
+    const float quarters[4] = {-0.75f, -0.25f, 0.25f, 0.75f};
+    const struct {
+        float ScaleU, ScaleV;
+        bool LeftAt[4];
+    } cases[] = {
+        {1.0f, 1.0f, {true, true, false, false}},
+        {2.0f, 1.0f, {true, false, true, false}},
+        {1.0f, 2.0f, {true, true, false, false}},
+    };
+    MV1_INST_TEXTURE& texture = Instance(model)->Textures[0];
+    for (const auto& c : cases) {
+        texture.ScaleU = c.ScaleU;
+        texture.ScaleV = c.ScaleV;
+        Clear();
+        ASSERT_EQ(MV1RenderModel(model), 0);
+        const std::vector<PIXEL> pixels = Read();
+        const std::string scale = "scale " + std::to_string(c.ScaleU) + " x " + std::to_string(c.ScaleV);
+        for (const FACE& f : FACES) {
+            if (!FaceVisible(f)) continue;
+            for (int q = 0; q < 4; q++) {
+                ExpectPixel(At(pixels, Add(f.Normal, f.U, quarters[q])), colour(c.LeftAt[q] ? left : right),
+                            scale + ", quarter " + std::to_string(q), 1);
+            }
+        }
+    }
     MV1DeleteModelHandle(model);
     DeleteFileW(file.c_str());
     DeleteFileW(picture.c_str());

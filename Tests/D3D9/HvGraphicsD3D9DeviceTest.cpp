@@ -462,6 +462,40 @@ TEST_F(D3D9Device, MissingFormatsFallBackAlongTheirRows)
     EXPECT_TRUE(Graphics_D3D9_ChooseTextureFormats());
 }
 
+// The copies at screen depth follow the screen's colour depth: the sampled ones take the 16-bit formats only
+// at 16 bits, the drawable and alpha-test ones the 32-bit formats only at 32 bits (an 8-bit screen draws at 16).
+TEST_F(D3D9Device, ScreenDepthCopiesFollowTheColourDepth)
+{
+    struct CASE {
+        int Depth;
+        int Plain, Alpha, AlphaTest, Drawable, DrawableAlphaTest;
+    };
+    const CASE cases[] = {
+        {16, 6, 8, 10, 35, 10},
+        {32, 7, 9, 11, 36, 11},
+        {8, 7, 9, 11, 35, 10},
+    };
+    const int saved = GraphicsState.ColorBitDepth;
+    for (const CASE& c : cases) {
+        GraphicsState.ColorBitDepth = c.Depth;
+        ASSERT_TRUE(Graphics_D3D9_ChooseTextureFormats()) << c.Depth;
+        // The 16-bit and 32-bit choices differ, so that a copy of the wrong one shows.
+        ASSERT_NE(Graphics_D3D9_FormatOfRole(6), Graphics_D3D9_FormatOfRole(7));
+        ASSERT_NE(Graphics_D3D9_FormatOfRole(35), Graphics_D3D9_FormatOfRole(36));
+        ASSERT_NE(Graphics_D3D9_FormatOfRole(10), Graphics_D3D9_FormatOfRole(11));
+        EXPECT_EQ(Graphics_D3D9_FormatOfRole(0), Graphics_D3D9_FormatOfRole(c.Plain)) << c.Depth;
+        EXPECT_EQ(Graphics_D3D9_FormatOfRole(2), Graphics_D3D9_FormatOfRole(c.Alpha)) << c.Depth;
+        EXPECT_EQ(Graphics_D3D9_FormatOfRole(4), Graphics_D3D9_FormatOfRole(c.AlphaTest)) << c.Depth;
+        EXPECT_EQ(Graphics_D3D9_FormatOfRole(D3D9_ROLE_DRAWABLE_SCREEN), Graphics_D3D9_FormatOfRole(c.Drawable))
+            << c.Depth;
+        EXPECT_EQ(Graphics_D3D9_FormatOfRole(D3D9_ROLE_ALPHA_TEST_SCREEN),
+                  Graphics_D3D9_FormatOfRole(c.DrawableAlphaTest))
+            << c.Depth;
+    }
+    GraphicsState.ColorBitDepth = saved;
+    EXPECT_TRUE(Graphics_D3D9_ChooseTextureFormats());
+}
+
 // A render-target graph of two 8-bit channels is made, and drawing into it lands in its first channel.
 TEST_F(D3D9Device, GraphsOfTwoEightBitChannelsAreMade)
 {

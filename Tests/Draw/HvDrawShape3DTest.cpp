@@ -3,7 +3,7 @@
 // outline worked out here (a one-pixel ring around it left unchecked), edges
 // kept to the outline, the box list in batches, depth testing hiding the far
 // shape, the double forms far from the origin, a mesh past 16-bit indices,
-// refused arguments, and 3D lines, points and triangles.
+// refused arguments, 3D lines, points and triangles, and culling by winding.
 #include "HvDrawSceneTestSupport.h"
 
 #include <cmath>
@@ -301,6 +301,44 @@ TEST_F(Shapes, BadDivisionsAndAConeWithoutHeightDrawNothing)
     EXPECT_EQ(ReadPicture().LitBox().right, 0) << "nothing drawn";
     EXPECT_EQ(RenderSphere3D(At(100, 100), 10, 0, WHITE, 0, 1), 0) << "no divisions is four around";
     EXPECT_NE(ReadPicture().LitBox().right, 0);
+}
+
+// Culling mode 1 removes the faces wound counter-clockwise on the screen, mode 2 the clockwise ones, 0
+// none. Direct3D 9 takes every other non-zero mode as 1; the other back-ends have no such reading, so those
+// rows run on Direct3D 9 only. The left square is wound clockwise, the right one counter-clockwise.
+TEST_F(Shapes, CullingModesRemoveTheFacesOfTheirWinding)
+{
+    struct CASE {
+        int Mode;
+        bool ClockwiseShown, CounterClockwiseShown;
+        bool D3D9Only;
+    };
+    const CASE cases[] = {
+        {0, true, true, false}, {1, true, false, false}, {2, false, true, false},
+        {5, true, false, true}, {-1, true, false, true},
+    };
+    const unsigned int colour = MakeColorCode(40, 220, 90);
+    for (const CASE& c : cases) {
+        if (c.D3D9Only && !HarvoTest::IsD3D9Backend(HarvoTest::TestBackend)) continue;
+        SetClearColor(0, 0, 0, 0);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(SetFaceCullingMode(c.Mode), 0);
+        ASSERT_EQ(RenderTriangle3D(At(20, 20), At(60, 20), At(20, 60), colour, 1), 0);
+        ASSERT_EQ(RenderTriangle3D(At(20, 60), At(60, 20), At(60, 60), colour, 1), 0);
+        ASSERT_EQ(RenderTriangle3D(At(100, 20), At(100, 60), At(140, 20), colour, 1), 0);
+        ASSERT_EQ(RenderTriangle3D(At(100, 60), At(140, 60), At(140, 20), colour, 1), 0);
+        PICTURE p = ReadPicture();
+        ASSERT_GT(p.Width, 0);
+        const bool shown[2] = {c.ClockwiseShown, c.CounterClockwiseShown};
+        for (int side = 0; side < 2; side++) {
+            const PIXEL expected = shown[side] ? PIXEL{40, 220, 90, 255} : PIXEL{0, 0, 0, 255};
+            for (int y : {25, 40, 55}) {
+                EXPECT_TRUE(HarvoTest::SameColour(p.At(40 + side * 80, y), expected))
+                    << "mode " << c.Mode << (side == 0 ? ", clockwise" : ", counter-clockwise") << ", row " << y;
+            }
+        }
+    }
+    SetFaceCullingMode(0);
 }
 
 TEST_F(Shapes, LinesPointsAndTrianglesLightTheirPixels)

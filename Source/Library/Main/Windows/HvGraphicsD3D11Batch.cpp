@@ -453,6 +453,15 @@ bool MirrorCoreOnlySettings()
     return true;
 }
 
+// The culling setter of the draw state reaches no back-end: a change of it between draws of one flag word
+// shows only against the rasterizer's cached mode.
+bool CullingStale(int flags)
+{
+    const int mode = (flags & DRAW_FLAG_CULLING) ? GraphicsDrawState.CullMode : 0;
+    const D3D11_CULL_MODE wanted = mode == 1 ? D3D11_CULL_BACK : mode == 2 ? D3D11_CULL_FRONT : D3D11_CULL_NONE;
+    return D3D11State.RasterizerDesc.CullMode != wanted;
+}
+
 } // namespace
 
 void Graphics_D3D11_DrawPrologue(int flags)
@@ -479,7 +488,7 @@ void Graphics_D3D11_DrawPrologueIfNeeded(int flags)
     const D3D11_STATE_CACHE& s = D3D11State;
     bool mirrored = MirrorCoreOnlySettings();
     if (mirrored || D3D11CoreDraw.SettingsChanged || s.Draw.SettingsChanged || s.Draw.LastFlags != flags ||
-        DrawStateAnisotropy() != s.AnisotropyMode) {
+        DrawStateAnisotropy() != s.AnisotropyMode || CullingStale(flags)) {
         Graphics_D3D11_DrawPrologue(flags);
     }
 }

@@ -109,12 +109,12 @@ int CreateDeviceWithFallBacks()
     return CreateDeviceOnce();
 }
 
+int GetShaderModelLevelBody();
+
 // Multisampling needs the programmable shaders of shader model 2.
 void DropSamplesWithoutShaderModel2()
 {
-    D3DCAPS9 caps = {};
-    Direct3D9_GetDeviceCaps(Direct3D9_GetDeviceAdapter(), D3DDEVTYPE_HAL, &caps);
-    if ((caps.VertexShaderVersion & 0xFFFF) >= 0x200 && (caps.PixelShaderVersion & 0xFFFF) >= 0x200) return;
+    if (GetShaderModelLevelBody() >= 200) return;
     GraphicsState.MultiSampleCount = 0;
     GraphicsState.MultiSampleQuality = 0;
 }

@@ -266,7 +266,10 @@ bool Graphics_D3D9_ChooseTextureFormats()
     D3DFORMAT* roles = D3D9FormatChoices.Roles;
     for (int i = 0; i < D3D9_ROLE_COUNT; i++) roles[i] = D3DFMT_UNKNOWN;
     if (!ChooseRoles(PlainRoles, false)) return false;
+    // The sampled copies take the 16-bit formats only on a 16-bit screen, the drawable ones the 32-bit
+    // formats only on a 32-bit screen: an 8-bit screen samples at 32 bits but draws at 16.
     const bool depth16 = GraphicsState.ColorBitDepth == 16;
+    const bool depth32 = GraphicsState.ColorBitDepth == 32;
     for (int role = 0; role < 6; role++) Copy(role, (role / 2) * 2 + (depth16 ? 6 : 7));
     if (!ChooseRoles(BlockRoles, true)) return false;
     Copy(17, 9);
@@ -278,8 +281,8 @@ bool Graphics_D3D9_ChooseTextureFormats()
         }
         ChooseRole(row, false);
     }
-    Copy(D3D9_ROLE_DRAWABLE_SCREEN, depth16 ? 35 : 36);
-    Copy(D3D9_ROLE_ALPHA_TEST_SCREEN, depth16 ? 10 : 11);
+    Copy(D3D9_ROLE_DRAWABLE_SCREEN, depth32 ? 36 : 35);
+    Copy(D3D9_ROLE_ALPHA_TEST_SCREEN, depth32 ? 11 : 10);
     return true;
 }
 

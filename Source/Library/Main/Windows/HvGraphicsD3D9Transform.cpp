@@ -553,9 +553,10 @@ void Graphics_D3D9_PrepareGeometry(int flags)
         Graphics_D3D9_StateCache_SetRenderState(
             D3DRS_DEPTHBIAS, FloatBits(static_cast<float>(depth3D ? g.ZBias3D : g.ZBias2D) / 16777215.0f));
     }
-    static const DWORD culls[3] = {D3DCULL_NONE, D3DCULL_CCW, D3DCULL_CW};
-    int cull = (flags & D3D9_PREP_CULLING) && g.CullMode >= 0 && g.CullMode <= 2 ? g.CullMode : 0;
-    Graphics_D3D9_StateCache_SetRenderState(D3DRS_CULLMODE, culls[cull]);
+    // Mode 2 culls clockwise faces; any other non-zero mode the counter-clockwise ones.
+    DWORD cull = D3DCULL_NONE;
+    if ((flags & D3D9_PREP_CULLING) && g.CullMode != 0) cull = g.CullMode == 2 ? D3DCULL_CW : D3DCULL_CCW;
+    Graphics_D3D9_StateCache_SetRenderState(D3DRS_CULLMODE, cull);
     if (g.FillMode >= D3DFILL_POINT && g.FillMode <= D3DFILL_SOLID) {
         Graphics_D3D9_StateCache_SetRenderState(D3DRS_FILLMODE, static_cast<DWORD>(g.FillMode));
     }

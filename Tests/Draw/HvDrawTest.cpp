@@ -1,8 +1,11 @@
 // The public box and clear functions end to end on the running back-end: the pixels a
-// box covers, either corner order, outline against fill, and the clear colour.
+// box covers, either corner order, outline against fill, and the clear colour; also the
+// device queries that go with shader drawing (multisample quality, bindable targets).
 #include "HvDrawTestSupport.h"
 #include "HvTestGraphs.h"
 #include "HvBaseImage.h"
+#include "HvGraphicsD3D11Texture.h"
+#include "HvGraphicsGraph.h"
 
 #include "../../Source/Library/Public/HarvoDraw.h"
 #include "../../Source/Library/Public/HarvoGraph.h"
@@ -579,4 +582,90 @@ TEST_F(DrawDevice, ClearReachesPastTheDrawArea)
     EXPECT_EQ(at(45, 30).R, 40) << "the box is clipped to the draw area";
     SetDrawClipRect(0, 0, GraphicsDrawState.DrawTargetWidth, GraphicsDrawState.DrawTargetHeight);
     SetClearColor(0, 0, 0, 0);
+}
+
+namespace {
+
+// The quality levels the device offers for a count in a format; 0 when it refuses the count.
+unsigned DeviceQualityLevels(int format, int count)
+{
+    if (HarvoTest::TestBackend == HarvoTest::BACKEND_D3D11) {
+        UINT levels = 0;
+        if (GetD3D11Device()->CheckMultisampleQualityLevels(static_cast<DXGI_FORMAT>(format), count, &levels) != S_OK) {
+            return 0;
+        }
+        return levels;
+    }
+    DWORD levels = 0;
+    if (Direct3D9_CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, static_cast<D3DFORMAT>(format), TRUE,
+                                             static_cast<D3DMULTISAMPLE_TYPE>(count), &levels) != S_OK) {
+        return 0;
+    }
+    return levels;
+}
+
+// The device format of a 256 x 256 render-target graph without alpha made now.
+int ProbeTargetFormat()
+{
+    int alpha = GetRenderTargetAlpha();
+    SetRenderTargetAlpha(0);
+    int graph = HarvoTest::MakeRenderTarget(256, 256);
+    SetRenderTargetAlpha(alpha);
+    if (graph <= 0) return 0;
+    const GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+    int format = 0;
+    if (HarvoTest::TestBackend == HarvoTest::BACKEND_D3D11) {
+        D3D11_TEXTURE2D_DESC desc = {};
+        Graphics_D3D11_TileTexture(record->DrawInfo[0].Tile)->Texture->GetDesc(&desc);
+        format = desc.Format;
+    } else {
+        D3DSURFACE_DESC desc = {};
+        Graphics_D3D9_TileObjects(record->DrawInfo[0].Tile)->Texture->GetLevelDesc(0, &desc);
+        format = desc.Format;
+    }
+    DisposeGraph(graph);
+    return format;
+}
+
+} // namespace
+
+// The quality is one less than the fewer levels the device offers for the count, in the format of an
+// alpha-less render-target graph and in a 16-bit depth format; -1 where either refuses the count.
+TEST_F(DrawDevice, MultisampleQualityIsTheDevicesForATargetGraphAndItsDepth)
+{
+    const int counts[] = {0, 1, 2, 4, 8, 16, 32};
+    if (HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT) {
+        for (int count : counts) EXPECT_EQ(QueryMultiSampleQuality(count), 0) << count;
+        return;
+    }
+    bool d3d11 = HarvoTest::TestBackend == HarvoTest::BACKEND_D3D11;
+    int format = ProbeTargetFormat();
+    ASSERT_NE(format, 0);
+    int depth = d3d11 ? static_cast<int>(DXGI_FORMAT_D16_UNORM) : static_cast<int>(D3DFMT_D16);
+    for (int count : counts) {
+        int taken = count > 16 ? 16 : count;
+        int expected = 0;
+        if (d3d11 ? taken > 1 : taken > 0) {
+            unsigned color = DeviceQualityLevels(format, taken), stencil = DeviceQualityLevels(depth, taken);
+            unsigned fewer = color < stencil ? color : stencil;
+            expected = fewer == 0 ? -1 : static_cast<int>(fewer) - 1;
+        }
+        EXPECT_EQ(QueryMultiSampleQuality(count), expected) << count;
+    }
+}
+
+// How many targets a shader draw can bind: by the feature level on Direct3D 11, the device's count
+// (at most 8) on Direct3D 9, none without a device.
+TEST_F(DrawDevice, BindableRenderTargetsAreTheDevicesCount)
+{
+    int expected = 0;
+    if (HarvoTest::TestBackend == HarvoTest::BACKEND_D3D11) {
+        D3D_FEATURE_LEVEL level = GetD3D11Device()->GetFeatureLevel();
+        expected = level <= D3D_FEATURE_LEVEL_9_2 ? 1 : level == D3D_FEATURE_LEVEL_9_3 ? 4 : 8;
+    } else if (HarvoTest::IsD3D9Backend(HarvoTest::TestBackend)) {
+        D3DCAPS9 caps = {};
+        ASSERT_EQ(GetD3D9Device()->GetDeviceCaps(&caps), S_OK);
+        expected = caps.NumSimultaneousRTs > 8 ? 8 : static_cast<int>(caps.NumSimultaneousRTs);
+    }
+    EXPECT_EQ(GetBindableRenderTargetCount(), expected);
 }

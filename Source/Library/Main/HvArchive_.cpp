@@ -8,7 +8,6 @@
 
 #include "Harvo.h"
 #include "HvChar.h"
-#include "HvChar.h"
 #include "HvDirectory.h"
 #include "HvString.h"
 #include "HvLog.h"
@@ -220,8 +219,9 @@ int Archive_SourceSeek(uintptr_t handle, int64_t offset, int origin)
     return File_OsSeek(reinterpret_cast<uintptr_t>(file->PlainFile), offset, origin);
 }
 
-// Whole elements read; 0 for an invalid handle. Archived reads of any size are
-// taken in pieces of 1 GiB, since one stream read delivers less than 2 GiB.
+// Whole elements read; 0 for an invalid handle, since a count of SIZE_MAX would
+// send callers that index by it past their buffers. Archived reads of any size
+// are taken in pieces of 1 GiB, since one stream read delivers less than 2 GiB.
 size_t Archive_SourceRead(void* buffer, size_t size, size_t count, uintptr_t handle)
 {
     ARCHIVE_OPEN_FILE* file = FileOf(handle);

@@ -420,6 +420,29 @@ TEST_F(D3D9Device, TheViewSetterTurnsLightDirectionsByItsOwnMatrix)
     TransformState.ViewMatrix = savedView;
 }
 
+// The projection setter sends the matrix it is given, not the projection the core would compose: the
+// fixed-function transform takes it as it is and the shaders' registers 2 to 5 transposed.
+TEST_F(D3D9Device, TheProjectionSetterSendsTheMatrixItIsGiven)
+{
+    IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
+    MAT4 given = {};
+    for (int r = 0; r < 4; r++) {
+        for (int c = 0; c < 4; c++) given.m[r][c] = static_cast<float>(r * 4 + c + 1);
+    }
+    ASSERT_EQ(Graphics_Platform_SetProjectionMatrix(&given), 0);
+    D3DMATRIX fixed = {};
+    device->GetTransform(D3DTS_PROJECTION, &fixed);
+    float registers[4][4] = {};
+    device->GetVertexShaderConstantF(2, registers[0], 4);
+    for (int r = 0; r < 4; r++) {
+        for (int c = 0; c < 4; c++) {
+            EXPECT_EQ(fixed.m[r][c], given.m[r][c]) << r << "," << c;
+            EXPECT_EQ(registers[c][r], given.m[r][c]) << r << "," << c;
+        }
+    }
+    EXPECT_EQ(Graphics_Platform_RefreshProjectionMatrix(nullptr), 0);
+}
+
 // After a device re-created at the same mode, the same drawing gives the same frame.
 TEST_F(D3D9Device, FrameAfterResetEqualsTheFirst)
 {

@@ -20,6 +20,7 @@
 #include "HvWindow.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -373,6 +374,44 @@ TEST_F(RecreatedDevice, APerSamplerAnisotropyLeavesTheOtherSamplersAtTheirDefaul
         if (i != 3) EXPECT_EQ(D3D11State.SamplerDesc[i].MaxAnisotropy, 16u) << "sampler " << i;
     }
     Graphics_D3D11_StateCache_SetMaxAnisotropy(16, -1);
+}
+
+// Every negative sampler index names all sixteen samplers, not -1 alone: a caller passing another negative
+// value must not find its address mode refused.
+TEST_F(RecreatedDevice, ANegativeSamplerIndexSetsTheAddressOfEverySampler)
+{
+    ASSERT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D11);
+    const int saved = D3D11CoreDraw.AddressU[0];
+    for (int sampler : {-1, -2, -16, INT32_MIN}) {
+        ASSERT_EQ(Graphics_Platform_SetTextureAddressMode(D3D11_TEXTURE_ADDRESS_WRAP, -1), 0);
+        EXPECT_EQ(Graphics_Platform_SetTextureAddressMode(D3D11_TEXTURE_ADDRESS_MIRROR, sampler), 0) << sampler;
+        for (int i = 0; i < D3D11_SAMPLER_SLOTS; i++) {
+            const D3D11_SAMPLER_DESC& d = D3D11State.SamplerDesc[i];
+            EXPECT_EQ(d.AddressU, D3D11_TEXTURE_ADDRESS_MIRROR) << "index " << sampler << " sampler " << i;
+            EXPECT_EQ(d.AddressV, D3D11_TEXTURE_ADDRESS_MIRROR) << "index " << sampler << " sampler " << i;
+            EXPECT_EQ(d.AddressW, D3D11_TEXTURE_ADDRESS_MIRROR) << "index " << sampler << " sampler " << i;
+            EXPECT_EQ(D3D11CoreDraw.AddressV[i], D3D11_TEXTURE_ADDRESS_MIRROR) << "index " << sampler;
+        }
+    }
+    EXPECT_EQ(Graphics_Platform_SetTextureAddressMode(D3D11_TEXTURE_ADDRESS_MIRROR, D3D11_SAMPLER_SLOTS), -1);
+    Graphics_Platform_SetTextureAddressMode(saved, -1);
+}
+
+// The projection setter sends the matrix it is given, transposed into rows 4 to 7 of the vertex constants,
+// not the projection the core would compose.
+TEST_F(RecreatedDevice, TheProjectionSetterSendsTheMatrixItIsGiven)
+{
+    ASSERT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D11);
+    MAT4 given = {};
+    for (int r = 0; r < 4; r++) {
+        for (int c = 0; c < 4; c++) given.m[r][c] = static_cast<float>(r * 4 + c + 1);
+    }
+    ASSERT_EQ(Graphics_Platform_SetProjectionMatrix(&given), 0);
+    const float* rows = Graphics_D3D11_ConstantFloats(D3D11_CB_VERTEX_BASE) + 16;
+    for (int r = 0; r < 4; r++) {
+        for (int c = 0; c < 4; c++) EXPECT_EQ(rows[c * 4 + r], given.m[r][c]) << r << "," << c;
+    }
+    EXPECT_EQ(Graphics_Platform_RefreshProjectionMatrix(nullptr), 0);
 }
 
 BOOL InFullScreen(IDXGISwapChain* chain)

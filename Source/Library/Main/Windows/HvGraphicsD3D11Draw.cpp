@@ -94,10 +94,12 @@ int RefreshDeviceStateBody()
     return Graphics_D3D11_RefreshDrawMode();
 }
 
+// Any negative sampler index names every sampler, as on Direct3D 9.
 int SetTextureAddressModeBody(int mode, int sampler)
 {
     if (mode < D3D11_TEXTURE_ADDRESS_WRAP || mode > D3D11_TEXTURE_ADDRESS_MIRROR_ONCE) return -1;
-    if (sampler < -1 || sampler >= D3D11_SAMPLER_SLOTS) return -1;
+    if (sampler >= D3D11_SAMPLER_SLOTS) return -1;
+    if (sampler < 0) sampler = -1;
     for (int i = 0; i < D3D11_SAMPLER_SLOTS; i++) {
         if (sampler >= 0 && i != sampler) continue;
         D3D11CoreDraw.AddressU[i] = D3D11CoreDraw.AddressV[i] = mode;
@@ -264,6 +266,14 @@ int SetupSubBackBufferBody(int)
 {
     if (Window_IsWindowed() || GraphicsState.FullScreenModeInEffect == 0) return 0;
     return Graphics_D3D11_SetupSubBackBuffer();
+}
+
+// The matrix given, as it is: the composed projection is the refresh's work.
+int SetProjectionMatrixBody(const MAT4* matrix)
+{
+    if (NoDevice() || matrix == nullptr) return -1;
+    Graphics_Platform_FlushVertexBatch(0);
+    return Graphics_D3D11_StateCache_SetProjectionMatrix(matrix->m);
 }
 
 // Per-pixel lighting needs feature level 10_0 once the device exists.
@@ -546,7 +556,7 @@ void Graphics_D3D11_FillDrawBodies(GRAPHICS_BACKEND_BODIES* b)
     b->GetDisplayColorFormat = GetDisplayColorFormatBody;
     b->SetLightingShaderFlag = SetLightingShaderFlagBody;
     b->SetViewMatrix = SetViewMatrixBody;
-    b->SetProjectionMatrix = Graphics_D3D11_RefreshProjectionMatrix;
+    b->SetProjectionMatrix = SetProjectionMatrixBody;
     b->SetDrawColorOffset = SetDrawColorOffsetBody;
     b->SetupSubBackBuffer = SetupSubBackBufferBody;
     b->SetupFrontScreenTimer = Graphics_D3D11_SetDrawTargetScreen;

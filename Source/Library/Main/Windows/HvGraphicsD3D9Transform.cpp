@@ -269,6 +269,13 @@ int SetViewportMatrixBody(const MAT4*)
     return ComposeProjection();
 }
 
+// The matrix given, as it is: the composed projection is the refresh's work.
+int SetProjectionMatrixBody(const MAT4* matrix)
+{
+    if (NoDevice() || matrix == nullptr) return -1;
+    return Graphics_D3D9_StateCache_SetProjectionMatrix(ToD3D(*matrix));
+}
+
 int SetTextureTransformMatrixBody(int use, const MAT4* matrix, int sampler)
 {
     const MAT4 identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
@@ -657,7 +664,7 @@ void Graphics_D3D9_FillTransformBodies(GRAPHICS_BACKEND_BODIES* b)
     b->ApplyViewMatrix = SetViewMatrixBody;
     b->SetViewMatrix = SetViewMatrixBody;
     b->RefreshProjectionMatrix = RefreshProjectionMatrixBody;
-    b->SetProjectionMatrix = RefreshProjectionMatrixBody;
+    b->SetProjectionMatrix = SetProjectionMatrixBody;
     b->SetViewportMatrix = SetViewportMatrixBody;
     b->SetTextureTransformMatrix = SetTextureTransformMatrixBody;
     b->SetFogEnable = SetFogEnableBody;

@@ -314,18 +314,19 @@ struct VIDEO_MEMORY {
 };
 
 // The adapter driving the monitor in use, asked through a factory of its own when needed: its description
-// gives the total even where the usage query is missing.
-void VideoMemoryOfMonitorAdapter(VIDEO_MEMORY* found)
+// gives the total even where the usage query is missing. False when that factory cannot be made: a system
+// without DXGI reports no sizes rather than DirectDraw's alone.
+bool VideoMemoryOfMonitorAdapter(VIDEO_MEMORY* found)
 {
     D3D11_DEVICE_STATE& s = D3D11DeviceState;
     bool ownLibrary = false;
     bool ownFactory = false;
     if (s.Factory == nullptr) {
         ownLibrary = s.DXGILibrary == nullptr;
-        if (ownLibrary && DXGI_LoadDLL(0) < 0) return;
+        if (ownLibrary && DXGI_LoadDLL(0) < 0) return false;
         if (DXGI_CreateFactory(0) < 0) {
             if (ownLibrary) DXGI_FreeDLL(0);
-            return;
+            return false;
         }
         ownFactory = true;
     }
@@ -366,6 +367,7 @@ void VideoMemoryOfMonitorAdapter(VIDEO_MEMORY* found)
         DXGI_ReleaseFactory();
         if (ownLibrary) DXGI_FreeDLL(0);
     }
+    return true;
 }
 
 } // namespace
@@ -379,7 +381,7 @@ int Graphics_Platform_GetVideoMemorySize(uint64_t* total, uint64_t* inUse)
         return 0;
     }
     VIDEO_MEMORY found;
-    VideoMemoryOfMonitorAdapter(&found);
+    if (!VideoMemoryOfMonitorAdapter(&found)) return -1;
     if (!found.HasTotal || !found.HasInUse) {
         uint64_t directTotal = 0, directInUse = 0;
         if (GraphicsD3D9Bodies.GetVideoMemorySize == nullptr ||

@@ -121,9 +121,12 @@ TEST_F(DecoderChain, ColourAndAlphaFilesLoadTogether)
 {
     std::wstring colour = File(L"pair.bmp", TwoPixelBmp(0x102030));
     ImageHolder c, a;
+    a->Width = 77;
     EXPECT_EQ(BaseImage_LoadColorAlphaW(colour.c_str(), nullptr, 0, 0, nullptr, 0, 0, c.get(), a.get(), 0, 0), 1)
         << "no alpha file: only the colour image";
     EXPECT_EQ(a->GraphData, nullptr);
+    EXPECT_EQ(a->Width, 77) << "the failed alpha load leaves its record as it was";
+    a->Width = 0;
     BaseImage_Free(c.get());
     File(L"pair_a.bmp", TwoPixelBmp(0x808080));
     EXPECT_EQ(BaseImage_LoadColorAlphaW(colour.c_str(), nullptr, 0, 0, nullptr, 0, 0, c.get(), a.get(), 0, 0), 0);

@@ -1,8 +1,8 @@
 // The sound converter's DirectShow decoder of MPEG audio: silent MPEG-1
 // Layer III frames written by the test decode whole into the memory block,
-// a quit during the decode ends it with nothing left behind, data that is
-// no MPEG audio is refused, a graph that stalls is given up, the
-// base-class factories and deleters, and the
+// also from a stream left past its start, a quit during the decode ends it
+// with nothing left behind, data that is no MPEG audio is refused, a graph
+// that stalls is given up, the base-class factories and deleters, and the
 // WAVE writer filter in a graph of the platform's WAVE parser and file writer.
 #include "HvWinAPI.h"
 
@@ -89,6 +89,24 @@ TEST_F(SoundDirectShow, SilentFramesDecodeWhole)
     // A seek back to the start reads the whole block again.
     EXPECT_EQ(SoundConvert_SeekToSample(&State, 0), 0);
     EXPECT_EQ(SoundConvert_ReadData(&State, pcm.data(), pcm.size()), total);
+}
+
+// The decoder takes the whole stream from its first byte, wherever the
+// decoder tried before it left the stream standing.
+TEST_F(SoundDirectShow, TheDecodeStartsAtTheFirstByteWhereverTheStreamStands)
+{
+    const int frames = 40;
+    std::vector<uint8_t> bytes = SilentMp3(frames);
+    Memory = File_OpenMemoryStream(bytes.data(), bytes.size());
+    State.Stream = DATA_STREAM{*File_GetMemoryStreamOps(), reinterpret_cast<uintptr_t>(Memory)};
+    // Inside frame 30: from here the decoder would find about a quarter of the frames.
+    State.Stream.Ops.Seek(State.Stream.Stream, static_cast<int64_t>(FRAME_BYTES) * 30 + 5, SEEK_SET);
+    ASSERT_EQ(SoundConvert_SetupDirectShowMp3(&State), 0);
+    ASSERT_GT(State.OutFormat.nBlockAlign, 0);
+    int64_t samples = SoundConvert_MemoryGetTotalBytes(&State) / State.OutFormat.nBlockAlign;
+    SoundConvert_MemoryRelease(&State);
+    EXPECT_GE(samples, static_cast<int64_t>(FRAME_SAMPLES) * (frames - 2));
+    EXPECT_LE(samples, static_cast<int64_t>(FRAME_SAMPLES) * frames);
 }
 
 TEST_F(SoundDirectShow, AQuitDuringTheDecodeEndsIt)

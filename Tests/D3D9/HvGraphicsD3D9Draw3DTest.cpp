@@ -1,7 +1,8 @@
 // Drawing in the 3D scene on Direct3D 9 (fixed function): triangles cover the
 // pixels of the other back-ends, depth testing, directional lighting and
 // linear fog against values computed here, vertex and index buffer handles
-// with their refused ranges, and 3D lines and pixels in one batch.
+// with their refused ranges and their runs drawn from the device or from
+// memory, and 3D lines and pixels in one batch.
 #include "HvD3D9TestSupport.h"
 #include "HvBaseImage.h"
 #include "HvGraphicsGraph.h"
@@ -31,6 +32,19 @@ protected:
 
     // World point of pixel corner (x, y) at depth z.
     VEC3 At(float x, float y, float z = 0.0f) const { return VEC3{x, static_cast<float>(Height) - y, z}; }
+
+    // The library started again on a plain Direct3D 9 device, the camera as before.
+    void RestartOnPlainD3D9()
+    {
+        ASSERT_EQ(EndLibrary(), 0);
+        RestoreD3D11Choice();
+        StartOnD3D9(1);
+        ASSERT_EQ(StartLibrary(), 0);
+        ASSERT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D9);
+        ASSERT_EQ(Direct3D9_IsEx(), 0);
+        SetClearColor(0, 0, 0, 0);
+        UsePixelOrthographicCamera();
+    }
 
     // Two triangles over the pixel rectangle [x1, x2) x [y1, y2).
     void Rect(int x1, int y1, int x2, int y2, unsigned int color, float z = 0.0f)
@@ -318,6 +332,62 @@ TEST_F(D3D9Scene, DeviceBufferFillsPastTheEndAreRefused)
     }
     EXPECT_EQ(DisposeVertexBuffer(vertices), 0);
     EXPECT_EQ(DisposeIndexBuffer(list), 0);
+}
+
+// A run of a buffer pair starts at its base vertex and first index whether it is drawn from the device
+// buffers or, when the vertex buffer has none, from the handles' memory copies; without a graph the white
+// texture leaves the vertex colour as it is.
+TEST_F(D3D9Scene, IndexedBufferRunsStartAtTheBaseVertexAndFirstIndexOnEitherPath)
+{
+    const VEC3 n = {0, 0, -1};
+    VERTEX_3D_NORMAL corners[8] = {LitVertex(At(20, 20), n),   LitVertex(At(60, 20), n),   LitVertex(At(20, 60), n),
+                                   LitVertex(At(60, 60), n),   LitVertex(At(100, 100), n), LitVertex(At(140, 100), n),
+                                   LitVertex(At(100, 140), n), LitVertex(At(140, 140), n)};
+    for (VERTEX_3D_NORMAL& v : corners) v.Diffuse = COLOR_BGRA8{50, 100, 200, 255};
+    // The first six indices make no area: a run that ignored the first index would draw nothing.
+    const uint16_t indices[12] = {0, 0, 0, 0, 0, 0, 0, 1, 2, 2, 1, 3};
+    struct CASE {
+        bool Plain, FromMemory;
+    };
+    for (const CASE c : {CASE{false, false}, CASE{false, true}, CASE{true, false}, CASE{true, true}}) {
+        const bool fromMemory = c.FromMemory;
+        SCOPED_TRACE(std::string(c.Plain ? "plain 9, " : "9Ex, ") + (fromMemory ? "memory copies" : "device buffers"));
+        if (c.Plain && !fromMemory) {
+            ASSERT_NO_FATAL_FAILURE(RestartOnPlainD3D9());
+        }
+        ASSERT_EQ(EnableLighting(0), 0);
+        ASSERT_EQ(ClearDrawTarget(nullptr), 0);
+        int vertices = MakeVertexBuffer(8, 0);
+        int list = MakeIndexBuffer(12, 0);
+        ASSERT_GE(vertices, 0);
+        ASSERT_GE(list, 0);
+        ASSERT_EQ(WriteVertexBufferData(0, corners, 8, vertices), 0);
+        ASSERT_EQ(WriteIndexBufferData(0, indices, 12, list), 0);
+        VERTEX_BUFFER_HANDLE* record = Graphics_GetVertexBufferRecord(vertices, 0);
+        ASSERT_NE(record, nullptr);
+        if (fromMemory) {
+            ASSERT_EQ(Graphics_Platform_ReleaseVertexBuffer(record), 0);
+        }
+        EXPECT_EQ(*record->BackEnd == nullptr, fromMemory);
+        ASSERT_EQ(RenderIndexedVertexBufferRange(vertices, list, PRIMITIVE_TRIANGLE_LIST, 4, 0, 4, 6, 6, NO_GRAPH, 0),
+                  0);
+        int width = 0;
+        std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+        ASSERT_FALSE(p.empty());
+        struct PROBE {
+            int X, Y;
+            bool Inside;
+        };
+        const PROBE probes[] = {{100, 100, true}, {139, 139, true}, {99, 120, false},
+                                {140, 120, false}, {40, 40, false}, {120, 141, false}};
+        for (const PROBE& q : probes) {
+            EXPECT_TRUE(Near(HarvoTest::At(p, width, q.X, q.Y), q.Inside ? 200 : 0, q.Inside ? 100 : 0,
+                             q.Inside ? 50 : 0))
+                << q.X << ", " << q.Y;
+        }
+        EXPECT_EQ(DisposeVertexBuffer(vertices), 0);
+        EXPECT_EQ(DisposeIndexBuffer(list), 0);
+    }
 }
 
 TEST_F(D3D9Scene, LinesAndPixelsShareOneBatchAfterA2DBox)

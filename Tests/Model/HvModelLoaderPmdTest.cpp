@@ -50,6 +50,10 @@ TEST_F(PmdFileTest, BonesMeshMaterialsMorphsAndPhysicsLoadAsWritten)
 {
     MV1SetLoadModelUsePhysicsMode(2);
     PmdFile file = SamplePmd();
+    // Spring angles in degrees, chosen where multiplying by pi before dividing by 180 rounds otherwise than
+    // multiplying by pi / 180.
+    const float springDegrees[3] = {5.0f, 7.0f, 10.0f};
+    for (int i = 0; i < 3; i++) file.Joints[0].Values[21 + i] = springDegrees[i];
     int model = LoadPmd(file);
     ASSERT_GE(model, 0);
     const MV1_BASE_MODEL* base = BaseOf(model);
@@ -105,6 +109,8 @@ TEST_F(PmdFileTest, BonesMeshMaterialsMorphsAndPhysicsLoadAsWritten)
     EXPECT_EQ(joint->RigidBodyA, &base->PhysicsRigidBody[0]);
     EXPECT_EQ(joint->RigidBodyB, &base->PhysicsRigidBody[1]);
     ExpectVec3(joint->Position, 0, 0.1f, 0.2f, "joint");
+    const float spring[3] = {joint->AngularSpring.x, joint->AngularSpring.y, joint->AngularSpring.z};
+    for (int i = 0; i < 3; i++) EXPECT_EQ(spring[i], springDegrees[i] * 3.1415927f / 180.0f) << i;
 }
 
 TEST_F(PmdFileTest, PhysicsModesChooseWhatReachesTheModel)

@@ -452,4 +452,78 @@ TEST(MemImgDrawScaled, AlphaBlendCornerValues)
     }
 }
 
+// The unblended copy stretched: the blend-image and alpha weights truncate on their own scales of 256 and 65536,
+// the alpha shortcuts store a whole opaque 32-bit pixel (its alpha byte too) only under the test, the bright
+// colour's top byte is ignored, and the transparent colour is compared over the source's own width only.
+TEST(MemImgDrawScaled, UnblendedCopyCornerValues)
+{
+    MemImg_InitTables();
+    const uint32_t W = 0xFFFFFF;
+    enum { NO_BLEND, FULL_WEIGHT, ZERO_WEIGHT };
+    const uint32_t NONE = 0x0BADBEEF;
+    const struct {
+        bool Wide;
+        int Kind;
+        uint32_t Bright;
+        int Blend;
+        int Trans;
+        uint32_t TransColor, Source, Dest, Want;
+    } cases[] = {
+        {false, KIND_PLAIN, W, FULL_WEIGHT, 0, NONE, 0xFFFF, 0x0000, 0xF7DE},
+        {false, KIND_PLAIN, W, ZERO_WEIGHT, 0, NONE, 0xFFFF, 0x1234, 0x1234},
+        {false, KIND_ALPHA, W, NO_BLEND, 0, NONE, 0x0080FFFF, 0x0000, 0x7BEF},
+        {false, KIND_ALPHA, W, NO_BLEND, 1, NONE, 0x00FFFFFF, 0x0000, 0xFFFF},
+        {false, KIND_ALPHA, W, NO_BLEND, 0, NONE, 0x00FFFFFF, 0x0000, 0xF7DE},
+        {false, KIND_ALPHA, W, NO_BLEND, 0, NONE, 0x0000FFFF, 0x1234, 0x1234},
+        {false, KIND_ALPHA, W, FULL_WEIGHT, 0, NONE, 0x0000FFFF, 0x1234, 0x1234},
+        {false, KIND_PLAIN, 0x808080, NO_BLEND, 0, NONE, 0xFFFF, 0x1234, 0x7BEF},
+        {false, KIND_PLAIN, 0x12FFFFFF, NO_BLEND, 0, NONE, 0xFFFF, 0x1234, 0xFFFF},
+        {false, KIND_PLAIN, 0xFF000000, NO_BLEND, 0, NONE, 0xFFFF, 0x1234, 0x0000},
+        {false, KIND_PLAIN, W, NO_BLEND, 1, 0x1FFFF, 0xFFFF, 0x1234, 0xFFFF},
+        {true, KIND_PLAIN, W, FULL_WEIGHT, 0, NONE, 0x00FFFFFF, 0x7F000000, 0x7FFEFEFE},
+        {true, KIND_ALPHA, W, FULL_WEIGHT, 0, NONE, 0xFFFFFFFF, 0x7F000000, 0x7FFDFDFD},
+        {true, KIND_PLAIN, W, FULL_WEIGHT, 0, NONE, 0x00000000, 0x7FFFFFFF, 0x7F000000},
+        {true, KIND_ALPHA, W, FULL_WEIGHT, 0, NONE, 0xFF000000, 0x7FFFFFFF, 0x7F010101},
+        {true, KIND_ALPHA, W, NO_BLEND, 1, NONE, 0xFF102030, 0x00000000, 0xFF102030},
+        {true, KIND_ALPHA, W, NO_BLEND, 0, NONE, 0xFF102030, 0x00000000, 0x000F1F2F},
+        {true, KIND_ALPHA, W, NO_BLEND, 0, NONE, 0x00102030, 0x55ABCDEF, 0x55ABCDEF},
+        {true, KIND_PLAIN, W, NO_BLEND, 0, NONE, 0x44102030, 0x00000000, 0x44102030},
+        {true, KIND_PLAIN, 0x808080, NO_BLEND, 0, NONE, 0x44FFFFFF, 0x11000000, 0x11808080},
+        {true, KIND_PLAIN, W, NO_BLEND, 1, 0x00102030, 0x01102030, 0x00000000, 0x01102030},
+        {true, KIND_PLAIN, W, NO_BLEND, 1, 0x01102030, 0x01102030, 0x00ABCDEF, 0x00ABCDEF},
+        {true, KIND_PALETTE, W, NO_BLEND, 1, 300, 0x44102030, 0x00000000, 0x44102030},
+        {true, KIND_PALETTE, W, NO_BLEND, 1, 5, 0x44102030, 0x00ABCDEF, 0x00ABCDEF},
+        {false, KIND_PALETTE, W, NO_BLEND, 1, 5, 0xF81F, 0x1234, 0x1234},
+        {true, KIND_PALETTE, 0x808080, FULL_WEIGHT, 0, NONE, 0x44FFFFFF, 0x22000000, 0x227F7F7F},
+    };
+    for (const auto& c : cases) {
+        int type = c.Wide ? 1 : 0;
+        Image source(type, 1, 1, c.Kind == KIND_PALETTE, c.Kind == KIND_ALPHA);
+        Image blend(2, 1, 1);
+        Image dest(type, 3, 1);
+        source.M.Base->UseTransColor = 1;
+        source.M.Base->TransColor = c.TransColor;
+        if (c.Kind == KIND_PALETTE) {
+            source.SetPalette(5, c.Source, c.Wide);
+            source.Set(0, 0, 5);
+        } else {
+            source.Set(0, 0, c.Source);
+        }
+        if (c.Blend == FULL_WEIGHT) MemImg_BuildLevelTable(0, 0);
+        if (c.Blend == ZERO_WEIGHT) MemImg_BuildLevelTable(255, 255);
+        ASSERT_TRUE(c.Blend != ZERO_WEIGHT || MemImgLevelTable[0] == 0);
+        ASSERT_TRUE(c.Blend != FULL_WEIGHT || MemImgLevelTable[0] == 255);
+        for (int x = 0; x < 3; x++) dest.Set(x, 0, c.Dest);
+        ApplySettings({0, 0, c.Bright}, {0, 0, 3, 1});
+        RECT rect = {0, 0, 2, 1};
+        MemImg_DrawScaled(&dest.M, &source.M, &rect, c.Trans, c.Blend != NO_BLEND ? &blend.M : nullptr);
+        std::ostringstream what;
+        what << std::hex << (c.Wide ? "32" : "16") << " kind " << c.Kind << " bright " << c.Bright << " source "
+             << c.Source << " over " << c.Dest << " trans " << c.Trans;
+        EXPECT_EQ(dest.Get(0, 0), c.Want) << what.str();
+        EXPECT_EQ(dest.Get(1, 0), c.Want) << what.str();
+        EXPECT_EQ(dest.Get(2, 0), c.Dest) << "outside the rectangle: " << what.str();
+    }
+}
+
 } // namespace

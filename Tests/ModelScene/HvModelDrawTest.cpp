@@ -4,7 +4,7 @@
 // per-pixel) with their specular highlights, unlit toon meshes, a plain mesh
 // lit without a light, the toon outline's width, the sphere map's image, a
 // skinned bar bent at its second bone through four-bone, eight-bone and
-// free-bone lists and with bone slots or numbers naming no bone, a shape at three weights,
+// free-bone lists, under the free-bone slot rules and with bone slots or numbers naming no bone, a shape at three weights,
 // instanced batches against single draws, a shadow with and without its fade
 // range, the picture after the device is made again and one the restored callback
 // draws into the draw area of the frame before, a textured cube loaded
@@ -301,6 +301,69 @@ TEST_P(ModelBarDraw, FreeBoneNumbersNamingNoBoneTakeTheFramesOwnMatrix)
             ExpectPixel(At(pixels, VEC3{x, 0, -0.5f}), BarColour(model), "straight at x " + std::to_string(x));
         }
         ExpectPixel(At(pixels, Bent(VEC3{7.0f, 0, -0.5f})), PIXEL{0, 0, 0, 0}, "not bent");
+        MV1DeleteModelHandle(model);
+    }
+}
+
+// The slot rules of free-bone vertices, every vertex of the bar's free-bone lists given the same slots: a first
+// weight of exactly 1 takes that bone alone whatever the other slots hold; a bone number of -1 ends the slots,
+// so what follows it adds nothing; a weight of 0 between used slots is passed over and the slots after it count.
+// The bone turns the bar by 90 degrees about z at (4, 0, 0) and the root leaves it in place, so each rule puts
+// the bar's front centre line somewhere of its own.
+TEST_P(ModelBarDraw, FreeBoneSlotsFollowTheirWeightAndEndRules)
+{
+    const int BONE = -2, ROOT = -3, END = -1;
+    auto turned = [](VEC3 p) { return VEC3{4.0f - p.y, p.x - 4.0f, p.z}; };
+    auto mix = [](VEC3 a, float wa, VEC3 b, float wb) {
+        return VEC3{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb};
+    };
+    const struct {
+        const char* Name;
+        int Bone[3];
+        float Weight[3];
+        float BoneShare, RootShare;
+    } cases[] = {
+        {"first weight 1 alone", {BONE, ROOT, ROOT}, {1.0f, 0.5f, 0.7f}, 1.0f, 0.0f},
+        {"-1 ends the slots", {BONE, END, ROOT}, {0.5f, 0.0f, 0.5f}, 0.5f, 0.0f},
+        {"weight 0 passed over", {BONE, ROOT, ROOT}, {0.5f, 0.0f, 0.5f}, 0.5f, 0.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int model = Load([](MV1_READ_MODEL* m) { return BuildSpreadBar(m, 9, false); });
+        ASSERT_GT(model, 0);
+        MV1_INST_MODEL* record = Instance(model);
+        const MV1_BASE_FRAME* holder = &record->Base->Frame[0];
+        int boneNumber = -1, rootNumber = -1;
+        for (int k = 0; k < holder->SkinBoneNum; k++) {
+            if (holder->SkinBone[k]->BoneFrame == 1) boneNumber = k;
+            if (holder->SkinBone[k]->BoneFrame == 0) rootNumber = k;
+        }
+        ASSERT_GE(boneNumber, 0);
+        ASSERT_GE(rootNumber, 0);
+        int freeLists = 0;
+        for (int t = 0; t < record->Base->TriangleListNum; t++) {
+            MV1_BASE_TRIANGLE_LIST* list = &record->Base->TriangleList[t];
+            if (list->VertexType != 3 || list->MaxBoneNum < 4) continue;
+            freeLists++;
+            uint8_t* records = MV1_AlignPositions(list->NormalPosition);
+            for (int v = 0; v < list->VertexNum; v++) {
+                auto* pairs =
+                    reinterpret_cast<MV1_SKINBONE_BLEND*>(records + static_cast<size_t>(v) * list->PosUnitSize + 32);
+                for (int k = 0; k < 3; k++) {
+                    int number = c.Bone[k] == BONE ? boneNumber : c.Bone[k] == ROOT ? rootNumber : -1;
+                    pairs[k] = MV1_SKINBONE_BLEND{number, c.Weight[k]};
+                }
+                pairs[3] = MV1_SKINBONE_BLEND{-1, 0.0f};
+            }
+        }
+        ASSERT_GT(freeLists, 0);
+        std::vector<PIXEL> pixels = DrawTurned(model);
+        for (float x : {3.0f, 5.0f, 6.5f}) {
+            VEC3 p{x, 0, -0.5f};
+            ExpectPixel(At(pixels, mix(turned(p), c.BoneShare, p, c.RootShare)), BarColour(model),
+                        "posed at x " + std::to_string(x));
+        }
+        ExpectPixel(At(pixels, VEC3{6.5f, 0, -0.5f}), PIXEL{0, 0, 0, 0}, "left its straight place");
         MV1DeleteModelHandle(model);
     }
 }

@@ -169,6 +169,9 @@ TEST_F(MusicHandles, BackgroundMusicFallsBackToASound)
     int sound = MusicState.BackgroundHandle;
     EXPECT_EQ(IsSoundHandlePlaying(sound), 1);
     EXPECT_EQ(IsMusicPlaying(), 1);
+    Sound_Platform_OnMciNotify();
+    EXPECT_EQ(MusicState.MciPlaying, 1) << "a stray end notice leaves the looping music playing";
+    EXPECT_EQ(IsSoundHandlePlaying(sound), 1);
     EXPECT_EQ(SetMusicVolume(128), 0);
     EXPECT_EQ(GetSoundHandleVolume(sound), 128);
     // Any music handle stops and deletes it.

@@ -303,11 +303,13 @@ int Music_Platform_Play(int, MUSIC_HANDLE_RECORD* music, int playType)
     return 0;
 }
 
-// The sequencer's end notice: a looping music starts again, any other closes the device.
+// The sequencer's end notice: a looping music starts again, any other closes
+// the device. A loop that fell back to a sound handle has no device; the
+// notice leaves it playing.
 int Sound_Platform_OnMciNotify()
 {
     MUSIC_STATE& s = MusicState;
-    if (s.Loop && Midi.Device != 0) {
+    if (s.Loop) {
         MCI_PLAY_PARMS play{};
         play.dwCallback = reinterpret_cast<DWORD_PTR>(WindowState.MainWindow);
         play.dwFrom = 0;

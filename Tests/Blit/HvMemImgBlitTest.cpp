@@ -382,6 +382,53 @@ TEST(MemImgDrawScaled, SameSizeAndTurnedDraws)
     EXPECT_EQ(dest.Get(2, 1), source.Get(2, 1));
 }
 
+// A stretched 1x1 source over a 3-pixel destination row with the first two pixels covered: both must hold
+// Want and the third keep Dest. Level tables: every blend byte weighs 255 (FULL_WEIGHT), or blend byte 0
+// weighs 0 (ZERO_WEIGHT).
+enum SCALED_BLEND { NO_BLEND, FULL_WEIGHT, ZERO_WEIGHT };
+
+struct SCALED_CASE {
+    bool Wide;
+    int Kind;
+    int Mode, Param;
+    uint32_t Bright;
+    int Blend;
+    int Trans;
+    uint32_t TransColor, Source, Dest, Want;
+};
+
+void CheckScaledCase(const SCALED_CASE& c)
+{
+    int type = c.Wide ? 1 : 0;
+    Image source(type, 1, 1, c.Kind == KIND_PALETTE, c.Kind == KIND_ALPHA);
+    Image blend(2, 1, 1);
+    Image dest(type, 3, 1);
+    source.M.Base->UseTransColor = 1;
+    source.M.Base->TransColor = c.TransColor;
+    if (c.Kind == KIND_PALETTE) {
+        // Index 5 holds the colour; only the index meets the transparent colour.
+        source.SetPalette(5, c.Source, c.Wide);
+        source.Set(0, 0, 5);
+    } else {
+        source.Set(0, 0, c.Source);
+    }
+    if (c.Blend == FULL_WEIGHT) MemImg_BuildLevelTable(0, 0);
+    if (c.Blend == ZERO_WEIGHT) MemImg_BuildLevelTable(255, 255);
+    ASSERT_TRUE(c.Blend != ZERO_WEIGHT || MemImgLevelTable[0] == 0);
+    ASSERT_TRUE(c.Blend != FULL_WEIGHT || MemImgLevelTable[0] == 255);
+    for (int x = 0; x < 3; x++) dest.Set(x, 0, c.Dest);
+    ApplySettings({c.Mode, c.Param, c.Bright}, {0, 0, 3, 1});
+    RECT rect = {0, 0, 2, 1};
+    MemImg_DrawScaled(&dest.M, &source.M, &rect, c.Trans, c.Blend != NO_BLEND ? &blend.M : nullptr);
+    std::ostringstream what;
+    what << std::hex << (c.Wide ? "32" : "16") << " kind " << c.Kind << " mode " << c.Mode << " p " << std::dec
+         << c.Param << std::hex << " bright " << c.Bright << " source " << c.Source << " over " << c.Dest
+         << " trans " << c.Trans;
+    EXPECT_EQ(dest.Get(0, 0), c.Want) << what.str();
+    EXPECT_EQ(dest.Get(1, 0), c.Want) << what.str();
+    EXPECT_EQ(dest.Get(2, 0), c.Dest) << "outside the rectangle: " << what.str();
+}
+
 // The alpha blend's corner values through the scaled blit: the largest
 // weights without wrapping, the rounding that differs between the parameter
 // and the alpha mix, zero weights, a black bright colour, and which bits of a
@@ -390,66 +437,28 @@ TEST(MemImgDrawScaled, AlphaBlendCornerValues)
 {
     MemImg_InitTables();
     const uint32_t W = 0xFFFFFF;
-    // Level tables: every blend byte weighs 255, or blend byte 0 weighs 0.
-    enum { NO_BLEND, FULL_WEIGHT, ZERO_WEIGHT };
-    const struct {
-        bool Wide;
-        int Kind;
-        int Param;
-        uint32_t Bright;
-        int Blend;
-        int Trans;
-        uint32_t TransColor, Source, Dest, Want;
-    } cases[] = {
-        {true, KIND_PLAIN, 254, W, FULL_WEIGHT, 0, 0, 0x00FFFFFF, 0x5A000000, 0x5AFCFCFC},
-        {true, KIND_ALPHA, 254, W, FULL_WEIGHT, 0, 0, 0xFFFFFFFF, 0x11000000, 0x11FBFBFB},
-        {true, KIND_ALPHA, 254, W, FULL_WEIGHT, 0, 0, 0xFF000000, 0x22FFFFFF, 0x22030303},
-        {true, KIND_ALPHA, 254, W, FULL_WEIGHT, 1, 0, 0xFFFFFFFF, 0x11000000, 0x11FCFCFC},
-        {true, KIND_PLAIN, 200, W, ZERO_WEIGHT, 0, 0, 0x00FFFFFF, 0x33102030, 0x33102030},
-        {true, KIND_ALPHA, 200, W, NO_BLEND, 0, 0, 0x00FFFFFF, 0x44102030, 0x44102030},
-        {true, KIND_PLAIN, 128, 0x000000, NO_BLEND, 0, 0, 0x00FFFFFF, 0x66FFFFFF, 0x667F7F7F},
-        {true, KIND_PLAIN, 1, W, NO_BLEND, 0, 0, 0x00000000, 0x77FFFFFF, 0x77FEFEFE},
-        {true, KIND_PLAIN, 128, W, NO_BLEND, 1, 0x00FF00FF, 0x01FF00FF, 0x00000000, 0x007F007F},
-        {true, KIND_PLAIN, 128, W, NO_BLEND, 1, 0x00FF00FF, 0x00FF00FF, 0x12345678, 0x12345678},
-        {true, KIND_PALETTE, 128, W, NO_BLEND, 1, 3, 0x00000003, 0x00000000, 0x00000001},
-        {false, KIND_PLAIN, 128, W, NO_BLEND, 1, 0x1F81F, 0xF81F, 0x0000, 0x780F},
-        {false, KIND_PLAIN, 128, W, NO_BLEND, 1, 0xF81F, 0xF81F, 0x1234, 0x1234},
-        {false, KIND_PLAIN, 254, W, FULL_WEIGHT, 0, 0, 0xF800, 0x0000, 0xF000},
-        {false, KIND_PLAIN, 1, W, NO_BLEND, 0, 0, 0xFFFF, 0x0000, 0x0000},
-        {false, KIND_ALPHA, 254, W, NO_BLEND, 1, 0, 0x00FF0000, 0xF800, 0x0800},
-        {false, KIND_ALPHA, 254, W, NO_BLEND, 0, 0, 0x00FF0000, 0xF800, 0x0000},
-        {false, KIND_ALPHA, 254, W, FULL_WEIGHT, 0, 0, 0x00FFF800, 0x0000, 0xF000},
-        {false, KIND_PALETTE, 200, W, ZERO_WEIGHT, 0, 0, 0xFFFF, 0x1234, 0x1234},
+    const SCALED_CASE cases[] = {
+        {true, KIND_PLAIN, 1, 254, W, FULL_WEIGHT, 0, 0, 0x00FFFFFF, 0x5A000000, 0x5AFCFCFC},
+        {true, KIND_ALPHA, 1, 254, W, FULL_WEIGHT, 0, 0, 0xFFFFFFFF, 0x11000000, 0x11FBFBFB},
+        {true, KIND_ALPHA, 1, 254, W, FULL_WEIGHT, 0, 0, 0xFF000000, 0x22FFFFFF, 0x22030303},
+        {true, KIND_ALPHA, 1, 254, W, FULL_WEIGHT, 1, 0, 0xFFFFFFFF, 0x11000000, 0x11FCFCFC},
+        {true, KIND_PLAIN, 1, 200, W, ZERO_WEIGHT, 0, 0, 0x00FFFFFF, 0x33102030, 0x33102030},
+        {true, KIND_ALPHA, 1, 200, W, NO_BLEND, 0, 0, 0x00FFFFFF, 0x44102030, 0x44102030},
+        {true, KIND_PLAIN, 1, 128, 0x000000, NO_BLEND, 0, 0, 0x00FFFFFF, 0x66FFFFFF, 0x667F7F7F},
+        {true, KIND_PLAIN, 1, 1, W, NO_BLEND, 0, 0, 0x00000000, 0x77FFFFFF, 0x77FEFEFE},
+        {true, KIND_PLAIN, 1, 128, W, NO_BLEND, 1, 0x00FF00FF, 0x01FF00FF, 0x00000000, 0x007F007F},
+        {true, KIND_PLAIN, 1, 128, W, NO_BLEND, 1, 0x00FF00FF, 0x00FF00FF, 0x12345678, 0x12345678},
+        {true, KIND_PALETTE, 1, 128, W, NO_BLEND, 1, 3, 0x00000003, 0x00000000, 0x00000001},
+        {false, KIND_PLAIN, 1, 128, W, NO_BLEND, 1, 0x1F81F, 0xF81F, 0x0000, 0x780F},
+        {false, KIND_PLAIN, 1, 128, W, NO_BLEND, 1, 0xF81F, 0xF81F, 0x1234, 0x1234},
+        {false, KIND_PLAIN, 1, 254, W, FULL_WEIGHT, 0, 0, 0xF800, 0x0000, 0xF000},
+        {false, KIND_PLAIN, 1, 1, W, NO_BLEND, 0, 0, 0xFFFF, 0x0000, 0x0000},
+        {false, KIND_ALPHA, 1, 254, W, NO_BLEND, 1, 0, 0x00FF0000, 0xF800, 0x0800},
+        {false, KIND_ALPHA, 1, 254, W, NO_BLEND, 0, 0, 0x00FF0000, 0xF800, 0x0000},
+        {false, KIND_ALPHA, 1, 254, W, FULL_WEIGHT, 0, 0, 0x00FFF800, 0x0000, 0xF000},
+        {false, KIND_PALETTE, 1, 200, W, ZERO_WEIGHT, 0, 0, 0xFFFF, 0x1234, 0x1234},
     };
-    for (const auto& c : cases) {
-        int type = c.Wide ? 1 : 0;
-        Image source(type, 1, 1, c.Kind == KIND_PALETTE, c.Kind == KIND_ALPHA);
-        Image blend(2, 1, 1);
-        Image dest(type, 3, 1);
-        source.M.Base->UseTransColor = 1;
-        source.M.Base->TransColor = c.TransColor;
-        if (c.Kind == KIND_PALETTE) {
-            // Index 5 holds a colour equal to the transparent colour; only the index is compared.
-            source.SetPalette(5, c.Source, c.Wide);
-            source.Set(0, 0, 5);
-        } else {
-            source.Set(0, 0, c.Source);
-        }
-        if (c.Blend == FULL_WEIGHT) MemImg_BuildLevelTable(0, 0);
-        if (c.Blend == ZERO_WEIGHT) MemImg_BuildLevelTable(255, 255);
-        ASSERT_TRUE(c.Blend != ZERO_WEIGHT || MemImgLevelTable[0] == 0);
-        ASSERT_TRUE(c.Blend != FULL_WEIGHT || MemImgLevelTable[0] == 255);
-        for (int x = 0; x < 3; x++) dest.Set(x, 0, c.Dest);
-        ApplySettings({1, c.Param, c.Bright}, {0, 0, 3, 1});
-        RECT rect = {0, 0, 2, 1};
-        MemImg_DrawScaled(&dest.M, &source.M, &rect, c.Trans, c.Blend != NO_BLEND ? &blend.M : nullptr);
-        std::ostringstream what;
-        what << std::hex << (c.Wide ? "32" : "16") << " kind " << c.Kind << " p " << std::dec << c.Param << std::hex
-             << " source " << c.Source << " over " << c.Dest << " trans " << c.Trans;
-        EXPECT_EQ(dest.Get(0, 0), c.Want) << what.str();
-        EXPECT_EQ(dest.Get(1, 0), c.Want) << what.str();
-        EXPECT_EQ(dest.Get(2, 0), c.Dest) << "outside the rectangle: " << what.str();
-    }
+    for (const SCALED_CASE& c : cases) CheckScaledCase(c);
 }
 
 // The unblended copy stretched: the blend-image and alpha weights truncate on their own scales of 256 and 65536,
@@ -459,71 +468,35 @@ TEST(MemImgDrawScaled, UnblendedCopyCornerValues)
 {
     MemImg_InitTables();
     const uint32_t W = 0xFFFFFF;
-    enum { NO_BLEND, FULL_WEIGHT, ZERO_WEIGHT };
     const uint32_t NONE = 0x0BADBEEF;
-    const struct {
-        bool Wide;
-        int Kind;
-        uint32_t Bright;
-        int Blend;
-        int Trans;
-        uint32_t TransColor, Source, Dest, Want;
-    } cases[] = {
-        {false, KIND_PLAIN, W, FULL_WEIGHT, 0, NONE, 0xFFFF, 0x0000, 0xF7DE},
-        {false, KIND_PLAIN, W, ZERO_WEIGHT, 0, NONE, 0xFFFF, 0x1234, 0x1234},
-        {false, KIND_ALPHA, W, NO_BLEND, 0, NONE, 0x0080FFFF, 0x0000, 0x7BEF},
-        {false, KIND_ALPHA, W, NO_BLEND, 1, NONE, 0x00FFFFFF, 0x0000, 0xFFFF},
-        {false, KIND_ALPHA, W, NO_BLEND, 0, NONE, 0x00FFFFFF, 0x0000, 0xF7DE},
-        {false, KIND_ALPHA, W, NO_BLEND, 0, NONE, 0x0000FFFF, 0x1234, 0x1234},
-        {false, KIND_ALPHA, W, FULL_WEIGHT, 0, NONE, 0x0000FFFF, 0x1234, 0x1234},
-        {false, KIND_PLAIN, 0x808080, NO_BLEND, 0, NONE, 0xFFFF, 0x1234, 0x7BEF},
-        {false, KIND_PLAIN, 0x12FFFFFF, NO_BLEND, 0, NONE, 0xFFFF, 0x1234, 0xFFFF},
-        {false, KIND_PLAIN, 0xFF000000, NO_BLEND, 0, NONE, 0xFFFF, 0x1234, 0x0000},
-        {false, KIND_PLAIN, W, NO_BLEND, 1, 0x1FFFF, 0xFFFF, 0x1234, 0xFFFF},
-        {true, KIND_PLAIN, W, FULL_WEIGHT, 0, NONE, 0x00FFFFFF, 0x7F000000, 0x7FFEFEFE},
-        {true, KIND_ALPHA, W, FULL_WEIGHT, 0, NONE, 0xFFFFFFFF, 0x7F000000, 0x7FFDFDFD},
-        {true, KIND_PLAIN, W, FULL_WEIGHT, 0, NONE, 0x00000000, 0x7FFFFFFF, 0x7F000000},
-        {true, KIND_ALPHA, W, FULL_WEIGHT, 0, NONE, 0xFF000000, 0x7FFFFFFF, 0x7F010101},
-        {true, KIND_ALPHA, W, NO_BLEND, 1, NONE, 0xFF102030, 0x00000000, 0xFF102030},
-        {true, KIND_ALPHA, W, NO_BLEND, 0, NONE, 0xFF102030, 0x00000000, 0x000F1F2F},
-        {true, KIND_ALPHA, W, NO_BLEND, 0, NONE, 0x00102030, 0x55ABCDEF, 0x55ABCDEF},
-        {true, KIND_PLAIN, W, NO_BLEND, 0, NONE, 0x44102030, 0x00000000, 0x44102030},
-        {true, KIND_PLAIN, 0x808080, NO_BLEND, 0, NONE, 0x44FFFFFF, 0x11000000, 0x11808080},
-        {true, KIND_PLAIN, W, NO_BLEND, 1, 0x00102030, 0x01102030, 0x00000000, 0x01102030},
-        {true, KIND_PLAIN, W, NO_BLEND, 1, 0x01102030, 0x01102030, 0x00ABCDEF, 0x00ABCDEF},
-        {true, KIND_PALETTE, W, NO_BLEND, 1, 300, 0x44102030, 0x00000000, 0x44102030},
-        {true, KIND_PALETTE, W, NO_BLEND, 1, 5, 0x44102030, 0x00ABCDEF, 0x00ABCDEF},
-        {false, KIND_PALETTE, W, NO_BLEND, 1, 5, 0xF81F, 0x1234, 0x1234},
-        {true, KIND_PALETTE, 0x808080, FULL_WEIGHT, 0, NONE, 0x44FFFFFF, 0x22000000, 0x227F7F7F},
+    const SCALED_CASE cases[] = {
+        {false, KIND_PLAIN, 0, 0, W, FULL_WEIGHT, 0, NONE, 0xFFFF, 0x0000, 0xF7DE},
+        {false, KIND_PLAIN, 0, 0, W, ZERO_WEIGHT, 0, NONE, 0xFFFF, 0x1234, 0x1234},
+        {false, KIND_ALPHA, 0, 0, W, NO_BLEND, 0, NONE, 0x0080FFFF, 0x0000, 0x7BEF},
+        {false, KIND_ALPHA, 0, 0, W, NO_BLEND, 1, NONE, 0x00FFFFFF, 0x0000, 0xFFFF},
+        {false, KIND_ALPHA, 0, 0, W, NO_BLEND, 0, NONE, 0x00FFFFFF, 0x0000, 0xF7DE},
+        {false, KIND_ALPHA, 0, 0, W, NO_BLEND, 0, NONE, 0x0000FFFF, 0x1234, 0x1234},
+        {false, KIND_ALPHA, 0, 0, W, FULL_WEIGHT, 0, NONE, 0x0000FFFF, 0x1234, 0x1234},
+        {false, KIND_PLAIN, 0, 0, 0x808080, NO_BLEND, 0, NONE, 0xFFFF, 0x1234, 0x7BEF},
+        {false, KIND_PLAIN, 0, 0, 0x12FFFFFF, NO_BLEND, 0, NONE, 0xFFFF, 0x1234, 0xFFFF},
+        {false, KIND_PLAIN, 0, 0, 0xFF000000, NO_BLEND, 0, NONE, 0xFFFF, 0x1234, 0x0000},
+        {false, KIND_PLAIN, 0, 0, W, NO_BLEND, 1, 0x1FFFF, 0xFFFF, 0x1234, 0xFFFF},
+        {true, KIND_PLAIN, 0, 0, W, FULL_WEIGHT, 0, NONE, 0x00FFFFFF, 0x7F000000, 0x7FFEFEFE},
+        {true, KIND_ALPHA, 0, 0, W, FULL_WEIGHT, 0, NONE, 0xFFFFFFFF, 0x7F000000, 0x7FFDFDFD},
+        {true, KIND_PLAIN, 0, 0, W, FULL_WEIGHT, 0, NONE, 0x00000000, 0x7FFFFFFF, 0x7F000000},
+        {true, KIND_ALPHA, 0, 0, W, FULL_WEIGHT, 0, NONE, 0xFF000000, 0x7FFFFFFF, 0x7F010101},
+        {true, KIND_ALPHA, 0, 0, W, NO_BLEND, 1, NONE, 0xFF102030, 0x00000000, 0xFF102030},
+        {true, KIND_ALPHA, 0, 0, W, NO_BLEND, 0, NONE, 0xFF102030, 0x00000000, 0x000F1F2F},
+        {true, KIND_ALPHA, 0, 0, W, NO_BLEND, 0, NONE, 0x00102030, 0x55ABCDEF, 0x55ABCDEF},
+        {true, KIND_PLAIN, 0, 0, W, NO_BLEND, 0, NONE, 0x44102030, 0x00000000, 0x44102030},
+        {true, KIND_PLAIN, 0, 0, 0x808080, NO_BLEND, 0, NONE, 0x44FFFFFF, 0x11000000, 0x11808080},
+        {true, KIND_PLAIN, 0, 0, W, NO_BLEND, 1, 0x00102030, 0x01102030, 0x00000000, 0x01102030},
+        {true, KIND_PLAIN, 0, 0, W, NO_BLEND, 1, 0x01102030, 0x01102030, 0x00ABCDEF, 0x00ABCDEF},
+        {true, KIND_PALETTE, 0, 0, W, NO_BLEND, 1, 300, 0x44102030, 0x00000000, 0x44102030},
+        {true, KIND_PALETTE, 0, 0, W, NO_BLEND, 1, 5, 0x44102030, 0x00ABCDEF, 0x00ABCDEF},
+        {false, KIND_PALETTE, 0, 0, W, NO_BLEND, 1, 5, 0xF81F, 0x1234, 0x1234},
+        {true, KIND_PALETTE, 0, 0, 0x808080, FULL_WEIGHT, 0, NONE, 0x44FFFFFF, 0x22000000, 0x227F7F7F},
     };
-    for (const auto& c : cases) {
-        int type = c.Wide ? 1 : 0;
-        Image source(type, 1, 1, c.Kind == KIND_PALETTE, c.Kind == KIND_ALPHA);
-        Image blend(2, 1, 1);
-        Image dest(type, 3, 1);
-        source.M.Base->UseTransColor = 1;
-        source.M.Base->TransColor = c.TransColor;
-        if (c.Kind == KIND_PALETTE) {
-            source.SetPalette(5, c.Source, c.Wide);
-            source.Set(0, 0, 5);
-        } else {
-            source.Set(0, 0, c.Source);
-        }
-        if (c.Blend == FULL_WEIGHT) MemImg_BuildLevelTable(0, 0);
-        if (c.Blend == ZERO_WEIGHT) MemImg_BuildLevelTable(255, 255);
-        ASSERT_TRUE(c.Blend != ZERO_WEIGHT || MemImgLevelTable[0] == 0);
-        ASSERT_TRUE(c.Blend != FULL_WEIGHT || MemImgLevelTable[0] == 255);
-        for (int x = 0; x < 3; x++) dest.Set(x, 0, c.Dest);
-        ApplySettings({0, 0, c.Bright}, {0, 0, 3, 1});
-        RECT rect = {0, 0, 2, 1};
-        MemImg_DrawScaled(&dest.M, &source.M, &rect, c.Trans, c.Blend != NO_BLEND ? &blend.M : nullptr);
-        std::ostringstream what;
-        what << std::hex << (c.Wide ? "32" : "16") << " kind " << c.Kind << " bright " << c.Bright << " source "
-             << c.Source << " over " << c.Dest << " trans " << c.Trans;
-        EXPECT_EQ(dest.Get(0, 0), c.Want) << what.str();
-        EXPECT_EQ(dest.Get(1, 0), c.Want) << what.str();
-        EXPECT_EQ(dest.Get(2, 0), c.Dest) << "outside the rectangle: " << what.str();
-    }
+    for (const SCALED_CASE& c : cases) CheckScaledCase(c);
 }
-
 } // namespace

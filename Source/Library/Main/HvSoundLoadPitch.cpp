@@ -18,7 +18,9 @@ struct WORK_SOUNDS {
     {
         for (int i = 0; i < Count; i++) DeleteSoftSoundHandle(Handles[i]);
     }
-    // A float sound of the working sound's channels and rate, made at once; -1 when it cannot be.
+    // A silent float sound of the working sound's channels and rate, made at once; -1 when it cannot be.
+    // The stretcher leaves sounds of more than two channels unwritten: they stay silent, as the
+    // resampler makes them, rather than handing the load whatever the memory held.
     int Make(const SOFTSOUND_HANDLE_RECORD* like, int64_t frames)
     {
         if (frames <= 0) return -1;
@@ -26,6 +28,8 @@ struct WORK_SOUNDS {
                                            frames, 1, -1, 0);
         if (handle == -1) return -1;
         Handles[Count++] = handle;
+        SOFTSOUND_HANDLE_RECORD* made = Sound_GetPlainSoftSound(handle, 0);
+        Memory_Fill(made->Data, 0, static_cast<size_t>(made->SampleCount) * made->Format.nBlockAlign);
         return handle;
     }
     void Drop(int handle)

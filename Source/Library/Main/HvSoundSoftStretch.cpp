@@ -330,12 +330,7 @@ int Sound_TimeStretchSoftSound(int source, int destination)
     p.Window = static_cast<int>(Math_DoubleToInt64(rate * 0.01));
     p.LagMin = static_cast<int>(Math_DoubleToInt64(rate * 0.005));
     p.LagMax = static_cast<int>(Math_DoubleToInt64(rate * 0.02));
-    // More than two channels are not stretched: the destination is silence, as the resampler leaves
-    // it, rather than whatever its memory held.
-    if (p.Channels != 1 && p.Channels != 2) {
-        Memory_Fill(to->Data, 0, static_cast<size_t>(to->SampleCount) * to->Format.nBlockAlign);
-        return 0;
-    }
+    if (p.Channels != 1 && p.Channels != 2) return 0;
     const WAVEFORMATEX& f = from->Format;
     if (f.wFormatTag == WAVE_FORMAT_IEEE_FLOAT)
         StretchAll<float>(from, to, p);

@@ -281,16 +281,24 @@ TEST_F(SoftStretch, ChangesTooSmallForTheLengthKeepTheSound)
     }
 }
 
-// The stretcher has no form for more than two channels: a pitch or length change of such a sound
-// loads silence of the new length, never the memory the working sounds were made in.
-TEST_F(SoftStretch, ChangesOfSoundsOfThreeChannelsLoadSilence)
+// The stretcher has no form for more than two channels and refuses rates below 200 Hz: a pitch or
+// length change of such a sound loads silence of the new length, never the memory the working sounds
+// were made in.
+TEST_F(SoftStretch, ChangesTheStretcherCannotMakeLoadSilence)
 {
     const int frames = 4000;
-    std::vector<int16_t> samples(frames * 3, 12000);
-    std::vector<uint8_t> image = HarvoTest::MakeWaveImage({1, 3, 44100, 16, 0, 0}, HarvoTest::Pcm16Bytes(samples));
-    const float rows[][2] = {{0.0f, 0.5f}, {1200.0f, 1.0f}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(testing::Message() << "cents " << row[0] << " rate " << row[1]);
+    struct ROW {
+        uint16_t Channels;
+        uint32_t Rate;
+        float Cents, Stretch;
+    };
+    const ROW rows[] = {{3, 44100, 0.0f, 0.5f}, {3, 44100, 1200.0f, 1.0f}, {1, 150, 0.0f, 0.5f}};
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.Channels << " channels at " << row.Rate << " Hz, cents " << row.Cents
+                                        << " rate " << row.Stretch);
+        std::vector<int16_t> samples(frames * row.Channels, 12000);
+        std::vector<uint8_t> image = HarvoTest::MakeWaveImage({1, row.Channels, row.Rate, 16, 0, 0},
+                                                              HarvoTest::Pcm16Bytes(samples));
         // Memory the working sounds may be made in, written first; the block before it keeps its region
         // from going back to the system, which would hand it out cleared.
         void* keeper = Memory_Alloc(16, "Stretch.cpp", 1);
@@ -302,17 +310,17 @@ TEST_F(SoftStretch, ChangesOfSoundsOfThreeChannelsLoadSilence)
             std::memset(block, 0x5A, 60000);
         }
         for (void* block : dirty) Memory_Free(block);
-        ASSERT_EQ(SetSoundCreatePitchCents(row[0]), 0);
-        ASSERT_EQ(SetSoundCreateTimeStretchRate(row[1]), 0);
+        ASSERT_EQ(SetSoundCreatePitchCents(row.Cents), 0);
+        ASSERT_EQ(SetSoundCreateTimeStretchRate(row.Stretch), 0);
         int handle = CreateSoundHandleFromMemImage(image.data(), image.size(), 1);
         ASSERT_NE(handle, -1);
         int64_t total = GetSoundHandleTotalSamples(handle);
-        EXPECT_EQ(total, static_cast<int64_t>(frames * row[1]));
+        EXPECT_EQ(total, static_cast<int64_t>(frames * row.Stretch));
         const SOUND_BUFFER_RECORD& buffer = Sound_GetHandleRecord(handle, 0)->Buffers[0];
-        ASSERT_EQ(buffer.Format.nChannels, 3);
+        ASSERT_EQ(buffer.Format.nChannels, row.Channels);
         const int16_t* data = static_cast<const int16_t*>(buffer.WaveData->Data);
         int loud = 0;
-        for (int64_t i = 0; i < total * 3; i++) loud += data[i] != 0;
+        for (int64_t i = 0; i < total * row.Channels; i++) loud += data[i] != 0;
         EXPECT_EQ(loud, 0);
         DeleteSoundHandle(handle, 0);
         Memory_Free(keeper);

@@ -592,14 +592,17 @@ TEST_F(GraphFilter, VectorRowsFollowTheFormulasAtEveryLevel)
         const int sourceGraph = MakeGraph(s, w, h), blendGraph = MakeGraph(b, w, h);
         ASSERT_GE(sourceGraph, 0);
         ASSERT_GE(blendGraph, 0);
+        // One destination per size, filled again before each case: the rows read it as they found it.
+        const int dest = MakeTarget(w, h);
+        ASSERT_GE(dest, 0);
+        ASSERT_EQ(Graphics_FillGraph(dest, 9, 19, 29, 39, 0), 0);
+        const Image before = ReadGraph(dest);
+        ASSERT_EQ(before.size(), s.size());
         for (int level = MEMIMG_SIMD_NONE; level <= processor; level++) {
             MemImg_SetSimdLevel(level);
             for (const RowCase& c : RowCases()) {
                 SCOPED_TRACE(c.Name + " level " + std::to_string(level) + " width " + std::to_string(w));
-                const int dest = MakeTarget(w, h);
-                ASSERT_GE(dest, 0);
                 ASSERT_EQ(Graphics_FillGraph(dest, 9, 19, 29, 39, 0), 0);
-                const Image before = ReadGraph(dest);
                 {
                     Shaders cpu(0);
                     ASSERT_EQ(c.Run(sourceGraph, blendGraph, dest), 0);
@@ -610,9 +613,9 @@ TEST_F(GraphFilter, VectorRowsFollowTheFormulasAtEveryLevel)
                     const PX want = c.Expect(s[i], b[i], before[i]);
                     ASSERT_TRUE(Near(out[i], want, 0)) << "pixel " << i << " got " << Show(out[i]) << " want " << Show(want);
                 }
-                DisposeGraph(dest);
             }
         }
+        DisposeGraph(dest);
         DisposeGraph(sourceGraph);
         DisposeGraph(blendGraph);
     }

@@ -392,8 +392,35 @@ void CheckTemporaryFiles()
     EXPECT_EQ(File_WriteData(file, "movie", 5, nullptr), 0);
     File_CloseWriteFile(file);
     std::wstring placeholder = name.substr(0, name.size() - 4);
-    EXPECT_EQ(GetFileAttributesW(placeholder.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesW(placeholder.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(File_DeleteFile(path), 0);
+    File_DeleteFile(placeholder.c_str());
+
+    // Files made one after another, each written and closed before the next,
+    // get names of their own: none is deleted by the next one's making.
+    const int count = 20;
+    std::wstring names[count];
+    for (int i = 0; i < count; i++) {
+        file = File_CreateTempFile(path, sizeof(path), L"mp4");
+        ASSERT_NE(file, nullptr);
+        names[i] = path;
+        std::string text = "movie " + std::to_string(i);
+        File_WriteData(file, text.data(), text.size(), nullptr);
+        File_CloseWriteFile(file);
+    }
+    for (int i = 0; i < count; i++) {
+        uintptr_t check = File_OsOpen(names[i].c_str(), 0, 1, 0);
+        EXPECT_NE(check, 0u) << i;
+        if (check == 0) continue;
+        char buffer[16] = {};
+        size_t n = File_OsRead(buffer, 1, sizeof(buffer), check);
+        File_OsClose(check);
+        EXPECT_EQ(std::string(buffer, n), "movie " + std::to_string(i));
+    }
+    for (const std::wstring& each : names) {
+        File_DeleteFile(each.c_str());
+        File_DeleteFile(each.substr(0, each.size() - 4).c_str());
+    }
     file = File_CreateTempFile(path, sizeof(path), nullptr);
     ASSERT_NE(file, nullptr);
     File_CloseWriteFile(file);
@@ -404,7 +431,7 @@ void CheckTemporaryFiles()
 } // namespace
 
 // Both the UTF-16 and the ANSI entry points (systems without wide ones) give the same files.
-TEST(FileWrite, TemporaryFilesCarryTheExtensionAndLeaveNoPlaceholder)
+TEST(FileWrite, TemporaryFilesCarryTheExtensionAndKeepTheirNamesApart)
 {
     for (int ansi : {0, 1}) {
         SCOPED_TRACE(ansi);

@@ -491,8 +491,10 @@ template <typename Api> HANDLE CreateTempFileWith(wchar_t* path, size_t capacity
     }
     Api::Delete(full);
     HANDLE file = Api::Create(full);
-    if (extended) Api::Delete(unique);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    if (file == INVALID_HANDLE_VALUE) {
+        if (extended) Api::Delete(unique);
+        return nullptr;
+    }
     if (path != nullptr && capacity >= sizeof(wchar_t)) Api::CopyOut(full, path, capacity);
     return file;
 }
@@ -500,7 +502,8 @@ template <typename Api> HANDLE CreateTempFileWith(wchar_t* path, size_t capacity
 } // namespace
 
 // A new empty file in the temporary folder, named "tmp..." with the extension
-// added; the platform's placeholder name is not left behind.
+// added. The platform's empty file stays beside it: it keeps the unique name
+// taken, so no later caller is handed the same name and deletes this file.
 HANDLE FileWin_CreateTempFile(wchar_t* path, size_t capacity, const wchar_t* extension)
 {
     WinAPI_EnsureLoaded();

@@ -393,8 +393,10 @@ void CheckTemporaryFiles()
     File_CloseWriteFile(file);
     std::wstring placeholder = name.substr(0, name.size() - 4);
     EXPECT_NE(GetFileAttributesW(placeholder.c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(File_DeleteFile(path), 0);
-    File_DeleteFile(placeholder.c_str());
+    // Deleting the file as a temporary file takes the platform's empty file with it.
+    EXPECT_EQ(File_DeleteTempFile(path), 0);
+    EXPECT_EQ(GetFileAttributesW(path), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW(placeholder.c_str()), INVALID_FILE_ATTRIBUTES);
 
     // Files made one after another, each written and closed before the next,
     // get names of their own: none is deleted by the next one's making.
@@ -417,15 +419,13 @@ void CheckTemporaryFiles()
         File_OsClose(check);
         EXPECT_EQ(std::string(buffer, n), "movie " + std::to_string(i));
     }
-    for (const std::wstring& each : names) {
-        File_DeleteFile(each.c_str());
-        File_DeleteFile(each.substr(0, each.size() - 4).c_str());
-    }
+    for (const std::wstring& each : names) File_DeleteTempFile(each.c_str());
     file = File_CreateTempFile(path, sizeof(path), nullptr);
     ASSERT_NE(file, nullptr);
     File_CloseWriteFile(file);
     EXPECT_NE(GetFileAttributesW(path), INVALID_FILE_ATTRIBUTES);
-    File_DeleteFile(path);
+    File_DeleteTempFile(path);
+    EXPECT_EQ(GetFileAttributesW(path), INVALID_FILE_ATTRIBUTES);
 }
 
 } // namespace

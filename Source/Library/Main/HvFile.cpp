@@ -512,6 +512,21 @@ int File_DeleteFile(const wchar_t* path)
     return 0;
 }
 
+int File_DeleteTempFile(const wchar_t* path)
+{
+    File_DeleteFile(path);
+    const wchar_t* dot = String_FindLastCharW(path, L'.');
+    if (dot == nullptr) return 0;
+    const size_t stem = static_cast<size_t>(dot - path);
+    wchar_t name[TEMP_PATH_CHARS];
+    if (stem < 4 || stem >= TEMP_PATH_CHARS) return 0;
+    for (size_t i = 0; i < stem; i++) name[i] = path[i];
+    name[stem] = 0;
+    if (String_CompareNoCaseW(name + stem - 4, L".tmp") != 0) return 0;
+    File_DeleteFile(name);
+    return 0;
+}
+
 int File_ReplaceFile(const wchar_t* from, const wchar_t* to)
 {
     return FileWin_ReplaceFile(from, to);

@@ -202,6 +202,11 @@ HANDLE File_CreateWriteFile(const wchar_t* path);
 HANDLE File_CreateWriteFileW(const wchar_t* path);
 void File_CloseWriteFile(HANDLE file);
 int File_DeleteFile(const wchar_t* path);
+// Characters of the path buffers of temporary files.
+constexpr size_t TEMP_PATH_CHARS = 1536;
+// Deletes a temporary file made with an extension by name, then the platform's empty file of its
+// stem ("...tmp" before the extension), which kept the unique name taken while the file was in use.
+int File_DeleteTempFile(const wchar_t* path);
 // Moves a file over another (replacing it); 0, or -1 when the platform refuses.
 int File_ReplaceFile(const wchar_t* from, const wchar_t* to);
 // 0 when every byte was written, -1 on a write error or a short write.

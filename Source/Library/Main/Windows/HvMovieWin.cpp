@@ -5,7 +5,7 @@
 // files the platform cannot open in place, the plane graph upload both paths
 // share, and the Media Foundation shut-down. No back-end keeps a Theora
 // surface: the movie graph takes the frame image or the plane graphs instead.
-// Calls: HvMovieDirectShow, HvMovieMF, HvThreadWin, HvWinAPIWrap, ../HvClock,
+// Calls: HvMovieDirectShow, HvMovieMF, HvThreadWin, ../HvClock,
 // ../HvFile, ../HvMoviePlay, ../HvMovieHead, ../HvSoundLoad, ../HvSoundPlay,
 // ../HvSoundSettings, ../HvUseCLibOggTheora, ../HvUseCLibOggTheoraConvert,
 // ../HvUseCLibOggTheoraThread; reads the records of ../HvMovie, HvGraphicsWin.
@@ -192,7 +192,7 @@ int Movie_Win_MakeTempCopy(MOVIE_HANDLE_RECORD* record, uintptr_t stream, const 
 void Movie_Win_DeleteTempCopy(MOVIE_HANDLE_RECORD* record)
 {
     if (!record->TempCopyMade) return;
-    DeleteFile_Wrap(record->PlatformPath);
+    File_DeleteTempFile(record->PlatformPath);
     record->TempCopyMade = 0;
 }
 

@@ -55,7 +55,7 @@ void CloseDevice()
 
 void DeleteTempFile()
 {
-    if (Midi.TempPath[0] != 0) File_DeleteFile(Midi.TempPath);
+    if (Midi.TempPath[0] != 0) File_DeleteTempFile(Midi.TempPath);
     Midi.TempPath[0] = 0;
     Midi.TempInUse = 0;
 }

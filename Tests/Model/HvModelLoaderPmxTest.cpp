@@ -129,6 +129,22 @@ TEST_F(PmxFileTest, MaterialsBodiesAndJointsLoadAsWritten)
     EXPECT_NEAR(joint->Position.x, 0.0f, 1e-6f);
 }
 
+// The rotation spring constants turn from degrees with pi multiplied in before the division by 180,
+// which rounds apart from one factor of pi / 180 at 5, 7 and 10 degrees.
+TEST_F(PmxFileTest, JointSpringDegreesTurnAsStored)
+{
+    MV1SetLoadModelUsePhysicsMode(2);
+    PmxFile file = SamplePmx();
+    const float degrees[3] = {5.0f, 7.0f, 10.0f};
+    for (int i = 0; i < 3; i++) file.Joints[0].Values[21 + i] = degrees[i];
+    int model = LoadPmx(file);
+    ASSERT_GE(model, 0);
+    ASSERT_EQ(BaseOf(model)->PhysicsJointNum, 1);
+    const VEC3& spring = BaseOf(model)->PhysicsJoint[0].AngularSpring;
+    const float got[3] = {spring.x, spring.y, spring.z};
+    for (int i = 0; i < 3; i++) EXPECT_EQ(got[i], degrees[i] * 3.1415927f / 180.0f) << degrees[i];
+}
+
 // Texture paths with folders read back whole in both forms, from files in either text code: the narrow
 // path is the wide one in the application's character code.
 TEST_F(PmxFileTest, TexturePathsWithFoldersReadBackWholeInBothForms)

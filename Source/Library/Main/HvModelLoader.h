@@ -37,6 +37,14 @@ inline VEC3 MV1_ReadLEVec3(const uint8_t* p)
     return VEC3{Bytes_ReadLEFloat(p), Bytes_ReadLEFloat(p + 4), Bytes_ReadLEFloat(p + 8)};
 }
 
+// Joint spring angles, multiplied by pi before the division by 180: the stored radians round by that
+// order, which a single factor of pi / 180 misses by a unit in the last place for many whole degrees.
+inline VEC3 MV1_DegreesToRadians(const VEC3& degrees)
+{
+    auto turn = [](float d) { return d * 3.1415927f / 180.0f; };
+    return VEC3{turn(degrees.x), turn(degrees.y), turn(degrees.z)};
+}
+
 // 0 when the cursor ran short; the value otherwise.
 inline uint32_t MV1_CursorU8(MV1_FILE_CURSOR* c)
 {

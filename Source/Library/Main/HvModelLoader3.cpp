@@ -323,14 +323,6 @@ bool ReadRigidBodies(PMD_LOAD* l, uint32_t count)
     return true;
 }
 
-// Multiplied by pi before the division by 180: the stored radians round by that order, which a single factor
-// of pi / 180 misses by a unit in the last place for many whole degrees.
-VEC3 DegreesToRadians(const VEC3& degrees)
-{
-    auto turn = [](float d) { return d * 3.1415927f / 180.0f; };
-    return VEC3{turn(degrees.x), turn(degrees.y), turn(degrees.z)};
-}
-
 float FiniteOrZero(float value)
 {
     return (Math_FloatClassD(value) & 0x207) != 0 ? 0.0f : value;
@@ -374,7 +366,7 @@ bool AddPhysicsToModel(PMD_LOAD* l)
         joint->AngularLimitMin = MV1_ReadLEVec3(f + 76);
         joint->AngularLimitMax = MV1_ReadLEVec3(f + 88);
         joint->LinearSpring = MV1_ReadLEVec3(f + 100);
-        joint->AngularSpring = DegreesToRadians(MV1_ReadLEVec3(f + 112));
+        joint->AngularSpring = MV1_DegreesToRadians(MV1_ReadLEVec3(f + 112));
     }
     return true;
 }

@@ -790,7 +790,7 @@ bool AddPhysicsToModel(PMX_LOAD* l)
         joint->AngularLimitMin = f->RotationLower;
         joint->AngularLimitMax = f->RotationUpper;
         joint->LinearSpring = f->SpringMove;
-        joint->AngularSpring = Vec3Scale(f->SpringRotation, MATH_PI / 180.0f);
+        joint->AngularSpring = MV1_DegreesToRadians(f->SpringRotation);
     }
     return true;
 }

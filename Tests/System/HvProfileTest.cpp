@@ -138,3 +138,38 @@ TEST(Profile, LengthFormsCopyTheirTexts)
     EXPECT_STREQ(buffer, "value");
     EXPECT_EQ(ReadIniIntFromMemoryLen("Section", 7, "nokey", 5, 9, image.data(), image.size(), -1), 9);
 }
+
+// An application whose character code has two-byte units gives its texts, lengths and buffers in those
+// units: sections, keys and defaults are measured by units, never up to their first zero byte.
+TEST(Profile, TextsOfTwoByteUnits)
+{
+    CHAR_CODE_SETTINGS saved = CharCodeSettings;
+    CharCode_SetCharCode(CHAR_CODE_UTF16LE);
+    auto narrow = [](const std::u16string& text) { return reinterpret_cast<const char*>(text.c_str()); };
+    const std::u16string longSection(600, u's');
+    const std::string image = "\xEF\xBB\xBF[Graphics]\nScreenWidth=640\n[" + std::string(600, 's') + "]\nk=long\n";
+    char16_t buffer[32];
+    char* out = reinterpret_cast<char*>(buffer);
+    const std::u16string graphics = u"Graphics", width = u"ScreenWidth", height = u"Height", fallback = u"default";
+    EXPECT_EQ(ReadIniStringFromMemory(narrow(graphics), narrow(width), nullptr, out, sizeof(buffer), image.data(),
+                                      image.size(), -1),
+              3);
+    EXPECT_EQ(std::u16string(buffer), u"640");
+    EXPECT_EQ(ReadIniStringFromMemory(narrow(graphics), narrow(height), narrow(fallback), out, sizeof(buffer),
+                                      image.data(), image.size(), -1),
+              7);
+    EXPECT_EQ(std::u16string(buffer), u"default");
+    // The length forms copy whole units, on the stack and, past 512 units, on the heap.
+    const std::u16string graphicsMore = u"Graphics!", widthMore = u"ScreenWidthX", key = u"k";
+    EXPECT_EQ(ReadIniStringFromMemoryLen(narrow(graphicsMore), 8, narrow(widthMore), 11, nullptr, 0, out,
+                                         sizeof(buffer), image.data(), image.size(), -1),
+              3);
+    EXPECT_EQ(std::u16string(buffer), u"640");
+    EXPECT_EQ(ReadIniStringFromMemoryLen(narrow(longSection), 600, narrow(key), 1, nullptr, 0, out, sizeof(buffer),
+                                         image.data(), image.size(), -1),
+              4);
+    EXPECT_EQ(std::u16string(buffer), u"long");
+    EXPECT_EQ(ReadIniIntFromMemoryLen(narrow(graphicsMore), 8, narrow(widthMore), 11, 5, image.data(), image.size(), -1),
+              640);
+    CharCodeSettings = saved;
+}

@@ -8,6 +8,7 @@
 #include "HvFile.h"
 #include "HvMemory.h"
 #include "HvNumText.h"
+#include "HvString.h"
 #include "Harvo.h"
 
 #include <cstring>
@@ -16,7 +17,10 @@ namespace Harvo {
 
 namespace {
 
-const size_t STACK_TEXT_BYTES = 512;
+// Converted texts up to 512 bytes, and copies of texts given with a length up to 512 units of the
+// widest code (four bytes a unit), stay on the stack.
+const size_t STACK_CONVERTED_BYTES = 512;
+const size_t STACK_TEXT_UNITS = 512;
 
 enum DELIMITER { DELIM_COMMENT, DELIM_OPEN, DELIM_CLOSE, DELIM_EQUALS, DELIM_SPACE, DELIM_TAB, DELIM_CR, DELIM_LF, DELIM_COUNT };
 
@@ -171,6 +175,13 @@ int FinishString(INI_PARSE_STATE& s)
     return static_cast<int>(unit);
 }
 
+// Bytes of a zero-terminated text in a code, its terminator not counted: the narrow texts of an
+// application whose code has units of two or four bytes hold zero bytes.
+size_t TextBytes(const char* text, int code)
+{
+    return static_cast<size_t>(CharCode_StrLength(code, text)) * static_cast<size_t>(CharCode_GetUnitSize(code));
+}
+
 int CopyDefault(INI_PARSE_STATE& s, const char* defaultText)
 {
     s.Written = 0;
@@ -178,7 +189,7 @@ int CopyDefault(INI_PARSE_STATE& s, const char* defaultText)
         if (OutputUnits(s) > 0) PutTerminator(s, 0);
         return 0;
     }
-    size_t length = strlen(defaultText);
+    size_t length = TextBytes(defaultText, s.AppCode);
     size_t copied = 0;
     size_t capacity = s.OutputBytes - static_cast<size_t>(s.AppUnit);
     while (copied < length) {
@@ -341,7 +352,7 @@ int DetectImageCode(const unsigned char* image, size_t size, int charCode, size_
 
 // Text of the application's code in the file's code, on the stack when small.
 struct CONVERTED_TEXT {
-    char Stack[STACK_TEXT_BYTES];
+    char Stack[STACK_CONVERTED_BYTES];
     char* Text;
     size_t Bytes;
     int Failed;
@@ -353,9 +364,8 @@ void ConvertText(CONVERTED_TEXT* out, const char* text, int appCode, int fileCod
     out->Bytes = 0;
     out->Failed = 0;
     if (text == nullptr) return;
-    size_t length = strlen(text);
-    size_t capacity = length * 6 + 16;
-    out->Text = capacity <= STACK_TEXT_BYTES ? out->Stack : static_cast<char*>(Memory_Alloc(capacity, HV_HERE));
+    size_t capacity = static_cast<size_t>(CharCode_StrLength(appCode, text)) * 6 + 16;
+    out->Text = capacity <= STACK_CONVERTED_BYTES ? out->Stack : static_cast<char*>(Memory_Alloc(capacity, HV_HERE));
     if (out->Text == nullptr) {
         out->Failed = 1;
         return;
@@ -487,18 +497,24 @@ namespace {
 
 // A zero-terminated copy of text given with a length; on the stack when small.
 struct TERMINATED_TEXT {
-    char Stack[STACK_TEXT_BYTES];
+    char Stack[STACK_TEXT_UNITS * 4];
     char* Text;
 };
 
+// Lengths count units of the application's code. A heap copy takes a whole unit more than the text
+// and its terminator: length + 16 bytes would not hold a text of two- or four-byte units.
 int Terminate(TERMINATED_TEXT* out, const char* text, size_t length)
 {
     out->Text = nullptr;
     if (text == nullptr) return 0;
-    out->Text = length + 1 <= STACK_TEXT_BYTES ? out->Stack : static_cast<char*>(Memory_Alloc(length + 16, HV_HERE));
+    const size_t unit = static_cast<size_t>(CharCode_GetUnitSize(GetCharCodeSetting()));
+    if (length > (SIZE_MAX - 16) / unit - 2) return -1;
+    const size_t bytes = length * unit;
+    out->Text = length + 1 <= STACK_TEXT_UNITS ? out->Stack
+                                                : static_cast<char*>(Memory_Alloc(bytes + unit + 16, HV_HERE));
     if (out->Text == nullptr) return -1;
-    memcpy(out->Text, text, length);
-    out->Text[length] = 0;
+    memcpy(out->Text, text, bytes);
+    memset(out->Text + bytes, 0, unit);
     return 0;
 }
 

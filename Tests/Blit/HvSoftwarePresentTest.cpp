@@ -10,6 +10,7 @@
 #include "HvTestLibrary.h"
 #include "HvWinAPI.h"
 #include "HvWindow.h"
+#include "HvWindowShape.h"
 #include "Windows/HvDirectDraw.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +172,93 @@ TEST_P(SoftwarePresent, FrontScreenIsRepaintedByTheTimer)
         EXPECT_TRUE(shown) << std::hex << color;
     }
     ASSERT_EQ(SetDrawTargetScreen(DRAW_SCREEN_BACK), 0);
+}
+
+// Full screen on the software path: each black frame left after a mode change paints the display black
+// and asks the window module to place the window at (0, 0), which in full screen stores the position for
+// the window's next fit; the presents after them do neither. The display is a memory picture larger than
+// the screen, shown unscaled (full-screen mode 2).
+TEST_P(SoftwarePresent, BlackFramesPaintTheDisplayAndPlaceTheWindowAtTheOrigin)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(1.0));
+    const int displayW = SCREEN_W + 16, displayH = SCREEN_H + 12;
+    HDC display = WinAPI.CreateCompatibleDC(nullptr);
+    BITMAPINFO info = HarvoTest::TopDownBitmapInfo(displayW, displayH);
+    void* bits = nullptr;
+    HBITMAP bitmap = WinAPI.CreateDIBSection(display, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bits, nullptr);
+    HGDIOBJ previous = WinAPI.SelectObject(display, bitmap);
+    uint32_t* pixels = static_cast<uint32_t*>(bits);
+    const WINAPI_TABLE savedApi = WinAPI;
+    const WINDOW_SETTINGS savedSettings = WindowState.Settings;
+    const GRAPHICS_SYSTEM_STATE savedGraphics = GraphicsState;
+    static HDC Display;
+    Display = display;
+    WinAPI.GetDC = [](HWND) { return Display; };
+    WinAPI.ReleaseDC = [](HWND, HDC) { return 1; };
+    WINDOW_SETTINGS& settings = WindowState.Settings;
+    settings.WindowMode = 0;
+    GraphicsState.FullScreenModeInEffect = 2;
+    GraphicsState.FullScreenDisplayMode.Width = displayW;
+    GraphicsState.FullScreenDisplayMode.Height = displayH;
+    GraphicsPresentState.BlackFrameCount = 2;
+    for (int present = 0; present < 3; present++) {
+        SCOPED_TRACE(present);
+        std::fill(pixels, pixels + displayW * displayH, 0xFFFFFFu);
+        settings.WindowPosX = settings.WindowPosY = 77;
+        settings.WindowPosSet = 0;
+        EXPECT_EQ(Graphics_Platform_Present(), 0);
+        const bool black = present < 2;
+        EXPECT_EQ(GraphicsPresentState.BlackFrameCount, black ? 1 - present : 0);
+        EXPECT_EQ(settings.WindowPosX, black ? 0 : 77);
+        EXPECT_EQ(settings.WindowPosY, black ? 0 : 77);
+        EXPECT_EQ(settings.WindowPosSet, black ? 1 : 0);
+        // The screen at the origin; beside and below it the display is black after a black frame.
+        EXPECT_EQ(pixels[0] & 0xFFFFFF, QuadrantColor(0, 0));
+        EXPECT_EQ(pixels[(SCREEN_H - 1) * displayW + SCREEN_W - 1] & 0xFFFFFF, QuadrantColor(SCREEN_W - 1, SCREEN_H - 1));
+        const uint32_t outside = black ? 0u : 0xFFFFFFu;
+        EXPECT_EQ(pixels[(displayH - 1) * displayW + displayW - 1] & 0xFFFFFF, outside);
+        EXPECT_EQ(pixels[SCREEN_W] & 0xFFFFFF, outside);
+        EXPECT_EQ(pixels[SCREEN_H * displayW] & 0xFFFFFF, outside);
+    }
+    WinAPI = savedApi;
+    WindowState.Settings = savedSettings;
+    GraphicsState = savedGraphics;
+    GraphicsPresentState.BlackFrameCount = 0;
+    WinAPI.SelectObject(display, previous);
+    WinAPI.DeleteObject(bitmap);
+    WinAPI.DeleteDC(display);
+}
+
+// A layered window takes the back screen, locked for reading, as its picture, below the caption.
+TEST_P(SoftwarePresent, ALayeredWindowTakesTheScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(1.0));
+    const int savedVersion = WindowState.Settings.SystemVersion;
+    WindowState.Settings.SystemVersion = 268;
+    ASSERT_EQ(UseLayeredWindowColorKey(1), 0);
+    RECT frame;
+    POINT client = {0, 0};
+    WinAPI.GetWindowRect(WindowState.MainWindow, &frame);
+    WinAPI.ClientToScreen(WindowState.MainWindow, &client);
+    const bool captioned = (WinAPI.GetWindowLongPtrW(WindowState.MainWindow, GWL_STYLE) & WS_CAPTION) == WS_CAPTION;
+    const int caption = captioned ? client.y - frame.top : 0;
+    EXPECT_EQ(Graphics_Platform_Present(), 0);
+    // A 16-bit screen's channels widen by shifting: the low bits stay clear.
+    const uint32_t kept = GetParam() == 16 ? 0xF8FCF8u : 0xFFFFFFu;
+    ASSERT_GE(WindowShapeState.LayeredWidth, SCREEN_W);
+    ASSERT_GE(WindowShapeState.LayeredHeight, SCREEN_H + caption);
+    int wrong = 0;
+    for (int y = 0; y < SCREEN_H; y++) {
+        for (int x = 0; x < SCREEN_W; x++) {
+            const uint32_t shown = WindowShapeState.LayeredBits[size_t(y + caption) * WindowShapeState.LayeredWidth + x];
+            wrong += (shown & 0xFFFFFF) != (QuadrantColor(x, y) & kept);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    UseLayeredWindowColorKey(0);
+    WindowShape_Terminate();
+    WindowState.Settings.SystemVersion = savedVersion;
 }
 
 // A rectangle of the screen image stretched into a rectangle of the window.

@@ -19,6 +19,7 @@
 #include "HvSystem.h"
 #include "HvWinAPI.h"
 #include "HvWindow.h"
+#include "HvWindowShape.h"
 #include "Public/HarvoGraph.h"
 #include "Public/HarvoGraphics.h"
 #include "Public/HarvoGraphicsPlatform.h"
@@ -581,6 +582,65 @@ TEST_F(FrontScreen, TheRepaintTimerStartsOnEveryPath)
     }
     WinAPI = savedApi;
     WindowState.MainWindow = savedWindow;
+}
+
+TIMERPROC ArmedProcedure;
+int TimerKills;
+
+// A tick of the repaint timer kills it and sets it again with the same procedure only while the front
+// screen (surface 0) is the draw target and no layered-window setting is on: the software path's timer
+// and Direct3D 9's alike.
+TEST_F(FrontScreen, EachTickStopsOffTheFrontScreenOrOnALayeredWindow)
+{
+    WinAPI_EnsureLoaded();
+    const WINAPI_TABLE savedApi = WinAPI;
+    const HWND savedWindow = WindowState.MainWindow;
+    const int savedActive = WindowState.Active;
+    const int savedTarget = GraphicsDrawState.RenderTargets[0], savedSurface = GraphicsDrawState.RenderTargetSurfaces[0];
+    const WINDOW_SHAPE_STATE savedShape = WindowShapeState;
+    const HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7A0));
+    WindowState.MainWindow = window;
+    // Inactive: a tick repaints nothing, so only its timer calls are seen.
+    WindowState.Active = 0;
+    WinAPI.SetTimer = [](HWND, UINT_PTR id, UINT, TIMERPROC procedure) -> UINT_PTR {
+        ArmedProcedure = procedure;
+        return id;
+    };
+    WinAPI.KillTimer = [](HWND, UINT_PTR id) -> BOOL {
+        TimerKills += id == 0x7FFF;
+        return TRUE;
+    };
+    struct CASE {
+        int Target, Surface, ColorKey, Alpha;
+        bool Rearmed;
+    } cases[] = {{-4, 0, 0, 0, true}, {-2, 0, 0, 0, false}, {-4, 1, 0, 0, false}, {-4, 0, 1, 0, false},
+                 {-4, 0, 0, 1, false}};
+    for (int api : {GRAPHICS_PLATFORM_SOFTWARE, GRAPHICS_PLATFORM_D3D9}) {
+        GraphicsPlatform.Api = api;
+        ArmedProcedure = nullptr;
+        ASSERT_EQ(Graphics_Platform_SetupFrontScreenTimer(-4), 0);
+        const TIMERPROC procedure = ArmedProcedure;
+        ASSERT_NE(procedure, nullptr) << api;
+        for (const CASE& c : cases) {
+            SCOPED_TRACE(testing::Message() << "api " << api << " target " << c.Target << " surface " << c.Surface
+                                            << " layered " << c.ColorKey << c.Alpha);
+            GraphicsDrawState.RenderTargets[0] = c.Target;
+            GraphicsDrawState.RenderTargetSurfaces[0] = c.Surface;
+            WindowShapeState.LayeredColorKey = c.ColorKey;
+            WindowShapeState.LayeredAlpha = c.Alpha;
+            ArmedProcedure = nullptr;
+            TimerKills = 0;
+            procedure(window, WM_TIMER, 0x7FFF, 0);
+            EXPECT_EQ(TimerKills, 1);
+            EXPECT_EQ(ArmedProcedure, c.Rearmed ? procedure : nullptr);
+        }
+    }
+    WinAPI = savedApi;
+    WindowState.MainWindow = savedWindow;
+    WindowState.Active = savedActive;
+    GraphicsDrawState.RenderTargets[0] = savedTarget;
+    GraphicsDrawState.RenderTargetSurfaces[0] = savedSurface;
+    WindowShapeState = savedShape;
 }
 
 // Back-end selection with set-up bodies that record their order and answer as told.

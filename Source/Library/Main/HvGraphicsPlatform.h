@@ -113,6 +113,9 @@ int Graphics_Software_CopyScreenRectToWindow(HWND window, const RECT* source, co
 int Graphics_Software_SetupFrontScreenTimer(int screen);
 // Repaints the front screen every 32 ms while it is the draw target.
 void CALLBACK Graphics_Platform_FrontScreenTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
+// One tick of the front-screen repaint timer of the main window, re-armed with the given procedure:
+// the software path's and the Direct3D 9 back-end's timers run the same steps.
+void Graphics_Platform_FrontScreenTick(TIMERPROC rearm);
 
 // Builds the monitor table; -1 when memory runs out.
 int Graphics_Platform_SetupDisplayInfo();

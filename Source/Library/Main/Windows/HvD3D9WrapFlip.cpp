@@ -4,12 +4,11 @@
 // borders, feeds layered windows, and presents rectangles to other windows.
 // Owns nothing beyond the device layer's countdown.
 // Calls: ../HvBaseImageConvert, ../HvGraphics, ../HvGraphicsDisplay,
-// ../HvGraphicsGraphFormat, ../HvGraphicsPixel, ../HvGraphicsScreen,
-// ../HvModelRender, HvD3D9Wrap, HvDirectDraw, HvGraphicsD3D9, HvGraphicsD3D9Pool,
-// HvGraphicsD3D9StateCache, HvGraphicsD3D9Texture, HvGraphicsWin, HvSystemWin,
+// ../HvGraphicsGraphFormat, ../HvGraphicsPixel, ../HvModelRender, HvD3D9Wrap,
+// HvDirectDraw, HvGraphicsD3D9, HvGraphicsD3D9Pool, HvGraphicsD3D9StateCache,
+// HvGraphicsD3D9Texture, HvGraphicsPresentWin, HvGraphicsWin, HvSystemWin,
 // HvThreadWin, HvToolbar, HvWindowSettings, HvWindowStyle; reads the records
-// of ../HvBaseImage, ../HvGraphicsState, HvGraphicsPresentWin, HvWindow,
-// HvWindowShape.
+// of ../HvBaseImage, HvWindow, HvWindowShape.
 #include "HvGraphicsD3D9.h"
 #include "HvGraphicsD3D9State.h"
 #include "HvGraphicsD3D9Pool.h"
@@ -424,15 +423,9 @@ int Direct3DDevice9_SetupFrontScreenTimer(int flag)
 }
 
 // Shows the front screen again every 32 ms for as long as it stays the draw target.
-void CALLBACK Direct3D9_FrontScreenTimerProc(HWND window, UINT, UINT_PTR, DWORD)
+void CALLBACK Direct3D9_FrontScreenTimerProc(HWND, UINT, UINT_PTR, DWORD)
 {
-    WinAPI_EnsureLoaded();
-    WinAPI.KillTimer(window, FrontScreenTimerId);
-    if (GraphicsDrawState.RenderTargets[0] != DRAW_SCREEN_FRONT || GraphicsDrawState.RenderTargetSurfaces[0] != 0) {
-        return;
-    }
-    if (WindowState.Active) Graphics_RepaintScreen(0);
-    WinAPI.SetTimer(window, FrontScreenTimerId, FrontScreenTimerMilliseconds, Direct3D9_FrontScreenTimerProc);
+    Graphics_Platform_FrontScreenTick(Direct3D9_FrontScreenTimerProc);
 }
 
 } // namespace Harvo

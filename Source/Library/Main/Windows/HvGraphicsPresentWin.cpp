@@ -65,21 +65,6 @@ RECT Present_DestinationRect(int screenWidth, int screenHeight)
     return rect;
 }
 
-// A layered window takes the back screen as an image; the screen MEMIMG is that image here. As with a
-// window without a device context, a refused update shows nothing and is no failed present.
-int Present_Layered()
-{
-    const MEMIMG& screen = GraphicsState.ScreenImage;
-    BASEIMAGE view = {};
-    view.ColorData = *screen.Base->ColorFormat;
-    view.Width = screen.Width;
-    view.Height = screen.Height;
-    view.Pitch = screen.Base->Pitch;
-    view.GraphData = screen.Pixels;
-    Window_UpdateLayeredWindowFromImage(&view, nullptr, 0, 0);
-    return 0;
-}
-
 // The picture to show: the screen, or the partial-screen rectangle of it
 // stretched over the auxiliary image. Null for an empty partial rectangle.
 const MEMIMG* Present_SourceImage(int screenWidth, int screenHeight)
@@ -155,7 +140,7 @@ void Present_FullScreen(HDC dc, const PRESENT_BITMAP_INFO& info, const void* pix
     GRAPHICS_PRESENT_STATE& p = GraphicsPresentState;
     if (p.BlackFrameCount > 0) {
         p.BlackFrameCount--;
-        WinAPI.SetWindowPos(WindowState.MainWindow, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPosition(0, 0);
         HGDIOBJ previous = WinAPI.SelectObject(dc, WinAPI.GetStockObject(BLACK_BRUSH));
         WinAPI.Rectangle(dc, 0, 0, GraphicsState.FullScreenDisplayMode.Width, GraphicsState.FullScreenDisplayMode.Height);
         WinAPI.SelectObject(dc, previous);
@@ -200,7 +185,8 @@ int Present_Software()
     if (!MemImg_IsValid(&GraphicsState.ScreenImage) || !MemImg_IsValid(&GraphicsState.AuxScreenImage)) return 0;
     WinAPI_EnsureLoaded();
     if (!GraphicsState.VSyncOff) DirectDraw_WaitForVerticalBlank();
-    if (Present_LayeredWindow()) return Present_Layered();
+    // A layered window takes the back screen, locked for reading, as its image.
+    if (Present_LayeredWindow()) return Graphics_UpdateLayeredWindowFromBackScreen();
     const MEMIMG* source = Present_SourceImage(screenWidth, screenHeight);
     if (source == nullptr) return -1;
     PRESENT_BITMAP_INFO info;
@@ -280,14 +266,19 @@ int Graphics_Software_SetupFrontScreenTimer(int screen)
     return 0;
 }
 
-void CALLBACK Graphics_Platform_FrontScreenTimerProc(HWND, UINT, UINT_PTR, DWORD)
+void Graphics_Platform_FrontScreenTick(TIMERPROC rearm)
 {
+    WinAPI_EnsureLoaded();
     WinAPI.KillTimer(WindowState.MainWindow, FRONT_SCREEN_TIMER_ID);
     if (GraphicsDrawState.RenderTargets[0] != DRAW_SCREEN_FRONT || GraphicsDrawState.RenderTargetSurfaces[0] != 0) return;
     if (Present_LayeredWindow()) return;
     if (WindowState.Active == 1) RepaintScreen();
-    WinAPI.SetTimer(WindowState.MainWindow, FRONT_SCREEN_TIMER_ID, FRONT_SCREEN_TIMER_MS,
-                    Graphics_Platform_FrontScreenTimerProc);
+    WinAPI.SetTimer(WindowState.MainWindow, FRONT_SCREEN_TIMER_ID, FRONT_SCREEN_TIMER_MS, rearm);
+}
+
+void CALLBACK Graphics_Platform_FrontScreenTimerProc(HWND, UINT, UINT_PTR, DWORD)
+{
+    Graphics_Platform_FrontScreenTick(Graphics_Platform_FrontScreenTimerProc);
 }
 
 } // namespace Harvo

@@ -558,6 +558,7 @@ int Sound_RefillStream(int handle, int noWait)
 int Sound_AdvanceStreamPart(SOUND_HANDLE_RECORD* r, STREAM_WRITER* writer, uint32_t playCursor)
 {
     STREAM_PART* part = &r->Parts[r->CurrentPart];
+    r->PartLoopCounter++;
     if (part->LoopCount == -1 && !r->EndLoopRequested) {
         if (r->LoopSeamPending) return -1;
         r->PartBytePos = r->LoopSeamBytePos = part->LoopStartSample * r->Format.nBlockAlign;
@@ -566,12 +567,8 @@ int Sound_AdvanceStreamPart(SOUND_HANDLE_RECORD* r, STREAM_WRITER* writer, uint3
         SoundConvert_SeekToSample(&part->Converter, static_cast<uint64_t>(part->LoopStartSample));
         return 0;
     }
-    r->PartLoopCounter++;
     if (r->EndLoopRequested || r->PartLoopCounter > part->LoopCount) {
-        if (r->CurrentPart == r->PartCount - 1 && r->PlayType == SOUND_PLAY_LOOP && r->LoopSeamPending) {
-            r->PartLoopCounter--;
-            return -1;
-        }
+        if (r->CurrentPart == r->PartCount - 1 && r->PlayType == SOUND_PLAY_LOOP && r->LoopSeamPending) return -1;
         r->PartLoopCounter = 0;
         r->CurrentPart++;
         if (r->CurrentPart >= r->PartCount) {

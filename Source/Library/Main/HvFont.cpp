@@ -36,6 +36,26 @@ const int TEXTURE_SIDE_LIMIT = 8192;
 // The largest cell whose rasteriser work buffer, (cell + 4) squared bytes, still has a 32-bit size.
 const int CELL_SIZE_MAX = 65528;
 
+// The font types the rasteriser and the caches are made for.
+const int FONT_TYPES[] = {HV_FONTTYPE_NORMAL,
+                          HV_FONTTYPE_EDGE,
+                          HV_FONTTYPE_ANTIALIASING,
+                          HV_FONTTYPE_ANTIALIASING_EDGE,
+                          HV_FONTTYPE_ANTIALIASING_4X4,
+                          HV_FONTTYPE_ANTIALIASING_EDGE_4X4,
+                          HV_FONTTYPE_ANTIALIASING_8X8,
+                          HV_FONTTYPE_ANTIALIASING_EDGE_8X8,
+                          HV_FONTTYPE_ANTIALIASING_16X16,
+                          HV_FONTTYPE_ANTIALIASING_EDGE_16X16};
+
+bool IsKnownFontType(int type)
+{
+    for (int known : FONT_TYPES) {
+        if (type == known) return true;
+    }
+    return false;
+}
+
 FONT_HANDLE_RECORD* RecordOf(int handle)
 {
     return reinterpret_cast<FONT_HANDLE_RECORD*>(Handle_GetDataNoLock(handle));
@@ -336,6 +356,11 @@ int Font_MakeEdgeBrush(FONT_HANDLE_RECORD* font)
 
 int CreateFontToHandle(const FONT_CREATE_PARAM* param, FONT_HANDLE_RECORD* font, int onLoader)
 {
+    // Other bit patterns would pair a raster level with a cache depth that does not belong to it.
+    if (!IsKnownFontType(font->FontType)) {
+        Log_AddFormatW(L"対応していないフォントタイプです( 0x%x )\n", static_cast<unsigned>(font->FontType));
+        return -1;
+    }
     FONT_SETTINGS_BLOCK& s = font->Settings;
     int margin = Font_IsEdgeType(font->FontType) ? 2 * font->EdgeSize : 0;
     int height = RoundUp(s.Height + margin, 2);

@@ -516,8 +516,9 @@ int Sound_RefillStream(int handle, int noWait)
     SOUND_HANDLE_RECORD* r = StreamRecord(handle, noWait);
     SOUND_BUFFER_RECORD* b = nullptr;
     if (r == nullptr || Sound_GetActiveBuffer(handle, r, &b, 0) != 0 || !r->StreamPrepared) return -1;
-    Sound_UpdateStreamPlayPosition(handle, -1, noWait);
+    // One reading of the cursor: the position counts up to the very cursor the refill then writes ahead of.
     uint32_t p = PlayCursor(b);
+    Sound_UpdateStreamPlayPosition(handle, static_cast<int>(p), noWait);
     if (r->StreamEnded) {
         uint32_t from = r->EndPlayCursor, to = r->EndDataRingPos;
         bool left = from == to || (from < to ? (p < from || p > to) : (to < p && p < from));

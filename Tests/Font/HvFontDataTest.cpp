@@ -39,8 +39,13 @@ std::vector<uint8_t> Pack(const std::vector<uint8_t>& data)
     return out;
 }
 
+// The widest glyph plus margin and the line height a built image claims.
+struct FILE_METRICS {
+    uint16_t Cell, Height;
+};
+
 // A version-1 image of 1-bit glyphs (version 0 moves everything from offset 300 down by 44 bytes).
-std::vector<uint8_t> BuildImage(const std::vector<FILE_GLYPH>& glyphs, int version = 1)
+std::vector<uint8_t> BuildImage(const std::vector<FILE_GLYPH>& glyphs, int version = 1, FILE_METRICS metrics = {10, 14})
 {
     std::vector<uint8_t> images;
     size_t glyphsAt = version == 0 ? 368 : 412;
@@ -49,8 +54,8 @@ std::vector<uint8_t> BuildImage(const std::vector<FILE_GLYPH>& glyphs, int versi
     for (size_t i = 0; name[i] != 0; i++) Put16(header, 0 + i * 2, name[i]);
     Put16(header, 256 + 0, 6);
     Put16(header, 256 + 2, 12);
-    Put16(header, 256 + 4, 14);
-    Put16(header, 256 + 10, 10);
+    Put16(header, 256 + 4, metrics.Height);
+    Put16(header, 256 + 10, metrics.Cell);
     Put16(header, 256 + 14, 0xFFFF);
     Put16(header, 256 + 16, 11);
     header[version == 0 ? 276 : 320] = 0;
@@ -244,6 +249,122 @@ TEST_F(FontData, DamagedImagesAreRefused)
     EXPECT_TRUE(refused(truncated));
     EXPECT_TRUE(refused(std::vector<uint8_t>(good.begin(), good.begin() + 30)));
     EXPECT_FALSE(refused(good));
+}
+
+// A cell from the file that is empty, or that passes 16 bits with its edge
+// margin, sizes no cache (it divided by zero, or wrapped to a small cell and a
+// work buffer smaller than the cell).
+TEST_F(FontData, CellsOfNothingOrPastSixteenBitsAreRefused)
+{
+    struct CELL_CASE {
+        FILE_METRICS Metrics;
+        int EdgeSize;
+        bool Refused;
+    } cases[] = {
+        {{0, 0}, 0, true},      {{65535, 14}, 0, true}, {{8, 65534}, 0, true},
+        {{65520, 14}, 8, true}, {{4000, 14}, 8, false},
+    };
+    SetFontCacheCharCount(1);
+    for (const CELL_CASE& c : cases) {
+        std::vector<uint8_t> file = BuildImage({FrameGlyph('A', false)}, 1, c.Metrics);
+        int font = CreateFontHandleFromDataMemory(file.data(), static_cast<int>(file.size()), c.EdgeSize);
+        EXPECT_EQ(font == -1, c.Refused) << c.Metrics.Cell << " x " << c.Metrics.Height << " edge " << c.EdgeSize;
+        if (font >= 0) EXPECT_EQ(DeleteFontHandle(font), 0);
+    }
+}
+
+// The cache is sized from the file's metrics: the cell rounded up to 8 (with
+// the edge margin), the height to even; a memory cache is one column of
+// cells, a texture doubles its sides until the cells fill 85 % of the
+// 640 x 480 screen, the wanted count fits, or 2024 cells fit.
+TEST_F(FontData, TheCacheIsSizedFromTheCell)
+{
+    struct CACHE_CASE {
+        FILE_METRICS Metrics;
+        int EdgeSize, Count;
+        int Cell, Height;
+        int MemorySlots, MemoryPitch;
+        int TextureWidth, TextureHeight, TextureSlots;
+    } cases[] = {
+        {{20, 17}, 0, 0, 24, 18, 568, 3, 512, 512, 441},
+        {{20, 17}, 0, 5, 24, 18, 5, 3, 128, 64, 10},
+        {{20, 17}, 2, 0, 24, 22, 568, 24, 512, 512, 441},
+        {{8, 8}, 0, 0, 8, 8, 2024, 1, 512, 256, 2024},
+        {{32, 32}, 0, 0, 32, 32, 320, 4, 512, 512, 256},
+        {{3, 11}, 0, 0, 12, 12, 2024, 2, 512, 512, 1764},
+    };
+    for (int texture = 0; texture < 2; texture++) {
+        if (texture == 1 && !HarvoTest::FontsHaveTextureCaches()) continue;
+        SetFontUseTextureCache(texture);
+        for (const CACHE_CASE& c : cases) {
+            SetFontCacheCharCount(c.Count);
+            std::vector<uint8_t> file = BuildImage({FrameGlyph('A', false)}, 1, c.Metrics);
+            int font = CreateFontHandleFromDataMemory(file.data(), static_cast<int>(file.size()), c.EdgeSize);
+            FONT_HANDLE_RECORD* record = FontRecord(font);
+            ASSERT_NE(record, nullptr) << c.Metrics.Cell;
+            SCOPED_TRACE(testing::Message() << "cell " << c.Metrics.Cell << " edge " << c.EdgeSize << " count "
+                                            << c.Count << " texture " << texture);
+            EXPECT_EQ(record->Settings.CellSize, c.Cell);
+            EXPECT_EQ(record->Settings.Height, c.Height);
+            EXPECT_EQ(record->UseTextureCache, texture);
+            if (texture == 0) {
+                EXPECT_EQ(record->CacheCharCount, c.MemorySlots);
+                EXPECT_EQ(record->CacheMemoryPitch, c.MemoryPitch);
+                EXPECT_EQ(record->CacheWidth, c.Cell);
+                EXPECT_EQ(record->CacheHeight, c.MemorySlots * c.Cell);
+            } else {
+                EXPECT_EQ(record->CacheCharCount, c.TextureSlots);
+                EXPECT_EQ(record->CacheWidth, c.TextureWidth);
+                EXPECT_EQ(record->CacheHeight, c.TextureHeight);
+                EXPECT_EQ(record->CacheImage.Width, c.EdgeSize > 0 ? 2 * c.TextureWidth : c.TextureWidth);
+            }
+            EXPECT_EQ(record->CacheRows, record->CacheHeight / c.Cell);
+            EXPECT_EQ(record->GlyphCache[record->CacheCharCount].Slot, -1);
+            int last = record->CacheCharCount - 1;
+            EXPECT_EQ(record->GlyphCache[last].SlotColumn, last / record->CacheRows);
+            EXPECT_EQ(record->GlyphCache[last].SlotRow, last % record->CacheRows);
+            EXPECT_EQ(DeleteFontHandle(font), 0);
+        }
+    }
+}
+
+// A texture side is at most the back-end's largest texture, halved across for
+// edge fonts; a cell too big for any slot leaves the font a memory cache
+// instead of a texture without slots that glyphs were written past.
+TEST_F(FontData, TexturesStayWithinTheLargestTextureOrGiveWayToMemory)
+{
+    if (!HarvoTest::FontsHaveTextureCaches()) GTEST_SKIP() << HarvoTest::NO_TEXTURE_CACHE;
+    struct LIMIT_CASE {
+        int Largest;
+        FILE_METRICS Metrics;
+        int EdgeSize;
+        int UseTexture, Width, Height, Slots;
+    } cases[] = {
+        {256, {20, 17}, 2, 1, 128, 256, 50},
+        {256, {24, 17}, 0, 1, 256, 256, 100},
+        {64, {36, 17}, 2, 0, 40, 204 * 40, 204},
+        {64, {40, 17}, 0, 1, 64, 64, 1},
+    };
+    const int largest = GraphicsState.Caps.MaxTextureSize;
+    SetFontUseTextureCache(1);
+    for (const LIMIT_CASE& c : cases) {
+        GraphicsState.Caps.MaxTextureSize = c.Largest;
+        std::vector<uint8_t> file = BuildImage({FrameGlyph('A', false)}, 1, c.Metrics);
+        int font = CreateFontHandleFromDataMemory(file.data(), static_cast<int>(file.size()), c.EdgeSize);
+        GraphicsState.Caps.MaxTextureSize = largest;
+        FONT_HANDLE_RECORD* record = FontRecord(font);
+        ASSERT_NE(record, nullptr) << c.Largest;
+        SCOPED_TRACE(testing::Message() << "largest " << c.Largest << " edge " << c.EdgeSize);
+        EXPECT_EQ(record->UseTextureCache, c.UseTexture);
+        EXPECT_EQ(record->CacheWidth, c.Width);
+        EXPECT_EQ(record->CacheHeight, c.Height);
+        EXPECT_EQ(record->CacheCharCount, c.Slots);
+        int advance = 0, width = 0;
+        EXPECT_EQ(GetFontHandleCharMetricsW(record->Header.Handle, L"A", nullptr, nullptr, &advance, &width, nullptr),
+                  0);
+        EXPECT_EQ(width, 8 + 2 * c.EdgeSize);
+        EXPECT_EQ(DeleteFontHandle(font), 0);
+    }
 }
 
 TEST_F(FontData, ImagesAboveThePlaneNeedTheirCountAndSelectorsFindNothing)

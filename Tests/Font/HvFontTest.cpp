@@ -43,6 +43,47 @@ TEST_F(StartedFontLibrary, CreationFillsInDefaultsAndDropsTheEdgeOfPlainTypes)
     }
 }
 
+// The ten font types are made as asked; other bit patterns are refused and
+// leave no handle behind, unless forced anti-aliasing turns them into one.
+TEST_F(StartedFontLibrary, OnlyTheTenFontTypesAreMade)
+{
+    const struct {
+        int Type;
+        bool Made;
+    } cases[] = {
+        {HV_FONTTYPE_NORMAL, true},
+        {HV_FONTTYPE_EDGE, true},
+        {HV_FONTTYPE_ANTIALIASING, true},
+        {HV_FONTTYPE_ANTIALIASING_EDGE, true},
+        {HV_FONTTYPE_ANTIALIASING_4X4, true},
+        {HV_FONTTYPE_ANTIALIASING_EDGE_4X4, true},
+        {HV_FONTTYPE_ANTIALIASING_8X8, true},
+        {HV_FONTTYPE_ANTIALIASING_EDGE_8X8, true},
+        {HV_FONTTYPE_ANTIALIASING_16X16, true},
+        {HV_FONTTYPE_ANTIALIASING_EDGE_16X16, true},
+        {0x04, false},
+        {0x10, false},
+        {0x21, false},
+        {0x42, false},
+        {0x133, false},
+    };
+    const int fonts = Handle_GetCount(HANDLE_TYPE_FONT);
+    for (const auto& c : cases) {
+        int font = CreateFontHandleW(L"Tahoma", 12, 6, c.Type, 0, 1, 0, -1);
+        EXPECT_EQ(font >= 0, c.Made) << std::hex << c.Type;
+        if (font < 0) continue;
+        EXPECT_EQ(FontRecord(font)->FontType, c.Type);
+        EXPECT_GE(MeasureStringWidthToHandleW(L"AB", 0, -1, font, 0), 1) << std::hex << c.Type;
+        EXPECT_EQ(DeleteFontHandle(font), 0);
+    }
+    EXPECT_EQ(Handle_GetCount(HANDLE_TYPE_FONT), fonts);
+    SetFontForceAntiAlias(1);
+    int forced = CreateFontHandleW(L"Tahoma", 12, 6, 0x42, 0, 1, 0, -1);
+    SetFontForceAntiAlias(0);
+    ASSERT_GE(forced, 0);
+    EXPECT_EQ(FontRecord(forced)->FontType, HV_FONTTYPE_ANTIALIASING);
+}
+
 TEST_F(StartedFontLibrary, WideEdgesGetADiscStampAndForcedAntiAliasingDropsTheGrade)
 {
     int font = CreateFontHandleW(L"Tahoma", 16, 6, HV_FONTTYPE_EDGE, 0, 5, 0, -1);

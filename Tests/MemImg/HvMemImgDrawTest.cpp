@@ -739,6 +739,50 @@ TEST(MemImgOvals, OutlinesWriteTheWalkPoints)
     EXPECT_EQ(Written(one), (PixelSet{{4, 1}}));
 }
 
+// Every outline point is blended as a single pixel is, so a pixel the walk
+// names twice (the inner centre pixels of radii 2 x 1 and 1 x 2, the rows
+// (u, 0) and (u, 1) under a minor-axis shift) is blended twice.
+TEST(MemImgOvals, OutlinePointsBlendLikeSinglePixelsOncePerWrite)
+{
+    const struct {
+        int Rx, Ry, Sx, Sy;
+    } ovals[] = {{2, 1, 0, 0}, {1, 2, 0, 0}, {3, 2, 0, 0}, {9, 3, 0, 1}, {3, 9, 1, 0}, {6, 6, 1, 1}};
+    const struct {
+        int Mode, Param;
+    } modes[] = {{1, 128}, {4, 255}, {10, 100}, {11, 200}};
+    const uint32_t colours[2] = {0xA5C3, 0x00A5C30F}, backgrounds[2] = {0x7BEF, 0x00447F7F};
+    for (const auto& o : ovals) {
+        SetDrawState(0, 0, 24, 24);
+        CountWrites();
+        ImageHolder counts(24, 24, 1, 0);
+        MemImg_DrawOval(counts.get(), 12, 12, o.Rx, o.Ry, 1, 0, o.Sx, o.Sy);
+        for (int type : {0, 1}) {
+            for (const auto& m : modes) {
+                SetDrawState(0, 0, 24, 24, m.Mode, m.Param);
+                ImageHolder image(24, 24, type, backgrounds[type]);
+                MemImg_DrawOval(image.get(), 12, 12, o.Rx, o.Ry, colours[type], 0, o.Sx, o.Sy);
+                for (int y = 0; y < 24; y++) {
+                    for (int x = 0; x < 24; x++) {
+                        uint32_t expected = backgrounds[type];
+                        for (uint32_t k = 0; k < counts.Get(x, y); k++)
+                            expected = ExpectedBlend(type, m.Mode, m.Param, colours[type], expected);
+                        ASSERT_EQ(image.Get(x, y), expected) << o.Rx << " x " << o.Ry << " shifts " << o.Sx << o.Sy
+                                                             << " type " << type << " mode " << m.Mode << " at "
+                                                             << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
+    SetDrawState(0, 0, 24, 24);
+    CountWrites();
+    ImageHolder flat(24, 24, 1, 0), tall(24, 24, 1, 0);
+    MemImg_DrawOval(flat.get(), 12, 12, 2, 1, 1, 0, 0, 0);
+    MemImg_DrawOval(tall.get(), 12, 12, 1, 2, 1, 0, 0, 0);
+    EXPECT_EQ(flat.Get(11, 12) + flat.Get(13, 12), 4u);
+    EXPECT_EQ(tall.Get(12, 11) + tall.Get(12, 13), 4u);
+}
+
 TEST(MemImgOvals, ModesThatDrawNothing)
 {
     const struct {

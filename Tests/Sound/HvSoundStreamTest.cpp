@@ -164,6 +164,22 @@ TEST_F(StreamSounds, LoopCountsRepeatTheirPart)
     }
 }
 
+// Counts past a signed byte keep their value: 200 and 255 repeats of a short
+// part play 201 and 256 passes and end (as a byte, 255 looped endlessly and
+// 200 played once).
+TEST_F(StreamSounds, LoopCountsPastAByteKeepTheirValue)
+{
+    std::vector<int16_t> part = PartSamples(160, 1);
+    for (int loops : {200, 255}) {
+        SCOPED_TRACE(loops);
+        int h = Stream({part}, {loops});
+        ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_BACKGROUND, 1), 0);
+        EXPECT_TRUE(Hear(160 * (loops + 1) + 2000) == Join(Repeat(part, loops + 1), Silence(2000)));
+        EXPECT_TRUE(RunsOut(h));
+        DeleteSoundHandle(h, 0);
+    }
+}
+
 // An intro once, then an endless part; the end-loop stop lets the pass finish
 // and the following part play before the stream ends.
 TEST_F(StreamSounds, ChainedPartsAndTheEndOfAnEndlessLoop)

@@ -33,6 +33,28 @@ const int MEMORY_CACHE_AREA = 327680;
 const int MEMORY_CACHE_MIN_SLOTS = 20;
 const int TEXTURE_CACHE_MIN_SLOTS = 10;
 const int TEXTURE_SIDE_LIMIT = 8192;
+// The largest cell whose rasteriser work buffer, (cell + 4) squared bytes, still has a 32-bit size.
+const int CELL_SIZE_MAX = 65528;
+
+// The font types the rasteriser and the caches are made for.
+const int FONT_TYPES[] = {HV_FONTTYPE_NORMAL,
+                          HV_FONTTYPE_EDGE,
+                          HV_FONTTYPE_ANTIALIASING,
+                          HV_FONTTYPE_ANTIALIASING_EDGE,
+                          HV_FONTTYPE_ANTIALIASING_4X4,
+                          HV_FONTTYPE_ANTIALIASING_EDGE_4X4,
+                          HV_FONTTYPE_ANTIALIASING_8X8,
+                          HV_FONTTYPE_ANTIALIASING_EDGE_8X8,
+                          HV_FONTTYPE_ANTIALIASING_16X16,
+                          HV_FONTTYPE_ANTIALIASING_EDGE_16X16};
+
+bool IsKnownFontType(int type)
+{
+    for (int known : FONT_TYPES) {
+        if (type == known) return true;
+    }
+    return false;
+}
 
 FONT_HANDLE_RECORD* RecordOf(int handle)
 {
@@ -92,6 +114,12 @@ int SetupTextureCache(const FONT_CREATE_PARAM* param, FONT_HANDLE_RECORD* font, 
 {
     int w = 0, h = 0;
     font->CacheCharCount = SizeTextureCache(param, font, cell, &w, &h);
+    if (font->CacheCharCount == 0) {
+        // A cell wider or taller than the largest texture leaves no slot to draw a glyph into.
+        Log_AddTextW(L"テクスチャ文字キャッシュの作成に失敗しました\n");
+        font->UseTextureCache = 0;
+        return 0;
+    }
     font->CacheWidth = w;
     font->CacheHeight = h;
     font->CacheRows = h / cell;
@@ -125,7 +153,7 @@ int SetupMemoryCache(const FONT_CREATE_PARAM* param, FONT_HANDLE_RECORD* font, i
     int bits = MemoryCacheBits(font->FontType);
     int count = param->CacheCharCount;
     if (count <= 0) {
-        count = MEMORY_CACHE_AREA / (cell * cell);
+        count = static_cast<int>(MEMORY_CACHE_AREA / (static_cast<int64_t>(cell) * cell));
         if (count < MEMORY_CACHE_MIN_SLOTS) count = MEMORY_CACHE_MIN_SLOTS;
     }
     if (count > FONT_CACHE_SLOTS_MAX) count = FONT_CACHE_SLOTS_MAX;
@@ -328,15 +356,23 @@ int Font_MakeEdgeBrush(FONT_HANDLE_RECORD* font)
 
 int CreateFontToHandle(const FONT_CREATE_PARAM* param, FONT_HANDLE_RECORD* font, int onLoader)
 {
-    FONT_SETTINGS_BLOCK& s = font->Settings;
-    if (Font_IsEdgeType(font->FontType)) {
-        s.CellSize = static_cast<uint16_t>(s.CellSize + 2 * font->EdgeSize);
-        s.Height = static_cast<uint16_t>(s.Height + 2 * font->EdgeSize);
+    // Other bit patterns would pair a raster level with a cache depth that does not belong to it.
+    if (!IsKnownFontType(font->FontType)) {
+        Log_AddFormatW(L"対応していないフォントタイプです( 0x%x )\n", static_cast<unsigned>(font->FontType));
+        return -1;
     }
-    s.CellSize = static_cast<uint16_t>(RoundUp(s.CellSize, 8));
-    s.Height = static_cast<uint16_t>(RoundUp(s.Height, 2));
-    if (s.CellSize < s.Height) s.CellSize = s.Height;
-    int cell = s.CellSize;
+    FONT_SETTINGS_BLOCK& s = font->Settings;
+    int margin = Font_IsEdgeType(font->FontType) ? 2 * font->EdgeSize : 0;
+    int height = RoundUp(s.Height + margin, 2);
+    int cell = RoundUp(s.CellSize + margin, 8);
+    if (cell < height) cell = height;
+    // The metrics of a font data file come from outside: a cell of nothing, or one past 16 bits, sizes no cache.
+    if (cell <= 0 || cell > CELL_SIZE_MAX) {
+        Log_AddTextW(L"フォントの文字キャッシュのセルの大きさが不正です\n");
+        return -1;
+    }
+    s.Height = static_cast<uint16_t>(height);
+    s.CellSize = static_cast<uint16_t>(cell);
     font->UseTextureCache = Graphics_HardwarePathUsable() && param->NoTextureCache == 0 ? 1 : 0;
     font->CacheTextureBitDepth =
         font->UseTextureCache && Font_IsAntiAliasType(font->FontType) && param->TextureCache16Bit == 0 ? 32 : 16;

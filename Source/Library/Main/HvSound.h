@@ -156,7 +156,8 @@ constexpr int STREAM_NEVER_FILLED = -800;
 
 // One source of a stream handle with its own decoder.
 struct STREAM_PART {
-    // Passes after the first; -1 repeats endlessly between the loop points.
+    // Passes after the first; -1 repeats endlessly between the loop points. Kept whole: as a byte a count
+    // of 255 would loop endlessly and one of 200 play once.
     int LoopCount;
     int DataType;
     // The memory image of types 0 and 2 (owned), null for type 3.
@@ -729,8 +730,9 @@ int Sound_Platform_RestartOutputIfDeviceChanged();
 int Sound_Platform_IsOutputReady();
 // The listener of SoundState handed to an output that calculates 3D itself; 0.
 int Sound_Platform_SetListenerPose();
-int Sound_Platform_SetListenerVelocity();
-int Sound_Platform_SetListenerCone();
+int Sound_Platform_SetListenerVelocity(VEC3 velocity);
+int Sound_Platform_SetListenerConeAngles(float inner, float outer);
+int Sound_Platform_SetListenerConeVolumes(float inner, float outer);
 // The 3D calculation's listener at its start values; every output start sets it.
 void Sound_Platform_ResetListener();
 // The reverb values on the buffer's own reverb, where the output has one; 0 or -1.

@@ -292,12 +292,8 @@ int SetSoundListenerVelocity(VEC3 velocity)
     VEC3 v = ToMetres(velocity);
     VEC3 old = SoundState.Listener.Velocity;
     if (Near(v, old)) return 0;
-    // The output reads the listener's velocity; a refusal keeps the old one.
+    if (Sound_Platform_SetListenerVelocity(v) < 0) return -1;
     SoundState.Listener.Velocity = v;
-    if (Sound_Platform_SetListenerVelocity() < 0) {
-        SoundState.Listener.Velocity = old;
-        return -1;
-    }
     Sound_Mark3DChangedAll();
     return 0;
 }
@@ -311,9 +307,9 @@ int SetSoundListenerConeAngles(float a, float b)
     float inner = a < b ? a : b, outer = a < b ? b : a;
     SOUND_LISTENER& l = SoundState.Listener;
     if (Near(inner, l.ConeInnerAngle) && Near(outer, l.ConeOuterAngle)) return 0;
+    if (Sound_Platform_SetListenerConeAngles(inner, outer) < 0) return -1;
     l.ConeInnerAngle = inner;
     l.ConeOuterAngle = outer;
-    if (Sound_Platform_SetListenerCone() < 0) return -1;
     Sound_Mark3DChangedAll();
     return 0;
 }
@@ -323,9 +319,9 @@ int SetSoundListenerConeVolumes(float inner, float outer)
     if (!Sound_Platform_IsOutputReady()) return -1;
     SOUND_LISTENER& l = SoundState.Listener;
     if (Near(inner, l.ConeInnerVolume) && Near(outer, l.ConeOuterVolume)) return 0;
+    if (Sound_Platform_SetListenerConeVolumes(inner, outer) < 0) return -1;
     l.ConeInnerVolume = inner;
     l.ConeOuterVolume = outer;
-    if (Sound_Platform_SetListenerCone() < 0) return -1;
     Sound_Mark3DChangedAll();
     return 0;
 }

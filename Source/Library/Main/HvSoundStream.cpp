@@ -516,8 +516,9 @@ int Sound_RefillStream(int handle, int noWait)
     SOUND_HANDLE_RECORD* r = StreamRecord(handle, noWait);
     SOUND_BUFFER_RECORD* b = nullptr;
     if (r == nullptr || Sound_GetActiveBuffer(handle, r, &b, 0) != 0 || !r->StreamPrepared) return -1;
-    Sound_UpdateStreamPlayPosition(handle, -1, noWait);
+    // One reading of the cursor: the position counts up to the very cursor the refill then writes ahead of.
     uint32_t p = PlayCursor(b);
+    Sound_UpdateStreamPlayPosition(handle, static_cast<int>(p), noWait);
     if (r->StreamEnded) {
         uint32_t from = r->EndPlayCursor, to = r->EndDataRingPos;
         bool left = from == to || (from < to ? (p < from || p > to) : (to < p && p < from));
@@ -558,6 +559,7 @@ int Sound_RefillStream(int handle, int noWait)
 int Sound_AdvanceStreamPart(SOUND_HANDLE_RECORD* r, STREAM_WRITER* writer, uint32_t playCursor)
 {
     STREAM_PART* part = &r->Parts[r->CurrentPart];
+    r->PartLoopCounter++;
     if (part->LoopCount == -1 && !r->EndLoopRequested) {
         if (r->LoopSeamPending) return -1;
         r->PartBytePos = r->LoopSeamBytePos = part->LoopStartSample * r->Format.nBlockAlign;
@@ -566,12 +568,8 @@ int Sound_AdvanceStreamPart(SOUND_HANDLE_RECORD* r, STREAM_WRITER* writer, uint3
         SoundConvert_SeekToSample(&part->Converter, static_cast<uint64_t>(part->LoopStartSample));
         return 0;
     }
-    r->PartLoopCounter++;
     if (r->EndLoopRequested || r->PartLoopCounter > part->LoopCount) {
-        if (r->CurrentPart == r->PartCount - 1 && r->PlayType == SOUND_PLAY_LOOP && r->LoopSeamPending) {
-            r->PartLoopCounter--;
-            return -1;
-        }
+        if (r->CurrentPart == r->PartCount - 1 && r->PlayType == SOUND_PLAY_LOOP && r->LoopSeamPending) return -1;
         r->PartLoopCounter = 0;
         r->CurrentPart++;
         if (r->CurrentPart >= r->PartCount) {

@@ -758,21 +758,26 @@ int Sound_Platform_SetListenerPose()
     return 0;
 }
 
-int Sound_Platform_SetListenerVelocity()
+int Sound_Platform_SetListenerVelocity(VEC3 velocity)
 {
-    XA().Listener.Velocity = ToX3D(SoundState.Listener.Velocity);
+    XA().Listener.Velocity = ToX3D(velocity);
     return 0;
 }
 
 // Only the angles and volumes: the low-pass and reverb values keep their defaults.
-int Sound_Platform_SetListenerCone()
+int Sound_Platform_SetListenerConeAngles(float inner, float outer)
 {
-    const SOUND_LISTENER& l = SoundState.Listener;
     X3D_CONE& c = XA().ListenerCone;
-    c.InnerAngle = l.ConeInnerAngle;
-    c.OuterAngle = l.ConeOuterAngle;
-    c.InnerVolume = l.ConeInnerVolume;
-    c.OuterVolume = l.ConeOuterVolume;
+    c.InnerAngle = inner;
+    c.OuterAngle = outer;
+    return 0;
+}
+
+int Sound_Platform_SetListenerConeVolumes(float inner, float outer)
+{
+    X3D_CONE& c = XA().ListenerCone;
+    c.InnerVolume = inner;
+    c.OuterVolume = outer;
     return 0;
 }
 

@@ -1,7 +1,8 @@
 // The standard 3D shaders of Direct3D 9 against the fixed-function pipeline
 // on the Wine device: unlit and lit triangles, each light type per vertex and
-// per pixel, fog, specular highlights and the shader model 2 forms; and the
-// switch back to the fixed-function pipeline.
+// per pixel, fog, specular highlights and the shader model 2 forms; the
+// shadow-map constants and formats; and the switch back to the fixed-function
+// pipeline.
 #include "HvD3D9TestSupport.h"
 #include "HvGraphicsD3D9Shader.h"
 #include "HvGraphicsDispatch.h"
@@ -433,6 +434,113 @@ TEST_F(D3D9Shader3D, ThreeLightsOverAnEmptyShadowMapAddUpAsTheFixedPipeline)
     ASSERT_EQ(BindShadowMap(0, -1), 0);
     EXPECT_EQ(DisposeShadowMap(map), 0);
     for (int l : lights) DisposeLight(l);
+}
+
+// The constants the standard 3D shaders read the shadow-map slots from: per slot its bias, its fade range's
+// reciprocal (a huge value for none: shadow at once) and one value per enabled light, 0 where the light casts
+// no shadow into the slot, at fixed places of pixel registers 18-21; the transposed matrix of a slot's map in
+// vertex registers 44 + 4 x slot, (0, 0, 0, -1) for an empty slot.
+TEST_F(D3D9Shader3D, ShadowMapConstantsPlaceEachSlotsValuesLightsAndMatrix)
+{
+    auto pixel = [](int reg, int component) {
+        const float* v = reinterpret_cast<const float*>(D3D9Constants.Sets[D3D9_CONSTANT_PIXEL_FLOAT][0].Values + reg * 16);
+        EXPECT_EQ(D3D9Constants.Used[D3D9_CONSTANT_PIXEL_FLOAT][0][reg], 1) << reg;
+        return v[component];
+    };
+    auto vertex = [](int reg) {
+        const float* v = reinterpret_cast<const float*>(D3D9Constants.Sets[D3D9_CONSTANT_VERTEX_FLOAT][0].Values + reg * 16);
+        EXPECT_EQ(D3D9Constants.Used[D3D9_CONSTANT_VERTEX_FLOAT][0][reg], 1) << reg;
+        return std::vector<float>(v, v + 4);
+    };
+    // Five floats per slot from pixel register 18 on, in register order.
+    auto slotValues = [&](int slot) {
+        std::vector<float> out;
+        for (int k = 0; k < 5; k++) out.push_back(pixel(18 + (slot * 5 + k) / 4, (slot * 5 + k) % 4));
+        return out;
+    };
+    const std::vector<float> empty = {0, 0, 0, -1};
+    int light = CreateDirectionalLight(VEC3{1, 0, 1});
+    ASSERT_GE(light, 0);
+    ASSERT_EQ(SetLightShadowSlot(light, 1, 0), 0);
+    int map = CreateShadowMap(64, 64);
+    ASSERT_GE(map, 0);
+    ASSERT_EQ(SetShadowMapDepthBias(map, 0.25f), 0);
+    ASSERT_EQ(SetShadowMapFadeRange(map, 4.0f), 0);
+    // A slanted light over an area off the origin: a matrix unlike its transpose.
+    ASSERT_EQ(SetShadowMapLightDir(map, VEC3{1, -2, 0.5f}), 0);
+    ASSERT_EQ(SetShadowMapCoverArea(map, VEC3{-10, -5, -3}, VEC3{20, 15, 9}), 0);
+    ASSERT_EQ(BeginShadowMapRendering(map), 0);
+    ASSERT_EQ(EndShadowMapRendering(), 0);
+    ASSERT_EQ(BindShadowMap(1, map), 0);
+    ASSERT_EQ(LightingState.EnabledCount, 2);
+    const int second = LightingState.EnabledList[1];
+    ASSERT_EQ(LightingState.LightTable[second]->ShadowSlotOff[1], 1) << "the created light is the second enabled one";
+    for (int slot : {0, 2}) {
+        SCOPED_TRACE(slot);
+        const std::vector<float> v = slotValues(slot);
+        EXPECT_EQ(v[0], 1.0f);
+        EXPECT_GT(v[1], 1e20f);
+        EXPECT_EQ(std::vector<float>(v.begin() + 2, v.end()), std::vector<float>({1, 1, 1}));
+        for (int r = 0; r < 4; r++) EXPECT_EQ(vertex(44 + 4 * slot + r), empty) << r;
+    }
+    EXPECT_EQ(slotValues(1), std::vector<float>({0.25f, 0.25f, 1, 0, 1}));
+    const float last = pixel(21, 3);
+    EXPECT_TRUE(last == 0.0f || last == 1.0f) << last;
+    const MAT4& m = Graphics_GetShadowMapRecord(map, 0)->LightViewProjection;
+    ASSERT_NE(m.m[3][0], m.m[0][3]);
+    for (int r = 0; r < 4; r++) {
+        EXPECT_EQ(vertex(48 + r), std::vector<float>({m.m[0][r], m.m[1][r], m.m[2][r], m.m[3][r]})) << r;
+    }
+    // Emptied again, the slot reads as the others.
+    ASSERT_EQ(BindShadowMap(1, -1), 0);
+    const std::vector<float> v = slotValues(1);
+    EXPECT_EQ(v[0], 1.0f);
+    EXPECT_GT(v[1], 1e20f);
+    EXPECT_EQ(v[3], 1.0f);
+    for (int r = 0; r < 4; r++) EXPECT_EQ(vertex(48 + r), empty) << r;
+    EXPECT_EQ(DisposeShadowMap(map), 0);
+    DisposeLight(light);
+}
+
+// A 16-bit map takes the one-channel 16-bit integer or float format by its float flag and a 16-bit depth
+// buffer; any other depth the 32-bit float format and a 32-bit depth buffer.
+TEST_F(D3D9Shader3D, ShadowMapFormatsFollowTheBitsAndTheFloatFlag)
+{
+    int map = CreateShadowMap(64, 64);
+    ASSERT_GE(map, 0);
+    SHADOW_MAP_HANDLE* record = Graphics_GetShadowMapRecord(map, 0);
+    ASSERT_NE(record, nullptr);
+    const struct {
+        int FloatFormat, Bits, Colour, Depth;
+    } cases[] = {{0, 16, 42, 0}, {1, 16, 43, 0}, {1, 32, 44, 2}, {0, 32, 44, 2}, {1, 24, 44, 2}};
+    const int savedFloat = record->FloatFormat, savedBits = record->ChannelBits;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.FloatFormat) + " " + std::to_string(c.Bits));
+        ASSERT_EQ(GraphicsD3D9Bodies.ReleaseShadowMap(record), 0);
+        EXPECT_EQ(Graphics_D3D9_ShadowMapDepth(record), nullptr);
+        record->FloatFormat = c.FloatFormat;
+        record->ChannelBits = c.Bits;
+        const int made = GraphicsD3D9Bodies.CreateShadowMap(record, 0);
+        EXPECT_EQ(record->BackEndColorFormat, c.Colour);
+        EXPECT_EQ(record->BackEndDepthFormat, c.Depth);
+        if (Graphics_D3D9_FormatOfRole(c.Colour) == D3DFMT_UNKNOWN) {
+            EXPECT_EQ(made, -1);
+            continue;
+        }
+        ASSERT_EQ(made, 0);
+        D3DSURFACE_DESC depth = {}, colour = {};
+        ASSERT_EQ(Graphics_D3D9_ShadowMapDepth(record)->GetDesc(&depth), S_OK);
+        ASSERT_EQ(Graphics_D3D9_ShadowMapSurface(record)->GetDesc(&colour), S_OK);
+        EXPECT_EQ(depth.Format, Graphics_D3D9_DepthFormat(c.Depth));
+        EXPECT_EQ(colour.Format, Graphics_D3D9_FormatOfRole(c.Colour));
+        EXPECT_EQ(depth.Width, 64u);
+        EXPECT_EQ(colour.Usage & D3DUSAGE_RENDERTARGET, static_cast<DWORD>(D3DUSAGE_RENDERTARGET));
+    }
+    GraphicsD3D9Bodies.ReleaseShadowMap(record);
+    record->FloatFormat = savedFloat;
+    record->ChannelBits = savedBits;
+    ASSERT_EQ(GraphicsD3D9Bodies.CreateShadowMap(record, 0), 0);
+    EXPECT_EQ(DisposeShadowMap(map), 0);
 }
 
 TEST_F(D3D9Shader3D, CoreShaderConstantSettersReachTheConstantCache)

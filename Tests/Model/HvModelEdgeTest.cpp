@@ -1,5 +1,6 @@
-// Edges of the model core: key lookups of one key, of equal times or of next
-// to no step, shape keys naming no shape, fans of more than 1024 faces,
+// Edges of the model core: key lookups (of one key, of equal times, of next
+// to no step, from any start or hint), quaternion turns, shape keys naming no
+// shape, fans of more than 1024 faces,
 // tangents of faces without texture extent, handles deleted while a user waits, texture
 // reloads and their BMP switch, colour files read through the callbacks, their
 // stand-ins and an empty one, alpha-only textures, texture paths longer than the path buffers,
@@ -8,6 +9,8 @@
 #include "HvTestEntries.h"
 
 #include "HvBaseImage.h"
+#include "HvMath.h"
+#include "HvModelMatrix.h"
 #include "HvSystem.h"
 
 #include <winioctl.h>
@@ -82,6 +85,91 @@ TEST(KeyLookup, OneKeyOrEqualTimesGiveAKeyAndAFiniteFraction)
         int seek = MV1_KeySetSeek(&keys, c.Query, c.Query, 0, 1);
         EXPECT_GE(seek, 0);
         EXPECT_LT(seek, c.Num);
+    }
+}
+
+// Keys of three stored times and of four even steps: the key at or before the time and the way to the next.
+TEST(KeyLookup, TheKeyInForceAndTheWayToTheNextKey)
+{
+    std::vector<float> times = {0, 10, 20};
+    const std::vector<KeyCase> cases = {
+        {"on the middle key", 1, times, 3, 10, 1, 0},       {"half way past it", 1, times, 3, 15, 1, 0.5f},
+        {"past the last key", 1, times, 3, 25, 2, 0},       {"before the first key", 1, times, 3, -5, 0, 0},
+        {"even steps, past the last key", 0, {0, 10}, 4, 35, 3, 0},
+        {"even steps, a fifth of the way", 0, {0, 10}, 4, 12, 1, 0.2f},
+        {"even steps, before the start", 0, {0, 10}, 4, -3, 0, 0},
+        {"even steps from 5", 0, {5, 10}, 4, 20, 1, 0.5f},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<float> t = c.Times;
+        MV1_BASE_KEYSET keys = {};
+        keys.TimeType = c.TimeType;
+        keys.Num = c.Num;
+        if (c.TimeType == 1) {
+            keys.KeyTime = t.data();
+        } else {
+            keys.StartTime = t[0];
+            keys.UnitTime = t[1];
+        }
+        float fraction = -1.0f;
+        EXPECT_EQ(MV1_KeySetFindKey(&keys, c.Query, &fraction), c.Index);
+        EXPECT_NEAR(fraction, c.Fraction, 1e-6f);
+    }
+}
+
+// From any start index, and from any hint however far off, the seek steps to the last key at or before the
+// time, as a walk over all the keys finds it.
+TEST(KeyLookup, TheSeekFindsTheKeyFromAnyStartOrHint)
+{
+    std::vector<float> times = {-4, 0, 1, 1, 3, 8, 8.5f, 20};
+    MV1_BASE_KEYSET keys = {};
+    keys.TimeType = 1;
+    keys.Num = static_cast<int>(times.size());
+    keys.KeyTime = times.data();
+    for (float time = -6.0f; time <= 22.0f; time += 0.25f) {
+        int want = 0;
+        for (int k = 0; k < keys.Num; k++) {
+            if (times[k] <= time) want = k;
+        }
+        for (int start = -1; start <= keys.Num; start++) {
+            EXPECT_EQ(MV1_KeySetSeek(&keys, time, 0.0f, start, 0), want) << time << " from " << start;
+        }
+        for (float hint : {-1.0f, 0.0f, 0.5f, 0.99f, 1.0f, 3.0f}) {
+            EXPECT_EQ(MV1_KeySetSeek(&keys, time, hint, 0, 1), want) << time << " hint " << hint;
+        }
+    }
+}
+
+// The turn between two quaternions along the shorter way, unnormalised; the first one back where the two are
+// equal or opposite.
+TEST(KeyLookup, QuaternionsTurnAlongTheShorterWay)
+{
+    const float s = std::sqrt(0.5f);
+    const float s8 = std::sin(MATH_PI / 8), c8 = std::cos(MATH_PI / 8);
+    struct SlerpCase {
+        const char* Name;
+        VEC4 A, B;
+        float T;
+        VEC4 Want;
+    } cases[] = {
+        {"equal", {0, 0, 0, 1}, {0, 0, 0, 1}, 0.5f, {0, 0, 0, 1}},
+        {"opposite", {0, 0, 0, 1}, {0, 0, 0, -1}, 0.5f, {0, 0, 0, 1}},
+        {"at the start", {0, 0, 0, 1}, {0, 0, s, s}, 0.0f, {0, 0, 0, 1}},
+        {"at the end", {0, 0, 0, 1}, {0, 0, s, s}, 1.0f, {0, 0, s, s}},
+        {"half of a quarter turn", {0, 0, 0, 1}, {0, 0, s, s}, 0.5f, {0, 0, s8, c8}},
+        {"through the negated second", {0, 0, 0, 1}, {0, 0, -s, -s}, 0.5f, {0, 0, s8, c8}},
+        {"negated second at the end", {0, 0, 0, 1}, {0, 0, -s, -s}, 1.0f, {0, 0, s, s}},
+        {"about x", {s, 0, 0, s}, {0, 0, 0, 1}, 0.5f, {s8, 0, 0, c8}},
+    };
+    for (const SlerpCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        VEC4 r = {9, 9, 9, 9};
+        MV1_QuaternionSlerp(&c.A, &c.B, c.T, &r);
+        EXPECT_NEAR(r.x, c.Want.x, 1e-5f);
+        EXPECT_NEAR(r.y, c.Want.y, 1e-5f);
+        EXPECT_NEAR(r.z, c.Want.z, 1e-5f);
+        EXPECT_NEAR(r.w, c.Want.w, 1e-5f);
     }
 }
 

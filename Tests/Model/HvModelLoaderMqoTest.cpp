@@ -1,5 +1,6 @@
 // MQO files made here: materials (double-sided ones too), an object in its
-// frame's space, faces with materials, UVs and colours, mirroring, the LF
+// frame's space, objects hung by depth with their visibility and smoothing,
+// faces with materials, UVs and colours, mirroring, the LF
 // header, ZIP entries stored or deflated (sizes their bytes cannot give refused
 // unallocated), and damaged files refused without a leak.
 #include "HvModelTestSupport.h"
@@ -145,6 +146,55 @@ TEST_F(MqoFile, MaterialsObjectAndFacesReadAsWritten)
     int flat = LoadText(noDepth);
     ASSERT_GE(flat, 0);
     EXPECT_FLOAT_EQ(BaseOf(flat)->Frame[0].Translate.z, 0.0f);
+}
+
+// Objects hang by depth under the last object read one level up, also one read before a shallower object; a
+// depth with no object above it hangs at the root. Without its depth line the first word of the block is lost
+// with it (visible 0 there leaves the object visible), shading 0 takes the smoothing away whether facet comes
+// before or after it, and facet is in degrees.
+TEST_F(MqoFile, ObjectsHangByDepthAndKeepTheirAttributes)
+{
+    struct ObjectCase {
+        const char* Name;
+        const char* Lines;
+        const char* Parent; // null for the root
+        int Visible;
+        float Smoothing; // radians; negative: the reader's default
+    };
+    const ObjectCase cases[] = {
+        {"a", " depth 0\r\n visible 15\r\n facet 30\r\n", nullptr, 1, 0.5235988f},
+        {"b", " depth 1\r\n visible 0\r\n shading 0\r\n facet 59.5\r\n", "a", 0, 0.0f},
+        {"c", " depth 0\r\n visible 3\r\n facet 59.5\r\n shading 0\r\n", nullptr, 0, 0.0f},
+        {"d", " depth 2\r\n shading 1\r\n facet 30\r\n", "b", 1, 0.5235988f},
+        {"e", " depth 7\r\n", nullptr, 1, -1.0f},
+        {"f", " visible 0\r\n", nullptr, 1, -1.0f},
+    };
+    std::string body;
+    for (const ObjectCase& c : cases) {
+        body += std::string("Object \"") + c.Name + "\" {\r\n" + c.Lines +
+                " vertex 3 {\r\n 0 0 0\r\n 1 0 0\r\n 0 1 0\r\n }\r\n face 1 {\r\n 3 V(0 1 2)\r\n }\r\n}\r\n";
+    }
+    body += "Eof\r\n";
+    int model = LoadText(Mqo(CRLF_HEADER, body.c_str()));
+    ASSERT_GE(model, 0);
+    const MV1_BASE_MODEL* base = BaseOf(model);
+    ASSERT_EQ(base->FrameNum, 6);
+    for (const ObjectCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const MV1_BASE_FRAME* frame = nullptr;
+        for (int f = 0; f < base->FrameNum; f++) {
+            if (std::strcmp(base->Frame[f].Name, c.Name) == 0) frame = &base->Frame[f];
+        }
+        ASSERT_NE(frame, nullptr);
+        if (c.Parent == nullptr) {
+            EXPECT_EQ(frame->Parent, nullptr);
+        } else {
+            ASSERT_NE(frame->Parent, nullptr);
+            EXPECT_STREQ(frame->Parent->Name, c.Parent);
+        }
+        EXPECT_EQ(frame->Flag & 1, c.Visible);
+        EXPECT_NEAR(frame->SmoothingAngle, c.Smoothing < 0.0f ? MV1_READ_DEFAULT_SMOOTHING_ANGLE : c.Smoothing, 1e-6f);
+    }
 }
 
 // A material with dbls(1) has every face of it triangulated twice, the copy reversed, and its mesh keeps

@@ -1,15 +1,18 @@
 // The frame, mesh and shape functions of the model API: walking the tree and
-// searching names, stored, current and world matrices, user matrices, the
-// frame and mesh draw state with the semi-transparency answers up the tree,
-// texture transforms, base settings copied into models made afterwards,
-// shape weights and the weight applied with an attachment.
+// searching names (narrow ones converted on the stack or the heap), stored,
+// current and world matrices, user matrices, the frame and mesh draw state
+// with the semi-transparency answers up the tree, texture transforms, base
+// settings copied into models made afterwards, shape weights and the weight
+// applied with an attachment.
 #include "../Model/HvModelTestSupport.h"
 
+#include "HvChar.h"
 #include "HvModel.h"
 #include "HvTestEntries.h"
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -98,6 +101,22 @@ TEST_F(ModelApiFrame, TheTreeWalksAndSearchesFollowFrameOrder)
         EXPECT_EQ(-1, MV1FindFrame(bad, "hand"));
         EXPECT_EQ(-1, MV1CopyFrameName(bad, 0, nullptr));
     }
+}
+
+// A narrow name reaches the UTF-16 search through a stack buffer up to 496 units and a heap block beyond,
+// whose refusal fails the call; a Len form's length past any string is refused, not cut to its low bits.
+TEST_F(ModelApiFrame, NamesConvertOnTheStackOrTheHeapAndHugeLengthsAreRefused)
+{
+    ASSERT_NE(CharCode_GetCharCode(), CharCode_GetWCharCode());
+    for (size_t units : {size_t{496}, size_t{497}}) {
+        const std::string name(units, 'a');
+        Memory_FailAllocationsOfSize(2 * units + 32);
+        const int refused = MV1FindFrame(Model, name.c_str());
+        Memory_FailAllocationsOfSize(0);
+        EXPECT_EQ(refused, units == 496 ? -2 : -1) << units;
+        EXPECT_EQ(MV1FindFrame(Model, name.c_str()), -2) << units;
+    }
+    EXPECT_EQ(-1, MV1FindFrameLen(Model, "armchair", (size_t{1} << 32) + 3));
 }
 
 TEST_F(ModelApiFrame, MatricesFollowAnimationsAndUserMatrices)

@@ -8,13 +8,15 @@
 // instanced batches against single draws, a shadow with and without its fade
 // range, the picture after the device is made again and one the restored callback
 // draws into the draw area of the frame before, a textured cube loaded
-// from an X file with its texture scale, and shader variants without code.
+// from an X file with its texture scale, shader variants without code, and
+// the shaders a list is set up with by its kind, the lights and the alpha test.
 #include "HvModelSceneSupport.h"
 #include "HvTestD3D9Cache.h"
 #include "HvTestEntries.h"
 
 #include "HvGraphicsD3D11Shader.h"
 #include "HvGraphicsD3D11Texture.h"
+#include "HvGraphicsShader.h"
 #include "HvModelD3D9.h"
 #include "HvModelDispatch.h"
 
@@ -767,6 +769,80 @@ TEST_P(ModelDraw, AVariantWithoutShaderCodeIsLoggedAndNotDrawn)
     int drawn = 0;
     for (const PIXEL& p : pixels) drawn += p.R + p.G + p.B != 0 ? 1 : 0;
     EXPECT_EQ(drawn, 0);
+    MV1DeleteModelHandle(model);
+}
+
+// The shaders one list is set up with: a free-bone list takes the rigid list's, a skinned one others; with no
+// light slot enabled the per-vertex pair serves however many lights the core counts, with one the per-pixel
+// pair takes over beyond three; comparison 5 keeps the plain alpha variant and sends the material's
+// reference, another comparison takes its own variant, no test sends -1; with the application's shaders asked
+// for and none set, only the input layout is bound.
+TEST_P(ModelDraw, TheShaderSetUpFollowsListKindsLightsAndAlphaTests)
+{
+    if (OnD3D9()) GTEST_SKIP() << "the Direct3D 11 model shader set-up";
+    int model = LoadCube();
+    ASSERT_GT(model, 0);
+    ASSERT_EQ(MV1RenderModel(model), 0);
+    FlushPendingDraws();
+    MV1_INST_MESH* mesh = &Instance(model)->Meshes[0];
+    MV1_INST_MATERIAL* material = mesh->Material;
+    D3D11_FIXED_FUNCTION& fixed = D3D11State.Fixed;
+    const int savedEnable[6] = {fixed.LightEnable[0], fixed.LightEnable[1], fixed.LightEnable[2],
+                                fixed.LightEnable[3], fixed.LightEnable[4], fixed.LightEnable[5]};
+    const int savedCount = LightingState.EnabledCount, savedPerPixel = D3D11Screen.UsePixelLighting;
+    ASSERT_EQ(fixed.LightingEnable, 1);
+    D3D11Screen.UsePixelLighting = 0;
+    struct BOUND {
+        ID3D11VertexShader* Vertex;
+        ID3D11PixelShader* Pixel;
+        bool operator==(const BOUND& o) const { return Vertex == o.Vertex && Pixel == o.Pixel; }
+    };
+    auto setUp = [&](int kind) {
+        EXPECT_EQ(MV1_D3D11_ShaderSetup(mesh, kind, 0), 1) << kind;
+        return BOUND{D3D11State.VertexShader, D3D11State.PixelShader};
+    };
+    for (int i = 0; i < 6; i++) fixed.LightEnable[i] = i == 0 ? 1 : 0;
+    LightingState.EnabledCount = 1;
+    const BOUND rigid = setUp(0);
+    ASSERT_NE(rigid.Vertex, nullptr);
+    EXPECT_TRUE(setUp(3) == rigid);
+    EXPECT_NE(setUp(1).Vertex, rigid.Vertex);
+    LightingState.EnabledCount = 4;
+    EXPECT_NE(setUp(0).Vertex, rigid.Vertex);
+    for (int& enable : fixed.LightEnable) enable = 0;
+    LightingState.EnabledCount = 0;
+    const BOUND dark = setUp(0);
+    LightingState.EnabledCount = 4;
+    EXPECT_TRUE(setUp(0) == dark);
+
+    LightingState.EnabledCount = 0;
+    material->UseAlphaTest = 1;
+    material->AlphaFunc = 5;
+    material->AlphaRef = 100;
+    EXPECT_TRUE(setUp(0) == dark);
+    EXPECT_EQ(D3D11State.AlphaTestRef, 100);
+    material->AlphaFunc = 4;
+    EXPECT_NE(setUp(0).Pixel, dark.Pixel);
+    material->UseAlphaTest = 0;
+    EXPECT_TRUE(setUp(0) == dark);
+    EXPECT_EQ(D3D11State.AlphaTestRef, -1);
+
+    const SHADER_DRAW_BINDINGS savedBindings = ShaderDrawBindings;
+    ShaderDrawBindings.VertexShader = ShaderDrawBindings.GeometryShader = ShaderDrawBindings.PixelShader = 0;
+    ModelState.UseUserShader = 1;
+    Graphics_D3D11_StateCache_ResetVertexShader(0);
+    const int layoutSet = MV1_D3D11_ShaderSetup(mesh, 0, 0);
+    ID3D11VertexShader* vertexAfter = D3D11State.VertexShader;
+    ID3D11InputLayout* layoutAfter = D3D11State.InputLayout;
+    ModelState.UseUserShader = 0;
+    ShaderDrawBindings = savedBindings;
+    for (int i = 0; i < 6; i++) fixed.LightEnable[i] = savedEnable[i];
+    LightingState.EnabledCount = savedCount;
+    D3D11Screen.UsePixelLighting = savedPerPixel;
+    EXPECT_EQ(layoutSet, 1);
+    EXPECT_EQ(vertexAfter, nullptr);
+    EXPECT_EQ(layoutAfter, D3D11InputLayouts.Model[0][0]);
+    EXPECT_NE(layoutAfter, nullptr);
     MV1DeleteModelHandle(model);
 }
 

@@ -822,8 +822,8 @@ bool ReadObject(MQO_LOAD* l)
     MV1_READ_FRAME* parent = depth == 0 ? nullptr : l->FrameStack[depth - 1];
     MV1_READ_FRAME* frame = MV1_ReadModel_AddFrame(&l->Model, l->FrameName, parent);
     if (frame == nullptr) return Fail(L"MQO Load Error : フレームオブジェクトの追加に失敗しました\n");
+    // Deeper entries stay: a later object one level below any of them hangs under the last one read there.
     l->FrameStack[depth] = frame;
-    for (int i = depth + 1; i < MAX_TABLE && l->FrameStack[i] != nullptr; i++) l->FrameStack[i] = nullptr;
     CharCode_ConvertString(frame->NameW, -1, CharCode_GetWCharCode(), l->FrameNameW, sizeof l->FrameNameW, CHAR_CODE_UTF16LE);
     l->FrameNameW[sizeof l->FrameNameW / sizeof(wchar_t) - 1] = 0;
     frame->Scale = VEC3{1, 1, 1};

@@ -5,6 +5,7 @@
 #include "HvArchiveWriter.h"
 #include "HvFileUtil.h"
 #include "HvMemory.h"
+#include "HvWinAPI.h"
 
 #include <gtest/gtest.h>
 
@@ -345,6 +346,13 @@ TEST(FileUtil, DirectoryPathsAndFileTimes)
     again.CreationTime++;
     EXPECT_EQ(FileUtil_CompareTimes(&entry, &again, 1, 0, 0), -1);
     EXPECT_EQ(FileUtil_CompareTimes(&entry, &again, 0, 0, 0), 0);
+    free(again.Name);
+    // A shut-down empties the table of entry points; setting times afterwards still works.
+    WinAPI_UnloadFunctions();
+    entry.LastWriteTime = 132000000000000000ull;
+    EXPECT_EQ(FileUtil_SetFileTimes(file.c_str(), &entry), 0);
+    ASSERT_EQ(FileUtil_GetFileInfo(file.c_str(), &again), 0);
+    EXPECT_EQ(again.LastWriteTime, entry.LastWriteTime);
     free(entry.Name);
     free(again.Name);
 

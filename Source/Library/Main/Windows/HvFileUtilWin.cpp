@@ -63,6 +63,8 @@ void FileUtilWin_FindClose(HANDLE find)
 int FileUtilWin_SetFileTimes(const char* path, uint64_t creation, uint64_t lastAccess, uint64_t lastWrite)
 {
     static SET_FILE_TIME setFileTime = Kernel32Entry<SET_FILE_TIME>("SetFileTime");
+    // The table may have been emptied since the entry was fetched (a library shut-down).
+    WinAPI_EnsureLoaded();
     HANDLE file = WinAPI.CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 0;
     FILETIME c = ToFileTime(creation), a = ToFileTime(lastAccess), w = ToFileTime(lastWrite);

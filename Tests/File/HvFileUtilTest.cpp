@@ -1,7 +1,8 @@
 // File utility module: absolute paths (network paths keep both back slashes),
 // splits and extensions, the text test at its limits, directory walks with
 // their filters and a list that never outgrows its first count, whole-file
-// reads bounded by a capacity, the byte scramble and the CRC.
+// reads bounded by a capacity, the byte scramble and the CRC, and file times
+// set without the library's table of entry points.
 #include "HvArchiveWriter.h"
 #include "HvFileUtil.h"
 #include "HvMemory.h"
@@ -347,7 +348,8 @@ TEST(FileUtil, DirectoryPathsAndFileTimes)
     EXPECT_EQ(FileUtil_CompareTimes(&entry, &again, 1, 0, 0), -1);
     EXPECT_EQ(FileUtil_CompareTimes(&entry, &again, 0, 0, 0), 0);
     free(again.Name);
-    // A shut-down empties the table of entry points; setting times afterwards still works.
+    // The module does not lean on the library's table of entry points: with it emptied (as by a
+    // shut-down) file times are still set.
     WinAPI_UnloadFunctions();
     entry.LastWriteTime = 132000000000000000ull;
     EXPECT_EQ(FileUtil_SetFileTimes(file.c_str(), &entry), 0);

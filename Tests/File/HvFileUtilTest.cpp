@@ -1,10 +1,12 @@
 // File utility module: absolute paths (network paths keep both back slashes),
 // splits and extensions, the text test at its limits, directory walks with
 // their filters and a list that never outgrows its first count, whole-file
-// reads bounded by a capacity, the byte scramble and the CRC.
+// reads bounded by a capacity, the byte scramble and the CRC, and file times
+// set without the library's table of entry points.
 #include "HvArchiveWriter.h"
 #include "HvFileUtil.h"
 #include "HvMemory.h"
+#include "HvWinAPI.h"
 
 #include <gtest/gtest.h>
 
@@ -345,6 +347,14 @@ TEST(FileUtil, DirectoryPathsAndFileTimes)
     again.CreationTime++;
     EXPECT_EQ(FileUtil_CompareTimes(&entry, &again, 1, 0, 0), -1);
     EXPECT_EQ(FileUtil_CompareTimes(&entry, &again, 0, 0, 0), 0);
+    free(again.Name);
+    // The module does not lean on the library's table of entry points: with it emptied (as by a
+    // shut-down) file times are still set.
+    WinAPI_UnloadFunctions();
+    entry.LastWriteTime = 132000000000000000ull;
+    EXPECT_EQ(FileUtil_SetFileTimes(file.c_str(), &entry), 0);
+    ASSERT_EQ(FileUtil_GetFileInfo(file.c_str(), &again), 0);
+    EXPECT_EQ(again.LastWriteTime, entry.LastWriteTime);
     free(entry.Name);
     free(again.Name);
 

@@ -5,6 +5,7 @@
 #include "HvASyncLoad.h"
 #include "HvGraphics.h"
 #include "HvGraphicsPlatform.h"
+#include "HvHandle.h"
 #include "HvSound.h"
 #include "HvSystem.h"
 #include "HvThread.h"
@@ -89,13 +90,46 @@ TEST(SystemStartUp, RefusesATwentyFourBitRequestAndStartsAfterwards)
     // The setter refuses 24 bits itself; a 24-bit screen still reaching start-up is refused there.
     EXPECT_EQ(SetScreenMode(640, 480, 24, 60), -1);
     GraphicsState.ColorBitDepth = 24;
-    EXPECT_EQ(StartLibrary(), -1);
+    const std::wstring log = HarvoTest::CaptureLog([] { EXPECT_EQ(StartLibrary(), -1); });
     EXPECT_EQ(SystemFlags.Started, 0);
     EXPECT_EQ(SystemFlags.StartingUp, 0);
     EXPECT_EQ(CountLibraryWindows(), 0);
+    EXPECT_EQ(System_GetLastErrorCode(), 0x01010001) << "the failure line carries the start-up error code";
+    const size_t refusal = log.find(L"ＨＶライブラリは２４ビットカラーモードに対応していません\n");
+    ASSERT_NE(refusal, std::wstring::npos) << "the 24-bit message is logged";
+    EXPECT_NE(log.find(L"ＨＶライブラリの初期化処理失敗", refusal), std::wstring::npos) << "and the failure follows it";
 
     SetScreenMode(640, 480, 32, 60);
     EXPECT_EQ(StartLibrary(), 0);
+    EXPECT_EQ(EndLibrary(), 0);
+}
+
+// The model stage comes after the library counts as started: its failure runs
+// the whole shut-down, so nothing of the failed start stays (here a handle type
+// taken beforehand makes the model system's registration fail).
+TEST(SystemStartUp, AFailedModelStageEndsEverythingItStarted)
+{
+    if (HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT) {
+        GTEST_SKIP() << "software rendering starts no model system, so the stage cannot fail";
+    }
+    HarvoTest::UseWindowModeInBackground();
+    HarvoTest::ApplyBackendChoice();
+    ASSERT_EQ(Handle_RegisterType(HANDLE_TYPE_MODELBASE, sizeof(HANDLE_HEADER), 1, nullptr, nullptr, nullptr,
+                                  L"Taken"),
+              0);
+    const std::wstring log = HarvoTest::CaptureLog([] { EXPECT_EQ(StartLibrary(), -1); });
+    // The shut-down ended the memory system with the type's slots in it: only its lock is left to go.
+    Thread_DeleteLock(&HandleTypes[HANDLE_TYPE_MODELBASE].Lock);
+    HandleTypes[HANDLE_TYPE_MODELBASE].Registered = 0;
+    EXPECT_EQ(SystemFlags.Started, 0);
+    EXPECT_EQ(SystemFlags.StartingUp, 0);
+    EXPECT_EQ(CountLibraryWindows(), 0) << "the shut-down destroyed the window";
+    EXPECT_EQ(GraphicsState.Initialized, 0) << "and ended the graphics";
+    EXPECT_NE(log.find(L"ＨＶライブラリの初期化処理失敗"), std::wstring::npos);
+    EXPECT_EQ(log.find(L"ＨＶライブラリの初期化処理終了"), std::wstring::npos);
+
+    WinAPI_EnsureLoaded();
+    ASSERT_EQ(StartLibrary(), 0);
     EXPECT_EQ(EndLibrary(), 0);
 }
 

@@ -1,25 +1,13 @@
 // File utility module, Windows half: the ANSI directory, search, file-time and
-// directory-creation calls of HvFileUtil.cpp. The two entries the table does
-// not hold are fetched from kernel32 once.
-// Calls: only the base modules.
+// directory-creation calls of HvFileUtil.cpp. They come from the import table,
+// not the library's table of entry points, so the module works whether or not
+// the library is started.
+// Calls: no other module.
 #include "../HvFileUtil.h"
-
-#include "HvWinAPI.h"
 
 namespace Harvo {
 
 namespace {
-
-typedef BOOL(WINAPI* SET_FILE_TIME)(HANDLE, const FILETIME*, const FILETIME*, const FILETIME*);
-typedef BOOL(WINAPI* CREATE_DIRECTORY_A)(LPCSTR, LPSECURITY_ATTRIBUTES);
-
-template <typename T>
-T Kernel32Entry(const char* name)
-{
-    WinAPI_EnsureLoaded();
-    if (WinAPI.Kernel32Module == nullptr) return nullptr;
-    return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(WinAPI.Kernel32Module, name)));
-}
 
 FILETIME ToFileTime(uint64_t value)
 {
@@ -33,8 +21,7 @@ FILETIME ToFileTime(uint64_t value)
 
 int FileUtilWin_GetCurrentDirectory(char* buffer, size_t capacity)
 {
-    WinAPI_EnsureLoaded();
-    DWORD length = WinAPI.GetCurrentDirectoryA(static_cast<DWORD>(capacity), buffer);
+    DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(capacity), buffer);
     if (length == 0 || length >= capacity) {
         if (capacity > 0) buffer[0] = 0;
         return -1;
@@ -44,38 +31,32 @@ int FileUtilWin_GetCurrentDirectory(char* buffer, size_t capacity)
 
 HANDLE FileUtilWin_FindFirst(const char* pattern, WIN32_FIND_DATAA* data)
 {
-    WinAPI_EnsureLoaded();
-    return WinAPI.FindFirstFileA(pattern, data);
+    return FindFirstFileA(pattern, data);
 }
 
 int FileUtilWin_FindNext(HANDLE find, WIN32_FIND_DATAA* data)
 {
-    WinAPI_EnsureLoaded();
-    return WinAPI.FindNextFileA(find, data) ? 1 : 0;
+    return FindNextFileA(find, data) ? 1 : 0;
 }
 
 void FileUtilWin_FindClose(HANDLE find)
 {
-    WinAPI_EnsureLoaded();
-    WinAPI.FindClose(find);
+    FindClose(find);
 }
 
 int FileUtilWin_SetFileTimes(const char* path, uint64_t creation, uint64_t lastAccess, uint64_t lastWrite)
 {
-    static SET_FILE_TIME setFileTime = Kernel32Entry<SET_FILE_TIME>("SetFileTime");
-    HANDLE file = WinAPI.CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 0;
     FILETIME c = ToFileTime(creation), a = ToFileTime(lastAccess), w = ToFileTime(lastWrite);
-    if (setFileTime != nullptr) setFileTime(file, &c, &a, &w);
-    WinAPI.CloseHandle(file);
+    SetFileTime(file, &c, &a, &w);
+    CloseHandle(file);
     return 0;
 }
 
 int FileUtilWin_CreateDirectory(const char* path)
 {
-    static CREATE_DIRECTORY_A createDirectory = Kernel32Entry<CREATE_DIRECTORY_A>("CreateDirectoryA");
-    if (createDirectory == nullptr) return -1;
-    return createDirectory(path, nullptr) ? 0 : -1;
+    return CreateDirectoryA(path, nullptr) ? 0 : -1;
 }
 
 } // namespace Harvo

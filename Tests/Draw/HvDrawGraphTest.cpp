@@ -1640,6 +1640,63 @@ TEST_F(GraphDraw, BaseImagesAndImageFilesDrawStraightToTheScreen)
     EXPECT_EQ(GetGraphHandleCount(), handles);
 }
 
+// Unturned (-0.0 is no turn), the pivoted draws put the pivot on the position and stretch the graph's box
+// from there, the flips turning the box over in place; turned at scale 1, the XY forms turn the graph
+// about the pivot texel for texel, as a centred rotation does.
+TEST_F(GraphDraw, PivotedDrawsStretchUnturnedAndTurnAboutThePivot)
+{
+    int graph = PatternGraph();
+    ASSERT_NE(graph, -1);
+    // The graph's box (x1, y1) -> (x2, y2) as the texel corners (0, 0) -> (SIDE, SIDE) land.
+    auto box = [](double x1, double y1, double x2, double y2) -> TO_GRAPH {
+        return [=](double sx, double sy, double* gx, double* gy) {
+            *gx = (sx - x1) * SIDE / (x2 - x1);
+            *gy = (sy - y1) * SIDE / (y2 - y1);
+        };
+    };
+    // Pivot (4, 3) on (100, 100), turned clockwise by a.
+    auto turned = [](double a) -> TO_GRAPH {
+        return [=](double sx, double sy, double* gx, double* gy) {
+            double dx = sx - 100, dy = sy - 100;
+            *gx = 4 + dx * std::cos(a) + dy * std::sin(a);
+            *gy = 3 - dx * std::sin(a) + dy * std::cos(a);
+        };
+    };
+    const float HALF_PI = static_cast<float>(PI / 2);
+    struct CASE {
+        const char* Name;
+        std::function<int()> Draw;
+        TO_GRAPH Map;
+        RECT Box;
+    };
+    const CASE cases[] = {
+        {"twice, mirrored", [&] { return RenderGraphPivotedF(100.0f, 100.0f, 4.0f, 8.0f, 2.0, 0.0, graph, 0, 1, 0); },
+         box(124, 84, 92, 116), RECT{88, 80, 128, 120}},
+        {"twice, -0.0, upside down", [&] { return RenderGraphPivoted(100, 100, 4, 8, 2.0, -0.0, graph, 0, 0, 1); },
+         box(92, 116, 124, 84), RECT{88, 80, 128, 120}},
+        {"fast, twice, both flips",
+         [&] { return RenderGraphPivotedFast(100, 100, 4, 8, 2.0f, -0.0f, graph, 0, 1, 1); },
+         box(124, 116, 92, 84), RECT{88, 80, 128, 120}},
+        {"XY, 2 by 0.5", [&] { return RenderGraphPivotedXYF(100.0f, 100.0f, 4.0f, 8.0f, 2.0, 0.5, 0.0, graph, 0, 0, 0); },
+         box(92, 96, 124, 104), RECT{88, 92, 128, 108}},
+        {"XY, -0.0, own size", [&] { return RenderGraphPivotedXY(100, 100, 4, 8, 1.0, 1.0, -0.0, graph, 0, 0, 0); },
+         box(96, 92, 112, 108), RECT{92, 88, 116, 112}},
+        {"XY, quarter turn", [&] { return RenderGraphPivotedXY(100, 100, 4, 3, 1.0, 1.0, PI / 2, graph, 0, 0, 0); },
+         turned(PI / 2), RECT{82, 90, 108, 118}},
+        {"XY fast, quarter turn",
+         [&] { return RenderGraphPivotedXYFastF(100.0f, 100.0f, 4.0f, 3.0f, 1.0f, 1.0f, HALF_PI, graph, 0, 0, 0); },
+         turned(PI / 2), RECT{82, 90, 108, 118}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(c.Draw(), 0);
+        Read();
+        ExpectMapped(c.Box, c.Map);
+    }
+    DisposeGraph(graph, 0);
+}
+
 // Turned and scaled unevenly, the pivoted XY draw becomes a free quadrangle about the pivot.
 TEST_F(GraphDraw, PivotedXYTurnsAndScalesAboutThePivot)
 {

@@ -5,6 +5,7 @@
 #include "HvDrawTestSupport.h"
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsGraph.h"
+#include "HvSystem.h"
 #include "HvTestGraphs.h"
 #include "../../Source/Library/Public/HarvoGraph.h"
 
@@ -68,6 +69,35 @@ TEST_F(D3D11Device, EmptyFlushDrawsNothingAndStaysMapped)
     EXPECT_EQ(D3D11State.Batch.Write, D3D11State.Batch.Mapped);
     Graphics_D3D11_StateCache_SetDefaults();
     EXPECT_NE(D3D11State.Batch.Write, nullptr);
+}
+
+// Once the application has asked to quit, a flush drops what is pending without drawing it and still
+// leaves the batch mapped and empty for the next vertices.
+TEST_F(D3D11Device, AfterAQuitRequestPendingVerticesAreDroppedUndrawn)
+{
+    const VERTEX_BATCH_STATE& b = D3D11State.Batch;
+    Graphics_Platform_FlushVertexBatch(0);
+    const int draws = GraphicsState.DrawCallCount;
+    ASSERT_EQ(Graphics_D3D11_FillBox(2, 3, 6, 5, 0xFFFFFF), 0);
+    ASSERT_EQ(b.Count, 6);
+    SystemFlags.QuitRequested = 1;
+    const int result = Graphics_Platform_FlushVertexBatch(0);
+    SystemFlags.QuitRequested = 0;
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(GraphicsState.DrawCallCount, draws);
+    EXPECT_EQ(b.Count, 0);
+    EXPECT_NE(b.Mapped, nullptr);
+    EXPECT_EQ(b.Write, b.Mapped);
+    ASSERT_EQ(Graphics_D3D11_FillBox(10, 3, 12, 5, 0xFFFFFF), 0);
+    Graphics_Platform_FlushVertexBatch(0);
+    EXPECT_EQ(GraphicsState.DrawCallCount, draws + 1);
+    int width = 0;
+    std::vector<HarvoTest::PIXEL> pixels = HarvoTest::ReadDrawTarget(&width);
+    ASSERT_GT(width, 12);
+    for (int x = 0; x < 14; x++) {
+        const HarvoTest::PIXEL& p = pixels[static_cast<size_t>(4) * width + x];
+        EXPECT_EQ(p.G, x >= 10 && x < 12 ? 255 : 0) << x;
+    }
 }
 
 // The default device state leaves the batch mapped and empty, and flushes, presents and clears keep it so

@@ -159,6 +159,94 @@ TEST_F(BackEnd, ATargetLeftWithoutASwapChainRefusesResizes)
     EXPECT_EQ(D3D11Backend.TargetCount, 0);
 }
 
+// The screen's sample request reaches the swap chain only from feature level 10_0 on, and what the swap
+// chain was made with is what the graphics core reads back (a request of 0 stays 0).
+TEST_F(BackEnd, TheSwapChainTakesTheSampleRequestFromFeatureLevel10On)
+{
+    ASSERT_EQ(Graphics_Platform_SetupDevice(), 0);
+    ASSERT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D11);
+    const int level = D3D11DeviceState.FeatureLevel;
+    const struct {
+        int Level, Request;
+        bool Multisampled;
+        int ReadBack; // -1: the fitted count
+    } cases[] = {{D3D_FEATURE_LEVEL_11_0, 4, true, -1}, {D3D_FEATURE_LEVEL_10_0, 4, true, -1},
+                 {D3D_FEATURE_LEVEL_9_3, 4, false, 1},  {D3D_FEATURE_LEVEL_9_1, 8, false, 1},
+                 {D3D_FEATURE_LEVEL_11_0, 1, false, 1}, {D3D_FEATURE_LEVEL_11_0, 0, false, 0}};
+    for (const auto& c : cases) {
+        D3D11DeviceState.FeatureLevel = static_cast<D3D_FEATURE_LEVEL>(c.Level);
+        GraphicsState.MultiSampleCount = c.Request;
+        GraphicsState.MultiSampleQuality = 3;
+        const int result = Graphics_D3D11_SwapChainTarget_Recreate(0);
+        D3D11DeviceState.FeatureLevel = static_cast<D3D_FEATURE_LEVEL>(level);
+        ASSERT_EQ(result, 0) << std::hex << c.Level << std::dec << ", " << c.Request;
+        const SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
+        const int count = static_cast<int>(main.Desc.SampleDesc.Count);
+        EXPECT_EQ(count > 1, c.Multisampled) << std::hex << c.Level << std::dec << ", " << c.Request;
+        EXPECT_EQ(static_cast<int>(main.BackBufferDesc.SampleDesc.Count), count);
+        EXPECT_EQ(GraphicsState.MultiSampleCount, c.ReadBack < 0 ? count : c.ReadBack) << c.Request;
+        EXPECT_EQ(GraphicsState.MultiSampleQuality, static_cast<int>(main.Desc.SampleDesc.Quality)) << c.Request;
+        if (!c.Multisampled) EXPECT_EQ(main.Desc.SampleDesc.Quality, 0u) << c.Request;
+    }
+    GraphicsState.MultiSampleCount = 0;
+    GraphicsState.MultiSampleQuality = 0;
+}
+
+// Another window's swap chain is made at that window's client size, windowed, and logged with its frame;
+// asking again gives the same slot, and a full table gives none.
+TEST_F(BackEnd, AnotherWindowGetsAWindowedSwapChainOfItsClientSize)
+{
+    ASSERT_EQ(Graphics_Platform_SetupDevice(), 0);
+    ASSERT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D11);
+    HWND other = CreateWindowExW(0, L"STATIC", L"output", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 20, 333, 222, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    RECT client = {};
+    RECT frame = {};
+    GetClientRect(other, &client);
+    GetWindowRect(other, &frame);
+    int index = -1;
+    std::wstring captured = CaptureLog([&] { index = Graphics_D3D11_SwapChainTarget_Setup(other, 0); });
+    ASSERT_GT(index, 0);
+    const SWAP_CHAIN_TARGET& target = D3D11Backend.Targets[index];
+    EXPECT_EQ(D3D11Backend.TargetCount, 2);
+    EXPECT_EQ(target.Main, 0);
+    EXPECT_EQ(target.ExclusiveFullScreen, 0);
+    EXPECT_TRUE(target.Desc.Windowed);
+    EXPECT_EQ(target.Desc.OutputWindow, other);
+    EXPECT_EQ(static_cast<int>(target.BackBufferDesc.Width), static_cast<int>(client.right - client.left));
+    EXPECT_EQ(static_cast<int>(target.BackBufferDesc.Height), static_cast<int>(client.bottom - client.top));
+    wchar_t line[160];
+    swprintf(line, 160, L"[ウインドウモード %dx%d ( %d, %d )-( %d, %d ) Not Main Target]",
+             static_cast<int>(client.right - client.left), static_cast<int>(client.bottom - client.top),
+             static_cast<int>(frame.left), static_cast<int>(frame.top), static_cast<int>(frame.right),
+             static_cast<int>(frame.bottom));
+    EXPECT_NE(captured.find(line), std::wstring::npos) << testing::PrintToString(std::wstring(line));
+    const int objects = TotalCount();
+    EXPECT_EQ(Graphics_D3D11_SwapChainTarget_Setup(other, 0), index);
+    EXPECT_EQ(TotalCount(), objects);
+
+    // Every slot counted as used: a new window is refused, with nothing made, while a known one is found.
+    HWND third = CreateWindowExW(0, L"STATIC", L"third", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(third, nullptr);
+    const int used = D3D11Backend.TargetCount;
+    D3D11Backend.TargetCount = D3D11_SWAP_CHAIN_TARGET_MAX;
+    const int refused = Graphics_D3D11_SwapChainTarget_Setup(third, 0);
+    const int found = Graphics_D3D11_SwapChainTarget_Setup(other, 0);
+    D3D11Backend.TargetCount = used;
+    EXPECT_EQ(refused, -1);
+    EXPECT_EQ(found, index);
+    EXPECT_EQ(TotalCount(), objects);
+    for (int i = 0; i < D3D11_SWAP_CHAIN_TARGET_MAX; i++) {
+        EXPECT_FALSE(D3D11Backend.Targets[i].InUse && D3D11Backend.Targets[i].Window == third) << i;
+    }
+    DestroyWindow(third);
+    EXPECT_EQ(Graphics_D3D11_SwapChainTarget_Release(other, -1), 0);
+    EXPECT_EQ(D3D11Backend.TargetCount, 1);
+    DestroyWindow(other);
+}
+
 // Each expected text appears after the one before it.
 void ExpectInOrder(const std::wstring& log, const std::vector<std::wstring>& texts)
 {

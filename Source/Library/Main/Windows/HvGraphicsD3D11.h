@@ -374,15 +374,15 @@ struct SWAP_CHAIN_TARGET {
     DXGI_SWAP_CHAIN_DESC Desc;
     IDXGIOutput* Output;
     IDXGIOutput1* Output1;
-    ID3D11Texture2D* BackBuffer;
-    D3D11_TEXTURE2D_DESC BackBufferDesc;
-    ID3D11ShaderResourceView* BackBufferSRV;
-    ID3D11RenderTargetView* BackBufferRTV;
     // Desktop duplication of the output (made on first capture) and the copy of its newest frame.
     IDXGIOutputDuplication* Duplication;
     ID3D11Texture2D* DesktopCopy;
     ID3D11ShaderResourceView* DesktopCopyView;
     D3D11_TEXTURE2D_DESC DesktopCopyDesc;
+    ID3D11Texture2D* BackBuffer;
+    D3D11_TEXTURE2D_DESC BackBufferDesc;
+    ID3D11ShaderResourceView* BackBufferSRV;
+    ID3D11RenderTargetView* BackBufferRTV;
 };
 
 struct D3D11_BACKEND_STATE {

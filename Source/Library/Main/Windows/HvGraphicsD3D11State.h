@@ -171,8 +171,8 @@ struct VERTEX_BATCH_STATE {
     int Kind;
     int SubKind;
     int Topology;
-    int Suppressed;
     uint32_t DrawColor;
+    int Suppressed;
     // Some vertex of the batch may carry an alpha below 255.
     int Translucent;
 };

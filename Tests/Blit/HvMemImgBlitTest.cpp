@@ -382,6 +382,33 @@ TEST(MemImgDrawScaled, SameSizeAndTurnedDraws)
     EXPECT_EQ(dest.Get(2, 1), source.Get(2, 1));
 }
 
+// A turned draw cut by the draw area on its first columns and rows still shows, in each visible pixel, the
+// source pixel it shows uncut: column x + i shows source column w - 1 - i, row y + j source row h - 1 - j.
+TEST(MemImgDrawScaled, TurnedDrawsCutByTheDrawAreaKeepTheirPixels)
+{
+    MemImg_InitTables();
+    const int w = 5, h = 3, x = 1, y = 1;
+    Image source(1, w, h);
+    for (int v = 0; v < h; v++) {
+        for (int u = 0; u < w; u++) source.Set(u, v, uint32_t(0x010000 * (v + 1) + u + 1));
+    }
+    for (int turn = 1; turn < 4; turn++) {
+        bool tx = turn & 1, ty = turn & 2;
+        Image dest(1, 8, 6);
+        ApplySettings({0, 0, 0xFFFFFF}, {x + 2, y + 1, 8, 6});
+        MemImg_DrawTurned(&dest.M, &source.M, tx, ty, x, y, 0, nullptr);
+        for (int dy = 0; dy < 6; dy++) {
+            for (int dx = 0; dx < 8; dx++) {
+                int i = dx - x, j = dy - y;
+                bool drawn = dx >= x + 2 && dy >= y + 1 && i < w && j < h;
+                uint32_t want = 0;
+                if (drawn) want = source.Get(tx ? w - 1 - i : i, ty ? h - 1 - j : j);
+                EXPECT_EQ(want, dest.Get(dx, dy)) << "turn " << turn << " at " << dx << ", " << dy;
+            }
+        }
+    }
+}
+
 // A stretched 1x1 source over a 3-pixel destination row with the first two pixels covered: both must hold
 // Want and the third keep Dest. Level tables: every blend byte weighs 255 (FULL_WEIGHT), or blend byte 0
 // weighs 0 (ZERO_WEIGHT).
@@ -457,6 +484,56 @@ TEST(MemImgDrawScaled, AlphaBlendCornerValues)
         {false, KIND_ALPHA, 1, 254, W, NO_BLEND, 0, 0, 0x00FF0000, 0xF800, 0x0000},
         {false, KIND_ALPHA, 1, 254, W, FULL_WEIGHT, 0, 0, 0x00FFF800, 0x0000, 0xF000},
         {false, KIND_PALETTE, 1, 200, W, ZERO_WEIGHT, 0, 0, 0xFFFF, 0x1234, 0x1234},
+    };
+    for (const SCALED_CASE& c : cases) CheckScaledCase(c);
+}
+
+// The additive blend stretched: the packed sum's saturation and ORed lowest green and red bits, the top byte
+// of 32-bit pixels rewritten with red's carry, parameters 0 and 1, the weights truncating on their scales, the
+// alpha shortcuts under the test, alpha before bright on 16-bit sources, and what meets the transparent colour.
+TEST(MemImgDrawScaled, AdditiveBlendCornerValues)
+{
+    MemImg_InitTables();
+    const uint32_t W = 0xFFFFFF;
+    const SCALED_CASE cases[] = {
+        {false, KIND_PLAIN, 2, 0, W, NO_BLEND, 0, 0, 0xFFFF, 0x1234, 0x1234},
+        {true, KIND_PLAIN, 2, 0, W, NO_BLEND, 0, 0, 0x00FFFFFF, 0x7F102030, 0x7F102030},
+        {false, KIND_PLAIN, 2, 1, W, NO_BLEND, 0, 0, 0xFFFF, 0x1234, 0x1234},
+        {true, KIND_PLAIN, 2, 1, W, NO_BLEND, 0, 0, 0x00FF0000, 0x7F000000, 0x00010000},
+        {true, KIND_PLAIN, 2, 1, W, FULL_WEIGHT, 0, 0, 0x00FFFFFF, 0x7F123456, 0x00123456},
+        {false, KIND_PLAIN, 2, 255, W, NO_BLEND, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF},
+        {false, KIND_PLAIN, 2, 255, W, NO_BLEND, 0, 0, 0x8410, 0x8410, 0xFFFF},
+        {false, KIND_PALETTE, 2, 255, W, NO_BLEND, 0, 0, 0x0842, 0x0842, 0x0884},
+        {false, KIND_PLAIN, 2, 255, W, NO_BLEND, 0, 0, 0x07C0, 0x07C0, 0x0FC0},
+        {false, KIND_PLAIN, 2, 255, W, NO_BLEND, 0, 0, 0xF000, 0x1000, 0xF800},
+        {true, KIND_PLAIN, 2, 255, W, NO_BLEND, 0, 0, 0x000000FF, 0x00000001, 0x000001FF},
+        {true, KIND_PLAIN, 2, 255, W, NO_BLEND, 0, 0, 0x00010101, 0x00010101, 0x00010102},
+        {true, KIND_PLAIN, 2, 255, W, NO_BLEND, 0, 0, 0x00FE0000, 0x00020000, 0x01FF0000},
+        {true, KIND_PLAIN, 2, 255, W, NO_BLEND, 0, 0, 0x00808080, 0x00808080, 0x01FFFFFF},
+        {true, KIND_PLAIN, 2, 255, W, NO_BLEND, 0, 0, 0x00000000, 0xFF123456, 0x00123456},
+        {false, KIND_PLAIN, 2, 255, W, FULL_WEIGHT, 0, 0, 0xFFFF, 0x0000, 0xF7DE},
+        {true, KIND_PLAIN, 2, 255, W, FULL_WEIGHT, 0, 0, 0x00FFFFFF, 0x7F000000, 0x00FDFDFD},
+        {false, KIND_PLAIN, 2, 255, W, ZERO_WEIGHT, 0, 0, 0xFFFF, 0x1234, 0x1234},
+        {true, KIND_PLAIN, 2, 255, W, ZERO_WEIGHT, 0, 0, 0x00FFFFFF, 0x7F102030, 0x00102030},
+        {true, KIND_ALPHA, 2, 255, W, NO_BLEND, 0, 0, 0x00FFFFFF, 0x7F102030, 0x00102030},
+        {false, KIND_ALPHA, 2, 255, W, NO_BLEND, 0, 0, 0x00FFFFFF, 0x0000, 0xF7DE},
+        {true, KIND_ALPHA, 2, 255, W, NO_BLEND, 0, 0, 0xFFFFFFFF, 0x00000000, 0x00FDFDFD},
+        {false, KIND_ALPHA, 2, 255, W, NO_BLEND, 1, 0, 0x00FFFFFF, 0x0000, 0xFFFF},
+        {true, KIND_ALPHA, 2, 255, W, NO_BLEND, 1, 0xFFFFFFFF, 0xFFFFFFFF, 0x00000000, 0x00FFFFFF},
+        {true, KIND_ALPHA, 2, 255, W, NO_BLEND, 1, 0, 0x00FFFFFF, 0x7F102030, 0x7F102030},
+        {false, KIND_ALPHA, 2, 255, W, FULL_WEIGHT, 0, 0, 0x00FFFFFF, 0x0000, 0xF7DE},
+        {true, KIND_ALPHA, 2, 255, W, FULL_WEIGHT, 0, 0, 0xFFFFFFFF, 0x00000000, 0x00FCFCFC},
+        {false, KIND_ALPHA, 2, 255, 0x800000, NO_BLEND, 0, 0, 0x00C8F800, 0x0000, 0x6000},
+        {true, KIND_ALPHA, 2, 255, 0x800000, NO_BLEND, 0, 0, 0xC8FF0000, 0x00000000, 0x00630000},
+        {false, KIND_PLAIN, 2, 255, 0x12FFFFFF, NO_BLEND, 0, 0, 0xFFFF, 0x0000, 0xFFFF},
+        {false, KIND_PLAIN, 2, 255, 0x800000, NO_BLEND, 0, 0, 0xF800, 0x0000, 0x7800},
+        {true, KIND_PLAIN, 2, 255, 0x000000, NO_BLEND, 0, 0, 0x00FFFFFF, 0x7F102030, 0x00102030},
+        {true, KIND_PLAIN, 2, 255, 0x808080, FULL_WEIGHT, 0, 0, 0x00FFFFFF, 0x00000000, 0x007F7F7F},
+        {true, KIND_PALETTE, 2, 255, W, NO_BLEND, 1, 0x105, 0x44102030, 0x00000000, 0x00102030},
+        {true, KIND_PALETTE, 2, 255, W, NO_BLEND, 1, 5, 0x44102030, 0x00ABCDEF, 0x00ABCDEF},
+        {false, KIND_PLAIN, 2, 255, W, NO_BLEND, 1, 0x1F81F, 0xF81F, 0x0000, 0xF81F},
+        {true, KIND_PLAIN, 2, 255, W, NO_BLEND, 1, 0x00102030, 0x01102030, 0x00000000, 0x00102030},
+        {true, KIND_PLAIN, 2, 255, W, NO_BLEND, 1, 0x01102030, 0x01102030, 0x00ABCDEF, 0x00ABCDEF},
     };
     for (const SCALED_CASE& c : cases) CheckScaledCase(c);
 }

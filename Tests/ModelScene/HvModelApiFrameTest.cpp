@@ -178,6 +178,117 @@ TEST_F(ModelApiFrame, MatricesFollowAnimationsAndUserMatrices)
     EXPECT_EQ(0.0, MV1GetFrameBoundsMinD(Model, 0).x);
 }
 
+// One root frame "spin" at rest (identity, unit scale), keyed by its one animation to a turn of 0.7 about z
+// and the given scale.
+ModelRecipe SpinRecipe(VEC3 scale)
+{
+    return [scale](MV1_READ_MODEL* m) {
+        if (MV1_ReadModel_AddFrame(m, "spin", nullptr) == nullptr) return false;
+        MV1_READ_ANIM* anim = AddAnim(m, MV1_ReadModel_AddAnimSet(m, "spin"), 0, 1.0f);
+        AddKeys(m, anim, MV1_ANIMKEY_TYPE_VECTOR, MV1_ANIMKEY_DATATYPE_ROTATE, {0.0f, 1.0f}, {0, 0, 0.7f, 0, 0, 0.7f});
+        AddKeys(m, anim, MV1_ANIMKEY_TYPE_VECTOR, MV1_ANIMKEY_DATATYPE_SCALE, {0.0f, 1.0f},
+                {scale.x, scale.y, scale.z, scale.x, scale.y, scale.z});
+        return true;
+    };
+}
+
+// Row r of a frame matrix is column r of the MAT4 the API answers.
+struct ROWS {
+    float m[3][4];
+};
+
+ROWS RowsOf(const MAT4& matrix)
+{
+    ROWS rows;
+    for (int r = 0; r < 3; r++) {
+        for (int c = 0; c < 4; c++) rows.m[r][c] = matrix.m[c][r];
+    }
+    return rows;
+}
+
+VEC3 RowVector(const ROWS& rows, int r)
+{
+    return VEC3{rows.m[r][0], rows.m[r][1], rows.m[r][2]};
+}
+
+VEC3 Unit(VEC3 v)
+{
+    float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return VEC3{v.x / length, v.y / length, v.z / length};
+}
+
+VEC3 Cross(VEC3 a, VEC3 b)
+{
+    return VEC3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// Several attachments of the spin (matrix M, scale x kx) blend over the identity rest pose: the rest plus the
+// rate-weighted differences (not their average), rows 2, 0, 1 made orthonormal, then number c of each row
+// times scale component c, so that the scale acts before the turn as in the animation's own matrix.
+TEST_F(ModelApiFrame, BlendedAnimationsScaleTheColumnsOfTheOrthonormalisedSum)
+{
+    const float kx = 2.0f;
+    int spin = Load(SpinRecipe(VEC3{kx, 1, 1}));
+    ASSERT_NE(-1, spin);
+    int first = MV1AttachAnimSet(spin, 0), second = MV1AttachAnimSet(spin, 0);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(0, MV1SetAttachedAnimBlend(spin, second, 0.0f));
+    const ROWS animated = RowsOf(MV1GetFrameCurrentLocalMatrix(spin, 0));
+    const struct {
+        float First, Second;
+    } cases[] = {{0.5f, 0.0f}, {1.0f, 1.0f}, {0.25f, 0.5f}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(0, MV1SetAttachedAnimBlend(spin, first, c.First));
+        EXPECT_EQ(0, MV1SetAttachedAnimBlend(spin, second, c.Second));
+        const float rate = c.First + c.Second;
+        ROWS sum;
+        for (int r = 0; r < 3; r++) {
+            for (int k = 0; k < 4; k++) sum.m[r][k] = (r == k ? 1.0f : 0.0f) + rate * (animated.m[r][k] - (r == k ? 1.0f : 0.0f));
+        }
+        VEC3 row2 = Unit(RowVector(sum, 2));
+        VEC3 row0 = Unit(Cross(RowVector(sum, 1), row2));
+        VEC3 row1 = Cross(row2, row0);
+        const VEC3 rows[3] = {row0, row1, row2};
+        const float scale[3] = {1.0f + rate * (kx - 1.0f), 1.0f, 1.0f};
+        const ROWS got = RowsOf(MV1GetFrameCurrentLocalMatrix(spin, 0));
+        for (int r = 0; r < 3; r++) {
+            const float want[3] = {rows[r].x * scale[0], rows[r].y * scale[1], rows[r].z * scale[2]};
+            for (int k = 0; k < 3; k++) {
+                EXPECT_NEAR(want[k], got.m[r][k], 1e-5f) << "rates " << c.First << ", " << c.Second << " row " << r;
+            }
+        }
+    }
+}
+
+// A keyed scale marks an animation's matrix as scaled: any keyed scale for the one attachment at rate 1, only
+// one off 1 by more than the floats next to it in a blend.
+TEST_F(ModelApiFrame, AKeyedScaleCountsInABlendOnlyWhenItIsOffOne)
+{
+    const struct {
+        VEC3 Scale;
+        float Rate;
+        int Scaled;
+    } cases[] = {{{1, 1.0000001f, 1}, 1.0f, 1}, {{1, 1.0000001f, 1}, 0.5f, 0}, {{1, 1, 0.99999994f}, 1.0f, 1},
+                 {{1, 1.0000002f, 1}, 0.5f, 1}, {{0.9999999f, 1, 1}, 0.5f, 0}, {{1, 1, 0.99999994f}, 0.5f, 0},
+                 {{1, 1, 0.9999998f}, 0.5f, 1}};
+    for (const auto& c : cases) {
+        int spin = Load(SpinRecipe(c.Scale));
+        ASSERT_NE(-1, spin);
+        int attach = MV1AttachAnimSet(spin, 0);
+        ASSERT_GE(attach, 0);
+        EXPECT_EQ(0, MV1SetAttachedAnimBlend(spin, attach, c.Rate));
+        MV1GetFrameCurrentLocalMatrix(spin, 0);
+        const MV1_INST_MODEL* model = Instance(spin);
+        const MV1_ANIM_STATE* state = model->AttachedAnimFrameTable[attach].State;
+        ASSERT_NE(nullptr, state);
+        EXPECT_EQ(1, state->LocalBuilt);
+        EXPECT_EQ(c.Scaled, state->LocalScaled) << "scale " << c.Scale.x << ", " << c.Scale.y << ", " << c.Scale.z
+                                                << " at rate " << c.Rate;
+        MV1DeleteModelHandle(spin);
+    }
+}
+
 // A frame asked first after a mesh's opacity changed sees the change: the mesh's raised draw state is
 // worked out before the frame reads it, and the frame's answer follows the mesh back.
 TEST_F(ModelApiFrame, AFrameSeesItsMeshOpacityChangedBeforeItIsAsked)

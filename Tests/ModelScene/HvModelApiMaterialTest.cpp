@@ -314,6 +314,45 @@ TEST_F(ModelApiMaterial, TextureLayersCheckTheirIndices)
     }
 }
 
+// Which meshes a texture-layer setter raises, in this model and in another of the base: the diffuse layers of
+// the model form raise the material's meshes of this model only when the texture changes, those of the base
+// form every model's each time; the specular maps raise nothing.
+TEST_F(ModelApiMaterial, TextureLayerSettersRaiseTheMeshesTheirFormSays)
+{
+    int other = MV1CopyModel(Model);
+    ASSERT_NE(-1, other);
+    const struct {
+        const char* Name;
+        int (*Set)(int, int, int);
+        bool BaseForm;
+        bool Raises;
+    } cases[] = {
+        {"diffuse", MV1SetMaterialDiffuseMapTexture, false, true},
+        {"second diffuse", MV1SetMaterialSubDiffuseMapTexture, false, true},
+        {"specular", MV1SetMaterialSpecularMapTexture, false, false},
+        {"base diffuse", MV1SetBaseMaterialDiffuseMapTexture, true, true},
+        {"base second diffuse", MV1SetBaseMaterialSubDiffuseMapTexture, true, true},
+        {"base specular", MV1SetBaseMaterialSpecularMapTexture, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (int round = 0; round < 2; round++) {
+            ClearFlags(Model);
+            ClearFlags(other);
+            ASSERT_NE(-1, MV1IsMeshSemiTrans(Model, 1));
+            ASSERT_EQ(1, Instance(Model)->Meshes[1].SemiTransCacheValid);
+            EXPECT_EQ(0, c.Set(c.BaseForm ? Base : Model, 1, 0));
+            // The model form finds the texture stored on its second call.
+            bool raised = c.Raises && (c.BaseForm || round == 0);
+            EXPECT_EQ(raised, Raised(Model, 1)) << "call " << round;
+            EXPECT_EQ(raised, Instance(Model)->Meshes[1].SemiTransCacheValid == 0) << "call " << round;
+            EXPECT_EQ(c.Raises && c.BaseForm, Raised(other, 1)) << "call " << round;
+            EXPECT_FALSE(Raised(Model, 0));
+        }
+    }
+    EXPECT_EQ(0, MV1DeleteModelHandle(other));
+}
+
 TEST_F(ModelApiMaterial, ANormalMapRebuildsTheBuffersWithTheTangentLayout)
 {
     MV1_BASE_MODEL* base = BaseOf(Model);

@@ -1040,8 +1040,10 @@ int MV1_CloneModelBase(int base);
 void MV1_UpdateFrameMatrices(MV1_INST_MODEL* model, uint8_t physicsSkip);
 void MV1_RefreshFrameDependants(MV1_INST_MODEL* model, MV1_INST_FRAME* frame);
 void MV1_EvaluateAllAttachedAnims(MV1_INST_MODEL* model);
-// An animation state's local matrix for its frame, built on first use after each evaluation.
-const MATRIX4X4CT_F* MV1_AnimStateLocalMatrix(MV1_ANIM_STATE* state, const MV1_BASE_FRAME* base);
+// An animation state's local matrix for its frame, built on first use after each evaluation; blended
+// tells whether it is built for a blend of rates, which judges its scale more strictly.
+const MATRIX4X4CT_F* MV1_AnimStateLocalMatrix(MV1_ANIM_STATE* state, const MV1_BASE_FRAME* base,
+                                              bool blended = false);
 // The local matrix the attachments give a frame now (blended into work when more than one drives
 // it); null when none does.
 const MATRIX4X4CT_F* MV1_AnimatedLocalMatrix(MV1_INST_MODEL* model, int frameIndex, MATRIX4X4CT_F* work);

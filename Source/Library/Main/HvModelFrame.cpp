@@ -68,6 +68,12 @@ void RestPose(MV1_INST_FRAME* frame, const MATRIX4X4CT* parent)
     }
 }
 
+bool OffUnitScale(const VEC3& s)
+{
+    const float low = 0.9999999f, high = 1.0000001f;
+    return s.x < low || s.x > high || s.y < low || s.y > high || s.z < low || s.z > high;
+}
+
 bool Drives(const MV1_ATTACH_FRAME_SLOT& slot)
 {
     return slot.Used && slot.BlendRate != 0.0f && slot.State != nullptr;
@@ -83,13 +89,15 @@ void BlendLocal(MATRIX4X4CT_F* out, MV1_ATTACH_FRAME_SLOT* row, int slots, const
         float w = row[s].BlendRate;
         MV1_ANIM_STATE* state = row[s].State;
         scale = Vec3Add(scale, Vec3Scale(Vec3Sub(state->Scale, base->Scale), w));
-        const MATRIX4X4CT_F* local = MV1_AnimStateLocalMatrix(state, base);
+        const MATRIX4X4CT_F* local = MV1_AnimStateLocalMatrix(state, base, true);
         if (w == 1.0f) Matrix4X4CTF_AddDiff(out, local, &base->LocalMatrix);
         else Matrix4X4CTF_AddScaledDiff(out, local, &base->LocalMatrix, w);
     }
     scale = Vec3Add(scale, base->Scale);
     Matrix4X4CTF_Add(out, &base->LocalMatrix);
     Matrix4X4CTF_Orthonormalize(out);
+    // The scale goes onto the columns, acting before the turn as in a frame's own matrix: a blend of equal
+    // poses then gives that pose.
     if (scale.x != 1.0f || scale.y != 1.0f || scale.z != 1.0f) Matrix4X4CTF_ScaleColumns(out, &scale);
 }
 
@@ -137,14 +145,16 @@ void UpdateFrame(MV1_INST_MODEL* model, MV1_INST_FRAME* frame, int index)
 
 } // namespace
 
-const MATRIX4X4CT_F* MV1_AnimStateLocalMatrix(MV1_ANIM_STATE* state, const MV1_BASE_FRAME* base)
+const MATRIX4X4CT_F* MV1_AnimStateLocalMatrix(MV1_ANIM_STATE* state, const MV1_BASE_FRAME* base, bool blended)
 {
     if (state->Flags & MV1_ANIMVALUE_MATRIX) return &state->Matrix;
     if (!state->LocalBuilt) {
         MV1_BuildLocalMatrix(&state->LocalMatrix, state->Flags, &state->Translate, &state->Scale, state->RotateOrder,
                              (base->Flag & 4) ? &base->PreRotate : nullptr, &state->Rotate,
                              (base->Flag & 8) ? &base->PostRotate : nullptr, &state->Quaternion);
-        state->LocalScaled = (state->Flags & MV1_ANIMVALUE_SCALE) ? 1 : 0;
+        // A blend counts a keyed scale only when it is off 1 by more than the floats next to 1.
+        bool keyed = (state->Flags & MV1_ANIMVALUE_SCALE) != 0;
+        state->LocalScaled = keyed && (!blended || OffUnitScale(state->Scale)) ? 1 : 0;
         state->LocalBuilt = 1;
     }
     return &state->LocalMatrix;

@@ -1005,7 +1005,7 @@ void MV1_SetupToonOutlineIndices(MV1_BASE_TRIANGLE_LIST* list);
 int MV1_SetupTriangleListPositions(MV1_BASE_TRIANGLE_LIST* list);
 // Both of the above in one pass over the list's vertices.
 void MV1_SetupTriangleListPositionsAndOutline(MV1_BASE_TRIANGLE_LIST* list);
-int MV1_SetupModelTriangleListPositions(MV1_INST_TRIANGLE_LIST* list);
+int MV1_SetupInstTriangleListPositions(MV1_INST_TRIANGLE_LIST* list);
 // Adds the mesh's vertices and list vertices (type 3 in bytes) to the base's shape-target totals;
 // false, with the totals untouched, when one would pass INT_MAX.
 bool MV1_AddShapeTargetCounts(MV1_BASE_MODEL* base, const MV1_BASE_MESH* mesh);

@@ -430,7 +430,7 @@ void MV1_SetupTriangleListPositionsAndOutline(MV1_BASE_TRIANGLE_LIST* list)
     KeepOutlinedTriangles(list, outlined);
 }
 
-int MV1_SetupModelTriangleListPositions(MV1_INST_TRIANGLE_LIST* list)
+int MV1_SetupInstTriangleListPositions(MV1_INST_TRIANGLE_LIST* list)
 {
     WriteListPositions(list->BaseTriangleList, MV1_AlignPositions(list->OwnPositions));
     return 0;

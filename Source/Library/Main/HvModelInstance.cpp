@@ -133,7 +133,7 @@ void SetupMeshes(MV1_INST_MODEL* model, uint8_t* block, const INSTANCE_LAYOUT& l
             if (type > 3) continue;
             list->OwnPositions = block + l.ShapePositions[type] + positionUsed[type];
             positionUsed[type] += static_cast<size_t>(ShapeListPositionBytes(list->BaseTriangleList));
-            MV1_SetupModelTriangleListPositions(list);
+            MV1_SetupInstTriangleListPositions(list);
         }
     }
 }

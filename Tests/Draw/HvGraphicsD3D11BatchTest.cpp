@@ -30,9 +30,10 @@ TEST_F(D3D11Device, FullBatchIsDrawnInOneCallBeforeTheBoxThatDoesNotFit)
 {
     Graphics_Platform_FlushVertexBatch(0);
     int draws = GraphicsState.DrawCallCount;
-    // Boxes of 6 vertices fit while the count stays below the capacity of layout 0.
-    const int boxes = (VERTEX_LAYOUT_CAPACITY[0] - 1) / 6;
-    EXPECT_EQ(VERTEX_LAYOUT_CAPACITY[0], VERTEX_BATCH_BYTES / 20);
+    // Boxes of 6 vertices fit while the count stays below the capacity of layout 0: 65536 bytes of
+    // 20-byte vertices hold 3276, so the 546th box finds 3270 + 6 and draws the first 545.
+    const int boxes = 545;
+    EXPECT_EQ(VERTEX_LAYOUT_CAPACITY[0], 3276);
     for (int i = 0; i < boxes; i++) ASSERT_EQ(Graphics_D3D11_FillBox(0, 0, 4, 4, 0xFFFFFF), 0);
     EXPECT_EQ(D3D11State.Batch.Count, boxes * 6);
     EXPECT_EQ(GraphicsState.DrawCallCount, draws);

@@ -178,9 +178,8 @@ struct VERTEX_BATCH_STATE {
 };
 
 const int VERTEX_LAYOUT_COUNT = 8;
-// Large enough that tens of thousands of sprites a frame take a handful of
-// draws and discard maps; callers see only the flush points.
-const int VERTEX_BATCH_BYTES = 1 << 20;
+// The pending-vertex batch: the draw-call count shows where it fills.
+const int VERTEX_BATCH_BYTES = 65536;
 extern const int VERTEX_LAYOUT_STRIDE[VERTEX_LAYOUT_COUNT];
 extern const int VERTEX_LAYOUT_CAPACITY[VERTEX_LAYOUT_COUNT];
 extern const int VERTEX_BATCH_LAYOUT[2][3];

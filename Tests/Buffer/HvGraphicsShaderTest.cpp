@@ -5,6 +5,7 @@
 #include "HvBufferTestSupport.h"
 
 #include "HvSystem.h"
+#include "HvTestEntries.h"
 #include "HvTestShortSource.h"
 
 #include <cstdio>
@@ -204,9 +205,24 @@ TEST_F(ShaderHandles, RegisterRangesCountWhileTheLibrarysShadersRun)
 
 TEST_F(ShaderHandles, ConstantBuffersAreMultiplesOfSixteenAndBindToSlotsBelowFourteen)
 {
-    EXPECT_EQ(MakeShaderConstantBuffer(24), -1);
-    EXPECT_EQ(MakeShaderConstantBuffer(20), -1);
-    EXPECT_EQ(MakeShaderConstantBuffer(0), -1);
+    // Refused sizes, each with the message of the step that refused it: no multiple of 16, or no device
+    // buffer of no bytes.
+    const struct {
+        int Size;
+        const wchar_t* Message;
+    } refused[] = {
+        {24, L"定数バッファのサイズは１６の倍数である必要があります\n"},
+        {20, L"定数バッファのサイズは１６の倍数である必要があります\n"},
+        {0, L"定数バッファ用の ID3D11Buffer の作成に失敗しました\n"},
+    };
+    const int handles = HandleTypes[HANDLE_TYPE_SHADERCONSTANTBUFFER].Count;
+    for (const auto& r : refused) {
+        int made = 0;
+        std::wstring log = HarvoTest::CaptureLog([&] { made = MakeShaderConstantBuffer(r.Size); });
+        EXPECT_EQ(made, -1) << r.Size;
+        EXPECT_NE(log.find(r.Message), std::wstring::npos) << r.Size;
+    }
+    EXPECT_EQ(HandleTypes[HANDLE_TYPE_SHADERCONSTANTBUFFER].Count, handles);
     int buffer = MakeShaderConstantBuffer(160);
     ASSERT_GE(buffer, 0);
     const auto* memory = static_cast<const uint8_t*>(GetShaderConstantBufferMemory(buffer));

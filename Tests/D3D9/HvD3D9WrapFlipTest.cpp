@@ -1,13 +1,19 @@
 // The Direct3D 9 full-screen copy of the sub back buffer into the scale
 // rectangle: a quad over the sub back buffer's texture, sampled by the nearest
 // texel or bilinearly as the screen-stretch filter says, after which the
-// back-end draws into its own target again.
+// back-end draws into its own target again; the rectangles of a windowed
+// present, stretched, centred in a maximised window or sized for another
+// window.
 #include "HvD3D9TestSupport.h"
 
 #include "HvGraphicsD3D9.h"
+#include "HvGraphicsPlatform.h"
 #include "HvTestGraphs.h"
+#include "HvToolbar.h"
+#include "HvWindow.h"
 
 #include <cstring>
+#include <vector>
 
 using namespace Harvo;
 using HarvoTest::D3D9Device;
@@ -187,4 +193,69 @@ TEST(D3D9UserScreen, RefusedDevicesKeepTheBuffersSizeAndDepth)
     ASSERT_EQ(SetUserScreenBuffer(nullptr, 3), 0);
     HarvoTest::RestoreD3D11Choice();
     SetScreenMode(savedWidth, savedHeight, savedDepth, 60);
+}
+
+namespace {
+
+struct WINDOWED_RECT_CASE {
+    const char* Name;
+    double StoredX, StoredY;
+    int Maximized;
+    RECT MaximizedClient;
+    int NoStretch;
+    int Target;
+    double ScaleX, ScaleY;
+    RECT Destination;
+};
+
+} // namespace
+
+// The 640 x 480 screen's windowed present: the source is always the whole screen; the destination follows
+// the stored ratios, the fit to a maximised client area (centred, edges within a pixel snapped onto it), or,
+// for another window, the stored ratios times that window's scale whatever the main window's fit.
+TEST_F(D3D9Device, WindowedPresentRectanglesFollowTheWindow)
+{
+    int width = 0, height = 0;
+    GetMainScreenSize(&width, &height);
+    ASSERT_EQ(width, 640);
+    ASSERT_EQ(height, 480);
+    if (!Window_IsWindowed() || Window_GetToolbarHeight() != 0) GTEST_SKIP() << "a plain window is needed";
+    const WINDOWED_RECT_CASE cases[] = {
+        {"stored ratios", 1.5, 1.25, 0, {}, 0, 0, 1, 1, {0, 0, 960, 600}},
+        {"fit, edges snapped", 1, 1, 1, {0, 0, 1281, 961}, 0, 0, 1, 1, {0, 0, 1281, 961}},
+        // min(1400 / 640, 960 / 480) = 2: 1280 x 960 centred at x 60; the bottom snaps onto 961.
+        {"fit, centred", 1, 1, 1, {0, 0, 1401, 961}, 0, 0, 1, 1, {60, 0, 1340, 961}},
+        {"maximised without stretching", 1.5, 1.5, 1, {0, 0, 1401, 961}, 1, 0, 1, 1, {0, 0, 960, 720}},
+        {"another window", 2, 2, 0, {}, 0, 1, 0.5, 0.25, {0, 0, 640, 240}},
+        {"another window beside a fitted one", 1, 1, 1, {0, 0, 1401, 961}, 0, 1, 1, 1, {0, 0, 640, 480}},
+    };
+    WINDOW_STATE& w = WindowState;
+    const WINDOW_SETTINGS savedSettings = w.Settings;
+    const int savedMaximized = w.MaximizedFit;
+    const RECT savedClient = w.MaximizedClientRect;
+    const GRAPHICS_PRESENT_STATE savedPresent = GraphicsPresentState;
+    for (const WINDOWED_RECT_CASE& c : cases) {
+        w.Settings.StretchRateX = c.StoredX;
+        w.Settings.StretchRateY = c.StoredY;
+        w.Settings.ResizeNoStretch = c.NoStretch;
+        w.Settings.ClientSizeSet = 0;
+        w.MaximizedFit = c.Maximized;
+        w.MaximizedClientRect = c.MaximizedClient;
+        GraphicsPresentState.TargetWindow = c.Target ? w.MainWindow : nullptr;
+        GraphicsPresentState.ScaleX = c.ScaleX;
+        GraphicsPresentState.ScaleY = c.ScaleY;
+        RECT source = {}, destination = {};
+        Direct3DDevice9_WindowedPresentRects(&source, &destination);
+        EXPECT_EQ(std::vector<LONG>({source.left, source.top, source.right, source.bottom}),
+                  std::vector<LONG>({0, 0, 640, 480}))
+            << c.Name;
+        const RECT& d = c.Destination;
+        EXPECT_EQ(std::vector<LONG>({destination.left, destination.top, destination.right, destination.bottom}),
+                  std::vector<LONG>({d.left, d.top, d.right, d.bottom}))
+            << c.Name;
+    }
+    w.Settings = savedSettings;
+    w.MaximizedFit = savedMaximized;
+    w.MaximizedClientRect = savedClient;
+    GraphicsPresentState = savedPresent;
 }

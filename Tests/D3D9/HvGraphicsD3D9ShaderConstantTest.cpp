@@ -1,5 +1,6 @@
 // The Direct3D 9 shader-constant cache: the highest active set wins a
-// register, resets hand it back to a lower set, inactive sets only store,
+// register, resets hand it back to a lower set (also for the application's
+// clears reaching past the pixel float bank), inactive sets only store,
 // mask changes send what changed, and the used runs merge and split; the
 // back-end's own state lands in set 0 at its registers.
 #include "HvD3D9TestSupport.h"
@@ -56,11 +57,41 @@ TEST_F(D3D9ConstantCache, TheHighestActiveSetWinsAndAResetHandsTheRegisterBack)
     EXPECT_EQ(DeviceX(10), 3.0f);
     ASSERT_EQ(Graphics_D3D9_ShaderConstants_Reset(&Cache, D3D9_CONSTANT_VERTEX_FLOAT, 3, 10, 1), 0);
     EXPECT_EQ(DeviceX(10), 2.0f);
-    // A register no other set uses keeps its device value after the reset.
+    // A register no other set uses keeps its device value after the reset: nothing is sent.
     Set(&Cache, 3, 20, 7.0f);
     ASSERT_EQ(Graphics_D3D9_ShaderConstants_Reset(&Cache, D3D9_CONSTANT_VERTEX_FLOAT, 3, 20, 1), 0);
-    EXPECT_EQ(DeviceX(20), 0.0f);
+    EXPECT_EQ(DeviceX(20), 7.0f);
     EXPECT_EQ(Cache.Winner[D3D9_CONSTANT_VERTEX_FLOAT][20], 0xFF);
+}
+
+// The application's pixel float clears reach register 256 while the bank ends at 224: a clear reaching past
+// the bank still ends the application's claims on the registers inside it, so the library's value shows
+// again when the application's set is next switched on.
+TEST_F(D3D9ConstantCache, APixelFloatClearPastTheBankEndsTheApplicationsClaims)
+{
+    D3D9_SHADER_CONSTANT_CACHE& library = D3D9Constants;
+    const float mine[4] = {1.0f, 0, 0, 0};
+    const float application[4] = {5.0f, 0, 0, 0};
+    auto deviceX = [&](int reg) {
+        float v[4];
+        std::memcpy(v, library.Device[D3D9_CONSTANT_PIXEL_FLOAT].Values + reg * 16, sizeof(v));
+        return v[0];
+    };
+    struct CASE {
+        int First, Count;
+    };
+    for (const CASE& c : {CASE{200, 24}, CASE{200, 56}, CASE{210, 46}}) {
+        SCOPED_TRACE(testing::Message() << c.First << " + " << c.Count);
+        ASSERT_EQ(Graphics_D3D9_ShaderConstants_SetUseMask(&library, 1), 0);
+        ASSERT_EQ(Graphics_D3D9_ShaderConstants_Set(&library, D3D9_CONSTANT_PIXEL_FLOAT, 0, 210, mine, 1, 1), 0);
+        ASSERT_EQ(SetPixelConstantFloat4(210, application), 0);
+        ASSERT_EQ(library.Used[D3D9_CONSTANT_PIXEL_FLOAT][3][210], 1) << "the application's set holds it";
+        ASSERT_EQ(ClearPixelConstantFloats(c.First, c.Count), 0);
+        EXPECT_EQ(library.Used[D3D9_CONSTANT_PIXEL_FLOAT][3][210], 0);
+        ASSERT_EQ(Graphics_D3D9_ShaderConstants_SetUseMask(&library, 9), 0);
+        EXPECT_EQ(deviceX(210), 1.0f);
+    }
+    ASSERT_EQ(Graphics_D3D9_ShaderConstants_SetUseMask(&library, 1), 0);
 }
 
 TEST_F(D3D9ConstantCache, AnInactiveSetStoresUntilTheMaskSwitchesItOn)

@@ -1,7 +1,7 @@
 // Graphs from the test program's resources: the pattern PNG by name and type
-// in every string form (identifiers in pointer form, long names through the
-// heap), the pattern bitmap by identifier, divided with int and float cells,
-// with the asynchronous switch on, and missing resources.
+// in every string form (names and types as identifiers in pointer form, long
+// names through the heap), the pattern bitmap by identifier, divided with int
+// and float cells, with the asynchronous switch on, and missing resources.
 #include "HvGraphMemoryTestSupport.h"
 
 #include "HvSystem.h"
@@ -14,6 +14,7 @@ namespace {
 
 const int W = 8, H = 6;
 const int BitmapId = 201;
+const uintptr_t PngId = 202;
 
 } // namespace
 
@@ -26,6 +27,9 @@ TEST_F(GraphSource, OneGraphFromEveryResourceForm)
         {"second narrow", [] { return MakeGraphFromProgramResource("HVPATTERN", "PNGDATA"); }},
         {"second lengths", [] { return MakeGraphFromProgramResourceLen("HVPATTERNxyz", 9, "PNGDATAxyz", 7); }},
         {"wide", [] { return MakeGraphFromResourceW(L"HvPattern", L"PngData"); }},
+        // A name in pointer form is an identifier, passed on unconverted.
+        {"identifier", [] { return MakeGraphFromResource(reinterpret_cast<const char*>(PngId), "PNGDATA"); }},
+        {"wide identifier", [] { return MakeGraphFromResourceW(reinterpret_cast<const wchar_t*>(PngId), L"PNGDATA"); }},
         {"bitmap", [] { return MakeGraphFromBitmapResource(BitmapId); }},
     };
     for (int async = 0; async < 2; async++) {

@@ -1,7 +1,8 @@
 // Tangents and binormals of shader vertices: a table of triangles against
 // vectors worked out by hand (plain, turned, skewed and degenerate mappings),
-// the three forms agreeing, vertices no triangle uses left alone, arrays past
-// 16-bit indices, and bad input refused before anything changes.
+// the three forms agreeing, vertices no triangle uses left alone, opposed
+// tangents summing to nothing, arrays past 16-bit indices, and bad input
+// refused before anything changes.
 #include <gtest/gtest.h>
 
 #include "Public/HarvoShader.h"
@@ -105,6 +106,23 @@ TEST(VertexTangents, SharedVerticesSumAndUnusedOnesKeepTheirValues)
     }
     ExpectVector(v[4].Tangent, UNTOUCHED, "unused tangent");
     ExpectVector(v[4].Binormal, UNTOUCHED, "unused binormal");
+}
+
+// Vertex 0 is shared by a triangle whose u grows along +x and one whose u grows along -x, both with v along
+// +y: its tangents sum to (0, 0, 0), which normalises to (-1, -1, -1); the binormal follows from that
+// tangent: n = normalize(t x (0, 2, 0)) = (1, 0, -1) / sqrt 2, b = normalize(n x t) = (-1, 2, -1) / sqrt 6.
+TEST(VertexTangents, OpposedTangentsSumToTheFallBackDirection)
+{
+    SHADER_VERTEX_3D v[5] = {Vertex({0, 0, 0}, 0, 0), Vertex({1, 0, 0}, 1, 0), Vertex({0, 1, 0}, 0, 1),
+                             Vertex({-1, 0, 0}, 1, 0), Vertex({0, 1, 0}, 0, 1)};
+    const uint32_t indices[6] = {0, 1, 2, 0, 3, 4};
+    ASSERT_EQ(ComputeVertexTangentsIndexed32(v, 5, indices, 2), 0);
+    const float s6 = 1.0f / std::sqrt(6.0f);
+    ExpectVector(v[0].Tangent, VEC3{-1, -1, -1}, "summed tangent");
+    ExpectVector(v[0].Binormal, VEC3{-s6, 2 * s6, -s6}, "binormal of the fall-back tangent");
+    ExpectVector(v[1].Tangent, VEC3{1, 0, 0}, "first triangle alone");
+    ExpectVector(v[3].Tangent, VEC3{-1, 0, 0}, "second triangle alone");
+    ExpectVector(v[3].Binormal, VEC3{0, 1, 0}, "second triangle alone");
 }
 
 TEST(VertexTangents, ArraysBeyondSixteenBitIndicesAreServedWhole)

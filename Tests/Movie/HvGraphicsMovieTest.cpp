@@ -5,6 +5,7 @@
 #include "../Core/HvCoreTestSupport.h"
 #include "HvAviTestMovie.h"
 #include "HvTestGraphs.h"
+#include "HvTestInputFakes.h"
 #include "HvTestLibrary.h"
 #include "HvTheoraTestMovie.h"
 
@@ -705,6 +706,49 @@ TEST_F(GraphMovie, PlayingAFileOnTheScreen)
     EXPECT_EQ(HandleTypes[HANDLE_TYPE_MOVIE].Count, 0);
     EXPECT_EQ(PlayMovieFileW(L"no such movie.ogv", 1, 0), -1);
     DisposeGraph(target);
+}
+
+// A pad button held when the player starts, let go at one clock read and pressed again at a later one.
+struct PAD_SCRIPT {
+    int ReleaseAt, PressAt;
+};
+PAD_SCRIPT PadScript;
+
+int64_t PadScriptClock()
+{
+    ++Stepped.Reads;
+    if (Stepped.Reads == PadScript.ReleaseAt) FakeInput.XInput.Gamepad.wButtons = 0;
+    if (Stepped.Reads == PadScript.PressAt) FakeInput.XInput.Gamepad.wButtons = XINPUT_GAMEPAD_A;
+    FakeInput.XInput.dwPacketNumber++;
+    return Stepped.Now += Stepped.Step;
+}
+
+// What was held at the start does not stop the movie, only a press after it was let go does; with input
+// ignored the press changes nothing and the movie plays to its end.
+TEST_F(GraphMovie, AButtonHeldAtTheStartStopsThePlayerOnlyWhenPressedAgain)
+{
+    ASSERT_TRUE(WriteFileBytes(Path, EncodeTestMovie(Movie(StepSample, 10))));
+    HarvoTest::InstallFakeInputDevices(1);
+    if (!WindowState.Active) {
+        HarvoTest::RemoveFakeInputDevices();
+        GTEST_SKIP() << "the window is not active: input does not stop the player";
+    }
+    int64_t reads[2] = {};
+    for (int ignoreInput : {0, 1}) {
+        FakeInput.XInput.Gamepad.wButtons = XINPUT_GAMEPAD_A;
+        PadScript = {20, 40};
+        Stepped = {0, 1000, 0, 0, 0, 0};
+        Movie_MicrosecondClock = PadScriptClock;
+        EXPECT_EQ(PlayMovieFileW(Path.c_str(), 1, ignoreInput), 0);
+        Movie_MicrosecondClock = System_GetMicrosecondClock;
+        reads[ignoreInput] = Stepped.Reads;
+    }
+    FakeInput.XInput.Gamepad.wButtons = 0;
+    HarvoTest::RemoveFakeInputDevices();
+    EXPECT_GE(reads[0], 40) << "stopped while the first press was still held";
+    EXPECT_LT(reads[0], 60) << "the second press did not stop it";
+    EXPECT_GT(reads[1], 100) << "a press stopped the player although input is ignored";
+    EXPECT_EQ(HandleTypes[HANDLE_TYPE_MOVIE].Count, 0);
 }
 
 TEST_F(GraphMovie, AQuitRequestEndsThePlayer)

@@ -12,3 +12,12 @@ foreach(backend d3d9ex d3d9 soft)
         set_tests_properties(${group}_${backend} PROPERTIES RESOURCE_LOCK HvPlatformMovies)
     endif()
 endforeach()
+# The player draws on the software renderer as well; the other movie cases need a device, so only the
+# player's cases run again there.
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/Run/${group}_soft_player)
+add_test(NAME ${group}_soft_player
+         COMMAND HvTest${group} --gtest_color=no --backend=soft
+                 --gtest_filter=GraphMovie.PlayingAFileOnTheScreen:GraphMovie.AButtonHeld*:GraphMovie.AQuitRequest*
+         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/Run/${group}_soft_player)
+set_tests_properties(${group}_soft_player PROPERTIES TIMEOUT ${HV_TEST_TIMEOUT} RESOURCE_GROUPS "slots:1"
+                     RESOURCE_LOCK HvPlatformMovies)

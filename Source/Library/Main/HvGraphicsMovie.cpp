@@ -189,6 +189,17 @@ void UpdateDeviceGraph(MOVIE_HANDLE_RECORD* movie, GRAPH_HANDLE* graph)
     if (movie->CurrentFrameImage != nullptr) CopyToTextures(movie, graph);
 }
 
+// Slot 0 without a surface or mip level is the draw screen alone: the software path, which binds no shader
+// render targets, gets it back too.
+void RestoreDrawTarget(int target, int surface, int mipLevel)
+{
+    if (surface == 0 && mipLevel == 0) {
+        SetDrawTargetScreen(target);
+        return;
+    }
+    BindShaderRenderTarget(0, target, surface, mipLevel);
+}
+
 } // namespace
 
 void Graphics_UpdateGraphFromMovieFrame(MOVIE_HANDLE_RECORD* movie, intptr_t value)
@@ -460,7 +471,7 @@ int PlayMovieFileW(const wchar_t* fileName, int scale, int ignoreInput)
         if ((key != 0 && heldAtStart == 0) || ReadInputChar(0) != 0) break;
     }
     DisposeGraph(graph, 0);
-    BindShaderRenderTarget(0, savedTarget, savedSurface, savedMip);
+    RestoreDrawTarget(savedTarget, savedSurface, savedMip);
     return 0;
 }
 

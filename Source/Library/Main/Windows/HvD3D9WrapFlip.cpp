@@ -71,49 +71,6 @@ bool PictureFitSuspended()
     return WindowState.Settings.ResizeNoStretch || WindowState.Settings.ClientSizeSet;
 }
 
-// The source and destination rectangles of a windowed present: stretched by
-// the window ratio, centred in a maximised window, kept clear of the tool bar.
-void WindowedRects(RECT* source, RECT* destination)
-{
-    int w = ScreenWidth();
-    int h = ScreenHeight();
-    *source = RECT{0, 0, w, h};
-    if (!Window_IsWindowed() && Graphics_GetFullScreenModeInEffect() != 0) {
-        *destination = *source;
-        return;
-    }
-    double rx = 1.0;
-    double ry = 1.0;
-    Window_GetStretchRatio(&rx, &ry);
-    LONG sw = static_cast<LONG>(w * rx);
-    LONG sh = static_cast<LONG>(h * ry);
-    if (GraphicsPresentState.TargetWindow != nullptr) {
-        *destination = RECT{0, 0, static_cast<LONG>(w * rx * GraphicsPresentState.ScaleX),
-                            static_cast<LONG>(h * ry * GraphicsPresentState.ScaleY)};
-    } else {
-        *destination = RECT{0, 0, sw, sh};
-    }
-    const RECT& c = WindowState.MaximizedClientRect;
-    if (GraphicsPresentState.TargetWindow == nullptr && WindowState.MaximizedFit && !PictureFitSuspended()) {
-        LONG left = (c.right - c.left - sw) / 2;
-        LONG top = (c.bottom - c.top - sh) / 2;
-        *destination = RECT{left, top, left + sw, top + sh};
-        Snap(destination->left, c.left);
-        Snap(destination->top, c.top);
-        Snap(destination->right, c.right);
-        Snap(destination->bottom, c.bottom);
-    }
-    int toolbar = Window_GetToolbarHeight();
-    if (toolbar == 0) return;
-    if (PictureFitSuspended()) {
-        destination->top = toolbar;
-        destination->bottom = toolbar + sh;
-    } else {
-        LONG clientHeight = WindowState.ClientScreenRect.bottom - WindowState.ClientScreenRect.top;
-        destination->top = clientHeight - sh;
-        destination->bottom = clientHeight;
-    }
-}
 
 // The layered window shows the back screen read into system memory; -1 when it cannot be read. A refused
 // update shows nothing and is no failed flip, as a minimised window is none.
@@ -335,6 +292,52 @@ void DrawSubBackBufferQuad(const RECT& source, const RECT& scale)
 
 } // namespace
 
+// The source and destination rectangles of a windowed present: stretched by
+// the window ratio, centred in a maximised window, kept clear of the tool bar.
+void Direct3DDevice9_WindowedPresentRects(RECT* source, RECT* destination)
+{
+    int w = ScreenWidth();
+    int h = ScreenHeight();
+    *source = RECT{0, 0, w, h};
+    if (!Window_IsWindowed() && Graphics_GetFullScreenModeInEffect() != 0) {
+        *destination = *source;
+        return;
+    }
+    double rx = 1.0;
+    double ry = 1.0;
+    Window_GetStretchRatio(&rx, &ry);
+    LONG sw = static_cast<LONG>(w * rx);
+    LONG sh = static_cast<LONG>(h * ry);
+    if (GraphicsPresentState.TargetWindow != nullptr) {
+        // Another window takes the stored ratios: the fit to a maximised main window is no business of it.
+        const WINDOW_SETTINGS& stored = WindowState.Settings;
+        *destination = RECT{0, 0, static_cast<LONG>(w * stored.StretchRateX * GraphicsPresentState.ScaleX),
+                            static_cast<LONG>(h * stored.StretchRateY * GraphicsPresentState.ScaleY)};
+    } else {
+        *destination = RECT{0, 0, sw, sh};
+    }
+    const RECT& c = WindowState.MaximizedClientRect;
+    if (GraphicsPresentState.TargetWindow == nullptr && WindowState.MaximizedFit && !PictureFitSuspended()) {
+        LONG left = (c.right - c.left - sw) / 2;
+        LONG top = (c.bottom - c.top - sh) / 2;
+        *destination = RECT{left, top, left + sw, top + sh};
+        Snap(destination->left, c.left);
+        Snap(destination->top, c.top);
+        Snap(destination->right, c.right);
+        Snap(destination->bottom, c.bottom);
+    }
+    int toolbar = Window_GetToolbarHeight();
+    if (toolbar == 0) return;
+    if (PictureFitSuspended()) {
+        destination->top = toolbar;
+        destination->bottom = toolbar + sh;
+    } else {
+        LONG clientHeight = WindowState.ClientScreenRect.bottom - WindowState.ClientScreenRect.top;
+        destination->top = clientHeight - sh;
+        destination->bottom = clientHeight;
+    }
+}
+
 int Direct3DDevice9_ScreenFlip()
 {
     WinAPI_EnsureLoaded();
@@ -342,7 +345,7 @@ int Direct3DDevice9_ScreenFlip()
     const GRAPHICS_D3D9_STATE& b = D3D9Backend;
     RECT source;
     RECT destination;
-    WindowedRects(&source, &destination);
+    Direct3DDevice9_WindowedPresentRects(&source, &destination);
     Graphics_Platform_FlushVertexBatch(0);
     MV1_FlushInstancedDraw();
     Graphics_D3D9_EnsureSceneEnded();

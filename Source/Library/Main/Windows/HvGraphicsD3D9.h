@@ -246,6 +246,8 @@ void Direct3D9Object_ReleaseAndClear(T*& object)
 }
 
 // Screen flip and copies to windows (results 0 / -1).
+// The rectangles the flip presents a windowed screen with.
+void Direct3DDevice9_WindowedPresentRects(RECT* source, RECT* destination);
 int Direct3DDevice9_ScreenFlip();
 int Direct3DDevice9_CopySubBackBuffer(const RECT* source);
 int Direct3DDevice9_PresentRect(HWND window, const RECT* source, const RECT* destination);

@@ -175,8 +175,15 @@ int Graphics_D3D9_ShaderConstants_Set(D3D9_SHADER_CONSTANT_CACHE* cache, int typ
     return 0;
 }
 
+// A range reaching past the type's bank (the pixel float clears go to 256, the bank ends at 224) ends the
+// claims on the registers it holds. Only a lower set taking a register over sends the range (gathered,
+// so a register no set claims goes as zero); when none does, the device keeps its values.
 int Graphics_D3D9_ShaderConstants_Reset(D3D9_SHADER_CONSTANT_CACHE* cache, int type, int set, int first, int count)
 {
+    if (type >= 0 && type < D3D9_CONSTANT_TYPE_COUNT && first >= 0 && first < TypeInfo[type].Registers &&
+        count > TypeInfo[type].Registers - first) {
+        count = TypeInfo[type].Registers - first;
+    }
     if (!ValidRange(type, set, first, count)) return -1;
     Graphics_D3D9_ShaderConstants_UpdateRuns(&cache->Sets[type][set], 0, first, count);
     bool changed = false;
@@ -188,9 +195,9 @@ int Graphics_D3D9_ShaderConstants_Reset(D3D9_SHADER_CONSTANT_CACHE* cache, int t
         for (int lower = set; lower >= 0; lower--) {
             if (!cache->Used[type][lower][r]) continue;
             w = static_cast<uint8_t>(lower);
+            changed = true;
             break;
         }
-        changed = true;
     }
     if (changed) Graphics_D3D9_ShaderConstants_Send(cache, type, first, nullptr, count);
     return 0;

@@ -4,9 +4,9 @@
 // through GDI after the DirectDraw vertical-blank wait, stretching it when the
 // window is scaled.
 // Calls: HvDirectDraw, HvGraphicsD3D11Present, HvGraphicsWin, HvToolbar,
-// HvWindowSettings, HvWindowShape, HvWindowStyle, ../HvGraphics,
-// ../HvGraphicsDisplay, ../HvGraphicsScreen, ../HvMemImg, ../HvMemImgBlit;
-// reads the records of HvWindow, ../HvGraphicsState.
+// HvWindowSettings, HvWindowStyle, ../HvGraphics, ../HvGraphicsDisplay,
+// ../HvGraphicsPixel, ../HvGraphicsScreen, ../HvMemImg, ../HvMemImgBlit;
+// reads the records of HvWindow, HvWindowShape, ../HvGraphicsState.
 #include "../HvGraphicsPlatform.h"
 #include "HvGraphicsD3D11State.h"
 

@@ -353,8 +353,10 @@ TEST(FileUtil, DirectoryPathsAndFileTimes)
     WinAPI_UnloadFunctions();
     entry.LastWriteTime = 132000000000000000ull;
     EXPECT_EQ(FileUtil_SetFileTimes(file.c_str(), &entry), 0);
-    ASSERT_EQ(FileUtil_GetFileInfo(file.c_str(), &again), 0);
+    again = {};
+    EXPECT_EQ(FileUtil_GetFileInfo(file.c_str(), &again), 0);
     EXPECT_EQ(again.LastWriteTime, entry.LastWriteTime);
+    WinAPI_EnsureLoaded();
     free(entry.Name);
     free(again.Name);
 

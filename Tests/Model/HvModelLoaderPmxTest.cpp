@@ -142,7 +142,9 @@ TEST_F(PmxFileTest, JointSpringDegreesTurnAsStored)
     ASSERT_EQ(BaseOf(model)->PhysicsJointNum, 1);
     const VEC3& spring = BaseOf(model)->PhysicsJoint[0].AngularSpring;
     const float got[3] = {spring.x, spring.y, spring.z};
-    for (int i = 0; i < 3; i++) EXPECT_EQ(got[i], degrees[i] * 3.1415927f / 180.0f) << degrees[i];
+    // (d x 3.1415927) / 180 in float; one factor of pi / 180 gives a unit less in the last place of each.
+    const float want[3] = {0x1.657186p-4f, 0x1.f46bbcp-4f, 0x1.657186p-3f};
+    for (int i = 0; i < 3; i++) EXPECT_EQ(got[i], want[i]) << degrees[i];
 }
 
 // Texture paths with folders read back whole in both forms, from files in either text code: the narrow

@@ -381,7 +381,7 @@ int CreateFontToHandle(const FONT_CREATE_PARAM* param, FONT_HANDLE_RECORD* font,
     memset(font->CacheDirtyRect, 0, sizeof(font->CacheDirtyRect));
     if (font->UseTextureCache && SetupTextureCache(param, font, cell, onLoader) < 0) return -1;
     if (!font->UseTextureCache && SetupMemoryCache(param, font, cell) < 0) return -1;
-    font->WorkBufferSize = static_cast<uint32_t>((cell + 4) * (cell + 4));
+    font->WorkBufferSize = static_cast<uint32_t>(cell + 4) * static_cast<uint32_t>(cell + 4);
     font->WorkBuffer = static_cast<uint8_t*>(Memory_Alloc(font->WorkBufferSize, HV_HERE));
     if (font->WorkBuffer == nullptr) {
         Log_AddTextW(L"フォントの作業用バッファの作成に失敗しました\n");

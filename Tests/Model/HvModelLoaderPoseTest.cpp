@@ -301,6 +301,21 @@ TEST(LoaderPose, IKBringsTheEndOntoTheGoal)
         MV1_PMD_SolveIK(set.Bones.data(), &ik.Info);
         EXPECT_LT(Distance(set.Position(3), VEC3D{0, 4, 0}), 1e-6) << still.first;
     }
+    // An entry of no passes leaves the poses even where the solver's rotations differ from them (here the rest
+    // pose's), and builds only the end's matrix from its solver rotation.
+    BoneSet set(5);
+    arm(set, VEC3{2, 2, 0});
+    IKEntry ik(set, 4, 3, {2, 1}, 0, 1.0f);
+    const VEC4 bent = ToVec4(AxisAngle(0, 0, 1, 0.6));
+    for (int b : {1, 2, 3}) set.Bones[b].Rotate = bent;
+    MV1_PMD_UpdateBoneMatrices(set.Bones.data(), 5, 1, 0);
+    MV1_PMD_SolveIK(set.Bones.data(), &ik.Info);
+    for (int b : {1, 2, 3}) {
+        EXPECT_EQ(set.Bones[b].Rotate.z, bent.z) << b;
+        EXPECT_EQ(set.Bones[b].Rotate.w, bent.w) << b;
+    }
+    EXPECT_EQ(set.Bones[3].IKLocalMatrix.m[0][0], 1.0f);
+    EXPECT_EQ(set.Bones[3].IKLocalMatrix.m[3][1], 2.0f);
 }
 
 TEST(LoaderPose, AKneeBendsAboutItsParentsXAxisOneWayOnly)

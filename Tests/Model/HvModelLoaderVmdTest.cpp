@@ -47,13 +47,16 @@ TEST_F(VmdReadTest, KeysGroupByNameAndSortByFrame)
     // Names equal up to their zero but not behind it are two nodes.
     file.Bones.push_back(Bone(std::string("leg\0x", 5).c_str(), 1, 0));
     file.Bones.back().Name = std::string("leg\0x", 5);
+    file.Bones.back().Curve[2][0] = 200;
+    file.Bones.push_back(Bone("fifteen_letters", 3, 0)); // fills the name field, no zero
     file.Morphs = {{"smile", 8, 0.5f}, {"smile", 2, 1.0f}};
     VmdCameraKey camera = {10, -30, {1, 2, 3}, {0.1f, 0.2f, 0.3f}, {{20, 107, 20, 107}, {1, 2, 3, 4}}, 45, 1};
     file.Cameras = {camera};
     std::vector<uint8_t> bytes = WriteVmd(file);
     VMD_READ_INFO info;
     ASSERT_EQ(Read(&info, bytes, bytes.size()), 0);
-    ASSERT_EQ(info.NodeCount, 3u);
+    ASSERT_EQ(info.NodeCount, 4u);
+    EXPECT_STREQ(info.Node[3].Name, "fifteen_letters");
     const VMD_READ_NODE_INFO& arm = info.Node[0];
     EXPECT_STREQ(arm.Name, "arm");
     EXPECT_EQ(Frames(arm), (std::vector<uint32_t>{10, 20, 30, 30}));
@@ -69,6 +72,8 @@ TEST_F(VmdReadTest, KeysGroupByNameAndSortByFrame)
     EXPECT_EQ(leg->Linear[1], 0);
     EXPECT_FLOAT_EQ(leg->Curve[1][0], 3.0f);
     EXPECT_FLOAT_EQ(leg->Curve[1][1], 0.0f);
+    // Curve bytes above 127 are signed: 200 stands for -56.
+    EXPECT_FLOAT_EQ(info.Node[2].FirstKey->Curve[2][0], -56.0f / 127 * 3);
     ASSERT_EQ(info.FaceNodeCount, 1u);
     EXPECT_EQ(info.FaceNode[0].FirstKey->Frame, 2u);
     EXPECT_EQ(info.FaceNode[0].FirstKey->Weight, 1.0f);
@@ -226,6 +231,8 @@ TEST_F(VmdReadTest, MotionFilesAreFoundByNumberWithTheirNameOptions)
         {L"model003G300NX.vmd", 3, 0, 0, -1, 0, {0, 0, 0}, -9.8f},
         {L"model004GXPYZM.vmd", 4, 0, 0, -1, 1, {9.8f, 0, -9.8f}, 9.8f},
         {L"model005lgl.vmd", 5, 0, 0, -1, 0, {0, 0, 0}, -9.8f},
+        {L"model006NL.vmd", 6, 0, 0, -1, 0, {0, 0, 0}, -9.8f},
+        {L"model007G.vmd", 7, 0, 0, -1, 1, {0, 0, 0}, 9.8f},
     };
     for (const MotionCase& c : cases) WriteAll(folder + L"\\" + c.File, "vmd!", 4);
     for (const MotionCase& c : cases) {
@@ -251,7 +258,7 @@ TEST_F(VmdReadTest, MotionFilesAreFoundByNumberWithTheirNameOptions)
     o.BaseGravity = &base;
     void* image = nullptr;
     int size = 0;
-    EXPECT_EQ(MV1_VMD_LoadMotionFile(&image, &size, 6, nullptr, L"model", 5, folder.c_str(), &o), 0);
+    EXPECT_EQ(MV1_VMD_LoadMotionFile(&image, &size, 8, nullptr, L"model", 5, folder.c_str(), &o), 0);
     for (const MotionCase& c : cases) DeleteFileW((folder + L"\\" + c.File).c_str());
     RemoveDirectoryW(folder.c_str());
     // Without a directory the application's read function is asked for the looping name first.

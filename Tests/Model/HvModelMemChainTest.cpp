@@ -137,6 +137,10 @@ TEST_F(ConverterTables, AUniqueTableCountsRepeatsAndTheSourceLearnsItsEntries)
     EXPECT_EQ(source.Count[1], -1);
     EXPECT_EQ(source.Count[2], 1);
     EXPECT_EQ(source.Count[3], 0);
+    // A search looks only at the lowest bit of the use byte: B's count of 2 leaves it unseen.
+    const uint8_t a[3] = {0x08, 0x00, 0}, b[3] = {0x08, 0x10, 0};
+    EXPECT_EQ(MV1_BitSetTable_Find(&unique, a), 0);
+    EXPECT_EQ(MV1_BitSetTable_Find(&unique, b), -1);
 }
 
 TEST_F(ConverterTables, DataSumsAddWholeChunksAsWordsAndTheRestByteByByte)

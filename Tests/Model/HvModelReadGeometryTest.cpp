@@ -1,7 +1,8 @@
 // The geometry steps of the intermediate model: polygons split into triangles
 // with every index array following its corner, normals of faces without
-// area, zero-area faces along hard edges, and coincident positions merged
-// when their skin influences agree.
+// area, corners sharing generated normals within the smoothing angle, zero-area
+// faces along hard edges, and coincident positions merged when their skin
+// influences agree.
 #include "HvModelTestSupport.h"
 
 #include <algorithm>
@@ -145,6 +146,119 @@ TEST_F(ReadGeometry, FacesOfNoAreaLeaveEveryNormalFinite)
     for (int k = 0; k < 3; k++) {
         const VEC3& n = mesh->Normals[mesh->Faces[0].NormalIndex[k]];
         EXPECT_NEAR(std::fabs(n.z), 1.0f, 1e-6f) << "corner " << k;
+    }
+}
+
+// ---- Smoothing groups of generated normals.
+
+// Triangle (0, 1, 2) in the plane z = 0 and a second one, (1, 0, 3), folded up about their shared edge along x by
+// the given angle: their face normals meet at that angle.
+std::vector<VEC3> Hinge(double degrees)
+{
+    double a = degrees * 3.14159265358979 / 180.0;
+    return {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.5f, static_cast<float>(-std::cos(a)), static_cast<float>(std::sin(a))}};
+}
+
+struct SmoothingCase {
+    const char* Name;
+    std::vector<VEC3> Positions;
+    std::vector<std::vector<int>> Faces;
+    float Angle; // the frame's smoothing angle
+    std::vector<Triangle> Groups; // a label per corner: corners of one label share one normal, others differ
+};
+
+std::vector<SmoothingCase> SmoothingCases()
+{
+    std::vector<SmoothingCase> cases;
+    // A flat 3 x 3 grid of consistently wound triangles: one normal per position.
+    std::vector<VEC3> grid;
+    for (int y = 0; y < 3; y++) {
+        for (int x = 0; x < 3; x++) grid.push_back(VEC3{static_cast<float>(x), static_cast<float>(y), 0});
+    }
+    std::vector<std::vector<int>> gridFaces;
+    std::vector<Triangle> gridGroups;
+    for (int y = 0; y < 2; y++) {
+        for (int x = 0; x < 2; x++) {
+            int p = y * 3 + x;
+            for (const Triangle& t : {Triangle{p, p + 1, p + 4}, Triangle{p, p + 4, p + 3}}) {
+                gridFaces.push_back({t[0], t[1], t[2]});
+                gridGroups.push_back(t);
+            }
+        }
+    }
+    cases.push_back({"flat grid", grid, gridFaces, 1.5620697f, gridGroups});
+    const std::vector<std::vector<int>> hinge = {{0, 1, 2}, {1, 0, 3}};
+    const std::vector<Triangle> joined = {{0, 1, 2}, {1, 0, 3}}, apart = {{0, 1, 2}, {3, 4, 5}};
+    cases.push_back({"fold of 80 degrees within 89.5", Hinge(80), hinge, 1.5620697f, joined});
+    cases.push_back({"fold of 80 degrees past one radian", Hinge(80), hinge, 1.0f, apart});
+    cases.push_back({"a negative angle stands for 89.5 degrees", Hinge(80), hinge, -1.0f, joined});
+    cases.push_back({"an angle of 0 joins faces of one plane", Hinge(0), hinge, 0.0f, joined});
+    cases.push_back({"an angle of 0 parts a fold of 5 degrees", Hinge(5), hinge, 0.0f, apart});
+    // The second face runs the shared edge the same way (it folds back over the first): flipped winding.
+    cases.push_back({"a neighbour of flipped winding stays apart", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}},
+                     {{0, 1, 2}, {0, 1, 3}}, 1.5620697f, apart});
+    // The neighbour comes twice, once in each winding, the flipped one met first in the scan: the one of
+    // matching winding takes its place although their angles tie.
+    cases.push_back({"a twin of opposite winding replaces the flipped one", Hinge(0), {{0, 1, 2}, {1, 0, 3}, {0, 1, 3}},
+                     1.5620697f, {{0, 1, 2}, {1, 0, 3}, {4, 5, 6}}});
+    // A low pyramid off its centre: its top is one closed fan, each base corner joins its two faces.
+    cases.push_back({"closed fan", {{0.2f, 0.1f, 0.3f}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}},
+                     {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}}, 1.5620697f,
+                     {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}}});
+    return cases;
+}
+
+VEC3D UnitFaceNormal(const std::vector<VEC3>& p, const std::vector<int>& f)
+{
+    VEC3D a{p[f[1]].x - p[f[0]].x, p[f[1]].y - p[f[0]].y, p[f[1]].z - p[f[0]].z};
+    VEC3D b{p[f[2]].x - p[f[0]].x, p[f[2]].y - p[f[0]].y, p[f[2]].z - p[f[0]].z};
+    VEC3D n{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    double length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    return VEC3D{n.x / length, n.y / length, n.z / length};
+}
+
+TEST_F(ReadGeometry, CornersShareANormalAcrossEdgesWithinTheAngleAndOfMatchingWinding)
+{
+    for (const SmoothingCase& c : SmoothingCases()) {
+        SCOPED_TRACE(c.Name);
+        MV1_ReadModel_Terminate(&Model);
+        MV1_ReadModel_Init(&Model);
+        Frame = MV1_ReadModel_AddFrame(&Model, "frame", nullptr);
+        Frame->SmoothingAngle = c.Angle;
+        MV1_READ_MESH* mesh = Mesh(c.Positions, c.Faces);
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(MV1_ReadModel_MakeMeshNormals(&Model, mesh), 1);
+        int labels = 0;
+        for (const Triangle& g : c.Groups) labels = std::max(labels, *std::max_element(g.begin(), g.end()) + 1);
+        EXPECT_EQ(mesh->NormalNum, labels);
+        // Each group's normal: the sum of its faces' unit normals, made unit.
+        std::vector<VEC3D> sums(static_cast<size_t>(labels), VEC3D{0, 0, 0});
+        for (size_t f = 0; f < c.Faces.size(); f++) {
+            VEC3D n = UnitFaceNormal(c.Positions, c.Faces[f]);
+            for (int k = 0; k < 3; k++) {
+                VEC3D& s = sums[static_cast<size_t>(c.Groups[f][k])];
+                s = VEC3D{s.x + n.x, s.y + n.y, s.z + n.z};
+            }
+        }
+        for (size_t f = 0; f < c.Faces.size(); f++) {
+            for (int k = 0; k < 3; k++) {
+                const int index = mesh->Faces[f].NormalIndex[k];
+                ASSERT_GE(index, 0);
+                ASSERT_LT(index, mesh->NormalNum);
+                for (size_t g = 0; g < c.Faces.size(); g++) {
+                    for (int j = 0; j < 3; j++) {
+                        EXPECT_EQ(index == mesh->Faces[g].NormalIndex[j], c.Groups[f][k] == c.Groups[g][j])
+                            << "face " << f << " corner " << k << ", face " << g << " corner " << j;
+                    }
+                }
+                const VEC3D& s = sums[static_cast<size_t>(c.Groups[f][k])];
+                double length = std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z);
+                const VEC3& n = mesh->Normals[index];
+                EXPECT_NEAR(n.x, s.x / length, 1e-5) << "face " << f << " corner " << k;
+                EXPECT_NEAR(n.y, s.y / length, 1e-5) << "face " << f << " corner " << k;
+                EXPECT_NEAR(n.z, s.z / length, 1e-5) << "face " << f << " corner " << k;
+            }
+        }
     }
 }
 

@@ -643,12 +643,13 @@ void MV1_PMD_SolveIK(PMD_READ_BONE_INFO* bones, PMD_READ_IK_INFO* first)
                 }
                 MV1_LoaderWorldFromParent(target, target->IKLocalMatrix);
             }
+            // Each pass leaves its result in the poses; an entry of no passes leaves them as they were.
+            for (int j = 0; j < ik->ChainLength; j++) {
+                PMD_READ_BONE_INFO* link = &bones[Bytes_ReadLE16(ik->ChainBone + 2 * j)];
+                link->Rotate = link->IKRotate;
+            }
+            target->Rotate = target->IKRotate;
         }
-        for (int j = 0; j < ik->ChainLength; j++) {
-            PMD_READ_BONE_INFO* link = &bones[Bytes_ReadLE16(ik->ChainBone + 2 * j)];
-            link->Rotate = link->IKRotate;
-        }
-        target->Rotate = target->IKRotate;
     }
 }
 

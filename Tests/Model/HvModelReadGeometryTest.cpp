@@ -197,10 +197,11 @@ std::vector<SmoothingCase> SmoothingCases()
     // The second face runs the shared edge the same way (it folds back over the first): flipped winding.
     cases.push_back({"a neighbour of flipped winding stays apart", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}},
                      {{0, 1, 2}, {0, 1, 3}}, 1.5620697f, apart});
-    // The neighbour comes twice, once in each winding, the flipped one met first in the scan: the one of
-    // matching winding takes its place although their angles tie.
-    cases.push_back({"a twin of opposite winding replaces the flipped one", Hinge(0), {{0, 1, 2}, {1, 0, 3}, {0, 1, 3}},
-                     1.5620697f, {{0, 1, 2}, {1, 0, 3}, {4, 5, 6}}});
+    // Both faces of the fold are double-sided, the back faces coming later: seen from either front face, the
+    // other's back face is met first in the scan and ties with the front face, which takes its place.
+    cases.push_back({"a twin of opposite winding replaces the flipped one", Hinge(30),
+                     {{0, 1, 2}, {1, 0, 3}, {0, 2, 1}, {0, 1, 3}}, 1.5620697f,
+                     {{0, 1, 2}, {1, 0, 3}, {4, 6, 5}, {4, 5, 7}}});
     // A low pyramid off its centre: its top is one closed fan, each base corner joins its two faces.
     cases.push_back({"closed fan", {{0.2f, 0.1f, 0.3f}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}},
                      {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}}, 1.5620697f,

@@ -100,6 +100,32 @@ TEST_F(SoftSoundPlayers, SizesFramesAndRefusals)
     EXPECT_EQ(GetSoftSoundPlayerStockedSamples(stereo, nullptr), -1);
 }
 
+// Playing and halting a player ask for a started sound system, as every other
+// player function does: with the flag down neither touches the player.
+TEST_F(SoftSoundPlayers, PlayAndHaltNeedTheStartedSystem)
+{
+    int player = CreateSoftSoundPlayerStereo16Bit44100Hz();
+    ASSERT_NE(player, -1);
+    ASSERT_EQ(AddSoftSoundPlayerFrame(player, 100, 100), 0);
+    struct {
+        const char* Name;
+        int (*Call)(int);
+        int Playing; // the player's state before the call
+    } const rows[] = {{"play", PlaySoftSoundPlayer, 0}, {"halt", HaltSoftSoundPlayer, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        if (row.Playing) ASSERT_EQ(PlaySoftSoundPlayer(player), 0);
+        ASSERT_EQ(IsSoftSoundPlayerPlaying(player), row.Playing);
+        SoundState.Started = 0;
+        int result = row.Call(player);
+        SoundState.Started = 1;
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(IsSoftSoundPlayerPlaying(player), row.Playing) << "left as it was";
+    }
+    EXPECT_EQ(HaltSoftSoundPlayer(player), 0);
+    EXPECT_EQ(IsSoftSoundPlayerPlaying(player), 0);
+}
+
 // The fed frames arrive in the buffer in order, the stock only falls, and
 // after the last frame has played the player reports "finished".
 TEST_F(SoftSoundPlayers, PlaysTheQueueOutAndFinishes)

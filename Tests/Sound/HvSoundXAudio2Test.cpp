@@ -246,6 +246,25 @@ TEST_P(XAudio2Output, SoundsEndOrLoopOnTheirVoices)
     EXPECT_EQ(GetSoundHandlePlayPositionSamples(h), 1000);
 }
 
+// Ending only the loop lets a looping voice finish the pass it is in and then
+// stop by itself, rather than go round again.
+TEST_P(XAudio2Output, EndingTheLoopLetsTheVoiceFinishItsPass)
+{
+    int h = Mono(4410, 3, 0);
+    ASSERT_NE(h, -1);
+    ASSERT_EQ(PlaySoundHandle(h, SOUND_PLAY_LOOP, 1), 0);
+    WinAPI.Sleep(250);
+    ASSERT_EQ(IsSoundHandlePlaying(h), 1) << "it loops";
+    ASSERT_EQ(StopSoundHandle(h, 1), 0);
+    int waited = 0;
+    while (IsSoundHandlePlaying(h) == 1 && waited < 5000) {
+        WinAPI.Sleep(10);
+        waited += 10;
+    }
+    EXPECT_EQ(IsSoundHandlePlaying(h), 0) << "still playing after " << waited << " ms";
+    EXPECT_EQ(Voice(h).Submit, 4410u) << "it stopped at the end of a pass";
+}
+
 // A mono sound without 3D plays as stereo: each frame's sample twice.
 TEST_P(XAudio2Output, MonoVoicePlaysAStereoCopy)
 {

@@ -238,6 +238,7 @@ int ClearSoftSoundPlayer(int player)
 // 0 when it plays (also when it already did), -1 when the buffer does not start.
 int PlaySoftSoundPlayer(int player)
 {
+    if (!SoundState.Started) return -1;
     SOFTSOUND_HANDLE_RECORD* checked = PlayerOf(player);
     SoftLockScope lock;
     SOFTSOUND_HANDLE_RECORD* p = StillValid(player, checked);
@@ -250,6 +251,7 @@ int PlaySoftSoundPlayer(int player)
 
 int HaltSoftSoundPlayer(int player)
 {
+    if (!SoundState.Started) return -1;
     SOFTSOUND_HANDLE_RECORD* checked = PlayerOf(player);
     SoftLockScope lock;
     SOFTSOUND_HANDLE_RECORD* p = StillValid(player, checked);

@@ -208,7 +208,6 @@ struct XAUDIO2_BUFFER_STATE : SOUND_EMITTER_STATE {
     SOUNDBUFFER_CALLBACK* Callback;
     int VoiceChannels;
     volatile int Playing;
-    int Looping;
     // Frames handed to the voice, and frames the voice has finished.
     uint32_t Submit;
     uint32_t Completed;

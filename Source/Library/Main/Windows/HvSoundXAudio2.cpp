@@ -308,14 +308,14 @@ int CheckReverbTail(SOUND_BUFFER_RECORD* b)
 }
 
 // The playing flag changes under the position lock, where the voice callback
-// decides that a sound has ended, so a stale end never stops a new play.
-int Play(SOUND_BUFFER_RECORD* b, int loop)
+// decides that a sound has ended, so a stale end never stops a new play. The
+// callback reads the loop flag from the buffer record, where the buffer layer set it.
+int Play(SOUND_BUFFER_RECORD* b, int)
 {
     XAUDIO2_BUFFER_STATE* x = Of(b);
     if (x == nullptr) return -1;
     {
         PositionLock lock;
-        x->Looping = loop;
         x->Playing = 1;
     }
     x->Voice->Start(0, XAUDIO2_COMMIT_NOW);
@@ -482,8 +482,9 @@ void STDMETHODCALLTYPE SOUNDBUFFER_CALLBACK::OnVoiceProcessingPassStart(UINT32 b
             if (FAILED(x->Voice->SubmitSourceBuffer(&buffer, nullptr))) break;
             pos += chunk;
             submitted += chunk * frameBytes;
-            // A looping buffer goes round at once, so the position stays below the length.
-            if (pos >= frames && x->Looping) pos = 0;
+            // A looping buffer goes round at once, so the position stays below the length. The
+            // buffer's own loop flag is read, which an end-of-loop stop clears while it plays.
+            if (pos >= frames && b->Loop) pos = 0;
         }
         x->Submit = pos;
     }

@@ -799,6 +799,39 @@ TEST_F(XFile, FacesPastThirtyTwoCornersKeepEveryIndex)
     EXPECT_STREQ(mesh->Materials[0]->Name, "Normal");
 }
 
+// The faces are set up for four corners, then enlarged for a wider one: a failure at either step says which.
+TEST_F(XFile, AFailedFaceSetUpSaysWhichStepFailed)
+{
+    std::string text = std::string(TEXT_HEADER) + "Mesh {\n6;\n";
+    for (int i = 0; i < 6; i++) text += std::to_string(i) + ";0;0;" + (i < 5 ? ",\n" : ";\n");
+    text += "3;\n3;0,1,2;,\n3;3,4,5;,\n6;0,1,2,3,4,5;;\n}\n";
+    const struct {
+        int Capacity;
+        const wchar_t* Message;
+        const wchar_t* NotMessage;
+    } steps[] = {
+        {4, L"面情報を格納するメモリ領域の確保に失敗しました", L"面情報を格納するメモリ領域の再確保に失敗しました"},
+        {6, L"面情報を格納するメモリ領域の再確保に失敗しました", L"面情報を格納するメモリ領域の確保に失敗しました"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Capacity);
+        const size_t faces = 3;
+        Memory_FailAllocationsOfSize(sizeof(MV1_MEMCHAIN_HEADER) + sizeof(MV1_READ_FACE) * faces +
+                                     sizeof(int) * faces * MV1_READ_FACE_INDEX_ARRAYS * step.Capacity);
+        MV1_READ_MODEL read;
+        MV1_ReadModel_Init(&read);
+        std::wstring log = CaptureLog([&] { EXPECT_EQ(ParseAndBuild(Bytes(text), &read), -1); });
+        Memory_FailAllocationsOfSize(0);
+        MV1_ReadModel_Terminate(&read);
+        EXPECT_NE(log.find(step.Message), std::wstring::npos);
+        EXPECT_EQ(log.find(step.NotMessage), std::wstring::npos);
+    }
+    ASSERT_EQ(ParseAndBuild(Bytes(text), &Read), 0);
+    ASSERT_EQ(Read.MeshFirst->FaceNum, 3);
+    EXPECT_EQ(Read.MeshFirst->Faces[1].VertexIndex[2], 5);
+    EXPECT_EQ(Read.MeshFirst->Faces[2].VertexIndex[5], 5);
+}
+
 // ---- Real X files (Debian's assimp-testmodels, fetched by tools/fetch-test-files.sh).
 
 namespace {

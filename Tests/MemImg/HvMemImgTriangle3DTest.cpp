@@ -596,6 +596,18 @@ const BlendCase BLEND_CASES[] = {
     {"2 X8 texel alpha trans on", 1, 2, 255, WB, 0, ALPHA, 0xFFFFFF, 255, 1, -1, WV, 0, 0xFFFFFF},
     {"2 P0 nothing", 1, 2, 0, WB, 0, PLAIN, 0xFFFFFF, 0, 0, -1, WV, 0x123456, 0x123456},
     {"2 bright R5", 0, 2, 255, 0x80FFFF, 0, PLAIN, 0xFFFF, 0, 0, -1, WV, 0, 0x7FFF},
+    {"2 R5 green overflow", 0, 2, 255, WB, 0, PLAIN, 0x0400, 0, 0, -1, WV, 0x0400, 0x0FC0},
+    {"2 R5 red low bit", 0, 2, 255, WB, 0, PLAIN, 0x0800, 0, 0, -1, WV, 0x0800, 0x0800},
+    {"2 R5 green low bit", 0, 2, 255, WB, 0, PLAIN, 0x0020, 0, 0, -1, WV, 0x0020, 0x0020},
+    {"2 R5 red overflow", 0, 2, 255, WB, 0, PLAIN, 0x8000, 0, 0, -1, WV, 0x8000, 0xF800},
+    {"2 X8 blue overflow", 1, 2, 255, WB, 0, PLAIN, 0x000080, 0, 0, -1, WV, 0x000080, 0x0001FF},
+    {"2 X8 low bits", 1, 2, 255, WB, 0, PLAIN, 0x010101, 0, 0, -1, WV, 0x010101, 0x010102},
+    {"2 X8 alpha image full", 1, 2, 255, WB, 0, PLAIN, 0xFFFFFF, 0, 0, 255, WV, 0, 0xFDFDFD},
+    {"2 X8 vertex", 1, 2, 0, WB, 1, PLAIN, 0xFFFFFF, 0, 0, -1, WV, 0, 0xFDFDFD},
+    {"2 X8 vertex alpha image", 1, 2, 0, WB, 1, PLAIN, 0xFFFFFF, 0, 0, 255, WV, 0, 0xFCFCFC},
+    {"2 X8 vertex alpha 0", 1, 2, 255, WB, 1, PLAIN, 0xFFFFFF, 0, 0, -1, 0x00FFFFFF, 0xAB345678, 0x00345678},
+    {"2 P0 paletted nothing", 0, 2, 0, WB, 0, PALETTE, 0xFFFF, 0, 0, -1, WV, 0x1234, 0x1234},
+    {"2 P0 alpha texel nothing", 1, 2, 0, WB, 0, ALPHA, 0xFFFFFF, 128, 0, -1, WV, 0xAB123456, 0xAB123456},
     // Mode 3.
     {"3 R5 zero", 0, 3, 255, WB, 0, PLAIN, 0, 0, 0, -1, WV, 0xFFFF, 0xFFDF},
     {"3 R5 zero 0x1234", 0, 3, 255, WB, 0, PLAIN, 0, 0, 0, -1, WV, 0x1234, 0x1A14},
@@ -665,9 +677,9 @@ const BlendCase BLEND_CASES[] = {
     {"mode -1", 1, -1, 255, WB, 0, PLAIN, 0xFFFFFF, 0, 0, -1, WV, 0x123456, 0x123456},
 };
 
-// Draws a case over an 8 x 8 destination with two triangles covering it; the covered pixels, which
-// must all agree.
-uint32_t DrawUniform(const BlendCase& c, int* differing)
+// Draws a case over an 8 x 8 destination with two triangles covering it at z 0.5, into depth when given;
+// the covered pixels, which must all agree.
+uint32_t DrawUniform(const BlendCase& c, int* differing, MEMIMG* depth = nullptr)
 {
     SetDrawState(0, 0, 8, 8, c.Mode, c.Param, c.Bright);
     MemImg_BuildLevelTable(128, 255);
@@ -691,8 +703,8 @@ uint32_t DrawUniform(const BlendCase& c, int* differing)
                                   Vtx(9, 9, 0.5f, 1, 1, 1, c.Vertex), Vtx(-1, 9, 0.5f, 1, 0, 1, c.Vertex)};
     VERTEX_2D_COLOR_UV a[3] = {quad[0], quad[1], quad[2]}, b[3] = {quad[0], quad[2], quad[3]};
     const MEMIMG* alphaImage = c.AlphaByte < 0 ? nullptr : alpha.get();
-    Draw(dest.get(), nullptr, texture.get(), a, c.Trans, alphaImage, 1, c.Gouraud);
-    Draw(dest.get(), nullptr, texture.get(), b, c.Trans, alphaImage, 1, c.Gouraud);
+    Draw(dest.get(), depth, texture.get(), a, c.Trans, alphaImage, 1, c.Gouraud);
+    Draw(dest.get(), depth, texture.get(), b, c.Trans, alphaImage, 1, c.Gouraud);
     EXPECT_TRUE(dest.GuardIntact());
     uint32_t first = dest.Get(0, 0);
     *differing = dest.CountOther(first);
@@ -707,6 +719,36 @@ TEST(MemImgTriangle3DTest, BlendStepsGiveTheWorkedValues)
         uint32_t got = DrawUniform(c, &differing);
         EXPECT_EQ(got, c.Expected) << std::hex << got << " expected " << c.Expected;
         EXPECT_EQ(differing, 0) << "every pixel is drawn once";
+    }
+}
+
+// A parameter of 0 keeps add from starting, so no depth is written either; the inverted mix has no such
+// test and a zero weight still writes depth, as does a vertex alpha of 0 in any mode.
+TEST(MemImgTriangle3DTest, AZeroWeightWritesDepthUnlessTheModeRefusesIt)
+{
+    const struct {
+        BlendCase Case;
+        bool DepthWritten;
+    } cases[] = {
+        {{"2 P0 plain", 1, 2, 0, WB, 0, PLAIN, 0xFFFFFF, 0, 0, -1, WV, 0xAB123456, 0xAB123456}, false},
+        {{"2 P0 palette", 0, 2, 0, WB, 0, PALETTE, 0xFFFF, 0, 0, -1, WV, 0x1234, 0x1234}, false},
+        {{"2 P0 alpha", 1, 2, 0, WB, 0, ALPHA, 0xFFFFFF, 128, 1, -1, WV, 0xAB123456, 0xAB123456}, false},
+        {{"2 P0 vertex alpha 0", 1, 2, 0, WB, 1, PLAIN, 0xFFFFFF, 0, 0, -1, 0x00FFFFFF, 0xAB123456, 0x00123456}, true},
+        {{"10 P0 plain", 1, 10, 0, WB, 0, PLAIN, 0, 0, 0, -1, WV, 0xAB123456, 0xAB123456}, true},
+        {{"10 P0 palette", 0, 10, 0, WB, 0, PALETTE, 0, 0, 0, -1, WV, 0x1234, 0x1234}, true},
+        {{"10 vertex alpha 0", 1, 10, 255, WB, 1, PLAIN, 0, 0, 0, -1, 0x00FFFFFF, 0xAB123456, 0xAB123456}, true},
+        {{"10 alpha image level 0", 1, 10, 255, WB, 0, PLAIN, 0, 0, 0, 0, WV, 0xAB123456, 0xAB123456}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case.Name);
+        GuardedImage depth(8, 8, MEMIMG_COLOR_MONO16, 0xFFFF);
+        int differing = 0;
+        EXPECT_EQ(DrawUniform(c.Case, &differing, depth.get()), c.Case.Expected);
+        EXPECT_EQ(differing, 0);
+        // z 0.5 is depth 0x8000.
+        const uint32_t expectedDepth = c.DepthWritten ? 0x8000 : 0xFFFF;
+        EXPECT_EQ(depth.CountOther(expectedDepth), 0) << "depth " << std::hex << depth.Get(3, 3);
+        EXPECT_TRUE(depth.GuardIntact());
     }
 }
 

@@ -575,6 +575,86 @@ TEST_F(XFile, SkinWeightsNeedTheirFrameAndVertices)
     }
 }
 
+// Top-level meshes: one a frame names after its own child mesh, one anonymous, one named and alone; an
+// empty texture name; an animation of a frame that does not exist beside one of matrix, scale and an
+// unknown key kind.
+TEST_F(XFile, TopLevelMeshesFramesAndKeyKindsFollowTheFileLayout)
+{
+    const std::string triangle = " 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; ";
+    const std::string text = std::string(TEXT_HEADER) +
+        "Material Plain { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"\"; } }\n"
+        "Mesh Top {" + triangle + "}\n"
+        "Mesh {" + triangle + "}\n"
+        "Mesh Alone {" + triangle + "}\n"
+        "Frame Holder {\n Mesh Own {" + triangle + "MeshMaterialList { 1; 1; 0;; {Plain} } }\n {Top}\n}\n"
+        "AnimationSet Run {\n"
+        " Animation { {Nowhere} AnimationKey { 2; 1; 50;3;1,2,3;;; } }\n"
+        " Animation { {Holder}\n"
+        "  AnimationKey { 4; 1; 7;16;1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16;;; }\n"
+        "  AnimationKey { 1; 1; 3;3;2,2,2;;; }\n"
+        "  AnimationKey { 9; 1; 4;4;0.5,1,2,3;;; }\n"
+        " }\n}\n";
+    ASSERT_EQ(ParseAndBuild(Bytes(text), &Read), 0);
+    const MV1_READ_MATERIAL* plain = Read.MaterialFirst;
+    ASSERT_NE(plain, nullptr);
+    EXPECT_STREQ(plain->Name, "Plain");
+    EXPECT_EQ(plain->DiffuseTextureNum, 0) << "an empty texture name is no texture";
+    // Holder's child mesh comes before the mesh it names, each with a frame of its own under Holder; the
+    // meshes nobody names get root frames, the anonymous one called "Mesh".
+    const char* frames[][2] = {{"Holder", nullptr}, {"Own", "Holder"}, {"Top", "Holder"}, {"Mesh", nullptr}, {"Alone", nullptr}};
+    ASSERT_EQ(Read.FrameNum, 5);
+    const MV1_READ_FRAME* f = Read.FrameFirst;
+    for (const auto& expected : frames) {
+        ASSERT_NE(f, nullptr);
+        EXPECT_STREQ(f->Name, expected[0]);
+        EXPECT_STREQ(f->Parent != nullptr ? f->Parent->Name : nullptr, expected[1]) << expected[0];
+        f = f->Next;
+    }
+    const char* meshes[][2] = {{"Top", "Normal"}, {"Mesh", "Normal"}, {"Alone", "Normal"}, {"Own", "Plain"}};
+    ASSERT_EQ(Read.MeshNum, 4);
+    const MV1_READ_MESH* m = Read.MeshFirst;
+    for (const auto& expected : meshes) {
+        ASSERT_NE(m, nullptr);
+        EXPECT_STREQ(m->Container->Name, expected[0]);
+        ASSERT_EQ(m->MaterialNum, 1) << expected[0];
+        EXPECT_STREQ(m->Materials[0]->Name, expected[1]) << expected[0];
+        m = m->Next;
+    }
+    // The animation of no frame adds nothing, and its 50 does not lengthen the set.
+    ASSERT_EQ(Read.AnimSetNum, 1);
+    EXPECT_FLOAT_EQ(Read.AnimSetFirst->MaxTime, 7.0f);
+    ASSERT_EQ(Read.AnimNum, 1);
+    EXPECT_EQ(Read.AnimFirst->TargetFrameIndex, FrameNamed(&Read, "Holder")->Index);
+    EXPECT_FLOAT_EQ(Read.AnimFirst->MaxTime, 7.0f);
+    const struct {
+        int Type, DataType;
+        float Total;
+        std::vector<float> Values;
+    } keys[] = {
+        {2, 15, 7, {1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15}},
+        {1, 5, 3, {2, 2, 2}},
+        {0, 0, 4, {1, 2, 3, 0.5f}},
+    };
+    ASSERT_EQ(Read.KeySetNum, 3);
+    const MV1_READ_KEYSET* k = Read.KeySetFirst;
+    for (const auto& expected : keys) {
+        ASSERT_NE(k, nullptr);
+        SCOPED_TRACE(expected.Type);
+        EXPECT_EQ(k->Type, expected.Type);
+        EXPECT_EQ(k->DataType, expected.DataType);
+        EXPECT_FLOAT_EQ(k->TotalTime, expected.Total);
+        ASSERT_EQ(k->Num, 1);
+        EXPECT_FLOAT_EQ(k->KeyTime[0], expected.Total);
+        // The key time follows the values in one block.
+        EXPECT_EQ(static_cast<const void*>(k->KeyTime), static_cast<const void*>(static_cast<const float*>(k->KeyData) + expected.Values.size()));
+        for (size_t i = 0; i < expected.Values.size(); i++) {
+            EXPECT_FLOAT_EQ(static_cast<const float*>(k->KeyData)[i], expected.Values[i]) << i;
+        }
+        k = k->ModelNext;
+    }
+    EXPECT_EQ(Read.KeyDataSize, (48 + 4) + (12 + 4) + (16 + 4));
+}
+
 TEST_F(XFile, EveryTruncationFailsOrLoadsWithoutOverrun)
 {
     for (const std::vector<uint8_t>& image : {Bytes(TextFile()), BinaryFile(false), BinaryFile(true)}) {
@@ -717,6 +797,39 @@ TEST_F(XFile, FacesPastThirtyTwoCornersKeepEveryIndex)
     // Without a material list the mesh has a material of its own.
     ASSERT_EQ(mesh->MaterialNum, 1);
     EXPECT_STREQ(mesh->Materials[0]->Name, "Normal");
+}
+
+// The faces are set up for four corners, then enlarged for a wider one: a failure at either step says which.
+TEST_F(XFile, AFailedFaceSetUpSaysWhichStepFailed)
+{
+    std::string text = std::string(TEXT_HEADER) + "Mesh {\n6;\n";
+    for (int i = 0; i < 6; i++) text += std::to_string(i) + ";0;0;" + (i < 5 ? ",\n" : ";\n");
+    text += "3;\n3;0,1,2;,\n3;3,4,5;,\n6;0,1,2,3,4,5;;\n}\n";
+    const struct {
+        int Capacity;
+        const wchar_t* Message;
+        const wchar_t* NotMessage;
+    } steps[] = {
+        {4, L"面情報を格納するメモリ領域の確保に失敗しました", L"面情報を格納するメモリ領域の再確保に失敗しました"},
+        {6, L"面情報を格納するメモリ領域の再確保に失敗しました", L"面情報を格納するメモリ領域の確保に失敗しました"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Capacity);
+        const size_t faces = 3;
+        Memory_FailAllocationsOfSize(sizeof(MV1_MEMCHAIN_HEADER) + sizeof(MV1_READ_FACE) * faces +
+                                     sizeof(int) * faces * MV1_READ_FACE_INDEX_ARRAYS * step.Capacity);
+        MV1_READ_MODEL read;
+        MV1_ReadModel_Init(&read);
+        std::wstring log = CaptureLog([&] { EXPECT_EQ(ParseAndBuild(Bytes(text), &read), -1); });
+        Memory_FailAllocationsOfSize(0);
+        MV1_ReadModel_Terminate(&read);
+        EXPECT_NE(log.find(step.Message), std::wstring::npos);
+        EXPECT_EQ(log.find(step.NotMessage), std::wstring::npos);
+    }
+    ASSERT_EQ(ParseAndBuild(Bytes(text), &Read), 0);
+    ASSERT_EQ(Read.MeshFirst->FaceNum, 3);
+    EXPECT_EQ(Read.MeshFirst->Faces[1].VertexIndex[2], 5);
+    EXPECT_EQ(Read.MeshFirst->Faces[2].VertexIndex[5], 5);
 }
 
 // ---- Real X files (Debian's assimp-testmodels, fetched by tools/fetch-test-files.sh).

@@ -425,7 +425,7 @@ TOON_REFERENCE ToonReference(int kind, const double* position, const double* nor
         for (int k = 0; k < 3; k++) h[k] = e[k] - lv[k];
         Unit(h);
         double cosine = Dot3(nv, h);
-        double shine = cosine > 0 ? std::pow(cosine, f.Material.Power) : 0;
+        double shine = cosine < 0 ? 0 : std::pow(cosine, f.Material.Power);
         const double ls[3] = {light.Specular.r, light.Specular.g, light.Specular.b};
         for (int k = 0; k < 3; k++) s[k] += shine * factor * ls[k];
     }

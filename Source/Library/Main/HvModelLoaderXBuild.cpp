@@ -310,9 +310,12 @@ bool MeshFaces(X_MESH* x, MV1_READ_MODEL* read, MV1_READ_MESH* mesh)
         }
         if (f->IndexNum > capacity) capacity = f->IndexNum;
     }
-    // Every face's index lists take the largest corner count at once.
-    if (MV1_ReadModel_SetupMeshFaces(read, mesh, static_cast<int>(x->FaceNum), static_cast<int>(capacity)) < 0) {
+    if (MV1_ReadModel_SetupMeshFaces(read, mesh, static_cast<int>(x->FaceNum), 4) < 0) {
         return Fail(L"Load XFile : 面情報を格納するメモリ領域の確保に失敗しました\n");
+    }
+    // A wider face widens every face's index lists; one enlargement to the widest gives the same lists.
+    if (capacity > 4 && MV1_ReadModel_SetupMeshFaces(read, mesh, static_cast<int>(x->FaceNum), static_cast<int>(capacity)) < 0) {
+        return Fail(L"Load XFile : 面情報を格納するメモリ領域の再確保に失敗しました\n");
     }
     const X_MESH_MATERIAL_LIST* list = x->MaterialList;
     bool perFace = list != nullptr && list->FaceIndexNum == x->FaceNum;

@@ -205,8 +205,8 @@ void MV1_D3D9_ComputeToonVertexLighting(MV1_BASE_TRIANGLE_LIST* list, bool norma
             VEC3 lv = Transform(l, view, 0.0f);
             VEC3 half = Normalized(Add(eye, lv, -1.0f));
             float cosine = Dot(nv, half);
-            // A negative cosine has no real power: it adds nothing.
-            float s = cosine > 0.0f ? std::pow(cosine, power) : 0.0f;
+            // A negative cosine has no real power: it adds nothing. Zero keeps its power (1 at power 0).
+            float s = cosine < 0.0f ? 0.0f : std::pow(cosine, power);
             specularSum = Add(specularSum, Rgb(light.Specular), s * attenuation);
         }
         ambient = Add(ambient, globalTerm);

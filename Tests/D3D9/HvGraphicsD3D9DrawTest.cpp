@@ -648,7 +648,7 @@ TEST_F(D3D9Device, CirclesAndOvalsLightThePixelsOfTheirWalks)
         if (s.Oval && s.Fill) ShapeWalk_FilledOval(s.X, s.Y, s.RX, s.RY, 0, 0, span);
         if (s.Oval && !s.Fill) ShapeWalk_OvalOutline(s.X, s.Y, s.RX, s.RY, 0, 0, plot);
         if (!s.Oval && s.Fill) ShapeWalk_FilledCircle(s.X, s.Y, s.RX, 0, 0, span);
-        if (!s.Oval && !s.Fill) ShapeWalk_CircleOutline(s.X, s.Y, s.RX, 0, 0, plot);
+        if (!s.Oval && !s.Fill) ShapeWalk_CircleOutline(s.X, s.Y, s.RX, 0, 0, SHAPE_OUTLINE_HALVES, plot);
         int wrong = 0;
         for (size_t i = 0; i < p.size(); i++) {
             if ((p[i].R == 255) != (expected[i] == 1)) wrong++;

@@ -1,10 +1,15 @@
 // The Direct3D 11 shape bodies below the public functions: the 3D point, line
 // and triangle in measuring and drawing mode, the draw calls of sets and of
-// shapes that outgrow the vertex scratch, and the set items' colour words.
+// shapes that outgrow the vertex scratch, the set items' colour words, and the
+// order in which the device bodies hand over a circle outline's points.
 #include "HvShapesTestSupport.h"
 
 #include "HvGraphicsD3D11Shape.h"
 #include "HvGraphicsDispatch.h"
+#include "HvGraphicsShapeEmit.h"
+
+#include <utility>
+#include <vector>
 
 using namespace Harvo;
 using HarvoTest::LitPixels;
@@ -108,4 +113,44 @@ TEST_F(ShapeBodies, SetItemColourWordsFollowTheVertexOrder)
     EXPECT_EQ((word >> 8) & 0xFF, 0x80u);
     EXPECT_EQ(D3D11Caps.VertexColorBGRA ? (word >> 16) & 0xFF : word & 0xFF, 0xFFu);
     EXPECT_EQ(D3D11Caps.VertexColorBGRA ? word & 0xFF : (word >> 16) & 0xFF, 0u);
+}
+
+namespace {
+
+std::vector<std::pair<int, int>> RecordedPoints;
+
+// Keeps the points a device body hands over, in their order.
+struct RECORDING_SINK {
+    bool Begin(int, int, bool refused) { return !refused; }
+    void Row(int, int, int, int) {}
+    void Point(int x, int y) { RecordedPoints.emplace_back(x, y); }
+    void NoRows() {}
+    void End() {}
+};
+
+} // namespace
+
+// Each step of the walk lists the four points below the centre, then the four above; the axis points
+// come first and the even flags leave out those they would double.
+TEST(ShapeEmitter, CircleOutlinePointsComeInTheDeviceOrder)
+{
+    struct CASE {
+        int Ex, Ey;
+        std::vector<std::pair<int, int>> Points;
+    };
+    const CASE cases[] = {
+        {0, 0, {{8, 10}, {12, 10}, {10, 12}, {10, 8},
+                {8, 11}, {12, 11}, {11, 12}, {9, 12}, {12, 9}, {8, 9}, {11, 8}, {9, 8}}},
+        {1, 1, {{8, 10}, {11, 10}, {10, 11}, {9, 11}, {11, 9}, {8, 9}, {10, 8}, {9, 8}}},
+    };
+    int saved[4];
+    std::copy(GraphicsDrawState.DrawArea, GraphicsDrawState.DrawArea + 4, saved);
+    const int area[4] = {0, 0, 64, 64};
+    std::copy(area, area + 4, GraphicsDrawState.DrawArea);
+    for (const CASE& c : cases) {
+        RecordedPoints.clear();
+        EXPECT_EQ(SHAPE_EMIT_BODIES<RECORDING_SINK>::Circle(10, 10, 2, 0xFFFFFF, 0, c.Ex, c.Ey), 0);
+        EXPECT_EQ(RecordedPoints, c.Points) << "even flags " << c.Ex << c.Ey;
+    }
+    std::copy(saved, saved + 4, GraphicsDrawState.DrawArea);
 }

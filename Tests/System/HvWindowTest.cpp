@@ -5,6 +5,7 @@
 #include "Harvo.h"
 #include "HvChar.h"
 #include "HvGraphics.h"
+#include "HvGraphicsPlatform.h"
 #include "HvSystem.h"
 #include "HvTestLibrary.h"
 #include "HvWindow.h"
@@ -279,6 +280,43 @@ TEST_F(StartedWindow, ClientSizeAfterStartUpBecomesStretchRates)
     Window_ScreenToDrawPosition(300, 400, &drawX, &drawY);
     EXPECT_EQ(drawX, 100);
     EXPECT_EQ(drawY, 100);
+}
+
+// A stretch rate equal to the display's DPI over 96 counts as no stretch, so re-applying the style keeps the outer
+// size the window has; at 96 DPI the same rate sizes the client area to the stretched screen.
+TEST_F(StartedWindow, StretchMatchingTheDisplayDpiKeepsTheOuterSize)
+{
+    ASSERT_EQ(SetScreenMode(400, 300, 32, 60), 0);
+    if (GraphicsPlatform.Monitors == nullptr) Graphics_Platform_SetupDisplayInfo();
+    int index = Graphics_Platform_GetTargetMonitor();
+    ASSERT_TRUE(index >= 0 && index < GraphicsPlatform.MonitorCount);
+    DISPLAY_MONITOR& monitor = GraphicsPlatform.Monitors[index];
+    const int savedX = monitor.DpiX, savedY = monitor.DpiY;
+    struct CASE {
+        int Dpi;
+        bool KeepsOuterSize;
+    };
+    const CASE cases[] = {{144, true}, {96, false}};
+    HWND window = WindowState.MainWindow;
+    for (const CASE& c : cases) {
+        monitor.DpiX = monitor.DpiY = c.Dpi;
+        SetWindowStretchRate(1.5, 1.5);
+        SetWindowPos(window, nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SelectWindowStyle(0);
+        RECT outer, client;
+        GetWindowRect(window, &outer);
+        GetClientRect(window, &client);
+        if (c.KeepsOuterSize) {
+            EXPECT_EQ(outer.right - outer.left, 500) << c.Dpi;
+            EXPECT_EQ(outer.bottom - outer.top, 400) << c.Dpi;
+        } else {
+            EXPECT_EQ(client.right, 600) << c.Dpi;
+            EXPECT_EQ(client.bottom, 450) << c.Dpi;
+        }
+        SetWindowStretchRate(1.0, 1.0);
+    }
+    monitor.DpiX = savedX;
+    monitor.DpiY = savedY;
 }
 
 TEST_F(StartedWindow, CentringLeavesRoomForTheTaskBar)

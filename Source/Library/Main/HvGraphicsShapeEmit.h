@@ -138,7 +138,7 @@ struct SHAPE_EMIT_BODIES {
         int ex = evenWidth ? 1 : 0, ey = evenHeight ? 1 : 0;
         return ShapeEmit_Round(
             &sink, color, fill, false, [&](auto span) { ShapeWalk_FilledCircle(x, y, r, ex, ey, span); },
-            [&](auto plot) { ShapeWalk_CircleOutline(x, y, r, ex, ey, plot); });
+            [&](auto plot) { ShapeWalk_CircleOutline(x, y, r, ex, ey, SHAPE_OUTLINE_HALVES, plot); });
     }
 
     // -1 for a thickness of 1 or less (a thin outline is the plain circle's), before anything is drawn, and when

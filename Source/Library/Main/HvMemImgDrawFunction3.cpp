@@ -506,7 +506,9 @@ void MemImg_DrawCircle(MEMIMG* image, int x, int y, int radius, uint32_t color, 
     if (fill) {
         FillShape(image, op, c, [&](const auto& span) { ShapeWalk_FilledCircle(x, y, radius, ex, ey, span); });
     } else {
-        PlotShape(image, op, c, [&](const auto& plot) { ShapeWalk_CircleOutline(x, y, radius, ex, ey, plot); });
+        PlotShape(image, op, c, [&](const auto& plot) {
+            ShapeWalk_CircleOutline(x, y, radius, ex, ey, SHAPE_OUTLINE_OCTANT_PAIRS, plot);
+        });
     }
 }
 

@@ -37,9 +37,14 @@ void ShapeWalk_FilledCircle(int x, int y, int radius, int ex, int ey, const Span
     }
 }
 
+// The order of each step's eight points. The software images take the flat-octant pairs below and
+// above the centre, then the steep ones; the device back-ends hand over the four points below the
+// centre, then the four above. Only the order of the vertices differs, never a pixel.
+enum SHAPE_OUTLINE_ORDER { SHAPE_OUTLINE_OCTANT_PAIRS, SHAPE_OUTLINE_HALVES };
+
 // The same walk as eight points per step.
 template <typename Plot>
-void ShapeWalk_CircleOutline(int x, int y, int radius, int ex, int ey, const Plot& plot)
+void ShapeWalk_CircleOutline(int x, int y, int radius, int ex, int ey, SHAPE_OUTLINE_ORDER order, const Plot& plot)
 {
     int a = radius, b = 0, d = 3 - 2 * radius;
     if (ey == 0) {
@@ -58,6 +63,17 @@ void ShapeWalk_CircleOutline(int x, int y, int radius, int ex, int ey, const Plo
         b++;
         d += 4 * b + 2;
         if (a < b) return;
+        if (order == SHAPE_OUTLINE_HALVES) {
+            plot(x - a, y + b - ey);
+            plot(x + a - ex, y + b - ey);
+            plot(x + b - ex, y + a - ey);
+            plot(x - b, y + a - ey);
+            plot(x + a - ex, y - b);
+            plot(x - a, y - b);
+            plot(x + b - ex, y - a);
+            plot(x - b, y - a);
+            continue;
+        }
         plot(x - a, y + b - ey);
         plot(x + a - ex, y + b - ey);
         plot(x - a, y - b);

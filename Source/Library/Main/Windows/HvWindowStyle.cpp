@@ -136,7 +136,8 @@ void CentredPosition(int outerWidth, int outerHeight, int displayWidth, int disp
     }
 }
 
-void ApplyWindowModeStyle(int centre, int width, int height, const RECT& previous)
+// The client size is the one read before the new styles were set.
+void ApplyWindowModeStyle(int centre, int width, int height, const RECT& previous, const RECT& currentClient)
 {
     WINDOW_STATE& w = WindowState;
     WINDOW_SETTINGS& settings = Settings();
@@ -156,8 +157,6 @@ void ApplyWindowModeStyle(int centre, int width, int height, const RECT& previou
     Window_GetStretchRatio(&ratioX, &ratioY);
     int unscaled = IsUnscaled(ratioX, ratioY, dpiX, dpiY);
 
-    RECT currentClient;
-    WinAPI.GetClientRect(w.MainWindow, &currentClient);
     int clientWidth, clientHeight;
     if (settings.ClientSizeSet) {
         clientWidth = settings.ClientSizeW;
@@ -299,10 +298,12 @@ int Window_ApplyWindowStyle(int centre)
     RECT previous;
     WinAPI.GetWindowRect(w.MainWindow, &previous);
     w.PreviousWindowRect = previous;
+    RECT client;
+    WinAPI.GetClientRect(w.MainWindow, &client);
     int width, height;
     Window_GetScreenSizeForWindow(&width, &height);
     if (Settings().WindowMode) {
-        ApplyWindowModeStyle(centre, width, height, previous);
+        ApplyWindowModeStyle(centre, width, height, previous, client);
     } else {
         ApplyFullScreenStyle(width, height);
     }

@@ -2,7 +2,8 @@
 // position, stretched, mirrored, rotated, as a quadrangle, tiled and as a
 // region of itself, with its alpha channel or transparent colour honoured
 // and in several blend modes. Every case reads the draw target back and maps
-// each pixel centre into the graph itself to know the colour it must show.
+// each pixel centre into the graph itself to know the colour it must show;
+// a recording back-end operation shows the corners the whole-graph draws pass.
 #include "HvDrawTestSupport.h"
 
 #include "../../Source/Library/Public/HarvoDraw.h"
@@ -13,6 +14,7 @@
 #include "HvBaseImage.h"
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D9State.h"
+#include "HvGraphicsDispatch.h"
 #include "HvGraphicsDrawGraph.h"
 #include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"
@@ -233,6 +235,133 @@ TEST_F(GraphDraw, StretchedAndFlippedDrawsMapTheCornersOntoTheGraphCorners)
         });
     }
     EXPECT_EQ(RenderGraphStretched(40, 40, 40, 56, graph, 0), NoAreaResult());
+    DisposeGraph(graph, 0);
+}
+
+namespace {
+
+// One call of the back-end's graph operations: 1 at a position, 2 stretched.
+struct GRAPH_CALL {
+    int Kind;
+    int X[4];
+    float F[4];
+    int Transparent, IntPos;
+};
+GRAPH_CALL LastGraphCall;
+
+int RecordDrawGraph(int x, int y, float fx, float fy, GRAPH_HANDLE*, GRAPH_HANDLE*, int transparent, int intPos)
+{
+    LastGraphCall = GRAPH_CALL{1, {x, y, 0, 0}, {fx, fy, 0, 0}, transparent, intPos};
+    return 7;
+}
+
+int RecordDrawGraphStretched(int x1, int y1, int x2, int y2, float fx1, float fy1, float fx2, float fy2,
+                             GRAPH_HANDLE*, GRAPH_HANDLE*, int transparent, int intPos)
+{
+    LastGraphCall = GRAPH_CALL{2, {x1, y1, x2, y2}, {fx1, fy1, fx2, fy2}, transparent, intPos};
+    return 8;
+}
+
+// Puts the recording operations into the active back-end's table for as long as it lives.
+struct RECORDING_GRAPH_BODIES {
+    GRAPHICS_BACKEND_BODIES* Bodies;
+    decltype(GRAPHICS_BACKEND_BODIES::DrawGraph) Draw;
+    decltype(GRAPHICS_BACKEND_BODIES::DrawGraphStretched) Stretched;
+    explicit RECORDING_GRAPH_BODIES(GRAPHICS_BACKEND_BODIES* bodies)
+        : Bodies(bodies), Draw(bodies->DrawGraph), Stretched(bodies->DrawGraphStretched)
+    {
+        bodies->DrawGraph = RecordDrawGraph;
+        bodies->DrawGraphStretched = RecordDrawGraphStretched;
+    }
+    ~RECORDING_GRAPH_BODIES()
+    {
+        Bodies->DrawGraph = Draw;
+        Bodies->DrawGraphStretched = Stretched;
+    }
+};
+
+} // namespace
+
+// The whole-graph draws hand the back-end the integer corners (floats truncated toward zero) beside the
+// caller's floats, integer-position flag 1 only from the integer forms, stretched corners in the caller's
+// order, and the flipped and mirrored forms the graph's own box turned over; the back-end's result comes back.
+TEST_F(GraphDraw, WholeGraphDrawsHandTheBackEndTruncatedCornersInTheCallersOrder)
+{
+    GRAPHICS_BACKEND_BODIES* bodies = Graphics_Platform_ActiveBodies();
+    if (bodies == nullptr) GTEST_SKIP() << "the software renderer draws graphs without the back-end operations";
+    int graph = MakeGraph(16, 8, Pattern);
+    ASSERT_NE(graph, -1);
+    struct CASE {
+        const char* Name;
+        std::function<int()> Draw;
+        GRAPH_CALL Want;
+    };
+    const CASE cases[] = {
+        {"at", [&] { return RenderGraph(3, 4, graph, 1); }, {1, {3, 4, 0, 0}, {3, 4, 0, 0}, 1, 1}},
+        {"at F", [&] { return RenderGraphF(10.9f, -0.5f, graph, 0); }, {1, {10, 0, 0, 0}, {10.9f, -0.5f, 0, 0}, 0, 0}},
+        {"at F left", [&] { return RenderGraphF(-2.7f, 5.2f, graph, 3); }, {1, {-2, 5, 0, 0}, {-2.7f, 5.2f, 0, 0}, 3, 0}},
+        {"stretched", [&] { return RenderGraphStretched(100, 0, 0, 50, graph, 1); },
+         {2, {100, 0, 0, 50}, {100, 0, 0, 50}, 1, 1}},
+        {"stretched flat", [&] { return RenderGraphStretched(5, 5, 5, 20, graph, 1); },
+         {2, {5, 5, 5, 20}, {5, 5, 5, 20}, 1, 1}},
+        {"stretched F", [&] { return RenderGraphStretchedF(1.9f, -1.5f, 30.2f, 40.99f, graph, 0); },
+         {2, {1, -1, 30, 40}, {1.9f, -1.5f, 30.2f, 40.99f}, 0, 0}},
+        {"flipped none", [&] { return RenderGraphFlipped(3, 4, graph, 1, 0, 0); }, {1, {3, 4, 0, 0}, {3, 4, 0, 0}, 1, 1}},
+        {"flipped x 5", [&] { return RenderGraphFlipped(3, 4, graph, 1, 5, 0); },
+         {2, {19, 4, 3, 12}, {19, 4, 3, 12}, 1, 1}},
+        {"flipped y", [&] { return RenderGraphFlipped(3, 4, graph, 1, 0, 1); },
+         {2, {3, 12, 19, 4}, {3, 12, 19, 4}, 1, 1}},
+        {"flipped both", [&] { return RenderGraphFlipped(3, 4, graph, 1, -1, 2); },
+         {2, {19, 12, 3, 4}, {19, 12, 3, 4}, 1, 1}},
+        {"mirrored", [&] { return RenderGraphMirrored(3, 4, graph, 1); }, {2, {19, 4, 3, 12}, {19, 4, 3, 12}, 1, 1}},
+        {"flipped F none", [&] { return RenderGraphFlippedF(2.5f, 1.5f, graph, 0, 0, 0); },
+         {1, {2, 1, 0, 0}, {2.5f, 1.5f, 0, 0}, 0, 0}},
+        {"flipped F x", [&] { return RenderGraphFlippedF(2.5f, 1.5f, graph, 0, 1, 0); },
+         {2, {18, 1, 2, 9}, {18.5f, 1.5f, 2.5f, 9.5f}, 0, 0}},
+        {"flipped F both", [&] { return RenderGraphFlippedF(2.5f, 1.5f, graph, 0, 1, 1); },
+         {2, {18, 9, 2, 1}, {18.5f, 9.5f, 2.5f, 1.5f}, 0, 0}},
+        {"mirrored F", [&] { return RenderGraphMirroredF(2.5f, 1.5f, graph, 0); },
+         {2, {18, 1, 2, 9}, {18.5f, 1.5f, 2.5f, 9.5f}, 0, 0}},
+    };
+    {
+        RECORDING_GRAPH_BODIES recording(bodies);
+        for (const CASE& c : cases) {
+            LastGraphCall = GRAPH_CALL{};
+            EXPECT_EQ(c.Draw(), c.Want.Kind == 1 ? 7 : 8) << c.Name;
+            const GRAPH_CALL& got = LastGraphCall;
+            EXPECT_EQ(got.Kind, c.Want.Kind) << c.Name;
+            for (int k = 0; k < 4; k++) {
+                EXPECT_EQ(got.X[k], c.Want.X[k]) << c.Name << " integer " << k;
+                EXPECT_EQ(got.F[k], c.Want.F[k]) << c.Name << " float " << k;
+            }
+            EXPECT_EQ(got.Transparent, c.Want.Transparent) << c.Name;
+            EXPECT_EQ(got.IntPos, c.Want.IntPos) << c.Name;
+        }
+        // An empty draw area: nothing reaches the back-end, and only the forms that read the graph's size
+        // look at the handle first.
+        ASSERT_EQ(SetDrawClipRect(10, 10, 10, 40), 0);
+        const struct {
+            const char* Name;
+            std::function<int(int)> Draw;
+            int BadHandle;
+        } empty[] = {
+            {"at", [](int g) { return RenderGraph(1, 1, g, 0); }, 0},
+            {"at F", [](int g) { return RenderGraphF(1, 1, g, 0); }, 0},
+            {"stretched", [](int g) { return RenderGraphStretched(1, 1, 9, 9, g, 0); }, 0},
+            {"stretched F", [](int g) { return RenderGraphStretchedF(1, 1, 9, 9, g, 0); }, 0},
+            {"flipped", [](int g) { return RenderGraphFlipped(1, 1, g, 0, 1, 0); }, -1},
+            {"flipped F", [](int g) { return RenderGraphFlippedF(1, 1, g, 0, 0, 1); }, -1},
+            {"mirrored", [](int g) { return RenderGraphMirrored(1, 1, g, 0); }, -1},
+            {"mirrored F", [](int g) { return RenderGraphMirroredF(1, 1, g, 0); }, -1},
+        };
+        LastGraphCall = GRAPH_CALL{};
+        for (const auto& c : empty) {
+            EXPECT_EQ(c.Draw(graph), 0) << c.Name;
+            EXPECT_EQ(c.Draw(-1), c.BadHandle) << c.Name;
+        }
+        EXPECT_EQ(LastGraphCall.Kind, 0);
+        ResetDrawClipRect();
+    }
     DisposeGraph(graph, 0);
 }
 

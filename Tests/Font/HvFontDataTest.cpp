@@ -391,6 +391,34 @@ TEST_F(FontData, EdgedDataFontsGrowTheirGlyphs)
     EXPECT_EQ(h, 4 + 4);
 }
 
+// A glyph of no pixels keeps the offsets and advance of its record (grown by the edge like any other).
+TEST_F(FontData, EmptyGlyphsKeepTheOffsetsOfTheirRecords)
+{
+    const FILE_GLYPH space = {' ', 3, -2, 7, 0, 5, {}, false};
+    const FILE_GLYPH flat = {'_', -1, 6, 4, 6, 0, {}, false};
+    std::vector<uint8_t> file = BuildImage({FrameGlyph('A', false), space, flat});
+    const struct {
+        int EdgeSize;
+        const wchar_t* Text;
+        int OffsetX, OffsetY, Advance, Width, Height;
+    } cases[] = {
+        {0, L" ", 3, -2, 7, 0, 5}, {0, L"_", -1, 6, 4, 6, 0}, {2, L" ", 3, -2, 11, 4, 9}, {2, L"_", -1, 6, 8, 10, 4},
+    };
+    for (const auto& c : cases) {
+        int font = CreateFontHandleFromDataMemory(file.data(), static_cast<int>(file.size()), c.EdgeSize);
+        ASSERT_GE(font, 0);
+        int ox = 0, oy = 0, advance = 0, w = -1, h = -1;
+        ASSERT_EQ(GetFontHandleCharMetricsW(font, c.Text, &ox, &oy, &advance, &w, &h), 0);
+        SCOPED_TRACE(testing::Message() << "edge " << c.EdgeSize << " char " << static_cast<int>(c.Text[0]));
+        EXPECT_EQ(ox, c.OffsetX);
+        EXPECT_EQ(oy, c.OffsetY);
+        EXPECT_EQ(advance, c.Advance);
+        EXPECT_EQ(w, c.Width);
+        EXPECT_EQ(h, c.Height);
+        EXPECT_EQ(DeleteFontHandle(font), 0);
+    }
+}
+
 TEST_F(FontData, TheWriterStoresEachListedCharacterOnceAndTheFileReadsBack)
 {
     const std::string file = TempPath("hv_font_writer_test.fnt");

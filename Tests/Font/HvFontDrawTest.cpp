@@ -247,4 +247,72 @@ TEST(SoftwareText, PlainGlyphsAreCopiedIntoTheSoftwareScreen)
     SetSoftwareRenderingMode(0);
 }
 
+// The work image scaled and rotated software strings are staged in: the string at the top left on a fill of a
+// value neither of its colours uses, reaching 4 pixels past it right and down; the draw area and bright colour
+// the caller restores afterwards are handed back, and white bright is left for the copy.
+TEST(SoftwareText, StagingFillsWithAValueNeitherColourUses)
+{
+    HarvoTest::UseWindowModeInBackground();
+    SetScreenMode(640, 480, 32, 60);
+    ASSERT_EQ(SetSoftwareRenderingMode(1), 0);
+    ASSERT_EQ(StartLibrary(), 0);
+    SetFontSizeAdjustFlag(0);
+    int font = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
+    FONT_HANDLE_RECORD* record = HarvoTest::FontRecord(font);
+    ASSERT_NE(record, nullptr);
+    MEMIMG* work = &GraphicsState.FontWorkImage;
+    const uint32_t marker = 0x00123456, color = MakeColorCode(200, 100, 50);
+    MemImg_FillRectRaw(work, nullptr, marker);
+    work->Base->TransColor = color;
+    ASSERT_EQ(SetDrawClipRect(10, 20, 600, 400), 0);
+    ASSERT_EQ(SetDrawBrightColor(10, 20, 30), 0);
+    const RECT area = MemImgDrawState.DrawArea;
+    FONT_WORK_IMAGE out = {};
+    ASSERT_EQ(Font_RenderStringToWorkImage(record, L"Hi", 2, color, color + 1, 0, &out), 0);
+    const uint32_t transparent = color + 2;
+    EXPECT_EQ(out.Image, work);
+    EXPECT_EQ(work->Base->TransColor, transparent);
+    EXPECT_EQ(out.Width, MeasureStringWidthToHandleW(L"Hi", 0, 2, font, 0));
+    EXPECT_GT(out.Height, 0);
+    const RECT staged = {0, 0, out.Width, out.Height};
+    EXPECT_TRUE(EqualRect(&out.Rect, &staged));
+    EXPECT_TRUE(EqualRect(&MemImgDrawState.DrawArea, &staged));
+    EXPECT_TRUE(EqualRect(&out.SavedArea, &area));
+    EXPECT_EQ(area.left, 10);
+    EXPECT_EQ(out.SavedBright, 0x0A141Eu);
+    EXPECT_EQ(GraphicsDrawState.Bright, 0xFFFFFFu);
+    int shift = record->Settings.LeadingAdjust / 2;
+    std::vector<int> want(640 * 480, 0);
+    int pen = 0;
+    for (wchar_t c : {L'H', L'i'}) {
+        HarvoTest::GDI_GLYPH g = HarvoTest::ReferenceGlyph(FACE, 16, 6, c, GGO_BITMAP);
+        for (int gy = 0; gy < g.Height; gy++) {
+            for (int gx = 0; gx < g.Width; gx++) {
+                if (g.At(gx, gy)) want[(g.Top - shift + gy) * 640 + pen + g.OriginX + gx] = 1;
+            }
+        }
+        pen += g.Advance;
+    }
+    int wrong = 0, lit = 0;
+    for (int py = 0; py < 480; py++) {
+        for (int px = 0; px < 640; px++) {
+            uint32_t pixel = MemImg_GetPixelRaw(work, px, py);
+            bool filled = px < out.Width + 4 && py < out.Height + 4;
+            lit += want[py * 640 + px];
+            if (!filled) {
+                wrong += pixel != marker;
+            } else if (want[py * 640 + px]) {
+                wrong += pixel == transparent || pixel == marker;
+            } else {
+                wrong += pixel != transparent;
+            }
+        }
+    }
+    EXPECT_GT(lit, 20);
+    EXPECT_EQ(wrong, 0);
+    SetFontSizeAdjustFlag(1);
+    EXPECT_EQ(EndLibrary(), 0);
+    SetSoftwareRenderingMode(0);
+}
+
 } // namespace

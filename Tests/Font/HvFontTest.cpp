@@ -4,6 +4,7 @@
 #include "HvTestEntries.h"
 
 #include "HvChar.h"
+#include "HvMemory.h"
 #include "HvSystem.h"
 #include "HvWinAPI.h"
 
@@ -280,6 +281,46 @@ TEST_F(StartedFontLibrary, TheDefaultFontFollowsItsSettings)
     EXPECT_EQ(GetDefaultFontEdgeSize(), 3);
 }
 
+// -2 names the application's default font when it has one, else the library's own.
+TEST_F(StartedFontLibrary, DeletingMinusTwoDeletesTheDefaultFont)
+{
+    int own = CreateFontHandleW(L"Tahoma", 20, 6, 0, 0, 0, 0, -1);
+    ASSERT_GE(own, 0);
+    EXPECT_EQ(ChangeDefaultFontHandle(own), 0);
+    EXPECT_EQ(DeleteFontHandle(-2), 0);
+    EXPECT_EQ(IsFontHandleValid(own), 0);
+    EXPECT_EQ(ChangeDefaultFontHandle(0), 0);
+    int library = Font_ResolveDefaultHandle();
+    ASSERT_GT(library, 0);
+    EXPECT_EQ(DeleteFontHandle(-2), 0);
+    EXPECT_EQ(IsFontHandleValid(library), 0);
+}
+
+// A name converts on the stack while 16 units of its 512 stay spare; a longer one takes a heap block of
+// twice its length plus 32 bytes, whose failure fails the creation.
+TEST_F(StartedFontLibrary, LongNamesConvertIntoAHeapBlockOfTheirOwnSize)
+{
+    if (CharCode_GetCharCode() == CharCode_GetWCharCode()) GTEST_SKIP() << "names in the wide code are not converted";
+    const struct {
+        size_t Length;
+        bool Made;
+    } cases[] = {{496, true}, {497, false}, {600, false}};
+    for (const auto& c : cases) {
+        std::string name(c.Length, 'A');
+        Memory_FailAllocationsOfSize(2 * c.Length + 32);
+        int font = CreateFontHandle(name.c_str(), 16, 6, 0, 0, 0, 0, -1);
+        int fromLength = CreateFontHandleLen(name.c_str(), name.size(), 16, 6, 0, 0, 0, 0, -1);
+        Memory_FailAllocationsOfSize(0);
+        EXPECT_EQ(font >= 0, c.Made) << c.Length;
+        EXPECT_EQ(fromLength >= 0, c.Made) << c.Length;
+        if (font >= 0) DeleteFontHandle(font);
+        if (fromLength >= 0) DeleteFontHandle(fromLength);
+    }
+    std::string name(497, 'A');
+    int font = CreateFontHandle(name.c_str(), 16, 6, 0, 0, 0, 0, -1);
+    EXPECT_GE(font, 0);
+}
+
 TEST_F(StartedFontLibrary, ChangingOnlyTheCharSetRemakesTheDefaultFont)
 {
     int before = Font_ResolveDefaultHandle();
@@ -327,6 +368,17 @@ TEST(FontText, Utf16DecodingReadsBothByteOrdersAndSurrogates)
     EXPECT_EQ(CheckMultiByteCharOfCharSet("\x82\xA0", 1), 1);
     EXPECT_EQ(CheckMultiByteCharOfCharSet("\x82\xA0", 5), 0);
     EXPECT_EQ(CheckMultiByteCharOfCharSet("A", 1), 0);
+    // Each CHAR_SET reads its own code page: 932 for 0 too, 949, 950, 936, and UTF-8 for 7.
+    const struct {
+        const char* Text;
+        int CharSet, Result;
+    } charSets[] = {
+        {"\x82\xA0", 0, 1}, {"\xB0\xA1", 2, 1}, {"\xA4\x40", 3, 1}, {"\xB0\xA1", 4, 1}, {"\xE3\x81\x82", 7, 1},
+        {"\xE3\x81\x82", 5, 0}, {"A", 7, 0}, {"\x82\xA0", -1, -1}, {nullptr, 1, -1},
+    };
+    for (const auto& c : charSets) {
+        EXPECT_EQ(CheckMultiByteCharOfCharSet(c.Text, c.CharSet), c.Result) << c.CharSet;
+    }
 }
 
 } // namespace

@@ -33,6 +33,9 @@ const int MEMORY_CACHE_AREA = 327680;
 const int MEMORY_CACHE_MIN_SLOTS = 20;
 const int TEXTURE_CACHE_MIN_SLOTS = 10;
 const int TEXTURE_SIDE_LIMIT = 8192;
+// A font name converts into a stack buffer of this many units while this many stay to spare.
+const size_t NAME_STACK_UNITS = 512;
+const size_t NAME_SPARE_UNITS = 16;
 // The largest cell whose rasteriser work buffer, (cell + 4) squared bytes, still has a 32-bit size.
 const int CELL_SIZE_MAX = 65528;
 
@@ -625,9 +628,11 @@ int CreateFontHandleLen(const char* name, size_t length, int size, int thickness
                         int italic, int wanted)
 {
     if (name == nullptr) return CreateFontHandleW(nullptr, size, thickness, type, charSet, edgeSize, italic, wanted);
-    wchar_t stack[512];
+    wchar_t stack[NAME_STACK_UNITS];
     wchar_t* heap = nullptr;
-    if (Font_ConvertToWide(name, static_cast<int>(length), CharCode_GetCharCode(), stack, 512, &heap) < 0) {
+    // A stack buffer without 16 units to spare gives way to a heap block of the name's own size.
+    int stackUnits = length + NAME_SPARE_UNITS <= NAME_STACK_UNITS ? static_cast<int>(NAME_STACK_UNITS) : 0;
+    if (Font_ConvertToWide(name, static_cast<int>(length), CharCode_GetCharCode(), stack, stackUnits, &heap) < 0) {
         return -1;
     }
     int result =
@@ -640,6 +645,11 @@ int CreateFontHandle(const char* name, int size, int thickness, int type, int ch
                      int wanted)
 {
     if (name == nullptr) return CreateFontHandleW(nullptr, size, thickness, type, charSet, edgeSize, italic, wanted);
+    // Names already in the wide code need no conversion.
+    if (CharCode_GetCharCode() == CharCode_GetWCharCode()) {
+        return CreateFontHandleW(reinterpret_cast<const wchar_t*>(name), size, thickness, type, charSet, edgeSize,
+                                 italic, wanted);
+    }
     return CreateFontHandleLen(name, static_cast<size_t>(CharCode_StrLength(CharCode_GetCharCode(), name)), size,
                                thickness, type, charSet, edgeSize, italic, wanted);
 }
@@ -647,6 +657,7 @@ int CreateFontHandle(const char* name, int size, int thickness, int type, int ch
 // 0, or -1 when the handle is not valid; like the graph deleters it deletes a handle of any kind.
 int DeleteFontHandle(int handle)
 {
+    if (handle == FONT_DEFAULT_HANDLE) handle = Font_ResolveDefaultHandle();
     return Handle_Delete(handle);
 }
 

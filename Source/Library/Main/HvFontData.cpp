@@ -165,11 +165,12 @@ int LoadDataFileBody(const FONT_CREATE_PARAM* param, int handle, const wchar_t* 
 int Font_WriteDataGlyph(FONT_HANDLE_RECORD* font, FONT_GLYPH_ENTRY* entry, const uint8_t* glyph, int mark)
 {
     FONT_DATA_GLYPH g = FontData_ReadGlyph(glyph);
+    // An empty glyph keeps the offsets its record gives; nothing of its image (never checked) is read.
     bool empty = g.Width == 0 || g.Height == 0;
-    const uint8_t* image = empty ? nullptr : FontData_GlyphImage(font, g);
+    const uint8_t* image = empty ? font->FontDataImages : FontData_GlyphImage(font, g);
     if (!empty && image == nullptr) return -1;
-    Font_WriteCacheGlyph(font, entry, g.Code, 0, empty ? 1 : 0, font->FontDataImageType, empty ? nullptr : image,
-                         g.Width, g.Height, static_cast<int>(g.Pitch), g.OffsetX, g.OffsetY, g.Advance, mark);
+    Font_WriteCacheGlyph(font, entry, g.Code, 0, 0, font->FontDataImageType, image, g.Width, g.Height,
+                         static_cast<int>(g.Pitch), g.OffsetX, g.OffsetY, g.Advance, mark);
     return 0;
 }
 

@@ -477,7 +477,7 @@ int GetKerningPairLen(const char* text, size_t length, int* amount)
 int CheckMultiByteCharOfCharSet(const char* text, int charSet)
 {
     static const int CODES[8] = {932, 932, 949, 950, 936, 1252, 32764, 65001};
-    if (charSet < 0 || charSet > 7) return -1;
+    if (text == nullptr || charSet < 0 || charSet > 7) return -1;
     return CharCode_GetCharBytes(text, CODES[charSet]) >= 2 ? 1 : 0;
 }
 

@@ -41,7 +41,8 @@ int CreateFontHandleLen(const char* name, size_t length, int size, int thickness
                         int italic, int wanted);
 int CreateFontHandleW(const wchar_t* name, int size, int thickness, int type, int charSet, int edgeSize, int italic,
                       int wanted);
-// Deletes the handle, as DisposeGraph does, whatever its kind; 0, or -1 for a handle that is not valid.
+// Deletes the handle (-2: the default font), as DisposeGraph does, whatever its kind; 0, or -1 for a handle that
+// is not valid.
 int DeleteFontHandle(int handle);
 // 1 when the handle is a font whose load has finished successfully.
 int IsFontHandleValid(int handle);
@@ -148,7 +149,7 @@ int GetKerningPairLen(const char* text, size_t length, int* amount);
 int GetKerningPairToHandle(const char* text, int* amount, int handle);
 int GetKerningPairToHandleLen(const char* text, size_t length, int* amount, int handle);
 int GetKerningPairToHandleW(const wchar_t* text, int* amount, int handle);
-// 1 when the first character takes two or more bytes, 0 when one, -1 for a CHAR_SET outside 0 to 7.
+// 1 when the first character takes two or more bytes, 0 when one, -1 for a CHAR_SET outside 0 to 7 or no text.
 int CheckMultiByteCharOfCharSet(const char* text, int charSet);
 
 // ---- Measuring: the extent along the writing direction in pixels, or -1 for a bad font handle. Narrow

@@ -688,6 +688,8 @@ TEST_F(D3D9Device, AFillWithoutItsRowTableFailsAndSaysSo)
     size_t second = log.find(line, first + 1);
     ASSERT_NE(second, std::wstring::npos);
     EXPECT_EQ(log.find(line, second + 1), std::wstring::npos);
+    // The line stands as written: no line break of its own after it.
+    EXPECT_EQ(log.find(line + L"\n"), std::wstring::npos);
     int width = 0;
     std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
     ASSERT_FALSE(p.empty());

@@ -1,12 +1,13 @@
 // The frame, mesh and shape functions of the model API: walking the tree and
 // searching names (narrow ones converted on the stack or the heap), stored,
 // current and world matrices, user matrices, the frame and mesh draw state
-// with the semi-transparency answers up the tree, texture transforms, base
-// settings copied into models made afterwards, shape weights and the weight
-// applied with an attachment.
+// with the semi-transparency answers up the tree, texture transforms, the
+// resets of both, base settings copied into models made afterwards, shape
+// weights and the weight applied with an attachment.
 #include "../Model/HvModelTestSupport.h"
 
 #include "HvChar.h"
+#include "HvGraphics.h"
 #include "HvModel.h"
 #include "HvTestEntries.h"
 
@@ -446,6 +447,56 @@ TEST_F(ModelApiFrame, TextureTransformsTurnThenMoveThenScale)
     EXPECT_EQ(0, MV1SetFrameTextureTransformMatrix(Model, 0, identity));
     EXPECT_EQ(1, frame->UseTextureTransform);
     EXPECT_EQ(-1, MV1SetFrameTextureTransformMatrix(Model, 5, identity));
+}
+
+// A reset acts only on an override in force. The texture transform's reset then draws what waits in the
+// batch first and gives the identity; the user matrices' resets leave the matrices to be computed again
+// and raise the frame's change flags. Resetting what is off draws nothing and leaves the matrices valid.
+TEST_F(ModelApiFrame, ResetsActOnlyOnAnOverrideInForce)
+{
+    MV1_INST_MODEL* model = Instance(Model);
+    MV1_INST_FRAME* frame = &model->Frames[0];
+    const unsigned white = MakeColorCode(255, 255, 255);
+    MAT4 shift = Identity();
+    shift.m[2][0] = 0.5f;
+    for (int on : {0, 1}) {
+        SCOPED_TRACE(on ? "texture transform on" : "texture transform off");
+        if (on) ASSERT_EQ(0, MV1SetFrameTextureTransformMatrix(Model, 0, shift));
+        ASSERT_EQ(0, RenderBox(0, 0, 4, 4, white, TRUE));
+        const int calls = GraphicsState.DrawCallCount;
+        EXPECT_EQ(0, MV1ResetFrameTextureTransform(Model, 0));
+        EXPECT_EQ(calls + on, GraphicsState.DrawCallCount);
+        EXPECT_EQ(0, frame->UseTextureTransform);
+        const MAT4 identity = Identity();
+        EXPECT_EQ(0, memcmp(&identity, &frame->TextureTransform, sizeof identity));
+    }
+    MAT4 lift;
+    Mat4TranslationOut(&lift, 0, 0, 5);
+    struct RESET_CASE {
+        const char* Name;
+        int Frame;
+        int (*Set)(int, int, MAT4);
+        int (*Reset)(int, int);
+    };
+    const RESET_CASE cases[] = {
+        {"user local", 1, MV1SetFrameUserLocalMatrix, MV1ResetFrameUserLocalMatrix},
+        {"user world", 2, MV1SetFrameUserWorldMatrix, MV1ResetFrameUserWorldMatrix},
+    };
+    for (const RESET_CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MV1_INST_FRAME* f = &model->Frames[c.Frame];
+        for (int on : {0, 1}) {
+            if (on) ASSERT_EQ(0, c.Set(Model, c.Frame, lift));
+            MV1GetFrameOrigin(Model, c.Frame);
+            ASSERT_EQ(1, model->MatrixValid);
+            memset(model->MatrixFlags, 0, model->MatrixFlagsSize);
+            EXPECT_EQ(0, c.Reset(Model, c.Frame));
+            EXPECT_EQ(on ? 0 : 1, model->MatrixValid) << "on " << on;
+            EXPECT_EQ(on != 0, MV1_ChangeFlagIsSet(&f->MatrixChange)) << "on " << on;
+        }
+        EXPECT_EQ(0, f->UseUserLocalMatrix);
+        EXPECT_EQ(0, f->UseUserWorldMatrix);
+    }
 }
 
 TEST_F(ModelApiFrame, MeshSettingsCountsAndPasses)

@@ -2,7 +2,7 @@
 // colours, blend and toon settings, texture layers, types and parameters;
 // change flags raised only for the meshes of a changed material, the dropped
 // semi-transparency answers, copies taken when a model is made, index checks,
-// a normal map whose buffers cannot be rebuilt.
+// a normal map whose buffers cannot be rebuilt, vertex colours from materials.
 #include "../Model/HvModelTestSupport.h"
 
 #include "HvGraphicsPlatform.h"
@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -404,6 +405,44 @@ TEST_F(ModelApiMaterial, AVertexColourRefreshWhoseBuffersCannotBeRebuiltFails)
     EXPECT_EQ(nullptr, BaseOf(Model)->Mesh[1].TriangleList[0].VertexBufferChunk);
     EXPECT_EQ(0, MV1RefreshVertexColorsFromMaterials(Model));
     EXPECT_NE(nullptr, BaseOf(Model)->Mesh[1].TriangleList[0].VertexBufferChunk);
+}
+
+// The refresh writes each mesh's material colours into the base's vertices as bytes B, G, R, A: 255 from 1.0
+// up, 0 below 0, c x 255 truncated between; a second model of the base draws from the same vertices, so it
+// sees the colours of the model that refreshed while its own materials stay the base's.
+TEST_F(ModelApiMaterial, VertexColoursFromMaterialsAreClampedTruncatedBytesInTheBase)
+{
+    const int copy = MV1CopyModel(Model);
+    ASSERT_GT(copy, 0);
+    MV1_INST_MODEL* model = Instance(Model);
+    MV1_BASE_MODEL* base = BaseOf(Model);
+    const FLOAT_COLOR diffuse = {1.2f, 0.5f, -0.1f, 1.0f}, specular = {0.999f, 0.0f, 0.2f, 0.25f};
+    for (int i = 0; i < base->MaterialNum; i++) {
+        ASSERT_EQ(0, MV1SetMaterialDiffuseColor(Model, i, diffuse));
+        ASSERT_EQ(0, MV1SetMaterialSpecularColor(Model, i, specular));
+    }
+    const FLOAT_COLOR copyDiffuse = MV1GetMaterialDiffuseColor(copy, 0);
+    ASSERT_EQ(0, MV1RefreshVertexColorsFromMaterials(Model));
+    // B, G, R, A of each colour.
+    const uint8_t wantDiffuse[4] = {0, 127, 255, 255}, wantSpecular[4] = {51, 0, 254, 63};
+    int vertices = 0;
+    for (int i = 0; i < base->MeshNum; i++) {
+        const MV1_BASE_MESH* mesh = &base->Mesh[i];
+        if (mesh->Vertex == nullptr) continue;
+        ASSERT_NE(nullptr, model->Meshes[i].Material);
+        for (int v = 0; v < mesh->VertexNum; v++, vertices++) {
+            const MV1_MESH_VERTEX* vertex = MV1_MeshVertex(mesh, v);
+            for (int k = 0; k < 4; k++) {
+                SCOPED_TRACE("mesh " + std::to_string(i) + " vertex " + std::to_string(v) + " byte " + std::to_string(k));
+                EXPECT_EQ(wantDiffuse[k], vertex->DiffuseColor[k]);
+                EXPECT_EQ(wantSpecular[k], vertex->SpecularColor[k]);
+            }
+        }
+    }
+    EXPECT_GT(vertices, 0);
+    EXPECT_EQ(base, BaseOf(copy));
+    EXPECT_TRUE(Same(copyDiffuse, MV1GetMaterialDiffuseColor(copy, 0)));
+    MV1DeleteModelHandle(copy);
 }
 
 TEST_F(ModelApiMaterial, NamesTypesAndTypeParameters)

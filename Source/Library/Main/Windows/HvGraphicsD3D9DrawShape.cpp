@@ -63,7 +63,7 @@ struct D3D9_SHAPE_SINK {
         if (++Waiting == ShapeChunkPoints) Draw();
     }
 
-    void NoRows() { Log_AddTextW(L"メモリの確保に失敗しました in G_D3D_DrawCircle\n"); }
+    void NoRows() { Log_AddTextW(L"メモリの確保に失敗しました in G_D3D_DrawCircle"); }
 
     void End()
     {

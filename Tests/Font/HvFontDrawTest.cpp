@@ -208,30 +208,41 @@ TEST_F(DrawnText, RotatedStringsTurnAboutTheirCentre)
 
 namespace {
 
-TEST(SoftwareText, PlainGlyphsAreCopiedIntoTheSoftwareScreen)
+// The software renderer with a plain 16-pixel font.
+class SoftwareText : public HarvoTest::SoftwareFontLibrary {
+protected:
+    void SetUp() override
+    {
+        SoftwareFontLibrary::SetUp();
+        Font = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
+    }
+    // The pixels of "Hi" drawn with its top-left corner at (x, y) on a 640 x 480 screen, from the platform's glyphs.
+    std::vector<int> HiPixels(int x, int y) const
+    {
+        int shift = HarvoTest::FontRecord(Font)->Settings.LeadingAdjust / 2;
+        std::vector<int> want(640 * 480, 0);
+        int pen = 0;
+        for (wchar_t c : {L'H', L'i'}) {
+            HarvoTest::GDI_GLYPH g = HarvoTest::ReferenceGlyph(FACE, 16, 6, c, GGO_BITMAP);
+            for (int gy = 0; gy < g.Height; gy++) {
+                for (int gx = 0; gx < g.Width; gx++) {
+                    if (g.At(gx, gy)) want[(y - shift + g.Top + gy) * 640 + x + pen + g.OriginX + gx] = 1;
+                }
+            }
+            pen += g.Advance;
+        }
+        return want;
+    }
+    int Font = -1;
+};
+
+TEST_F(SoftwareText, PlainGlyphsAreCopiedIntoTheSoftwareScreen)
 {
-    HarvoTest::UseWindowModeInBackground();
-    SetScreenMode(640, 480, 32, 60);
-    ASSERT_EQ(SetSoftwareRenderingMode(1), 0);
-    ASSERT_EQ(StartLibrary(), 0);
-    SetFontSizeAdjustFlag(0);
-    int font = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
-    EXPECT_EQ(CheckFontHandleTextureCache(font), 0);
+    EXPECT_EQ(CheckFontHandleTextureCache(Font), 0);
     MemImg_FillRectRaw(&GraphicsState.ScreenImage, nullptr, 0);
     const int x = 30, y = 40;
-    EXPECT_EQ(RenderStringToHandleW(x, y, L"Hi", 2, MakeColorCode(255, 255, 255), font, 0, 0), 0);
-    int shift = HarvoTest::FontRecord(font)->Settings.LeadingAdjust / 2;
-    std::vector<int> want(640 * 480, 0);
-    int pen = 0;
-    for (wchar_t c : {L'H', L'i'}) {
-        GDI_GLYPH g = ReferenceGlyph(FACE, 16, 6, c, GGO_BITMAP);
-        for (int gy = 0; gy < g.Height; gy++) {
-            for (int gx = 0; gx < g.Width; gx++) {
-                if (g.At(gx, gy)) want[(y - shift + g.Top + gy) * 640 + x + pen + g.OriginX + gx] = 1;
-            }
-        }
-        pen += g.Advance;
-    }
+    EXPECT_EQ(RenderStringToHandleW(x, y, L"Hi", 2, MakeColorCode(255, 255, 255), Font, 0, 0), 0);
+    const std::vector<int> want = HiPixels(x, y);
     int wrong = 0, lit = 0;
     for (int py = 0; py < 480; py++) {
         for (int px = 0; px < 640; px++) {
@@ -242,23 +253,14 @@ TEST(SoftwareText, PlainGlyphsAreCopiedIntoTheSoftwareScreen)
     }
     EXPECT_GT(lit, 20);
     EXPECT_EQ(wrong, 0);
-    SetFontSizeAdjustFlag(1);
-    EXPECT_EQ(EndLibrary(), 0);
-    SetSoftwareRenderingMode(0);
 }
 
 // The work image scaled and rotated software strings are staged in: the string at the top left on a fill of a
 // value neither of its colours uses, reaching 4 pixels past it right and down; the draw area and bright colour
 // the caller restores afterwards are handed back, and white bright is left for the copy.
-TEST(SoftwareText, StagingFillsWithAValueNeitherColourUses)
+TEST_F(SoftwareText, StagingFillsWithAValueNeitherColourUses)
 {
-    HarvoTest::UseWindowModeInBackground();
-    SetScreenMode(640, 480, 32, 60);
-    ASSERT_EQ(SetSoftwareRenderingMode(1), 0);
-    ASSERT_EQ(StartLibrary(), 0);
-    SetFontSizeAdjustFlag(0);
-    int font = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
-    FONT_HANDLE_RECORD* record = HarvoTest::FontRecord(font);
+    FONT_HANDLE_RECORD* record = HarvoTest::FontRecord(Font);
     ASSERT_NE(record, nullptr);
     MEMIMG* work = &GraphicsState.FontWorkImage;
     const uint32_t marker = 0x00123456, color = MakeColorCode(200, 100, 50);
@@ -272,7 +274,7 @@ TEST(SoftwareText, StagingFillsWithAValueNeitherColourUses)
     const uint32_t transparent = color + 2;
     EXPECT_EQ(out.Image, work);
     EXPECT_EQ(work->Base->TransColor, transparent);
-    EXPECT_EQ(out.Width, MeasureStringWidthToHandleW(L"Hi", 0, 2, font, 0));
+    EXPECT_EQ(out.Width, MeasureStringWidthToHandleW(L"Hi", 0, 2, Font, 0));
     EXPECT_GT(out.Height, 0);
     const RECT staged = {0, 0, out.Width, out.Height};
     EXPECT_TRUE(EqualRect(&out.Rect, &staged));
@@ -281,18 +283,7 @@ TEST(SoftwareText, StagingFillsWithAValueNeitherColourUses)
     EXPECT_EQ(area.left, 10);
     EXPECT_EQ(out.SavedBright, 0x0A141Eu);
     EXPECT_EQ(GraphicsDrawState.Bright, 0xFFFFFFu);
-    int shift = record->Settings.LeadingAdjust / 2;
-    std::vector<int> want(640 * 480, 0);
-    int pen = 0;
-    for (wchar_t c : {L'H', L'i'}) {
-        HarvoTest::GDI_GLYPH g = HarvoTest::ReferenceGlyph(FACE, 16, 6, c, GGO_BITMAP);
-        for (int gy = 0; gy < g.Height; gy++) {
-            for (int gx = 0; gx < g.Width; gx++) {
-                if (g.At(gx, gy)) want[(g.Top - shift + gy) * 640 + pen + g.OriginX + gx] = 1;
-            }
-        }
-        pen += g.Advance;
-    }
+    const std::vector<int> want = HiPixels(0, 0);
     int wrong = 0, lit = 0;
     for (int py = 0; py < 480; py++) {
         for (int px = 0; px < 640; px++) {
@@ -310,9 +301,6 @@ TEST(SoftwareText, StagingFillsWithAValueNeitherColourUses)
     }
     EXPECT_GT(lit, 20);
     EXPECT_EQ(wrong, 0);
-    SetFontSizeAdjustFlag(1);
-    EXPECT_EQ(EndLibrary(), 0);
-    SetSoftwareRenderingMode(0);
 }
 
 } // namespace

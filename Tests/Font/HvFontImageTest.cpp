@@ -67,23 +67,7 @@ int OnImage(int x, int y, const char* text, uint32_t color, uint32_t edge, TestI
     return RenderStringOnMemoryImageToHandle(x, y, text, color, edge, &image.Base, clip, font, vertical, size);
 }
 
-class SoftwareTextImage : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        HarvoTest::UseWindowModeInBackground();
-        SetScreenMode(640, 480, 32, 60);
-        ASSERT_EQ(SetSoftwareRenderingMode(1), 0);
-        ASSERT_EQ(StartLibrary(), 0);
-        SetFontSizeAdjustFlag(0);
-    }
-    void TearDown() override
-    {
-        SetFontSizeAdjustFlag(1);
-        EXPECT_EQ(EndLibrary(), 0);
-        SetSoftwareRenderingMode(0);
-    }
-};
+class SoftwareTextImage : public HarvoTest::SoftwareFontLibrary {};
 
 TEST_F(SoftwareTextImage, PlainAndEdgedGlyphsMatchTheSoftwareScreen)
 {

@@ -37,6 +37,25 @@ protected:
     }
 };
 
+// The software renderer on a 640 x 480 x 32 screen, size adjustment off.
+class SoftwareFontLibrary : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseWindowModeInBackground();
+        Harvo::SetScreenMode(640, 480, 32, 60);
+        ASSERT_EQ(Harvo::SetSoftwareRenderingMode(1), 0);
+        ASSERT_EQ(Harvo::StartLibrary(), 0);
+        Harvo::SetFontSizeAdjustFlag(0);
+    }
+    void TearDown() override
+    {
+        Harvo::SetFontSizeAdjustFlag(1);
+        EXPECT_EQ(Harvo::EndLibrary(), 0);
+        Harvo::SetSoftwareRenderingMode(0);
+    }
+};
+
 // The software renderer has no device textures: its fonts keep their glyph caches in memory.
 inline bool FontsHaveTextureCaches()
 {

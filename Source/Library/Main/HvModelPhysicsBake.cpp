@@ -121,12 +121,6 @@ JOINT_VALUES ReadJoint(const MV1_PMX_PHYSICS_JOINT* joint)
     return v;
 }
 
-// The angular spring stiffness is given per degree: times pi, then over 180, in float.
-VEC3 Radians(const VEC3& degrees)
-{
-    return VEC3{degrees.x * 3.1415927f / 180.0f, degrees.y * 3.1415927f / 180.0f, degrees.z * 3.1415927f / 180.0f};
-}
-
 // ---- The operations, once for both formats.
 
 template <typename BODY> bool Drives(const BODY* body)
@@ -162,7 +156,7 @@ template <typename PHYSICS> int Setup(PHYSICS* p, int mode)
             continue;
         }
         MV1_JOINT_FRAME frame = {v.Vectors[0], v.Vectors[1], v.Vectors[2], v.Vectors[3], v.Vectors[4], v.Vectors[5],
-                                 v.Vectors[6], Radians(v.Vectors[7])};
+                                 v.Vectors[6], MV1_DegreesToRadians(v.Vectors[7])};
         MV1_JOINT_SETUP_INFO info = {frame, p->RigidBody[v.BodyA].Body.RigidBody, p->RigidBody[v.BodyB].Body.RigidBody};
         MV1_Physics_AddJoint(&p->World, &joint->Joint, &info);
     }

@@ -5,6 +5,7 @@
 #include "HvProfile.h"
 
 #include "HvChar.h"
+#include "HvCharName.h"
 #include "HvFile.h"
 #include "HvMemory.h"
 #include "HvNumText.h"
@@ -17,10 +18,8 @@ namespace Harvo {
 
 namespace {
 
-// Converted texts up to 512 bytes, and copies of texts given with a length up to 512 units of the
-// widest code (four bytes a unit), stay on the stack.
+// Converted texts up to 512 bytes stay on the stack.
 const size_t STACK_CONVERTED_BYTES = 512;
-const size_t STACK_TEXT_UNITS = 512;
 
 enum DELIMITER { DELIM_COMMENT, DELIM_OPEN, DELIM_CLOSE, DELIM_EQUALS, DELIM_SPACE, DELIM_TAB, DELIM_CR, DELIM_LF, DELIM_COUNT };
 
@@ -495,52 +494,18 @@ int ReadIniInt(const char* section, const char* key, int defaultValue, const cha
 
 namespace {
 
-// A zero-terminated copy of text given with a length; on the stack when small.
-struct TERMINATED_TEXT {
-    char Stack[STACK_TEXT_UNITS * 4];
-    char* Text;
-};
-
-// Lengths count units of the application's code. A heap copy takes a whole unit more than the text
-// and its terminator: length + 16 bytes would not hold a text of two- or four-byte units.
-int Terminate(TERMINATED_TEXT* out, const char* text, size_t length)
+// Zero-terminated copies of the four texts given with lengths, in the application's code, then the call.
+template <typename CALL>
+int CallWithTerminated(const char* section, size_t sectionLength, const char* key, size_t keyLength,
+                       const char* defaultText, size_t defaultLength, const char* path, size_t pathLength, CALL call)
 {
-    out->Text = nullptr;
-    if (text == nullptr) return 0;
-    const size_t unit = static_cast<size_t>(CharCode_GetUnitSize(GetCharCodeSetting()));
-    if (length > (SIZE_MAX - 16) / unit - 2) return -1;
-    const size_t bytes = length * unit;
-    out->Text = length + 1 <= STACK_TEXT_UNITS ? out->Stack
-                                                : static_cast<char*>(Memory_Alloc(bytes + unit + 16, HV_HERE));
-    if (out->Text == nullptr) return -1;
-    memcpy(out->Text, text, bytes);
-    memset(out->Text + bytes, 0, unit);
-    return 0;
-}
-
-void Release(TERMINATED_TEXT* text)
-{
-    if (text->Text != nullptr && text->Text != text->Stack) Memory_Free(text->Text);
-}
-
-struct LENGTH_TEXTS {
-    TERMINATED_TEXT Section, Key, Default, Path;
-};
-
-int TerminateAll(LENGTH_TEXTS* texts, const char* section, size_t sectionLength, const char* key, size_t keyLength,
-                 const char* defaultText, size_t defaultLength, const char* path, size_t pathLength)
-{
-    int failed = Terminate(&texts->Section, section, sectionLength) | Terminate(&texts->Key, key, keyLength) |
-                 Terminate(&texts->Default, defaultText, defaultLength) | Terminate(&texts->Path, path, pathLength);
-    return failed ? -1 : 0;
-}
-
-void ReleaseAll(LENGTH_TEXTS* texts)
-{
-    Release(&texts->Section);
-    Release(&texts->Key);
-    Release(&texts->Default);
-    Release(&texts->Path);
+    return CharCode_CallWithCopied(section, sectionLength, [&](const char* s) {
+        return CharCode_CallWithCopied(key, keyLength, [&](const char* k) {
+            return CharCode_CallWithCopied(defaultText, defaultLength, [&](const char* d) {
+                return CharCode_CallWithCopied(path, pathLength, [&](const char* f) { return call(s, k, d, f); });
+            });
+        });
+    });
 }
 
 } // namespace
@@ -549,53 +514,40 @@ int ReadIniStringLen(const char* section, size_t sectionLength, const char* key,
                      const char* defaultText, size_t defaultLength, char* buffer, size_t bufferBytes,
                      const char* path, size_t pathLength, int charCode)
 {
-    LENGTH_TEXTS texts;
-    int result = -1;
-    if (TerminateAll(&texts, section, sectionLength, key, keyLength, defaultText, defaultLength, path, pathLength) == 0) {
-        result = ReadIniString(texts.Section.Text, texts.Key.Text, texts.Default.Text, buffer, bufferBytes,
-                               texts.Path.Text, charCode);
-    }
-    ReleaseAll(&texts);
-    return result;
+    return CallWithTerminated(section, sectionLength, key, keyLength, defaultText, defaultLength, path, pathLength,
+                              [&](const char* s, const char* k, const char* d, const char* f) {
+                                  return ReadIniString(s, k, d, buffer, bufferBytes, f, charCode);
+                              });
 }
 
 int ReadIniStringFromMemoryLen(const char* section, size_t sectionLength, const char* key, size_t keyLength,
                                const char* defaultText, size_t defaultLength, char* buffer, size_t bufferBytes,
                                const void* image, size_t imageBytes, int charCode)
 {
-    LENGTH_TEXTS texts;
-    int result = -1;
-    if (TerminateAll(&texts, section, sectionLength, key, keyLength, defaultText, defaultLength, nullptr, 0) == 0) {
-        result = ReadIniStringFromMemory(texts.Section.Text, texts.Key.Text, texts.Default.Text, buffer, bufferBytes,
-                                         image, imageBytes, charCode);
-    }
-    ReleaseAll(&texts);
-    return result;
+    return CallWithTerminated(section, sectionLength, key, keyLength, defaultText, defaultLength, nullptr, 0,
+                              [&](const char* s, const char* k, const char* d, const char*) {
+                                  return ReadIniStringFromMemory(s, k, d, buffer, bufferBytes, image, imageBytes,
+                                                                 charCode);
+                              });
 }
 
 // -1 (not the default) when a copy buffer cannot be had.
 int ReadIniIntLen(const char* section, size_t sectionLength, const char* key, size_t keyLength, int defaultValue,
                   const char* path, size_t pathLength, int charCode)
 {
-    LENGTH_TEXTS texts;
-    int result = -1;
-    if (TerminateAll(&texts, section, sectionLength, key, keyLength, nullptr, 0, path, pathLength) == 0) {
-        result = ReadIniInt(texts.Section.Text, texts.Key.Text, defaultValue, texts.Path.Text, charCode);
-    }
-    ReleaseAll(&texts);
-    return result;
+    return CallWithTerminated(section, sectionLength, key, keyLength, nullptr, 0, path, pathLength,
+                              [&](const char* s, const char* k, const char*, const char* f) {
+                                  return ReadIniInt(s, k, defaultValue, f, charCode);
+                              });
 }
 
 int ReadIniIntFromMemoryLen(const char* section, size_t sectionLength, const char* key, size_t keyLength,
                             int defaultValue, const void* image, size_t imageBytes, int charCode)
 {
-    LENGTH_TEXTS texts;
-    int result = -1;
-    if (TerminateAll(&texts, section, sectionLength, key, keyLength, nullptr, 0, nullptr, 0) == 0) {
-        result = ReadIniIntFromMemory(texts.Section.Text, texts.Key.Text, defaultValue, image, imageBytes, charCode);
-    }
-    ReleaseAll(&texts);
-    return result;
+    return CallWithTerminated(section, sectionLength, key, keyLength, nullptr, 0, nullptr, 0,
+                              [&](const char* s, const char* k, const char*, const char*) {
+                                  return ReadIniIntFromMemory(s, k, defaultValue, image, imageBytes, charCode);
+                              });
 }
 
 } // namespace Harvo

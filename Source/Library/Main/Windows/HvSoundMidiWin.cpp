@@ -22,12 +22,10 @@ namespace Harvo {
 
 namespace {
 
-constexpr size_t TEMP_PATH_UNITS = 1536;
-
 struct MIDI_STATE {
     UINT Device;
     int TempInUse;
-    wchar_t TempPath[TEMP_PATH_UNITS];
+    wchar_t TempPath[TEMP_PATH_CHARS];
     IDirectMusicLoader8* Loader;
     IDirectMusicPerformance8* Performance;
     long MasterVolume;
@@ -64,7 +62,7 @@ void DeleteTempFile()
 bool WriteTempFile(const MUSIC_HANDLE_RECORD* music)
 {
     DeleteTempFile();
-    HANDLE file = File_CreateTempFile(Midi.TempPath, TEMP_PATH_UNITS, L"mid");
+    HANDLE file = File_CreateTempFile(Midi.TempPath, TEMP_PATH_CHARS, L"mid");
     if (file == nullptr) {
         Midi.TempPath[0] = 0;
         return false;

@@ -53,6 +53,7 @@ protected:
     {
         EndLibrary();
         SoundState.Output = SOUND_OUTPUT_SETTINGS{};
+        SoundState.MidiPlayMode = 0;
         SetSoundCaptureMixing(0);
     }
     void Start()
@@ -349,6 +350,19 @@ TEST_F(OutputChoice, DirectSound3DBuffersStartFromTheEmitterValues)
     EXPECT_FLOAT_EQ(e.Position.y, 2.0f);
     EXPECT_FLOAT_EQ(e.InnerRadius, 5.0f);
     SoundBuffer_Release(&b);
+}
+
+// DirectMusic plays through DirectSound whatever output was chosen: the XAudio2 choice is dropped, and
+// DirectSound's completion (its silent buffer) runs.
+TEST_F(OutputChoice, DirectMusicTakesDirectSoundOverXAudio2)
+{
+    ASSERT_EQ(SetXAudio2Output(1), 0);
+    ASSERT_EQ(SetMidiPlayMode(1), 0);
+    Start();
+    if (SoundState.MidiPlayMode == 0) GTEST_SKIP() << "DirectMusic's loader cannot be made here";
+    EXPECT_EQ(SoundState.OutputKind, SOUND_OUTPUT_DIRECTSOUND);
+    EXPECT_EQ(SoundState.Output.XAudio2, 0);
+    EXPECT_NE(SoundOutput.DirectSound.Silent, nullptr);
 }
 
 // Stopping the stream thread waits for it to end also when a quit has ended

@@ -236,7 +236,7 @@ int Sound_Platform_StopStreamThread()
     int pumping = 1;
     while (SoundOutput.StreamStopState == 1) {
         if (pumping && System_DispatchWindowMessages() != 0) pumping = 0;
-        WinAPI.WaitForSingleObject(thread.Thread, 2);
+        WinAPI.Sleep(2);
     }
     WinAPI.WaitForSingleObject(thread.Thread, INFINITE);
     Thread_Close(&thread);

@@ -1,5 +1,6 @@
-// Huffman codec: round trips, the bit stream helpers, the stream header and
-// damaged streams that must fail without writing past the output.
+// Huffman codec: round trips, streams worked out by hand, the bit stream
+// helpers, the stream header and damaged streams that must fail without
+// writing past the output.
 #include "HvArchive_.h"
 #include "HvArchiveWriter.h"
 
@@ -46,6 +47,38 @@ TEST(ArchiveHuffman, RoundTripsEveryKindOfInput)
         EXPECT_TRUE(out == c.Input);
         EXPECT_EQ(Archive_DecodeHuffmanBounded(coded.data(), coded.size(), out.data(), out.size()),
                   int64_t(c.Input.size()));
+    }
+}
+
+// Streams worked out by hand, so that a change made the same way to both
+// directions cannot go unseen: the header's size fields (the coded size's
+// count is stored as its bit count, not one less), the weight differences by
+// class and sign, the tree's ties broken by node number, and the coded bits
+// filled from each byte's least significant bit.
+TEST(ArchiveHuffman, StreamsMatchTheLayoutBitForBit)
+{
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> Input;
+        std::vector<uint8_t> HeaderStart; // every later header byte is 0
+        uint8_t Coded;
+    };
+    const Case cases[] = {
+        // Weights 32767, 32767: value 1 costs "0", value 0 "11" (merged against the zero-weight subtree).
+        {"two values", {0, 1}, {0x06, 0x05, 0xE7, 0xFF, 0xF0, 0x3D, 0xFF, 0xFC}, 0x03},
+        // Weight 65535 then a difference of -65535: class 7, sign 1, 16 bits.
+        {"one value", {0, 0, 0}, {0x07, 0x05, 0xEF, 0xFF, 0xFF, 0xFF, 0xFF}, 0x07},
+    };
+    const size_t headerBytes = (6 + 2 + 6 + 2 + 2 * 20 + 254 * 6 + 7) / 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<uint8_t> expected(headerBytes + 1, 0);
+        std::copy(c.HeaderStart.begin(), c.HeaderStart.end(), expected.begin());
+        expected.back() = c.Coded;
+        EXPECT_EQ(Code(c.Input), expected);
+        std::vector<uint8_t> out(c.Input.size());
+        ASSERT_EQ(Archive_DecodeHuffman(expected.data(), out.data()), c.Input.size());
+        EXPECT_EQ(out, c.Input);
     }
 }
 

@@ -1,10 +1,12 @@
 // Program resources: bitmap resources are split into an info block and rows
 // only when the resource holds every byte its header announces; integer
-// identifiers find resources; the inactive-window image needs a window.
+// identifiers find resources; the inactive-window image needs a window and
+// stands in for the screen's repaint while the application is paused.
 #include <gtest/gtest.h>
 
 #include "HvASyncLoad.h"
 #include "HvChar.h"
+#include "HvClock.h"
 #include "HvGraphics.h"
 #include "HvGraphicsGraph.h"
 #include "HvGraphicsPlatform.h"
@@ -13,6 +15,7 @@
 #include "Harvo.h"
 #include "HvMemory.h"
 #include "HvResource.h"
+#include "HvSystem.h"
 #include "HvTestLibrary.h"
 #include "HvWinAPI.h"
 #include "HvWindow.h"
@@ -288,6 +291,37 @@ TEST_F(InactiveImageDrawing, PausedWindowPaintsTheImage)
     EXPECT_TRUE(WindowShows(RGB(0, 0, 255)));
     WindowState.Settings.RunInBackground = 1;
     WindowState.Active = 1;
+}
+
+// A paused pass takes a due repaint request; it presents the screen again
+// only without an image, since the image stands for the screen while paused.
+TEST_F(InactiveImageDrawing, PausedPassRepaintsOnlyWithoutAnImage)
+{
+    for (bool image : {true, false}) {
+        SCOPED_TRACE(image ? "with the image" : "without an image");
+        if (!image) Window_ReleaseInactiveImage();
+        WINDOW_STATE& w = WindowState;
+        w.Active = 0;
+        w.Settings.RunInBackground = 0;
+        w.RepaintRequest = 1;
+        w.LastRepaintTime = static_cast<uint32_t>(System_GetMillisecondClock()) - 1000;
+        // One queued event (no change: still inactive) ends the paused loop after its first pass.
+        WINDOW_EVENT_RING& ring = w.Events;
+        ring.Activation[ring.Write] = 0;
+        ring.Second[ring.Write] = 0;
+        ring.FromAppActivation[ring.Write] = 1;
+        ring.Write = (ring.Write + 1) % WINDOW_EVENT_RING_SIZE;
+        ring.Count++;
+        // No paint waits, so a present can come only from the repaint.
+        ValidateRect(w.MainWindow, nullptr);
+        uint64_t before = GraphicsState.PresentTime[0];
+        EXPECT_EQ(System_DispatchWindowMessages(), 0);
+        EXPECT_EQ(w.RepaintRequest, 0);
+        EXPECT_EQ(ring.Count, 0);
+        EXPECT_EQ(GraphicsState.PresentTime[0] != before, !image);
+        w.Settings.RunInBackground = 1;
+        w.Active = 1;
+    }
 }
 
 TEST(InactiveImage, DrawingNeedsAnImage)

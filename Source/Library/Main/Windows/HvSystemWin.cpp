@@ -4,7 +4,7 @@
 // Calls: HvGraphicsWin, HvMenu, HvNetworkWin, HvWinAPIWrap, HvWindow,
 // HvWindowSettings, HvWindowStyle, ../HvASyncLoad, ../HvClock, ../HvGraphicsScreen, ../HvInput,
 // ../HvInputPad, ../HvInputStringEdit, ../HvSound, ../HvSoundStream; reads the
-// records of ../HvSystem.
+// records of ../HvSystem, HvResource.
 #include "../HvASyncLoad.h"
 #include "../HvChar.h"
 #include "../HvLog.h"
@@ -14,6 +14,7 @@
 #include "../HvMemory.h"
 #include "../HvMenu.h"
 #include "../HvNetwork.h"
+#include "../HvResource.h"
 #include "../HvSound.h"
 #include "../HvString.h"
 #include "../HvSystem.h"
@@ -128,12 +129,14 @@ void ProcessSoundThreadWork()
     Sound_PrunePlayingList();
 }
 
+// A due repaint request is taken; the screen is presented again only when no
+// inactive-window image stands in for it.
 void RepaintWhilePaused()
 {
     WINDOW_STATE& w = WindowState;
     uint32_t now = static_cast<uint32_t>(System_GetMillisecondClock());
     if (!w.RepaintRequest || now - w.LastRepaintTime <= 64) return;
-    RepaintScreen();
+    if (ResourceState.InactiveImage.GraphData == nullptr) RepaintScreen();
     w.LastRepaintTime = now;
     w.RepaintRequest = 0;
 }

@@ -245,10 +245,9 @@ TEST_F(D3D9UserShaderArrays, TheApplicationsConstantsStayOutOfTheLibrarysNextDra
     }
 }
 
-// Vertex buffers of either vertex type draw through the application's shaders, each read through the
-// declaration of its own type: the 48-byte vertices of type 0 as the 88-byte shader vertices of type 1, plain
-// and indexed.
-TEST_F(D3D9UserShaderArrays, VertexBuffersOfEitherTypeDrawThroughTheApplicationsShaders)
+// The application's shaders draw vertex buffers of the 88-byte shader vertices (type 1), plain and indexed;
+// a buffer of the 48-byte lit vertices (type 0) is refused with nothing drawn, as on Direct3D 11.
+TEST_F(D3D9UserShaderArrays, VertexBuffersDrawThroughTheApplicationsShadersOnlyAsShaderVertices)
 {
     ClearForBoxes();
     int width = 0;
@@ -278,9 +277,9 @@ TEST_F(D3D9UserShaderArrays, VertexBuffersOfEitherTypeDrawThroughTheApplications
             }
             int result = indexed ? RenderIndexedVertexBufferTrianglesShader(buffer, indexBuffer)
                                  : RenderVertexBufferTrianglesShader(buffer);
-            EXPECT_EQ(result, 0) << "type " << type << " indexed " << indexed;
+            EXPECT_EQ(result, type == 1 ? 0 : -1) << "type " << type << " indexed " << indexed;
             std::vector<PIXEL> pixels = HarvoTest::ReadD3D9DrawTarget(&width);
-            EXPECT_TRUE(BoxDrawn(pixels, width, left)) << "type " << type << " indexed " << indexed;
+            EXPECT_EQ(BoxDrawn(pixels, width, left), type == 1) << "type " << type << " indexed " << indexed;
             DisposeVertexBuffer(buffer);
         }
     }

@@ -220,6 +220,43 @@ TEST_F(Conversions, OutcodesOfPointsAndBoxes)
     }
 }
 
+// A singular composed matrix refuses every screen-to-world conversion, on every call: the refusal
+// must not leave the inverse of the matrices before it in force.
+TEST_F(Conversions, SingularMatricesRefuseUnprojectionOnEveryCall)
+{
+    VEC3D screen = Screen(SAMPLE_POINTS[1]);
+    ExpectNear(Graphics_UnprojectFromScreenD(screen), SAMPLE_POINTS[1], 1e-6, "before");
+    ASSERT_NE(Graphics_UnprojectLinearDepthD(VEC3D{100, 300, 0.5}).x, -1.0);
+    MAT4D flat = World;
+    for (int c = 0; c < 4; c++) flat.m[1][c] = 0.0;
+    Graphics_SetWorldMatrixD(&flat);
+    const VEC3D refused = {-1, -1, -1};
+    for (int call = 0; call < 2; call++) {
+        ExpectNear(Graphics_UnprojectFromScreenD(screen), refused, 0.0, "double");
+        ExpectNear(Vec3ToVec3D(Graphics_UnprojectFromScreen(Vec3DToVec3(screen))), refused, 0.0, "float");
+        ExpectNear(Graphics_UnprojectLinearDepthD(VEC3D{100, 300, 0.5}), refused, 0.0, "linear depth");
+    }
+    Graphics_SetWorldMatrixD(&World);
+    ExpectNear(Graphics_UnprojectFromScreenD(screen), SAMPLE_POINTS[1], 1e-6, "after");
+}
+
+// An empty draw area leaves all six planes zero: a point at distance 0 from a plane is inside, so every
+// point and every box is visible.
+TEST_F(Conversions, AnEmptyDrawAreaKeepsEveryPointAndBoxInside)
+{
+    GraphicsDrawState.DrawArea[2] = GraphicsDrawState.DrawArea[0];
+    GraphicsDrawState.DrawAreaF[2] = GraphicsDrawState.DrawAreaF[0];
+    Graphics_SetWorldMatrixD(&World);
+    for (VEC3D p : {VEC3D{0, 1, 0}, VEC3D{3, 4, -19}, VEC3D{-2000, 2000, 2000}}) {
+        EXPECT_EQ(GetFrustumOutcodeD(p), 0);
+        EXPECT_EQ(GetFrustumOutcode(Vec3DToVec3(p)), 0);
+        EXPECT_EQ(IsPointOutsideFrustumD(p), 0);
+        EXPECT_EQ(IsPointOutsideFrustum(Vec3DToVec3(p)), 0);
+    }
+    EXPECT_EQ(IsBoxOutsideFrustumD(VEC3D{-400, -5, -5}, VEC3D{-300, 5, 5}), 0);
+    EXPECT_EQ(IsBoxOutsideFrustum(VEC3{-1, -1, -100}, VEC3{1, 1, -60}), 0);
+}
+
 TEST_F(Conversions, LargeCoordinateBracketKeepsTheScreenAndRestoresTheMatrices)
 {
     MAT4D identity;

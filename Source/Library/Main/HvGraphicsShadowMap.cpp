@@ -116,7 +116,7 @@ void RestoreCameraAndProjection(const SHADOW_MAP_SAVED_SETTINGS& saved)
 
 VEC3 Unproject(float x, float y, float z)
 {
-    return Vec3DToVec3(Graphics_UnprojectFromScreenD(VEC3D{x, y, z}));
+    return Graphics_UnprojectFromScreen(VEC3{x, y, z});
 }
 
 // The camera frustum widened by half its far-plane width and height on each side and extended backward by its depth.

@@ -605,8 +605,7 @@ void Graphics_D3D9_CreateVertexDeclarations()
     for (int i = 0; i < D3D9_STANDARD_DECLARATION_COUNT; i++) {
         s.StandardDeclarations[i] = CreateFromRows(standard[i].Rows, standard[i].Count);
     }
-    s.BufferDeclarations[0] = CreateFromRows(Format7, sizeof(Format7) / sizeof(Format7[0]));
-    s.BufferDeclarations[1] = CreateFromRows(Format8, sizeof(Format8) / sizeof(Format8[0]));
+    s.ShaderBufferDeclaration = CreateFromRows(Format8, sizeof(Format8) / sizeof(Format8[0]));
 }
 
 int Graphics_D3D9_ReleaseVertexDeclarations()
@@ -617,7 +616,7 @@ int Graphics_D3D9_ReleaseVertexDeclarations()
     Graphics_D3D9_StateCache_ClearPixelShader(0);
     for (IDirect3DVertexDeclaration9*& d : s.ModelDeclarations) Direct3D9Object_ReleaseAndClear(d);
     for (IDirect3DVertexDeclaration9*& d : s.StandardDeclarations) Direct3D9Object_ReleaseAndClear(d);
-    for (IDirect3DVertexDeclaration9*& d : s.BufferDeclarations) Direct3D9Object_ReleaseAndClear(d);
+    Direct3D9Object_ReleaseAndClear(s.ShaderBufferDeclaration);
     return 0;
 }
 

@@ -30,7 +30,6 @@ constexpr int D3D9_BASE_BLENDED_FIRST = 14;
 constexpr int D3D9_BASE_MASK_FIRST = 238;
 constexpr int D3D9_MODEL_DECLARATION_COUNT = 54;
 constexpr int D3D9_STANDARD_DECLARATION_COUNT = 10;
-constexpr int D3D9_BUFFER_DECLARATION_COUNT = 2;
 
 // Families of the standard 3D block, in block order.
 enum D3D9_DEFAULT_FAMILY {
@@ -82,7 +81,7 @@ struct D3D9_SHADER_STATE {
     IDirect3DPixelShader9* BasePixelShaders[D3D9_BASE_PIXEL_SHADER_COUNT];
     IDirect3DVertexDeclaration9* ModelDeclarations[D3D9_MODEL_DECLARATION_COUNT];
     IDirect3DVertexDeclaration9* StandardDeclarations[D3D9_STANDARD_DECLARATION_COUNT];
-    IDirect3DVertexDeclaration9* BufferDeclarations[D3D9_BUFFER_DECLARATION_COUNT];
+    IDirect3DVertexDeclaration9* ShaderBufferDeclaration;
     // Selection state: a light slot after the third is on; the per-pixel lighting switch; the
     // application switched the built-in shaders off.
     int MoreThanThreeLights;

@@ -306,8 +306,8 @@ int Graphics_D3D9_StateCache_SetVertexShaderHandle(int shader);
 int Graphics_D3D9_StateCache_SetPixelShaderHandle(int shader);
 // The device state of a draw through the shader bindings: geometry by the preparation word, the draw state's
 // blend and alpha test, the shader textures on their stages and the bound pixel shader; vertex type -1 takes
-// pre-transformed vertices of the blend format with no vertex shader, 0 or 1 the declaration of the vertex
-// buffers of that type with the bound vertex shader.
+// pre-transformed vertices of the blend format with no vertex shader, 1 the declaration of the shader
+// vertices with the bound vertex shader.
 void Graphics_D3D9_ApplyShaderBindings(int prepareFlags, int vertexType);
 void Graphics_D3D9_FillBillboardBodies(GRAPHICS_BACKEND_BODIES* b);
 // The device buffers of every vertex and index buffer handle, released and made again around a new device.

@@ -205,12 +205,13 @@ IDirect3DBaseTexture9* SlotTexture(int handle)
     return t->Cube != nullptr ? static_cast<IDirect3DBaseTexture9*>(t->Cube) : t->Texture;
 }
 
-// A vertex buffer of either vertex type: the draw reads it through the declaration of its own type.
+// A vertex buffer of the shader vertex type; null for the lit vertices of type 0, which the application's
+// shaders do not draw on either back-end.
 VERTEX_BUFFER_HANDLE* ShaderVertexBuffer(int buffer)
 {
     VERTEX_BUFFER_HANDLE* vertices = Graphics_GetVertexBufferRecord(buffer, 0);
-    bool known = vertices != nullptr && vertices->ElementType >= 0 && vertices->ElementType < D3D9_BUFFER_DECLARATION_COUNT;
-    return known && vertices->Data != nullptr ? vertices : nullptr;
+    bool shaderType = vertices != nullptr && vertices->ElementType == SHADER_VERTEX_TYPE;
+    return shaderType && vertices->Data != nullptr ? vertices : nullptr;
 }
 
 template <typename DEVICE>
@@ -219,8 +220,8 @@ DEVICE* DeviceOf(BUFFER_HANDLE* buffer)
     return *reinterpret_cast<DEVICE**>(buffer->BackEnd);
 }
 
-// Runs the draw between the set-up and the return to the library's own constants; vertexType is the vertex
-// type of the 3D vertices, or FIXED_2D_VERTICES.
+// Runs the draw between the set-up and the return to the library's own constants; vertexType is
+// SHADER_VERTEX_TYPE for 3D vertices, or FIXED_2D_VERTICES.
 template <typename DRAW>
 int DrawWithUserShaders(int type, DRAW draw, int vertexType = SHADER_VERTEX_TYPE)
 {
@@ -255,8 +256,7 @@ int DrawShaderPrimitiveBufferBody(int buffer, int type, int first, int count)
                 return;
             }
             Graphics_D3D9_StateCache_DrawPrimitiveUP(kind, primitives, vertices->Data + size_t(first) * stride, stride);
-        },
-        vertices->ElementType);
+        });
 }
 
 // An array from the application's memory, indexed by 16-bit or 32-bit indices or not; unlike the
@@ -364,8 +364,7 @@ int DrawIndexedShaderPrimitiveBufferBody(int vertexBuffer, int indexBuffer, int 
                                                             static_cast<UINT>(vertexCount), primitives, run,
                                                             wide ? D3DFMT_INDEX32 : D3DFMT_INDEX16,
                                                             vertices->Data + size_t(baseVertex) * stride, stride);
-        },
-        vertices->ElementType);
+        });
 }
 
 } // namespace
@@ -388,7 +387,7 @@ int Graphics_D3D9_StateCache_SetPixelShaderHandle(int shader)
 // than 0 unless the application set one) and the shader textures on their stages; then the application's
 // shaders over what the record bound.
 // 2D vertices (vertex type -1) are the transformed ones of the fixed format: only the pixel shader is the
-// application's; 3D ones are read through the declaration of their vertex type.
+// application's; 3D ones are read through the declaration of the shader vertex type.
 void Graphics_D3D9_ApplyShaderBindings(int prepareFlags, int vertexType)
 {
     Graphics_D3D9_PrepareGeometry(prepareFlags);
@@ -417,7 +416,7 @@ void Graphics_D3D9_ApplyShaderBindings(int prepareFlags, int vertexType)
         Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D_BLEND);
         Graphics_D3D9_StateCache_SetVertexShader(nullptr, 0);
     } else {
-        Graphics_D3D9_StateCache_SetVertexDeclaration(D3D9Shaders.BufferDeclarations[vertexType]);
+        Graphics_D3D9_StateCache_SetVertexDeclaration(D3D9Shaders.ShaderBufferDeclaration);
         Graphics_D3D9_StateCache_SetVertexShader(
             static_cast<IDirect3DVertexShader9*>(Graphics_ShaderObjectOf(ShaderDrawBindings.VertexShader, SHADER_KIND_VERTEX)),
             0);

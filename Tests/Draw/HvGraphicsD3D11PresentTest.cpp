@@ -3,6 +3,7 @@
 // into it, every object is released at shut-down, and the screen's depth
 // buffer takes the set bit depth and the screen's sampling.
 #include "HvDrawTestSupport.h"
+#include "HvMemory.h"
 #include "HvResource.h"
 #include "HvWindow.h"
 #include "HvWindowShape.h"
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 using namespace Harvo;
 using HarvoTest::D3D11Device;
@@ -288,6 +290,40 @@ TEST_F(D3D11Device, UserScreenImageIsUploadedAtEveryPresent)
     GraphicsState.UserScreenBuffer = nullptr;
     GraphicsState.UserScreenBufferFormat = 0;
     RemakeVirtualScreen();
+    EXPECT_NE(D3D11Screen.Sub.TargetView, nullptr);
+}
+
+// A set-up that fails after reserving the conversion buffer keeps it until the next one, which lets it go
+// before reserving another: repeated failures hold one buffer, and a later set-up still succeeds.
+TEST_F(D3D11Device, ARepeatedlyFailingVirtualScreenHoldsOneConversionBuffer)
+{
+    int width = 0;
+    int height = 0;
+    GetMainScreenSize(&width, &height);
+    std::vector<uint16_t> image(static_cast<size_t>(width) * height, 0xF800);
+    GraphicsState.UserScreenBuffer = image.data();
+    GraphicsState.UserScreenBufferFormat = 0;
+    // The device's 16-bit colour format, which user format 0 converts into: no texture can be made in none.
+    DXGI_FORMAT& role16 = D3D11Formats.Roles[6];
+    const DXGI_FORMAT saved = role16;
+    role16 = DXGI_FORMAT_UNKNOWN;
+    SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
+    ASSERT_EQ(Graphics_D3D11_StateCache_SetRenderTarget(main.BackBuffer, main.BackBufferRTV, 0), 0);
+    Graphics_D3D11_ReleaseSubBackBuffer();
+    const int blocks = Memory_GetAllocCount();
+    const int objects = HarvoTest::TotalLiveObjects();
+    for (int attempt = 0; attempt < 3; attempt++) {
+        EXPECT_EQ(Graphics_D3D11_SetupSubBackBuffer(), -1) << attempt;
+        EXPECT_NE(D3D11Screen.Sub.ConversionBuffer, nullptr) << attempt;
+        EXPECT_EQ(Memory_GetAllocCount(), blocks + 1) << "attempt " << attempt << " reserved another buffer";
+    }
+    EXPECT_EQ(HarvoTest::TotalLiveObjects(), objects);
+    role16 = saved;
+    EXPECT_EQ(Graphics_D3D11_SetupSubBackBuffer(), 0);
+    EXPECT_NE(D3D11Screen.Sub.Texture, nullptr);
+    GraphicsState.UserScreenBuffer = nullptr;
+    RemakeVirtualScreen();
+    EXPECT_EQ(Memory_GetAllocCount(), blocks);
     EXPECT_NE(D3D11Screen.Sub.TargetView, nullptr);
 }
 

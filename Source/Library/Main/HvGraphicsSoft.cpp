@@ -192,6 +192,8 @@ void Graphics_SelectSoftDrawTarget()
 // work image alone would be lost.
 int Graphics_SoftClearDrawTarget(const RECT* rect)
 {
+    // A load still filling the target graph ends first; the clear comes after its pixels.
+    Graphics_GetGraphRecord(GraphicsDrawState.RenderTargets[0], 0);
     MEMIMG* target = Graphics_SoftDrawScreenImage();
     if (!MemImg_IsValid(target)) return 0;
     MemImg_FillRectRaw(target, rect, ClearValue(target));

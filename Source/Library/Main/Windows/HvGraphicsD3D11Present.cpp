@@ -393,6 +393,8 @@ int Graphics_D3D11_SetupSubBackBuffer()
     SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;
     if (sub.Texture != nullptr) return 0;
     if (!D3D11_IsDeviceCreated()) return -1;
+    // A set-up that failed part way left what it made before the failure: it goes now, not leaked.
+    Graphics_D3D11_ReleaseSubBackBuffer();
     Graphics_D3D11_StateCache_Flush();
     GetMainScreenSize(&sub.Width, &sub.Height);
     int user = GraphicsState.UserScreenBuffer != nullptr;

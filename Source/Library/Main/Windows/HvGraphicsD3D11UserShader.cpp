@@ -61,7 +61,6 @@ D3D11_CONSTANT_BUFFER* RecordOf(SHADER_CONSTANT_BUFFER_HANDLE* buffer)
     return static_cast<D3D11_CONSTANT_BUFFER*>(*buffer->BackEnd);
 }
 
-// The device object of a valid shader handle of the kind, else null.
 } // namespace
 
 int Graphics_D3D11_CreateShader(int shader, int kind, const void* code, int size, int freeCode, int onWorker)

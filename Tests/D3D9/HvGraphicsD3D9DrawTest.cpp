@@ -525,6 +525,8 @@ TEST_F(D3D9Device, ANewDeviceHasTheDefaultsAndTheCachedState)
     ASSERT_EQ(SetFogRange(5.0f, 50.0f), 0);
     // A stage left reading another stage's coordinates reads its own again on the new device.
     ASSERT_EQ(Graphics_D3D9_StateCache_SetTextureStageState(3, D3DTSS_TEXCOORDINDEX, 1), 0);
+    // Each component times 255, truncated: 127, 63 and 255 under an opaque alpha.
+    ASSERT_EQ(SetAmbientLightColor(FLOAT_COLOR{0.5f, 0.25f, 1.0f, 1.0f}), 0);
     ASSERT_EQ(Graphics_Platform_RecreateDevice(0, GraphicsState.ScreenWidth, GraphicsState.ScreenHeight, 32, 0), 0);
     ASSERT_EQ(Direct3DDevice9_IsCreated(), 1);
     expectDefaults("new device");
@@ -551,6 +553,9 @@ TEST_F(D3D9Device, ANewDeviceHasTheDefaultsAndTheCachedState)
     device->GetRenderState(D3DRS_FOGEND, &value);
     std::memcpy(&end, &value, sizeof end);
     EXPECT_EQ(end, 50.0f);
+    device->GetRenderState(D3DRS_AMBIENT, &value);
+    EXPECT_EQ(value, 0xFF7F3FFFu) << std::hex << value;
+    SetAmbientLightColor(FLOAT_COLOR{0.0f, 0.0f, 0.0f, 0.0f});
     Graphics_D3D9_StateCache_SetLightEnable(7, 0);
     Graphics_D3D9_StateCache_SetTextureTransform(0, turn, 2);
 }

@@ -1545,6 +1545,16 @@ TEST_F(GraphDraw, FillGraphAndPaintGraphRegionReplaceTexels)
     Read();
     EXPECT_EQ(At(9, 9).R, 1);
     EXPECT_EQ(At(9, 9).B, 3);
+    // Components outside 0..255 are clamped: red full, green none, and alpha 0 leaves a transparent draw unseen.
+    ASSERT_EQ(FillGraph(graph, 300, -7, 3, -5), 0);
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderGraph(0, 0, graph, 0), 0);
+    ASSERT_EQ(RenderGraph(SIDE, 0, graph, 1), 0);
+    Read();
+    EXPECT_EQ(At(9, 9).R, 255);
+    EXPECT_EQ(At(9, 9).G, 0);
+    EXPECT_EQ(At(9, 9).B, 3);
+    EXPECT_EQ(At(SIDE + 9, 9).R, 0) << "alpha -5 fills with alpha 0";
     DisposeGraph(graph, 0);
 }
 

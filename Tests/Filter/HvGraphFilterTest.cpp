@@ -1351,6 +1351,44 @@ TEST_F(GraphFilter, RectanglesClipAndWorkTexturesAreReused)
     EXPECT_TRUE(Near(out[100 * 300 + 150], PX{10, 20, 30, 255}, OnSoft() ? 4 : 2));
 }
 
+// Deleting the work textures and the cached shader of a filter empties their cells: the next call makes them
+// afresh and draws, instead of drawing into a handle that is gone.
+TEST_F(GraphFilter, DeletedWorkTexturesAndShadersAreMadeAfresh)
+{
+    if (OnSoft()) GTEST_SKIP() << "the software renderer filters on the CPU, without work textures or shaders";
+    const int INVERT_SHADER_SLOT = 23;
+    auto liveCells = [] {
+        std::vector<int*> cells;
+        int* first = OnD3D9() ? &GraphFilterD3D9WorkTextures[0][0][0][0][0] : &GraphFilterWorkTextures[0][0][0][0];
+        const size_t count = OnD3D9() ? sizeof(GraphFilterD3D9WorkTextures) / sizeof(int)
+                                      : sizeof(GraphFilterWorkTextures) / sizeof(int);
+        for (size_t i = 0; i < count; i++) {
+            if (first[i] > 0 && Graphics_GetGraphRecord(first[i], 0) != nullptr) cells.push_back(first + i);
+        }
+        return cells;
+    };
+    const Image before = ReadGraph(source);
+    ASSERT_EQ(ApplyGraphFilter(source, IMAGE_FILTER_INVERT), 0);
+    const std::vector<int*> cells = liveCells();
+    ASSERT_FALSE(cells.empty()) << "a loaded graph is filtered in place through a work texture";
+    const int shader = GraphFilterState.Cache[INVERT_SHADER_SLOT];
+    ASSERT_GE(shader, 0);
+    for (int* cell : cells) {
+        ASSERT_EQ(DisposeGraph(*cell), 0);
+        EXPECT_EQ(*cell, -1);
+    }
+    ASSERT_EQ(DisposeShader(shader), 0);
+    EXPECT_EQ(GraphFilterState.Cache[INVERT_SHADER_SLOT], -1);
+    ASSERT_EQ(ApplyGraphFilter(source, IMAGE_FILTER_INVERT), 0);
+    EXPECT_FALSE(liveCells().empty());
+    EXPECT_GE(GraphFilterState.Cache[INVERT_SHADER_SLOT], 0);
+    const Image twice = ReadGraph(source);
+    ASSERT_EQ(twice.size(), before.size());
+    for (size_t i = 0; i < twice.size(); i++) {
+        ASSERT_TRUE(Near(twice[i], before[i], 0)) << i << ": " << Show(twice[i]) << " not " << Show(before[i]);
+    }
+}
+
 TEST_F(GraphFilter, BadInputIsRefusedAndChangesNothing)
 {
     int dest = MakeTarget(W, H);

@@ -219,6 +219,31 @@ TEST_F(GraphRecord, TheTextureSetLivesUntilItsLastGraphIsDeleted)
     EXPECT_EQ(DisposeGraph(sub, 0), -1);
 }
 
+// A screen-mode change keeps the graphs made while the aux flag was 0, their parts and those marked to stay;
+// shut-down keeps only the graphs marked to stay.
+TEST_F(GraphRecord, AModeChangeKeepsMarkedGraphsAndShutDownOnlyTheAlwaysKept)
+{
+    SetGraphCreateAuxFlag(1);
+    const int plain = MakeGraph(8, 8), always = MakeGraph(8, 8);
+    Record(always)->KeepOnDeleteAll = 1;
+    SetGraphCreateAuxFlag(0);
+    const int untilShutdown = MakeGraph(8, 8);
+    const int part = CreateSubGraph(0, 0, 4, 4, untilShutdown);
+    SetGraphCreateAuxFlag(1);
+    ASSERT_GT(part, 0);
+    struct CASE {
+        int Graph, KeptOnModeChange, KeptOnShutDown;
+    };
+    const CASE cases[] = {{plain, 0, 0}, {always, 1, 1}, {untilShutdown, 1, 0}, {part, 1, 0}};
+    for (const CASE& c : cases) {
+        HANDLE_HEADER* header = &Record(c.Graph)->Header;
+        EXPECT_EQ(Graphics_IsGraphKeptOnReset(header), c.KeptOnModeChange) << c.Graph;
+        GraphicsState.ShuttingDown = 1;
+        EXPECT_EQ(Graphics_IsGraphKeptOnReset(header), c.KeptOnShutDown) << c.Graph;
+        GraphicsState.ShuttingDown = 0;
+    }
+}
+
 TEST_F(GraphRecord, DeletingAGraphClearsItsDrawTargetSlotsAndNotifies)
 {
     int graph = MakeGraph(16, 16);

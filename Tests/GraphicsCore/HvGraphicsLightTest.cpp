@@ -296,6 +296,19 @@ TEST_F(Lights, SlotsAreReusedAndCheckValuesWrap)
     EXPECT_EQ(LightingState.LightCount, 1) << "the default light stays";
 }
 
+TEST_F(Lights, DeletingTheUserLightsLeavesTheDefaultLight)
+{
+    const int user[2] = {MakePoint(), MakePoint()};
+    ASSERT_EQ(LightingState.LightCount, 3);
+    EXPECT_EQ(Graphics_DeleteUserLights(), 0);
+    for (int light : user) EXPECT_EQ(QueryLightKind(light), -1);
+    EXPECT_EQ(LightingState.LightCount, 1);
+    EXPECT_NE(Graphics_FindLight(LightingState.DefaultLight), nullptr);
+    const int asShader = (LightingState.DefaultLight & ~0x7C000000) | 12 << 26;
+    EXPECT_EQ(DisposeLight(asShader), -1) << "a handle of another type deletes nothing";
+    EXPECT_EQ(LightingState.LightCount, 1);
+}
+
 TEST_F(Lights, AFullTableRefusesANewLightUntilASlotIsFree)
 {
     std::vector<int> handles;

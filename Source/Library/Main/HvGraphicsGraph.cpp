@@ -282,21 +282,17 @@ int Graphics_InitializeGraphs()
     return 0;
 }
 
-namespace {
-
 // Graphs marked to stay survive; those kept only until shut-down go when it runs.
-int KeepGraphOnDeleteAll(HANDLE_HEADER* block)
+int Graphics_IsGraphKeptOnReset(HANDLE_HEADER* block)
 {
     const GRAPH_HANDLE* graph = reinterpret_cast<const GRAPH_HANDLE*>(block);
     return graph->KeepOnDeleteAll || (graph->KeepUntilShutdown && !GraphicsState.ShuttingDown) ? 1 : 0;
 }
 
-} // namespace
-
 // Graphs, then shadow maps, then the back-end's pooled work surfaces; the shadow maps' result.
 int Graphics_DeleteAllGraphs(void*)
 {
-    Handle_DeleteAll(HANDLE_TYPE_GRAPH, KeepGraphOnDeleteAll);
+    Handle_DeleteAll(HANDLE_TYPE_GRAPH, Graphics_IsGraphKeptOnReset);
     int result = Graphics_DeleteAllShadowMaps();
     Graphics_Platform_ReleaseSystemMemoryPools();
     return result;

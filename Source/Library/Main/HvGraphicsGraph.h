@@ -300,6 +300,8 @@ extern GRAPH_MODULE_STATE GraphModule;
 // ---------------------------------------------------------------------------
 // Module start and end (registers the graph handle type; deletes every graph).
 int Graphics_InitializeGraphs();
+// 1 when a graph survives the deletion of all graphs: kept always, or kept until shut-down while none runs.
+int Graphics_IsGraphKeptOnReset(HANDLE_HEADER* block);
 // Deletes every graph except those marked to survive (shadow maps are not built yet); 0.
 int Graphics_DeleteAllGraphs(void* ignored);
 // Deletes every graph marked to be discarded rather than restored after a new device; 0.

@@ -2,7 +2,7 @@
 // pixels of the other back-ends, depth testing, directional lighting and
 // linear fog against values computed here, vertex and index buffer handles
 // with their refused ranges and their runs drawn from the device or from
-// memory, and 3D lines and pixels in one batch.
+// memory, 3D lines and pixels in one batch, and a pixel's screen rectangle.
 #include "HvD3D9TestSupport.h"
 #include "HvBaseImage.h"
 #include "HvGraphicsGraph.h"
@@ -405,6 +405,29 @@ TEST_F(D3D9Scene, LinesAndPixelsShareOneBatchAfterA2DBox)
     EXPECT_TRUE(Near(HarvoTest::At(p, width, 50, 200), 255, 255, 0, 0));
     EXPECT_TRUE(Near(HarvoTest::At(p, width, 50, 210), 255, 255, 0, 0));
     EXPECT_TRUE(Near(HarvoTest::At(p, width, 50, 205), 0, 0, 0, 0));
+}
+
+// Asked only for its screen rectangle, a 3D pixel reports the whole pixels around its projection, one
+// either way, and draws nothing: the batch keeps what waits in it.
+TEST_F(D3D9Scene, APixelAskedForItsRectangleReportsItAndDrawsNothing)
+{
+    ASSERT_EQ(RenderBox(0, 0, 4, 4, MakeColorCode(1, 2, 3), 1), 0);
+    const int before = GraphicsState.DrawCallCount;
+    const VEC3 point = At(10.7f, 20.2f);
+    RECT rect = {};
+    ASSERT_EQ(Graphics_Platform_DrawPixel3D(&point, static_cast<int>(MakeColorCode(255, 255, 255)), 0, &rect), 0);
+    EXPECT_EQ(rect.left, 9);
+    EXPECT_EQ(rect.top, 19);
+    EXPECT_EQ(rect.right, 11);
+    EXPECT_EQ(rect.bottom, 21);
+    EXPECT_EQ(GraphicsState.DrawCallCount, before);
+    ASSERT_EQ(Graphics_D3D9_FlushVertexBatch(0), 0);
+    EXPECT_EQ(GraphicsState.DrawCallCount, before + 1) << "the box still waited";
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(p.empty());
+    for (int y = 18; y <= 22; y++)
+        for (int x = 8; x <= 12; x++) EXPECT_TRUE(Near(HarvoTest::At(p, width, x, y), 0, 0, 0, 0)) << x << ", " << y;
 }
 
 // Facing the orthographic camera, a billboard 16 units wide around its centre covers the graph's pixels one to

@@ -1,7 +1,8 @@
 // The model system's tables: the application's loader functions (one entry
 // each, at most 128, tried in order for memory images only), the physics name
-// filter with its limits and modes, the settings a loader receives, and an
-// asynchronous load of a missing file.
+// filter with its limits and modes, the settings a loader receives, an
+// asynchronous load of a missing file, and base data that lasts as long as
+// the models made from it.
 #include "HvModelTestSupport.h"
 
 #include "HvSystem.h"
@@ -64,6 +65,42 @@ TEST_F(ModelSystem, DeletingEverythingAnswersAsTheHandleTableDoes)
     EXPECT_EQ(MV1DeleteAllModelBases(), -1);
     ASSERT_EQ(MV1_StartModelSystem(), 0);
     ASSERT_EQ(MV1AddModelLoaderFunction(TestModelLoader), 0);
+}
+
+// Models on one base data each hold it: deleting one unlinks it from the base's list and gives back its
+// reference, and the data goes with the last of them. Data no model was made from goes at its first deletion.
+TEST_F(ModelSystem, BaseDataLastsAsLongAsTheModelsMadeFromIt)
+{
+    const int a = Load([](MV1_READ_MODEL* m) { return BuildSkinnedBar(m, BarShape{}); });
+    ASSERT_GE(a, 0);
+    const int b = MV1CopyModel(a), c = MV1CopyModel(a);
+    ASSERT_GE(b, 0);
+    ASSERT_GE(c, 0);
+    const int baseHandle = Instance(a)->BaseHandle;
+    MV1_BASE_MODEL* base = BaseOf(a);
+    MV1_INST_MODEL *first = Instance(a), *last = Instance(c);
+    EXPECT_EQ(base->RefCount, 3);
+    EXPECT_EQ(base->InstanceNum, 3);
+    ASSERT_EQ(MV1DeleteModelHandle(b), 0);
+    ASSERT_EQ(MV1_CheckModelBaseHandle(baseHandle), base);
+    EXPECT_EQ(base->RefCount, 2);
+    EXPECT_EQ(base->InstanceNum, 2);
+    EXPECT_EQ(first->NextModel, last);
+    EXPECT_EQ(last->PrevModel, first);
+    ASSERT_EQ(MV1DeleteModelHandle(a), 0);
+    ASSERT_EQ(MV1_CheckModelBaseHandle(baseHandle), base);
+    EXPECT_EQ(base->RefCount, 1);
+    EXPECT_EQ(base->InstanceNum, 1);
+    EXPECT_EQ(base->FirstInstance, last);
+    EXPECT_EQ(base->LastInstance, last);
+    EXPECT_EQ(last->PrevModel, nullptr);
+    ASSERT_EQ(MV1DeleteModelHandle(c), 0);
+    EXPECT_EQ(MV1_CheckModelBaseHandle(baseHandle), nullptr);
+    EXPECT_EQ(MV1DeleteModelHandle(c), -1);
+    const int unused = MV1_AddModelBaseHandle(0);
+    ASSERT_GE(unused, 0);
+    MV1_DeleteModelBase(unused);
+    EXPECT_EQ(MV1_CheckModelBaseHandle(unused), nullptr);
 }
 
 TEST_F(ModelSystem, LoadersAreKeptOnceEachInOrderUpToTheLimit)

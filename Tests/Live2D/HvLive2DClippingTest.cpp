@@ -2,7 +2,8 @@
 // drawables are clipped by invisible mask quads are drawn into a render target
 // and compared with the intersections (or their complements) the test
 // computes; the layout of 1 to 37 mask sets over the frame's channels; and
-// application shaders for the roles, written to the documented constant block.
+// application shaders for the roles, written to the documented constant block;
+// built-in shaders loaded again after the graphics core deleted them.
 #include "../Core/HvCoreTestSupport.h"
 #include "../File/HvArchiveWriter.h"
 #include "HvHandle.h"
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Harvo {
 extern const unsigned char TestShaderArchive[];
@@ -481,6 +483,29 @@ TEST_P(Live2DMasks, ApplicationShadersReadTheDocumentedConstantBlock)
     EnableLighting(1);
     DisposeGraph(red);
     ExpectPixels(ReadLive2DTarget(), [](int, int) { return PIXEL{40, 160, 220, 255}; });
+}
+
+// Built-in shaders deleted by the graphics core between frames leave their slots empty, and the next
+// frame loads them again: the model draws as before.
+TEST_P(Live2DMasks, DeletedBuiltInShadersAreLoadedAgainAtTheNextFrame)
+{
+    int model = Open(RedGreenBlueMoc());
+    ASSERT_GE(model, 0);
+    auto expected = [](int x, int y) { return RedGreenBluePixel(x, y, true); };
+    ExpectPixels(DrawModelPixels(Target, model), expected);
+    K_CubismShader_Harvo* set = Live2DShader_GetSharedShaderSet();
+    ASSERT_NE(set, nullptr);
+    // The vertex shaders of slots 0-2 and the pixel shaders of slots 0-6.
+    auto slots = [set] {
+        std::vector<int> held;
+        for (int i = 0; i < 3; i++) held.push_back(set->GetBuiltinVertexShader(i));
+        for (int i = 0; i < 7; i++) held.push_back(set->GetBuiltinPixelShader(i));
+        return held;
+    };
+    for (int shader : slots()) ASSERT_EQ(DisposeShader(shader), 0) << shader;
+    EXPECT_EQ(slots(), std::vector<int>(10, -1));
+    ExpectPixels(DrawModelPixels(Target, model), expected);
+    for (int shader : slots()) EXPECT_GE(shader, 0);
 }
 
 // Direct3D 9: a model's draw clears the registers the header names (vertex 0-8, pixel 8-10) in the

@@ -181,6 +181,22 @@ TEST_F(ModelBounds, SkinnedKindsBlendTheirBonesAndBoneNumbersOutsideTheTablesAdd
             auto* first = reinterpret_cast<MV1_SKINBONE_BLEND*>(records + 32);
             float y = static_cast<float>(base->Frame[0].SkinBone[first->BoneIndex]->BoneFrame);
             recompute("first weight 1", {{1, y, 1}, {0, y, 0}});
+            // That bone alone even when it is not in the frame's table: the other pairs stay out.
+            std::vector<int> firstBones;
+            for (int v = 0; v < list->VertexNum; v++) {
+                auto* pair = reinterpret_cast<MV1_SKINBONE_BLEND*>(records + v * list->PosUnitSize + 32);
+                firstBones.push_back(pair->BoneIndex);
+                pair->BoneIndex = 99;
+            }
+            recompute("first weight 1 on a bone outside the table", {{0, 0, 0}, {0, 0, 0}});
+            for (int v = 0; v < list->VertexNum; v++) {
+                reinterpret_cast<MV1_SKINBONE_BLEND*>(records + v * list->PosUnitSize + 32)->BoneIndex = firstBones[v];
+            }
+            // A list that says its records hold no pairs reads none, whatever the bytes after the position hold.
+            const int pairCount = list->MaxBoneNum;
+            list->MaxBoneNum = 0;
+            recompute("no pairs", {{0, 0, 0}, {0, 0, 0}});
+            list->MaxBoneNum = pairCount;
         }
         for (int v = 0; v < list->VertexNum; v++) {
             uint8_t* record = records + v * list->PosUnitSize;

@@ -315,10 +315,12 @@ VEC3 WorldPosition(const MV1_INST_FRAME* frame, const MV1_BASE_TRIANGLE_LIST* li
     MATRIX4X4CT blend;
     Memory_Fill(&blend, 0, sizeof blend);
     if (list->VertexType == 3) {
+        // A list with no pairs has none in its records either: its stride ends before them.
+        if (list->MaxBoneNum < 1) return VEC3{0, 0, 0};
         const MV1_SKINBONE_BLEND* pairs = reinterpret_cast<const MV1_SKINBONE_BLEND*>(record + 32);
-        const MATRIX4X4CT* first = FrameSkinBone(frame, pairs[0].BoneIndex);
-        if (pairs[0].BoneWeight == 1.0f && first != nullptr) {
-            Matrix4X4CT_Copy(&blend, first);
+        if (pairs[0].BoneWeight == 1.0f) {
+            const MATRIX4X4CT* first = FrameSkinBone(frame, pairs[0].BoneIndex);
+            if (first != nullptr) Matrix4X4CT_Copy(&blend, first);
         } else {
             for (int k = 0; k < list->MaxBoneNum && pairs[k].BoneIndex != -1; k++) {
                 AddBone(&blend, FrameSkinBone(frame, pairs[k].BoneIndex), pairs[k].BoneWeight);

@@ -979,26 +979,32 @@ TEST_F(D3D9Device, ViewportsCompareByTheirRectangleOnly)
 }
 
 // A batch is drawn before the next vertices would fill its kind's array: 3,225 untextured screen vertices
-// (64,512 bytes of 20), 2,340 textured ones (28 bytes), 4,096 world-space ones (16 bytes), the last slot
-// never filled; so many drawings fit before one more draws the batch.
+// (64,512 bytes of 20), 2,340 textured ones (28 bytes), 1,638 through a blend graph (40 bytes), 4,096
+// world-space ones (16 bytes), 2,730 textured world-space ones (24 bytes), the last slot never filled; so
+// many drawings fit before one more draws the batch.
 TEST_F(D3D9Device, ABatchIsDrawnBeforeItsVertexArrayFills)
 {
-    const int graph = MakePatternGraph(4, 4, 255);
+    const int graph = MakePatternGraph(4, 4, 255), other = MakePatternGraph(4, 4, 255);
     ASSERT_GE(graph, 0);
+    ASSERT_GE(other, 0);
     const unsigned white = MakeColorCode(255, 255, 255);
     struct CASE {
         const char* Name;
         int Fit;
         std::function<int(int)> Draw;
+        bool Blended;
     };
     const CASE cases[] = {
-        {"lines", 1612, [&](int i) { return RenderLine(i % 500, 10, i % 500, 20, white, 1); }},
-        {"boxes", 537, [&](int i) { return RenderBox(i % 500, 30, i % 500 + 1, 31, white, 1); }},
-        {"graphs", 389, [&](int i) { return RenderGraph(i % 500, 40, graph, FALSE); }},
-        {"3D lines", 2047, [&](int i) { return RenderLine3D(VEC3{i % 500 + 0.5f, 60.5f, 0.5f}, VEC3{i % 500 + 0.5f, 70.5f, 0.5f}, white); }},
+        {"lines", 1612, [&](int i) { return RenderLine(i % 500, 10, i % 500, 20, white, 1); }, false},
+        {"boxes", 537, [&](int i) { return RenderBox(i % 500, 30, i % 500 + 1, 31, white, 1); }, false},
+        {"graphs", 389, [&](int i) { return RenderGraph(i % 500, 40, graph, FALSE); }, false},
+        {"blended graphs", 272, [&](int i) { return RenderGraph(i % 500, 50, graph, FALSE); }, true},
+        {"3D lines", 2047, [&](int i) { return RenderLine3D(VEC3{i % 500 + 0.5f, 60.5f, 0.5f}, VEC3{i % 500 + 0.5f, 70.5f, 0.5f}, white); }, false},
+        {"billboards", 454, [&](int i) { return RenderGraphBillboard(VEC3{i % 500 + 0.5f, 300.5f, 0.5f}, 0.5f, 0.5f, 4, 0.0f, graph, FALSE, FALSE, FALSE); }, false},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.Name);
+        if (c.Blended) ASSERT_EQ(SetBlendGraphWithKind(other, 0, 128), 0);
         ASSERT_EQ(c.Draw(0), 0);
         ASSERT_EQ(Graphics_D3D9_FlushVertexBatch(0), 0);
         const int calls = GraphicsState.DrawCallCount;
@@ -1006,7 +1012,9 @@ TEST_F(D3D9Device, ABatchIsDrawnBeforeItsVertexArrayFills)
         EXPECT_EQ(GraphicsState.DrawCallCount, calls) << "all pending";
         ASSERT_EQ(c.Draw(c.Fit), 0);
         EXPECT_EQ(GraphicsState.DrawCallCount, calls + 1) << "the batch was drawn first";
+        if (c.Blended) SetBlendGraphWithKind(-1, 0);
     }
+    EXPECT_EQ(DisposeGraph(other), 0);
     EXPECT_EQ(DisposeGraph(graph), 0);
 }
 

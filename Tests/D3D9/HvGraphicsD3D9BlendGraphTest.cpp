@@ -279,6 +279,34 @@ TEST_F(D3D9BlendGraph, AWipeAtItsEndDrawsNoBillboard)
     }
 }
 
+// A wipe at its end shows no billboard however many wait: those that no longer fit the batch are dropped like
+// the ones a flush finds, not drawn.
+TEST_F(D3D9BlendGraph, AWipeAtItsEndDrawsNoBillboardOfAFullBatch)
+{
+    const int full = MakeGraph(SIDE, SIDE, true, [](int, int) { return PIXEL{255, 255, 255, 255}; });
+    ASSERT_NE(full, -1);
+    SetBlendState(DRAW_BLEND_NONE, 255);
+    ASSERT_EQ(RenderBox(0, 0, 128, 400, MakeColorCode(20, 60, 100), 1), 0);
+    ASSERT_EQ(Graphics_D3D9_FlushVertexBatch(0), 0);
+    ASSERT_EQ(SetBlendGraphWithKind(full, 1, 255, 1), 0);
+    const VEC3 point = {64, 300, 0};
+    float x = 0, y = 0;
+    ASSERT_EQ(ProjectPointToScreen(&point, &x, &y), 0);
+    const int before = GraphicsState.DrawCallCount;
+    // 272 quads of 40-byte vertices fill the batch (1,638 vertices); 300 overflow it.
+    for (int i = 0; i < 300; i++) ASSERT_EQ(RenderGraphBillboard(point, 0.5f, 0.5f, SIDE, 0.0f, Graph, 0, 0, 0), 0);
+    ASSERT_EQ(Graphics_D3D9_FlushVertexBatch(0), 0);
+    EXPECT_EQ(GraphicsState.DrawCallCount, before) << "no draw call";
+    Pixels = ReadD3D9DrawTarget(&Width);
+    ASSERT_FALSE(Pixels.empty());
+    for (int dx = -12; dx <= 12; dx += 6) {
+        const int px = static_cast<int>(x) + dx, py = static_cast<int>(y);
+        EXPECT_TRUE(Near(Got(px, py), 20, 60, 100, 0)) << px << ", " << py << ": " << Got(px, py).R;
+    }
+    SetBlendGraphWithKind(-1, 0);
+    DisposeGraph(full, 0);
+}
+
 // A list handed over without its items is refused before anything is read from it.
 TEST_F(D3D9BlendGraph, ListsWithoutTheirItemsAreRefused)
 {

@@ -5,6 +5,7 @@
 #include "HvD3D9TestSupport.h"
 
 #include "HvBaseImage.h"
+#include "HvGraphicsDispatch.h"
 #include "HvGraphicsGraph.h"
 #include "HvShapeWalk.h"
 #include "HvSystem.h"
@@ -708,6 +709,31 @@ TEST(D3D9Flush, WithoutADeviceTheFlushFails)
     EXPECT_EQ(Graphics_D3D9_FlushVertexBatch(0), -1);
 }
 
+// Without a device every drawing body fails before it touches the batch.
+TEST(D3D9Flush, WithoutADeviceEveryDrawingBodyFails)
+{
+    ASSERT_FALSE(Direct3DDevice9_IsCreated());
+    const GRAPHICS_BACKEND_BODIES& b = GraphicsD3D9Bodies;
+    const BOX_DRAW_ITEM item = {10, 10, 20, 20, 0xFFFFFF, 255};
+    const VEC3 p1 = {0, 0, 0}, p2 = {10, 10, 10};
+    struct CASE {
+        const char* Name;
+        std::function<int()> Draw;
+    };
+    const CASE cases[] = {
+        {"fill box", [&] { return b.FillBox(10, 10, 20, 20, 0xFFFFFF); }},
+        {"box", [&] { return b.DrawLineBox(10, 10, 20, 20, 0xFFFFFF); }},
+        {"box set", [&] { return b.DrawBoxSet(&item, 1); }},
+        {"line", [&] { return b.DrawLine(10, 10, 20, 20, 0xFFFFFF); }},
+        {"line set", [&] { return b.DrawLineSet(&item, 1); }},
+        {"circle", [&] { return b.DrawCircle(50, 50, 10, 0xFFFFFF, 1, 0, 0); }},
+        {"thick circle", [&] { return b.DrawCircleThick(50, 50, 10, 0xFFFFFF, 3); }},
+        {"3D line", [&] { return b.DrawLine3D(&p1, &p2, 0xFFFFFF, 1, nullptr); }},
+    };
+    for (const CASE& c : cases) EXPECT_EQ(c.Draw(), -1) << c.Name;
+    EXPECT_EQ(Graphics_D3D9_FlushVertexBatch(0), -1);
+}
+
 TEST_F(D3D9Device, TrianglesAndQuadranglesCoverTheirInside)
 {
     ASSERT_EQ(RenderTriangle(10, 10, 110, 10, 10, 110, MakeColorCode(0, 255, 0), TRUE), 0);
@@ -739,6 +765,57 @@ TEST_F(D3D9Device, AQuitRequestDropsTheWaitingBatch)
     ASSERT_FALSE(p.empty());
     EXPECT_TRUE(Near(At(p, width, 15, 15), 0, 0, 0, 0)) << "dropped";
     EXPECT_TRUE(Near(At(p, width, 35, 15), 0, 255, 0, 0)) << "drawn after the request";
+}
+
+// Plain Direct3D 9 (1) and 9Ex (0): the vertex batch is this back-end's own; Direct3D 11 and the software
+// renderer keep none like it, so the tests of it have no case there.
+class D3D9EitherDevice : public testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        StartOnD3D9(GetParam());
+        ASSERT_EQ(StartLibrary(), 0);
+        ASSERT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D9);
+        SetClearColor(0, 0, 0, 0);
+        ClearDrawTarget(nullptr);
+    }
+
+    void TearDown() override
+    {
+        SystemFlags.QuitRequested = 0;
+        EXPECT_EQ(EndLibrary(), 0);
+        RestoreD3D11Choice();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(NineExAndPlain, D3D9EitherDevice, testing::Values(0, 1));
+
+// Vertices that no longer fit the batch, or that another primitive type follows, are drawn before the next
+// ones even after a quit request; only the flush of what still waits drops it.
+TEST_P(D3D9EitherDevice, AQuitRequestStillDrawsTheBatchBeforeTheNextVertices)
+{
+    const unsigned white = MakeColorCode(255, 255, 255);
+    ASSERT_EQ(RenderBox(0, 0, 1, 1, 0, 1), 0);
+    ASSERT_EQ(Graphics_D3D9_FlushVertexBatch(0), 0);
+    SystemFlags.QuitRequested = 1;
+    const int calls = GraphicsState.DrawCallCount;
+    // 537 boxes fill the untextured batch: the 538th draws them and waits.
+    auto at = [](int i) { return POINT{i % 500, 10 + i / 500 * 2}; };
+    for (int i = 0; i < 538; i++) ASSERT_EQ(RenderBox(at(i).x, at(i).y, at(i).x + 1, at(i).y + 1, white, 1), 0);
+    EXPECT_EQ(GraphicsState.DrawCallCount, calls + 1) << "the full batch";
+    // A line list after the waiting box draws the box.
+    ASSERT_EQ(RenderLine(100, 30, 110, 30, white, 1), 0);
+    EXPECT_EQ(GraphicsState.DrawCallCount, calls + 2) << "the box before the line";
+    EXPECT_EQ(Graphics_D3D9_FlushVertexBatch(0), 0);
+    EXPECT_EQ(GraphicsState.DrawCallCount, calls + 2) << "the line dropped";
+    SystemFlags.QuitRequested = 0;
+    int width = 0;
+    std::vector<PIXEL> p = ReadD3D9DrawTarget(&width);
+    ASSERT_FALSE(p.empty());
+    int wrong = 0;
+    for (int i = 0; i < 538; i++) wrong += !Near(At(p, width, at(i).x, at(i).y), 255, 255, 255, 0);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(Near(At(p, width, 105, 30), 0, 0, 0, 0)) << "the line was dropped";
 }
 
 // A filled triangle goes into the batch turned so that the culling mode in force would keep it: its last two
@@ -907,26 +984,32 @@ TEST_F(D3D9Device, ViewportsCompareByTheirRectangleOnly)
 }
 
 // A batch is drawn before the next vertices would fill its kind's array: 3,225 untextured screen vertices
-// (64,512 bytes of 20), 2,340 textured ones (28 bytes), 4,096 world-space ones (16 bytes), the last slot
-// never filled; so many drawings fit before one more draws the batch.
+// (64,512 bytes of 20), 2,340 textured ones (28 bytes), 1,638 through a blend graph (40 bytes), 4,096
+// world-space ones (16 bytes), 2,730 textured world-space ones (24 bytes), the last slot never filled; so
+// many drawings fit before one more draws the batch.
 TEST_F(D3D9Device, ABatchIsDrawnBeforeItsVertexArrayFills)
 {
-    const int graph = MakePatternGraph(4, 4, 255);
+    const int graph = MakePatternGraph(4, 4, 255), other = MakePatternGraph(4, 4, 255);
     ASSERT_GE(graph, 0);
+    ASSERT_GE(other, 0);
     const unsigned white = MakeColorCode(255, 255, 255);
     struct CASE {
         const char* Name;
         int Fit;
         std::function<int(int)> Draw;
+        bool Blended;
     };
     const CASE cases[] = {
-        {"lines", 1612, [&](int i) { return RenderLine(i % 500, 10, i % 500, 20, white, 1); }},
-        {"boxes", 537, [&](int i) { return RenderBox(i % 500, 30, i % 500 + 1, 31, white, 1); }},
-        {"graphs", 389, [&](int i) { return RenderGraph(i % 500, 40, graph, FALSE); }},
-        {"3D lines", 2047, [&](int i) { return RenderLine3D(VEC3{i % 500 + 0.5f, 60.5f, 0.5f}, VEC3{i % 500 + 0.5f, 70.5f, 0.5f}, white); }},
+        {"lines", 1612, [&](int i) { return RenderLine(i % 500, 10, i % 500, 20, white, 1); }, false},
+        {"boxes", 537, [&](int i) { return RenderBox(i % 500, 30, i % 500 + 1, 31, white, 1); }, false},
+        {"graphs", 389, [&](int i) { return RenderGraph(i % 500, 40, graph, FALSE); }, false},
+        {"blended graphs", 272, [&](int i) { return RenderGraph(i % 500, 50, graph, FALSE); }, true},
+        {"3D lines", 2047, [&](int i) { return RenderLine3D(VEC3{i % 500 + 0.5f, 60.5f, 0.5f}, VEC3{i % 500 + 0.5f, 70.5f, 0.5f}, white); }, false},
+        {"billboards", 454, [&](int i) { return RenderGraphBillboard(VEC3{i % 500 + 0.5f, 300.5f, 0.5f}, 0.5f, 0.5f, 4, 0.0f, graph, FALSE, FALSE, FALSE); }, false},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.Name);
+        if (c.Blended) ASSERT_EQ(SetBlendGraphWithKind(other, 0, 128), 0);
         ASSERT_EQ(c.Draw(0), 0);
         ASSERT_EQ(Graphics_D3D9_FlushVertexBatch(0), 0);
         const int calls = GraphicsState.DrawCallCount;
@@ -934,7 +1017,9 @@ TEST_F(D3D9Device, ABatchIsDrawnBeforeItsVertexArrayFills)
         EXPECT_EQ(GraphicsState.DrawCallCount, calls) << "all pending";
         ASSERT_EQ(c.Draw(c.Fit), 0);
         EXPECT_EQ(GraphicsState.DrawCallCount, calls + 1) << "the batch was drawn first";
+        if (c.Blended) SetBlendGraphWithKind(-1, 0);
     }
+    EXPECT_EQ(DisposeGraph(other), 0);
     EXPECT_EQ(DisposeGraph(graph), 0);
 }
 

@@ -516,6 +516,8 @@ int BatchCapacity(DWORD fvf, UINT stride)
     return (fvf == D3D9_FVF_2D ? UntexturedBatchBytes : BatchBytes) / static_cast<int>(stride);
 }
 
+void DrawBatch(D3D9_VERTEX_BATCH& b);
+
 } // namespace
 
 void* Graphics_D3D9_Batch_Reserve(DWORD fvf, D3DPRIMITIVETYPE type, int vertices)
@@ -525,7 +527,7 @@ void* Graphics_D3D9_Batch_Reserve(DWORD fvf, D3DPRIMITIVETYPE type, int vertices
     UINT stride = Graphics_D3D9_VertexStride(fvf);
     int capacity = BatchCapacity(fvf, stride);
     if (b.Count > 0 && (b.FVF != fvf || b.Type != type || b.Count + vertices >= capacity)) {
-        Graphics_D3D9_FlushVertexBatch(0);
+        DrawBatch(b);
     }
     if (vertices >= capacity) return nullptr;
     b.FVF = fvf;
@@ -610,6 +612,25 @@ int UploadBatch(D3D9_VERTEX_BATCH& b, int count)
     return static_cast<int>(offset / b.Stride);
 }
 
+// The waiting vertices drawn and the batch emptied, whatever a quit request says: vertices that no longer
+// fit are drawn before the next ones, not dropped. A wipe at its end (the skip flag) shows nothing, here too.
+void DrawBatch(D3D9_VERTEX_BATCH& b)
+{
+    int count = b.Count;
+    b.Count = 0;
+    Graphics_D3D9_EnsureSceneBegun();
+    if (D3D9State.SkipDraw) return;
+    Graphics_D3D9_StateCache_SetFVF(b.FVF);
+    int first = UploadBatch(b, count);
+    if (first >= 0) {
+        Graphics_D3D9_StateCache_SetStreamSource(b.Buffer, b.Stride);
+        Direct3DDevice9_DrawPrimitive(b.Type, static_cast<UINT>(first), PrimitiveCount(b.Type, count));
+    } else {
+        Graphics_D3D9_StateCache_DrawPrimitiveUP(b.Type, PrimitiveCount(b.Type, count), b.Vertices, b.Stride);
+    }
+    GraphicsState.DrawCallCount++;
+}
+
 int FlushOnMainThread(ASYNC_MAIN_THREAD_CALL*)
 {
     return Graphics_D3D9_FlushVertexBatch(0);
@@ -629,20 +650,11 @@ int Graphics_D3D9_FlushVertexBatch(int onWorker)
     D3D9_VERTEX_BATCH& b = Batch;
     if (NoDevice()) return -1;
     if (b.Count == 0) return 0;
-    int count = b.Count;
-    b.Count = 0;
-    if (System_IsQuitRequested()) return 0;
-    Graphics_D3D9_EnsureSceneBegun();
-    if (D3D9State.SkipDraw) return 0;
-    Graphics_D3D9_StateCache_SetFVF(b.FVF);
-    int first = UploadBatch(b, count);
-    if (first >= 0) {
-        Graphics_D3D9_StateCache_SetStreamSource(b.Buffer, b.Stride);
-        Direct3DDevice9_DrawPrimitive(b.Type, static_cast<UINT>(first), PrimitiveCount(b.Type, count));
-    } else {
-        Graphics_D3D9_StateCache_DrawPrimitiveUP(b.Type, PrimitiveCount(b.Type, count), b.Vertices, b.Stride);
+    if (System_IsQuitRequested()) {
+        b.Count = 0;
+        return 0;
     }
-    GraphicsState.DrawCallCount++;
+    DrawBatch(b);
     return 0;
 }
 

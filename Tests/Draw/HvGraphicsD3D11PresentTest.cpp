@@ -297,6 +297,8 @@ TEST_F(D3D11Device, UserScreenImageIsUploadedAtEveryPresent)
 // before reserving another: repeated failures hold one buffer, and a later set-up still succeeds.
 TEST_F(D3D11Device, ARepeatedlyFailingVirtualScreenHoldsOneConversionBuffer)
 {
+    SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
+    ASSERT_EQ(Graphics_D3D11_StateCache_SetRenderTarget(main.BackBuffer, main.BackBufferRTV, 0), 0);
     int width = 0;
     int height = 0;
     GetMainScreenSize(&width, &height);
@@ -307,8 +309,6 @@ TEST_F(D3D11Device, ARepeatedlyFailingVirtualScreenHoldsOneConversionBuffer)
     DXGI_FORMAT& role16 = D3D11Formats.Roles[6];
     const DXGI_FORMAT saved = role16;
     role16 = DXGI_FORMAT_UNKNOWN;
-    SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
-    ASSERT_EQ(Graphics_D3D11_StateCache_SetRenderTarget(main.BackBuffer, main.BackBufferRTV, 0), 0);
     Graphics_D3D11_ReleaseSubBackBuffer();
     const int blocks = Memory_GetAllocCount();
     const int objects = HarvoTest::TotalLiveObjects();

@@ -312,10 +312,13 @@ TEST_F(InactiveImageDrawing, PausedPassRepaintsOnlyWithoutAnImage)
         ring.FromAppActivation[ring.Write] = 1;
         ring.Write = (ring.Write + 1) % WINDOW_EVENT_RING_SIZE;
         ring.Count++;
-        // No paint waits, so a present can come only from the repaint.
+        // No paint waits, and none that an uncovering brings meanwhile draws: a present can come only from
+        // the repaint.
         ValidateRect(w.MainWindow, nullptr);
+        w.Settings.NoPaint = 1;
         uint64_t before = GraphicsState.PresentTime[0];
         EXPECT_EQ(System_DispatchWindowMessages(), 0);
+        w.Settings.NoPaint = 0;
         EXPECT_EQ(w.RepaintRequest, 0);
         EXPECT_EQ(ring.Count, 0);
         EXPECT_EQ(GraphicsState.PresentTime[0] != before, !image);

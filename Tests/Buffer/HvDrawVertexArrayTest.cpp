@@ -142,12 +142,21 @@ TEST_F(ShaderArrays, TwoDimensionalArraysArePlacedInScreenPixels)
 ID3D11ShaderResourceView* GraphView(int graph)
 {
     const GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
-    if (record == nullptr || record->SharedImage == nullptr || record->SharedImage->TileCount <= 0) return nullptr;
-    const GRAPH_TEXTURE_D3D11* texture = Graphics_D3D11_TileTexture(&record->SharedImage->Tiles[0]);
+    if (record == nullptr || record->DrawInfoCount <= 0) return nullptr;
+    const GRAPH_TEXTURE_D3D11* texture = Graphics_D3D11_TileTexture(record->DrawInfo[0].Tile);
     return texture != nullptr ? texture->ResourceView : nullptr;
 }
 
-const SHADER_VERTEX_2D TRIANGLE_2D[3] = {{10, 10, 0, 1}, {20, 10, 0, 1}, {10, 20, 0, 1}};
+SHADER_VERTEX_2D ScreenVertex(float x, float y)
+{
+    SHADER_VERTEX_2D v = {};
+    v.X = x;
+    v.Y = y;
+    v.Rhw = 1.0f;
+    return v;
+}
+
+const SHADER_VERTEX_2D TRIANGLE_2D[3] = {ScreenVertex(10, 10), ScreenVertex(20, 10), ScreenVertex(10, 20)};
 
 // A shader draw binds the shader-texture slots from 0 up to the highest one holding a graph or a shadow map:
 // the empty slots below it are bound as null, the slots above it keep what an earlier draw left there.
@@ -227,7 +236,9 @@ TEST_F(ShaderArrays, WithoutAValidVertexShaderTheLibrarysShaderVertexShaderRuns)
     };
     for (const CASE& c : cases) {
         ASSERT_EQ(BindVertexShader(c.Shader), 0) << c.Name;
-        if (c.DisposedAfterBind) ASSERT_EQ(DisposeShader(c.Shader), 0) << c.Name;
+        if (c.DisposedAfterBind) {
+            ASSERT_EQ(DisposeShader(c.Shader), 0) << c.Name;
+        }
         // Another draw's shader is bound until the shader draw chooses its own.
         Graphics_D3D11_StateCache_SetVertexShader(other, 0);
         int result = c.Is3D ? RenderPrimitives3DShader(triangle3D, 3, 4) : RenderPrimitives2DShader(TRIANGLE_2D, 3, 4);

@@ -27,7 +27,8 @@ const int ALPHA_TEST_GREATER = 5;
 const int BLEND_SUB = 3;
 const int BLEND_SUB_ROW = 16;
 
-// The view a shader-texture slot gives: a graph's first texture tile, or a shadow map's depth colour.
+// The view a shader-texture slot gives: the texture of a graph's first tile, or a shadow map's depth colour.
+// The tile is the graph's own: a part of a graph cut into several textures may begin in any of them.
 ID3D11ShaderResourceView* ShaderTextureView(int handle)
 {
     if (Graphics_IsShadowMapHandle(handle)) {
@@ -35,9 +36,8 @@ ID3D11ShaderResourceView* ShaderTextureView(int handle)
         return shadowMap != nullptr ? Graphics_D3D11_ShadowMapResourceView(shadowMap) : nullptr;
     }
     const GRAPH_HANDLE* graph = Graphics_GetGraphRecord(handle, 0);
-    const GRAPH_SHARED_IMAGE* image = graph != nullptr ? graph->SharedImage : nullptr;
-    if (image == nullptr || image->TileCount <= 0 || image->Tiles == nullptr) return nullptr;
-    const GRAPH_TEXTURE_D3D11* texture = Graphics_D3D11_TileTexture(&image->Tiles[0]);
+    if (graph == nullptr || graph->SharedImage == nullptr || graph->DrawInfoCount <= 0) return nullptr;
+    const GRAPH_TEXTURE_D3D11* texture = Graphics_D3D11_TileTexture(graph->DrawInfo[0].Tile);
     return texture != nullptr ? texture->ResourceView : nullptr;
 }
 

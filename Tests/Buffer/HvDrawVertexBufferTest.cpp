@@ -1,7 +1,11 @@
 // Drawing vertex buffers with the application's shaders on Direct3D 11: the
 // pixels a triangle and indexed quads cover, read back from the draw target,
-// constant-buffer contents reaching the pixel shader, and refused buffers.
+// constant-buffer contents reaching the pixel shader, graphs and parts of
+// graphs sampled from shader-texture slots, and refused buffers.
 #include "HvBufferTestSupport.h"
+#include "../Draw/HvDrawSceneTestSupport.h"
+
+#include <cstdlib>
 
 using namespace Harvo;
 using HarvoTest::WorldVertexAt;
@@ -341,6 +345,44 @@ TEST_F(ShaderDraw, GraphsInShaderTextureSlotsAreSampledByThePixelShader)
     EXPECT_TRUE(got.R == 132 && got.G == 132 && got.B == 132) << got.R << " " << got.G << " " << got.B;
     BindShaderTexture(0, -1);
     DisposeVertexBuffer(buffer);
+}
+
+// A part of a graph cut into two textures is sampled from the texture its own pixels lie in, not from the
+// whole graph's first texture.
+TEST_F(ShaderDraw, APartOfAGraphInShaderTextureSlotsIsSampledFromItsOwnTexture)
+{
+    // 72 pixels cut at 64: red 200 in the first texture, red 48 in the second.
+    SetMaxTextureSize(64);
+    const int whole =
+        HarvoTest::MakeTexelGraph(72, 8, [](int x, int) { return PIXEL{x < 64 ? 200 : 48, 0, 0, 255}; });
+    SetMaxTextureSize(0);
+    ASSERT_GT(whole, 0);
+    const int part = CreateSubGraph(64, 0, 8, 8, whole);
+    ASSERT_GT(part, 0);
+    const SHADER_VERTEX_3D quad[6] = {ShaderVertex(-1, 1, 0.5f, 0), ShaderVertex(1, 1, 0.5f, 0),
+                                      ShaderVertex(-1, -1, 0.5f, 0), ShaderVertex(-1, -1, 0.5f, 0),
+                                      ShaderVertex(1, 1, 0.5f, 0), ShaderVertex(1, -1, 0.5f, 0)};
+    int buffer = MakeVertexBuffer(6, 1);
+    ASSERT_EQ(WriteVertexBufferData(0, quad, 6, buffer), 0);
+    // The reading shader shows the red channel at the centre of texture slot 0 as grey.
+    ASSERT_EQ(BindPixelShader(HarvoTest::MakeShader(HarvoTest::TEST_PS_SHADOW_TEXTURE)), 0);
+    struct CASE {
+        const char* Name;
+        int Graph, Red;
+    };
+    for (const CASE& c : {CASE{"whole graph", whole, 200}, CASE{"part in the second texture", part, 48}}) {
+        ASSERT_EQ(BindShaderTexture(0, c.Graph), 0) << c.Name;
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderVertexBufferTrianglesShader(buffer), 0) << c.Name;
+        int width = 0;
+        PIXEL got = ReadDrawTarget(&width)[240 * width + 320];
+        EXPECT_TRUE(std::abs(got.R - c.Red) <= 4 && got.G == got.R && got.B == got.R)
+            << c.Name << ": " << got.R << " " << got.G << " " << got.B;
+    }
+    BindShaderTexture(0, -1);
+    DisposeVertexBuffer(buffer);
+    DisposeGraph(part);
+    DisposeGraph(whole);
 }
 
 TEST_F(ShaderDraw, PlainVerticesDrawUntexturedThroughTheStandardShading)

@@ -564,6 +564,39 @@ TEST_F(ShaderMisuse, ArrayDrawsRefuseMissingArraysAndImpossibleCounts)
     EXPECT_EQ(GraphicsState.DrawCallCount, draws) << "refused arrays draw nothing";
 }
 
+// Arrays drawn with the bound shaders take the primitive types the device draws (1 to 5): a fan, no type
+// or any other number is refused and draws nothing, even with nothing to draw.
+TEST_F(ShaderMisuse, ArrayDrawsRefusePrimitiveTypesTheDeviceCannotDraw)
+{
+    const std::vector<SHADER_VERTEX_2D> v2(3);
+    const std::vector<SHADER_VERTEX_3D> v3(3, HarvoTest::ShaderVertex(0, 0, 0.5f, 0xFFFFFFFF));
+    const uint16_t i16[3] = {0, 1, 2};
+    const uint32_t i32[3] = {0, 1, 2};
+    struct ROW {
+        const char* Name;
+        std::function<int(int type, int count)> Call;
+    };
+    const ROW rows[] = {
+        {"2D", [&](int t, int c) { return RenderPrimitives2DShader(v2.data(), c, t); }},
+        {"2D indexed", [&](int t, int c) { return RenderIndexedPrimitives2DShader(v2.data(), 3, i16, c, t); }},
+        {"2D indexed 32", [&](int t, int c) { return RenderIndexedPrimitives2DShaderIndex32(v2.data(), 3, i32, c, t); }},
+        {"3D", [&](int t, int c) { return RenderPrimitives3DShader(v3.data(), c, t); }},
+        {"3D indexed", [&](int t, int c) { return RenderIndexedPrimitives3DShader(v3.data(), 3, i16, c, t); }},
+        {"3D indexed 32", [&](int t, int c) { return RenderIndexedPrimitives3DShaderIndex32(v3.data(), 3, i32, c, t); }},
+    };
+    for (const ROW& row : rows) {
+        for (int type = 1; type <= 5; type++) EXPECT_EQ(row.Call(type, 3), 0) << row.Name << " type " << type;
+    }
+    const int draws = GraphicsState.DrawCallCount;
+    for (const ROW& row : rows) {
+        for (int type : {6, 0, -1, 7, 10, 99}) {
+            EXPECT_EQ(row.Call(type, 3), -1) << row.Name << " type " << type;
+            EXPECT_EQ(row.Call(type, 0), -1) << row.Name << " type " << type << " with nothing to draw";
+        }
+    }
+    EXPECT_EQ(GraphicsState.DrawCallCount, draws) << "refused types draw nothing";
+}
+
 // Every deleter deletes the valid handle it is given, whatever its kind: a shader's deleter a graph, a
 // graph's a shader, and so on round the kinds.
 TEST_F(ShaderMisuse, DeletersTakeALiveHandleOfAnyKind)

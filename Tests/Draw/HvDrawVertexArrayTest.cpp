@@ -2,7 +2,8 @@
 // Direct3D 11: every 2D and 3D form, plain and indexed with 16- and 32-bit
 // indices, lights exactly the pixel rectangle of an axis-aligned quad in the
 // vertex colour; colours interpolate across a quad; graphs map texel for
-// texel, a part of a graph onto its place in the texture; a read-only array in a
+// texel, a part of a graph onto its place in the texture; forms without a graph
+// keep their vertex colour after a textured draw; a read-only array in a
 // protected page is drawn, and left as it was, on the path that swaps red and
 // blue; bad arguments are refused.
 #include "HvDrawSceneTestSupport.h"
@@ -168,6 +169,25 @@ TEST_F(VertexArrays, EveryFormLightsTheQuadsPixelRectangle)
         }
         std::reverse(forms.begin(), forms.end());
     }
+}
+
+// A form drawn without a graph right after a draw with one shows its vertex colour alone: the 3D forms draw
+// through the built-in white texture, and the earlier graph's texture tints nothing.
+TEST_F(VertexArrays, FormsWithoutAGraphAfterATexturedDrawShowTheirVertexColour)
+{
+    const int green = HarvoTest::MakeTexelGraph(8, 8, [](int, int) { return PIXEL{0, 128, 0, 255}; });
+    ASSERT_GT(green, 0);
+    const COLOR_BGRA8 white = {255, 255, 255, 255};
+    const ARRAYS textured = Build(Box(100, 100, 108, 108, white, white), 6);
+    const QUAD quad = Box(24, 40, 88, 72, ORANGE, ORANGE);
+    for (const FORM& form : Forms()) {
+        ASSERT_EQ(RenderTriangleList2D(textured.Screen, 2, green, 0), 0) << form.Name;
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(form.Draw(quad), Drawable(form.Name) ? 0 : -1) << form.Name;
+        if (!Drawable(form.Name)) continue;
+        ExpectRectangle(ReadPicture(), RECT{24, 40, 88, 72}, ORANGE_PIXEL, form.Name);
+    }
+    DisposeGraph(green);
 }
 
 TEST_F(VertexArrays, VertexColoursInterpolateAcrossTheQuad)

@@ -27,7 +27,8 @@ const int ALPHA_TEST_GREATER = 5;
 const int BLEND_SUB = 3;
 const int BLEND_SUB_ROW = 16;
 
-// The view a shader-texture slot gives: a graph's first texture tile, or a shadow map's depth colour.
+// The view a shader-texture slot gives: the texture of a graph's first tile, or a shadow map's depth colour.
+// The tile is the graph's own: a part of a graph cut into several textures may begin in any of them.
 ID3D11ShaderResourceView* ShaderTextureView(int handle)
 {
     if (Graphics_IsShadowMapHandle(handle)) {
@@ -35,9 +36,8 @@ ID3D11ShaderResourceView* ShaderTextureView(int handle)
         return shadowMap != nullptr ? Graphics_D3D11_ShadowMapResourceView(shadowMap) : nullptr;
     }
     const GRAPH_HANDLE* graph = Graphics_GetGraphRecord(handle, 0);
-    const GRAPH_SHARED_IMAGE* image = graph != nullptr ? graph->SharedImage : nullptr;
-    if (image == nullptr || image->TileCount <= 0 || image->Tiles == nullptr) return nullptr;
-    const GRAPH_TEXTURE_D3D11* texture = Graphics_D3D11_TileTexture(&image->Tiles[0]);
+    if (graph == nullptr || graph->SharedImage == nullptr || graph->DrawInfoCount <= 0) return nullptr;
+    const GRAPH_TEXTURE_D3D11* texture = Graphics_D3D11_TileTexture(graph->DrawInfo[0].Tile);
     return texture != nullptr ? texture->ResourceView : nullptr;
 }
 
@@ -67,9 +67,10 @@ int SetupBufferDraw(VERTEX_BUFFER_HANDLE* vertices, int primitive)
 }
 
 // The set-up of an array draw: 2D arrays keep the library's vertex shader, 3D ones take the bound one.
-int SetupArrayDraw(bool is2D)
+// A primitive type the device cannot draw is refused here, as the buffer draws refuse it, not drawn as nothing.
+int SetupArrayDraw(bool is2D, int primitive)
 {
-    if (!D3D11_IsDeviceCreated()) return -1;
+    if (!D3D11_IsDeviceCreated() || !Graphics_D3D11_IsDrawableTopology(primitive)) return -1;
     Graphics_D3D11_StateCache_Flush();
     Graphics_D3D11_SetupUserShaderDraw(is2D ? 0 : SHADER_DRAW_3D_FLAGS, is2D ? 1 : 0);
     if (!is2D) Graphics_BeginDraw3D(0);
@@ -80,7 +81,7 @@ template <typename INDEX>
 int DrawIndexedArray(bool is2D, const void* vertices, int vertexCount, const INDEX* indices, int indexCount,
                      int primitive)
 {
-    if (SetupArrayDraw(is2D) < 0) return -1;
+    if (SetupArrayDraw(is2D, primitive) < 0) return -1;
     if (indexCount == 0) return 0;
     DXGI_FORMAT format = sizeof(INDEX) == 2 ? DXGI_FORMAT_R16_UINT : DXGI_FORMAT_R32_UINT;
     return Graphics_D3D11_SubmitIndexedVertices(is2D ? LAYOUT_VERTEX2DSHADER : LAYOUT_VERTEX3DSHADER, primitive,
@@ -129,7 +130,7 @@ int Graphics_D3D11_SetupUserShaderDraw(int baseFlags, int is2D)
 
 int Graphics_D3D11_DrawShaderPrimitive2D(VERTEX2DSHADER* vertices, int count, int primitive)
 {
-    if (SetupArrayDraw(true) < 0) return -1;
+    if (SetupArrayDraw(true, primitive) < 0) return -1;
     if (count == 0) return 0;
     return Graphics_D3D11_SubmitVertices(LAYOUT_VERTEX2DSHADER, primitive, vertices, count, 1);
 }
@@ -148,7 +149,7 @@ int Graphics_D3D11_DrawIndexed32ShaderPrimitive2D(VERTEX2DSHADER* vertices, int 
 
 int Graphics_D3D11_DrawShaderPrimitive3D(VERTEX3DSHADER* vertices, int count, int primitive)
 {
-    if (SetupArrayDraw(false) < 0) return -1;
+    if (SetupArrayDraw(false, primitive) < 0) return -1;
     if (count == 0) return 0;
     return Graphics_D3D11_SubmitVertices(LAYOUT_VERTEX3DSHADER, primitive, vertices, count, 0);
 }

@@ -109,6 +109,33 @@ TEST_F(Graphs3D, BillboardsAndSpritesSitOnTheProjectionOfTheirPoint)
     EXPECT_EQ(RenderGraphIn3D(point.x, point.y, point.z, 4242, 1), -1);
 }
 
+// A user 2D matrix moves 2D drawing only: graphs placed in the 3D scene, as world-space billboards or as
+// sprites projected to the screen, stay on the projection of their point.
+TEST_F(Graphs3D, PlacedGraphsIgnoreTheUser2DMatrix)
+{
+    const int graph = HarvoTest::MakeTexelGraph(16, 16, Pattern);
+    ASSERT_GT(graph, 0);
+    const VEC3 point = {300, 250, -300};
+    struct CASE {
+        const char* Name;
+        float HalfWidth, HalfHeight;
+        std::function<int()> Draw;
+    };
+    const CASE cases[] = {
+        {"billboard", 32, 32, [&] { return RenderGraphBillboard(point, 0.5f, 0.5f, 64, 0, graph, 1, 0, 0); }},
+        {"sprite", 8, 8, [&] { return RenderGraphIn3D(point.x, point.y, point.z, graph, 1); }},
+        {"scaled sprite", 24, 12, [&] { return RenderGraphIn3DScaled(point.x, point.y, point.z, 3.0, 1.5, graph, 1); }},
+    };
+    const MAT4 shift = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {40, 30, 0, 1}}};
+    ASSERT_EQ(Graphics_Set2DMatrix(&shift), 0);
+    for (const CASE& c : cases) {
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(c.Draw(), 0) << c.Name;
+        ExpectCentredOn(point, c.HalfWidth, c.HalfHeight, false, c.Name);
+    }
+    Graphics_Reset2DMatrix();
+}
+
 TEST_F(Graphs3D, TiledGraphsLookLikeOneTexture)
 {
     // 40 x 24 texels: with 16-texel textures that is six tiles of three sizes.

@@ -1042,6 +1042,64 @@ TEST_F(GraphDraw, RegionDrawsOnlyTheRectangleOfTheGraph)
     DisposeGraph(graph, 0);
 }
 
+// A user 2D matrix moves what the 2D drawing places, on every device path; after its reset the same
+// draws land where they are asked for. A filled box and a graph are checked pixel by pixel against the
+// rectangles the matrix maps them to.
+TEST_F(GraphDraw, User2DMatrixMovesBoxesAndGraphs)
+{
+    if (HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT) {
+        GTEST_SKIP() << "the software renderer's drawers take no transform: it does not apply the user 2D matrix";
+    }
+    int graph = PatternGraph();
+    ASSERT_NE(graph, -1);
+    struct CASE {
+        const char* Name;
+        bool Reset;
+        double Scale, Dx, Dy;
+    };
+    const CASE cases[] = {
+        {"translation", false, 1, 7, 5}, {"scale", false, 2, 0, 0}, {"reset", true, 1, 0, 0}};
+    const RECT box = {10, 12, 30, 26};
+    const int graphX = 50, graphY = 40;
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const MAT4 matrix = {{{static_cast<float>(c.Scale), 0, 0, 0},
+                              {0, static_cast<float>(c.Scale), 0, 0},
+                              {0, 0, 1, 0},
+                              {static_cast<float>(c.Dx), static_cast<float>(c.Dy), 0, 1}}};
+        ASSERT_EQ(c.Reset ? Graphics_Reset2DMatrix() : Graphics_Set2DMatrix(&matrix), 0);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderBox(box.left, box.top, box.right, box.bottom, 0xFFFFFF, 1), 0);
+        ASSERT_EQ(RenderGraph(graphX, graphY, graph, 0), 0);
+        if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9 && D3D9Backend.UseProgrammableShaders) {
+            Graphics_Platform_FlushVertexBatch(0);
+            // Pre-transformed vertices ignore every transform: only the base 2D shader can move them.
+            EXPECT_EQ(D3D9State.VertexShaderIsBase2D, c.Reset ? 0 : 1);
+        }
+        Read();
+        const RECT moved = {static_cast<LONG>(box.left * c.Scale + c.Dx), static_cast<LONG>(box.top * c.Scale + c.Dy),
+                            static_cast<LONG>(box.right * c.Scale + c.Dx),
+                            static_cast<LONG>(box.bottom * c.Scale + c.Dy)};
+        int wrong = 0;
+        for (LONG y = moved.top - 4; y < moved.bottom + 4; y++) {
+            for (LONG x = moved.left - 4; x < moved.right + 4; x++) {
+                bool inside = x >= moved.left && x < moved.right && y >= moved.top && y < moved.bottom;
+                PIXEL p = At(x, y);
+                wrong += (inside ? p.R == 255 && p.G == 255 && p.B == 255 : p.R == 0 && p.G == 0 && p.B == 0) ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        double left = graphX * c.Scale + c.Dx, top = graphY * c.Scale + c.Dy, side = SIDE * c.Scale;
+        ExpectMapped(RECT{static_cast<LONG>(left) - 4, static_cast<LONG>(top) - 4, static_cast<LONG>(left + side) + 4,
+                          static_cast<LONG>(top + side) + 4},
+                     [&](double sx, double sy, double* gx, double* gy) {
+                         *gx = (sx - left) / c.Scale;
+                         *gy = (sy - top) / c.Scale;
+                     });
+    }
+    DisposeGraph(graph, 0);
+}
+
 // A draw area narrower than the region's box: the clip strategy draws only where the two meet, and the
 // area, its float copy and the software renderer's copy come back exactly as they were.
 TEST_F(GraphDraw, RegionClipsToTheCallersDrawAreaAndRestoresIt)

@@ -48,7 +48,7 @@ int Graphics_D3D11_ApplyViewMatrix(const MAT4* matrix)
 }
 
 // The projection constant from the transform record: the 2D matrix or the 3D projection and viewport,
-// each onto the draw area.
+// each onto the draw area; the 2D shaders' screen mapping follows the same switch.
 int Graphics_D3D11_RefreshProjectionMatrix(const MAT4*)
 {
     if (!D3D11_IsDeviceCreated()) return -1;
@@ -62,6 +62,8 @@ int Graphics_D3D11_RefreshProjectionMatrix(const MAT4*)
         Mat4MultiplyOut(&withViewport, &t.ProjectionMatrix, &t.ViewportMatrix);
         Mat4MultiplyOut(&projection, &withViewport, &t.DrawAreaViewportInverse);
     }
+    D3D11CoreDraw.Transform2D = GraphicsDrawState.Projection2DApplied && GraphicsDrawState.User2DMatrixEnabled;
+    Graphics_D3D11_WriteAntiViewport(D3D11CoreDraw.Transform2D ? &t.User2DMatrix : nullptr);
     return Graphics_D3D11_StateCache_SetProjectionMatrix(projection.m);
 }
 

@@ -7,7 +7,7 @@
 // HvGraphicsD3D11BufferDraw, HvGraphicsD3D11Format, HvGraphicsD3D11Present,
 // HvGraphicsD3D11StateCache, HvGraphicsD3D11StateConst,
 // HvGraphicsD3D11StateObjects, HvGraphicsD3D11Target, HvGraphicsWin, HvWindowStyle, ../HvGraphics,
-// ../HvGraphicsGraph; reads the records of HvGraphicsD3D11Caps,
+// ../HvGraphicsGraph, ../HvMathMatrix; reads the records of HvGraphicsD3D11Caps,
 // ../HvGraphicsState.
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D11.h"
@@ -69,17 +69,6 @@ void SortCorners(int& x1, int& y1, int& x2, int& y2)
 void ClipAndAppend(int left, int top, int right, int bottom, uint32_t color)
 {
     if (ClipRect(left, top, right, bottom)) AppendRect(left, top, right, bottom, color);
-}
-
-void WriteAntiViewport(const RECT& area)
-{
-    float width = static_cast<float>(area.right - area.left);
-    float height = static_cast<float>(area.bottom - area.top);
-    const float matrix[4][4] = {{2.0f / width, 0, 0, 0},
-                                {0, -2.0f / height, 0, 0},
-                                {0, 0, 1, 0},
-                                {-2.0f * area.left / width - 1.0f, 2.0f * area.top / height + 1.0f, 0, 1}};
-    Graphics_D3D11_StateCache_SetAntiViewportMatrix(matrix);
 }
 
 // The bound depth buffer, when there is one, to 1.
@@ -478,6 +467,26 @@ int Graphics_D3D11_SetCustomBlendMode(int enable, int source, int destination, i
     return Graphics_D3D11_SetBlendMode(D3D11_BLEND_CUSTOM_ROW, parameter);
 }
 
+// The 2D shaders map screen positions to clip space through this constant alone, so a user 2D matrix
+// (null: none) goes in front of the draw area's inverse viewport.
+void Graphics_D3D11_WriteAntiViewport(const MAT4* user2D)
+{
+    const RECT& area = D3D11CoreDraw.DrawArea;
+    float width = static_cast<float>(area.right - area.left);
+    float height = static_cast<float>(area.bottom - area.top);
+    const MAT4 inverse = {{{2.0f / width, 0, 0, 0},
+                           {0, -2.0f / height, 0, 0},
+                           {0, 0, 1, 0},
+                           {-2.0f * area.left / width - 1.0f, 2.0f * area.top / height + 1.0f, 0, 1}}};
+    if (user2D == nullptr) {
+        Graphics_D3D11_StateCache_SetAntiViewportMatrix(inverse.m);
+        return;
+    }
+    MAT4 composed;
+    Mat4MultiplyOut(&composed, user2D, &inverse);
+    Graphics_D3D11_StateCache_SetAntiViewportMatrix(composed.m);
+}
+
 int Graphics_D3D11_SetDrawClipRect(int x1, int y1, int x2, int y2)
 {
     if (NoDevice() || x1 >= x2 || y1 >= y2) return -1;
@@ -485,7 +494,6 @@ int Graphics_D3D11_SetDrawClipRect(int x1, int y1, int x2, int y2)
     Graphics_D3D11_StateCache_SetViewportRect(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
                                               static_cast<float>(y2));
     D3D11CoreDraw.DrawArea = area;
-    WriteAntiViewport(area);
     Graphics_D3D11_RefreshProjectionMatrix(nullptr);
     D3D11CoreDraw.SettingsChanged = 1;
     return 0;

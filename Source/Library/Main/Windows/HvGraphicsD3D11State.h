@@ -616,6 +616,8 @@ int Graphics_D3D11_SetAlphaTestMode(int mode, int reference);
 int Graphics_D3D11_SetCustomBlendMode(int enable, int source, int destination, int operation, int sourceAlpha,
                                       int destinationAlpha, int alphaOperation, int parameter);
 int Graphics_D3D11_SetDrawClipRect(int x1, int y1, int x2, int y2);
+// The 2D shaders' screen-to-clip constant for the draw area, the user 2D matrix (or null) applied first.
+void Graphics_D3D11_WriteAntiViewport(const MAT4* user2D);
 int Graphics_D3D11_SetDrawSamplingMode(int mode);
 int Graphics_D3D11_FlushVertexBatch(int onWorker);
 // On the front screen (-4) starts the 32 ms repaint timer of the main window; 0.

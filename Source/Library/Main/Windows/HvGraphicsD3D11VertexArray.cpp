@@ -6,9 +6,9 @@
 // made in the copy that is submitted; in texture-coordinate mode 1 the graph's
 // coordinates are written into the caller's quads. Keeps no state.
 // Calls: ../HvGraphicsShadowMap, HvD3D11Wrap, HvGraphicsD3D11Batch,
-// HvGraphicsD3D11BufferDraw, HvGraphicsD3D11ShadowMap,
+// HvGraphicsD3D11BufferDraw, HvGraphicsD3D11Draw, HvGraphicsD3D11ShadowMap,
 // HvGraphicsD3D11StateCache, HvGraphicsD3D11Submit; reads the records of
-// HvGraphicsD3D11Caps.
+// HvGraphicsD3D11Caps, ../HvGraphicsTransform.
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11Texture.h"
 #include "../HvGraphicsGraph.h"
@@ -203,7 +203,12 @@ int Graphics_D3D11_DrawVertexArray2D(VERTEX2D* vertices, int count, int topology
         v[reverseY ? 0 : 1] = corners[3].v;
         WriteQuadCoordinates(vertices, count, u, v);
     }
-    return Submit(vertices, count, topology, RewriteFor<VERTEX2D>());
+    // Vertices projected from 3D positions are screen positions already: the user 2D matrix does not move them.
+    bool unmoved = placed3D && D3D11CoreDraw.Transform2D;
+    if (unmoved) Graphics_D3D11_WriteAntiViewport(nullptr);
+    int result = Submit(vertices, count, topology, RewriteFor<VERTEX2D>());
+    if (unmoved) Graphics_D3D11_WriteAntiViewport(&TransformState.User2DMatrix);
+    return result;
 }
 
 int Graphics_D3D11_DrawPrimitive2D(VERTEX2D* vertices, int count, int topology, GRAPH_HANDLE* graph, int transparent,

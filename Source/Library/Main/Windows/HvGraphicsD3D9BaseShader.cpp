@@ -1,12 +1,13 @@
 // Direct3D 9 base shaders: at every device creation, whether the built-in
 // shaders are used at all, and the 2D vertex shader, the untextured, blended
 // and mask pixel shaders made from the base archive's files; the release of
-// every built-in shader object before the device goes. Writes the
+// every built-in shader object before the device goes; the choice between a
+// vertex format and the base 2D vertex shader for each draw. Writes the
 // programmable-shader flag of GRAPHICS_D3D9_STATE and the base objects of
 // D3D9_SHADER_STATE.
 // Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9Draw, HvGraphicsD3D9Shader,
 // HvGraphicsD3D9ShaderConstant, HvGraphicsD3D9StateCache, ../HvArchiveReader,
-// ../HvGraphFilter; reads the records of ../HvGraphics.
+// ../HvGraphFilter; reads the records of ../HvGraphics, ../HvGraphicsState.
 #include "../HvGraphFilter.h"
 #include "HvGraphicsD3D9Shader.h"
 #include "../HvChar.h"
@@ -18,6 +19,17 @@
 namespace Harvo {
 
 namespace {
+
+// The vertex formats by index: the flexible-vertex-format code, and whether the index is drawn by that
+// code alone (world-space vertices go through the device's transforms already).
+struct VERTEX_FORMAT {
+    DWORD Code;
+    int FvfOnly;
+};
+
+const VERTEX_FORMAT VertexFormats[D3D9_STANDARD_DECLARATION_COUNT] = {
+    {0x144, 0}, {0x44, 0}, {0x144, 0}, {0x2C4, 0}, {0x2C4, 0},
+    {0x42, 1},  {0x142, 1}, {0x2D2, 1}, {0x2D2, 1}, {0x844, 0}};
 
 // The code of a base archive file, null when the name is not in it.
 const DWORD* BaseFile(const char* name)
@@ -183,6 +195,26 @@ void Graphics_D3D9_ApplyDrawShaders(int threeD)
     Graphics_D3D9_StateCache_SetVertexShader(nullptr, 0);
     IDirect3DPixelShader9* pixel = Graphics_D3D9_BaseShadersActive() && !threeD ? D3D9State.BlendPixelShader : nullptr;
     Graphics_D3D9_StateCache_SetPixelShader(pixel, pixel != nullptr ? 1 : 0);
+}
+
+// Pre-transformed vertices pass the device's transforms by, so under a user 2D transform the 2D formats
+// are drawn through the base 2D vertex shader, which applies the projection of constants 2-5.
+void Graphics_D3D9_SelectVertexFormat(int index)
+{
+    if (index < 0 || index >= D3D9_STANDARD_DECLARATION_COUNT) return;
+    const D3D9_SHADER_STATE& s = D3D9Shaders;
+    const VERTEX_FORMAT& format = VertexFormats[index];
+    IDirect3DVertexDeclaration9* declaration = s.StandardDeclarations[index];
+    if (D3D9Backend.UseProgrammableShaders && GraphicsDrawState.User2DMatrixEnabled &&
+        GraphicsDrawState.Projection2DApplied && !format.FvfOnly && s.Base2DVertexShader != nullptr &&
+        declaration != nullptr) {
+        Graphics_D3D9_StateCache_SetVertexShader(s.Base2DVertexShader, 1);
+        Graphics_D3D9_StateCache_SetVertexDeclaration(declaration);
+        return;
+    }
+    // The base 2D shader an earlier transformed draw left bound would still place these vertices.
+    if (D3D9State.VertexShaderIsBase2D) Graphics_D3D9_StateCache_SetVertexShader(nullptr, 0);
+    Graphics_D3D9_StateCache_SetFVF(format.Code);
 }
 
 int Graphics_D3D9_SetUseBuiltinShaders(int flag)

@@ -278,7 +278,7 @@ void DrawSetAtOnce(D3DPRIMITIVETYPE type, const ITEM* items, int count, WRITE wr
     Graphics_D3D9_FlushVertexBatch(0);
     Graphics_D3D9_EnsureSceneBegun();
     Graphics_D3D9_ApplyDrawMode(nullptr, 0, 0);
-    Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D);
+    Graphics_D3D9_SelectVertexFormat(1);
     static D3D9_VERTEX_2D chunk[PER * CHUNK];
     int waiting = 0;
     auto draw = [&] {
@@ -612,6 +612,18 @@ int UploadBatch(D3D9_VERTEX_BATCH& b, int count)
     return static_cast<int>(offset / b.Stride);
 }
 
+// The vertex-format index of a batch kind.
+int BatchFormatIndex(DWORD fvf)
+{
+    switch (fvf) {
+    case D3D9_FVF_2D: return 1;
+    case D3D9_FVF_2D_TEX: return 2;
+    case D3D9_FVF_2D_BLEND: return 3;
+    case D3D9_FVF_3D: return 5;
+    default: return 6;
+    }
+}
+
 // The waiting vertices drawn and the batch emptied, whatever a quit request says: vertices that no longer
 // fit are drawn before the next ones, not dropped. A wipe at its end (the skip flag) shows nothing, here too.
 void DrawBatch(D3D9_VERTEX_BATCH& b)
@@ -620,7 +632,7 @@ void DrawBatch(D3D9_VERTEX_BATCH& b)
     b.Count = 0;
     Graphics_D3D9_EnsureSceneBegun();
     if (D3D9State.SkipDraw) return;
-    Graphics_D3D9_StateCache_SetFVF(b.FVF);
+    Graphics_D3D9_SelectVertexFormat(BatchFormatIndex(b.FVF));
     int first = UploadBatch(b, count);
     if (first >= 0) {
         Graphics_D3D9_StateCache_SetStreamSource(b.Buffer, b.Stride);

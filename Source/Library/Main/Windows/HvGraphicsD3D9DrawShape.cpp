@@ -4,10 +4,11 @@
 // quadrangles at once, each with its own draw call. The walks and their
 // clipping are the core's shape emitter, so every path lights the same pixels.
 // Owns the shapes' chunk of vertices.
-// Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9Draw, HvGraphicsD3D9StateCache,
+// Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9BaseShader, HvGraphicsD3D9Draw, HvGraphicsD3D9StateCache,
 // ../HvGraphicsShapeEmit.h, ../HvModelRender,
 // ../HvGraphicsSpans; reads the records of ../HvGraphics, ../HvGraphicsState.
 #include "HvGraphicsD3D9State.h"
+#include "HvGraphicsD3D9Shader.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsShapeEmit.h"
 #include "../HvLog.h"
@@ -41,7 +42,7 @@ struct D3D9_SHAPE_SINK {
         if (refused || NoDevice()) return false;
         Graphics_D3D9_EnsureSceneBegun();
         Graphics_D3D9_ApplyDrawMode(nullptr, 0, 0);
-        Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D);
+        Graphics_D3D9_SelectVertexFormat(1);
         Color = Graphics_D3D9_UserColor(color);
         Kind = kind;
         Waiting = 0;
@@ -131,7 +132,7 @@ int DrawQuadrangleAtOnce(const float (&x)[4], const float (&y)[4], int color, in
     } else {
         for (int i = 0; i < 5; i++) v[i] = Corner(x[i % 4], y[i % 4], c);
     }
-    Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D);
+    Graphics_D3D9_SelectVertexFormat(1);
     Graphics_D3D9_StateCache_DrawPrimitiveUP(type, static_cast<UINT>(primitives), v, sizeof(D3D9_VERTEX_2D));
     GraphicsState.DrawCallCount++;
     return 0;

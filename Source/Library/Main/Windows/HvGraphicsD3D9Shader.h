@@ -144,6 +144,9 @@ int Graphics_D3D9_BaseShadersActive();
 // Binds the shaders of a prepared drawing: the standard 3D pair (threeD 1) or the base pixel shader the
 // record chose, or none when the built-in shaders are off or the 3D pair cannot be bound.
 void Graphics_D3D9_ApplyDrawShaders(int threeD);
+// Binds vertex format 0-9: its code, or, for a screen-space format while a user 2D transform is drawn with
+// the built-in shaders, the base 2D vertex shader and the index's declaration.
+void Graphics_D3D9_SelectVertexFormat(int index);
 // The application's switch of the built-in shaders (SetUseShadersOnD3D9): 0 draws with the stages.
 int Graphics_D3D9_SetUseBuiltinShaders(int flag);
 // The base pixel shader of untextured (texture 0) or textured drawing by blend-mode type and options.

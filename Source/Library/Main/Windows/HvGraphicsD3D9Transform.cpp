@@ -206,7 +206,16 @@ int ComposeProjection()
     }
     Mat4MultiplyOut(&toArea, &first, &halfPixel);
     Mat4MultiplyOut(&projection, &toArea, &t.DrawAreaViewportInverse);
-    return Graphics_D3D9_StateCache_SetProjectionMatrix(ToD3D(projection));
+    int result = Graphics_D3D9_StateCache_SetProjectionMatrix(ToD3D(projection));
+    if (GraphicsDrawState.Projection2DApplied) {
+        // The 2D bodies have moved their vertices half a pixel already: the base 2D vertex shader takes
+        // that back before the user matrix, so its pixels are those of the pre-transformed path.
+        const MAT4 halfPixelBack = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0.5f, 0.5f, 0, 1}}};
+        MAT4 shader;
+        Mat4MultiplyOut(&shader, &halfPixelBack, &projection);
+        SetTransposed(VS_PROJECTION, ToD3D(shader));
+    }
+    return result;
 }
 
 D3DLIGHT9 ToD3DLight(const LIGHT_PARAM& p)

@@ -7,12 +7,13 @@
 // texture can stand in for the graph. Grids of 2D vertices
 // (the free quadrangles') are drawn from memory as indexed triangle strips.
 // Keeps no state.
-// Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9Draw, HvGraphicsD3D9Draw3D,
+// Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9BaseShader, HvGraphicsD3D9Draw, HvGraphicsD3D9Draw3D,
 // HvGraphicsD3D9ShadowMap, HvGraphicsD3D9StateCache, HvGraphicsD3D9Texture,
 // ../HvGraphicsShadowMap, ../HvGraphicsSpans,
 // ../HvGraphicsVertexGrid.h, ../HvModelRender; reads the records of
 // ../HvGraphics.
 #include "HvGraphicsD3D9State.h"
+#include "HvGraphicsD3D9Shader.h"
 #include "../HvGraphics.h"
 #include "../HvGraphicsGraph.h"
 #include "../HvGraphicsShader.h"
@@ -95,11 +96,17 @@ bool PrepareShadowMap(GRAPH_HANDLE* argument, int flags)
 }
 
 // A count of no primitives is handed on as well: the device refuses it, and the call is counted.
-int DrawFromMemory(const D3D9_VERTEX_2D_TEX* vertices, int count, int type)
+// Vertices projected from 3D positions are screen positions already: the user 2D matrix does not move them.
+int DrawFromMemory(const D3D9_VERTEX_2D_TEX* vertices, int count, int type, int placed3D)
 {
     UINT primitives = Graphics_D3D9_PrimitiveCount(type, count);
     Graphics_D3D9_EnsureSceneBegun();
-    Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D_TEX);
+    if (placed3D) {
+        if (D3D9State.VertexShaderIsBase2D) Graphics_D3D9_StateCache_SetVertexShader(nullptr, 0);
+        Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D_TEX);
+    } else {
+        Graphics_D3D9_SelectVertexFormat(0);
+    }
     Graphics_D3D9_StateCache_DrawPrimitiveUP(static_cast<D3DPRIMITIVETYPE>(type), primitives, vertices,
                                              sizeof(D3D9_VERTEX_2D_TEX));
     GraphicsState.DrawCallCount++;
@@ -117,7 +124,7 @@ int DrawVertexArray2DBody(VERTEX2D* vertices, int count, int type, GRAPH_HANDLE*
     // The shadow map's caller has put its corners on this device's pixel centres already.
     if (shadowMap) {
         if (!PrepareShadowMap(graph, ARRAY_2D)) return -1;
-        return DrawFromMemory(reinterpret_cast<const D3D9_VERTEX_2D_TEX*>(vertices), count, type);
+        return DrawFromMemory(reinterpret_cast<const D3D9_VERTEX_2D_TEX*>(vertices), count, type, 0);
     }
     if (!Prepare(graph, tile, transparent, flags)) return -1;
     UV_REWRITE uv = {};
@@ -129,9 +136,9 @@ int DrawVertexArray2DBody(VERTEX2D* vertices, int count, int type, GRAPH_HANDLE*
         uv.V[reverseY ? 1 : 0] = corners[0].v;
         uv.V[reverseY ? 0 : 1] = corners[3].v;
     }
-    if (count == 0) return DrawFromMemory(reinterpret_cast<const D3D9_VERTEX_2D_TEX*>(vertices), 0, type);
+    if (count == 0) return DrawFromMemory(reinterpret_cast<const D3D9_VERTEX_2D_TEX*>(vertices), 0, type, placed3D);
     const D3D9_VERTEX_2D_TEX* copy = CopyVertices(vertices, count, uv);
-    return copy != nullptr ? DrawFromMemory(copy, count, type) : -1;
+    return copy != nullptr ? DrawFromMemory(copy, count, type, placed3D) : -1;
 }
 
 int DrawPrimitive2DBody(VERTEX2D* vertices, int count, int type, GRAPH_HANDLE* graph, int transparent, int placed3D,
@@ -158,7 +165,7 @@ int DrawIndexed2D(VERTEX2D* vertices, int vertexCount, const INDEX* indices, int
     const D3D9_VERTEX_2D_TEX* copy = CopyVertices(vertices, vertexCount, UV_REWRITE{});
     if (copy == nullptr) return -1;
     Graphics_D3D9_EnsureSceneBegun();
-    Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D_TEX);
+    Graphics_D3D9_SelectVertexFormat(0);
     Graphics_D3D9_StateCache_DrawIndexedPrimitiveUP(static_cast<D3DPRIMITIVETYPE>(type), 0, vertexCount, primitives,
                                                     indices, sizeof(INDEX) == 2 ? D3DFMT_INDEX16 : D3DFMT_INDEX32,
                                                     copy, sizeof(D3D9_VERTEX_2D_TEX));
@@ -189,7 +196,7 @@ int Graphics_D3D9_DrawVertexGridStrip(const D3D9_VERTEX_2D_TEX* grid, int column
     const UINT vertices = static_cast<UINT>(columns * rows);
     return Graphics_WalkVertexGridStrips(columns, rows, [&](const uint16_t* indices, int count) {
         Graphics_D3D9_EnsureSceneBegun();
-        Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D_TEX);
+        Graphics_D3D9_SelectVertexFormat(0);
         Graphics_D3D9_StateCache_DrawIndexedPrimitiveUP(D3DPT_TRIANGLESTRIP, 0, vertices, static_cast<UINT>(count - 2),
                                                         indices, D3DFMT_INDEX16, grid, sizeof(D3D9_VERTEX_2D_TEX));
         GraphicsState.DrawCallCount++;

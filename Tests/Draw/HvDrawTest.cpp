@@ -5,7 +5,9 @@
 #include "HvTestGraphs.h"
 #include "HvBaseImage.h"
 #include "HvGraphicsD3D11Texture.h"
+#include "HvFile.h"
 #include "HvGraphicsGraph.h"
+#include "HvMemImg.h"
 
 #include "../../Source/Library/Public/HarvoDraw.h"
 #include "../../Source/Library/Public/HarvoGraph.h"
@@ -15,10 +17,12 @@
 #include "../../Source/Library/Public/HarvoPrimitive.h"
 #include "../../Source/Library/Public/HarvoShapes.h"
 
+#include <atomic>
 #include <cmath>
 
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -668,4 +672,54 @@ TEST_F(DrawDevice, BindableRenderTargetsAreTheDevicesCount)
         expected = caps.NumSimultaneousRTs > 8 ? 8 : static_cast<int>(caps.NumSimultaneousRTs);
     }
     EXPECT_EQ(GetBindableRenderTargetCount(), expected);
+}
+
+namespace {
+
+std::atomic<int> HeldLoad{0};
+
+// Reads "HVCL" images: waits while the test holds it, then gives 16 x 16 white pixels.
+int ReadHeldWhiteImage(DATA_STREAM* stream, BASEIMAGE* out)
+{
+    char magic[4] = {};
+    if (stream->Ops.Read(magic, 1, 4, stream->Stream) != 4 || std::memcmp(magic, "HVCL", 4) != 0) return -1;
+    for (int spin = 0; HeldLoad.load() && spin < 5000; spin++) Sleep(1);
+    if (BaseImage_CreateWithFormat(16, 16, MemImg_GetColorFormat(1, 0, 0), out) < 0) return -1;
+    for (int y = 0; y < 16; y++) std::memset(static_cast<uint8_t*>(out->GraphData) + y * out->Pitch, 0xFF, 16 * 4);
+    return 0;
+}
+
+} // namespace
+
+// A software clear of the graph drawn into comes after a load still filling it, so the loaded pixels never
+// land over the cleared ones.
+TEST_F(DrawDevice, AClearOfAGraphTargetComesAfterItsPendingLoad)
+{
+    if (HarvoTest::TestBackend != HarvoTest::BACKEND_SOFT) {
+        GTEST_SKIP() << "only the software clear awaits a pending load; a device clear goes to the device at once";
+    }
+    const int target = MakeRenderTargetGraph(16, 16, FALSE);
+    ASSERT_GT(target, 0);
+    ASSERT_EQ(SetDrawTargetScreen(target), 0);
+    ASSERT_EQ(AddUserImageReader(ReadHeldWhiteImage), 0);
+    const char image[4] = {'H', 'V', 'C', 'L'};
+    HeldLoad = 1;
+    System_SetAsyncLoadFlag(1);
+    EXPECT_EQ(ReloadGraphFromMemory(image, sizeof(image), target), 0);
+    System_SetAsyncLoadFlag(0);
+    std::thread release([] {
+        Sleep(100);
+        HeldLoad = 0;
+    });
+    SetClearColor(0, 0, 255, 255);
+    EXPECT_EQ(ClearDrawTarget(nullptr), 0);
+    release.join();
+    WaitHandleAsyncLoad(target);
+    const FLOAT_COLOR pixel = GetScreenPixelColorF(8, 8);
+    EXPECT_NEAR(pixel.r, 0.0f, 0.01f);
+    EXPECT_NEAR(pixel.b, 1.0f, 0.01f);
+    SetClearColor(0, 0, 0, 0);
+    RemoveUserImageReader(ReadHeldWhiteImage);
+    SetDrawTargetScreen(-2);
+    DisposeGraph(target);
 }

@@ -189,3 +189,40 @@ TEST_F(D3D9ConstantCache, TheBackEndsStateLandsInSetZeroAtItsRegisters)
     ASSERT_EQ(Graphics_D3D9_StateCache_SetLightEnable(5, 0), 0);
     EXPECT_EQ(D3D9State.Fixed.MaxEnabledLightIndex, 0);
 }
+
+// Vertex bools 0-3 of set 0 name the fog kind (linear, exponential, squared exponential, any): a new kind
+// writes all four, the kind already in force writes none, so it cannot turn bool 3 back on after the fog
+// was switched off.
+TEST_F(D3D9ConstantCache, TheFogKindWritesItsFlagsOnlyWhenItChanges)
+{
+    const D3D9_SHADER_CONSTANT_SET& bools = D3D9Constants.Sets[D3D9_CONSTANT_VERTEX_BOOL][0];
+    auto flags = [&] {
+        std::vector<int> out;
+        for (int r = 0; r < 4; r++) {
+            BOOL b = FALSE;
+            std::memcpy(&b, bools.Values + static_cast<size_t>(r) * bools.ElementSize, sizeof(b));
+            out.push_back(b ? 1 : 0);
+        }
+        return out;
+    };
+    const int saved = D3D9Backend.UseProgrammableShaders;
+    D3D9Backend.UseProgrammableShaders = 1;
+    struct CASE {
+        int Mode;
+        std::vector<int> Flags;
+    };
+    const CASE cases[] = {{D3DFOG_EXP, {0, 1, 0, 1}},
+                          {D3DFOG_NONE, {0, 0, 0, 0}},
+                          {D3DFOG_EXP2, {0, 0, 1, 1}},
+                          {D3DFOG_LINEAR, {1, 0, 0, 1}}};
+    for (const CASE& c : cases) {
+        ASSERT_EQ(Graphics_Platform_SetFogMode(c.Mode), 0);
+        EXPECT_EQ(flags(), c.Flags) << "fog kind " << c.Mode;
+    }
+    ASSERT_EQ(Graphics_D3D9_StateCache_SetFogEnable(1), 0);
+    ASSERT_EQ(Graphics_D3D9_StateCache_SetFogEnable(0), 0);
+    EXPECT_EQ(flags()[3], 0);
+    ASSERT_EQ(Graphics_Platform_SetFogMode(D3DFOG_LINEAR), 0);
+    EXPECT_EQ(flags(), (std::vector<int>{1, 0, 0, 0})) << "the fog stays off";
+    D3D9Backend.UseProgrammableShaders = saved;
+}

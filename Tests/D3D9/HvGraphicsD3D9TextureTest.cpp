@@ -10,6 +10,7 @@
 #include "HvGraphicsGraph.h"
 #include "HvGraphicsShader.h"
 #include "HvTestBlockDds.h"
+#include "HvTestEntries.h"
 #include "../../Source/Library/Public/HarvoDraw.h"
 #include "../../Source/Library/Public/HarvoGraphMemory.h"
 
@@ -537,6 +538,50 @@ TEST_F(D3D9Device, PlainImagesLeaveBlockCompressedGraphsAsTheyWere)
     const PIXEL got = FirstBlockDrawn(graph);
     EXPECT_TRUE(Near(got, want.R(), want.G(), want.B(), 2)) << got.R << " " << got.G << " " << got.B;
     DisposeGraph(graph);
+}
+
+// The refusal of a plain image by a block-compressed graph is logged once for each face of a one-level
+// texture (a cube map's six) and once in all for a texture with levels.
+TEST_F(D3D9Device, BlockCompressedGraphsReportARefusedImagePerFaceOfOneLevel)
+{
+    // A DXT1 cube map of 4 x 4 faces with one level: the full-chain file cut back to one block per face.
+    std::vector<uint8_t> oneLevelCube = MakeBlockDds(1, 4, 4, true);
+    oneLevelCube.resize(128);
+    const uint32_t one = 1;
+    std::memcpy(&oneLevelCube[28], &one, sizeof(one));
+    for (int face = 0; face < 6; face++) AppendSolidBlock(1, FaceLevelColour(face, 0), &oneLevelCube);
+    struct CASE {
+        std::vector<uint8_t> File;
+        int Levels, Faces, Messages;
+    };
+    const CASE cases[] = {{oneLevelCube, 1, 6, 6}, {MakeBlockDds(1, 8, 8, false), 4, 1, 1}};
+    const std::wstring message = L"DXTフォーマットのテクスチャに標準形式のイメージを転送することはできません\n";
+    // Plain 4 x 4 images: one, and six faces one after another for the cube map.
+    BASEIMAGE plain, faces;
+    ASSERT_TRUE(MakeImage(4, 4, PatchTexel, &plain));
+    ASSERT_TRUE(MakeImage(4, 4 * 6, PatchTexel, &faces));
+    faces.Height = 4;
+    faces.GraphDataCount = 6;
+    for (const CASE& c : cases) {
+        const BASEIMAGE* patch = c.Faces == 6 ? &faces : &plain;
+        const int graph = MakeGraphFromMemory(c.File.data(), static_cast<int>(c.File.size()));
+        ASSERT_GE(graph, 0);
+        const GRAPH_SHARED_IMAGE* image = Graphics_GetGraphRecord(graph, 0)->SharedImage;
+        ASSERT_EQ(Graphics_D3D9_ImageFormat(image), D3DFMT_DXT1);
+        ASSERT_EQ(Graphics_D3D9_ImageLevelCount(image), c.Levels);
+        ASSERT_EQ(Graphics_D3D9_ImageFaceCount(image), c.Faces);
+        const RECT whole = {0, 0, 4, 4};
+        int result = -1;
+        const std::wstring log = CaptureLog(
+            [&] { result = Graphics_CopyBaseImageToGraph(&whole, 0, 0, graph, patch, nullptr, 0, 0, 0, 0); });
+        EXPECT_EQ(result, 0);
+        int messages = 0;
+        for (size_t at = log.find(message); at != std::wstring::npos; at = log.find(message, at + 1)) messages++;
+        EXPECT_EQ(messages, c.Messages) << c.Faces << " faces of " << c.Levels << " levels";
+        DisposeGraph(graph);
+    }
+    BaseImage_Free(&plain);
+    BaseImage_Free(&faces);
 }
 
 // Which block kinds reach a graph's texture as they are (flag 0) and which the caller expands first (flag 1),

@@ -630,8 +630,12 @@ int UploadPiece(const GRAPH_SHARED_IMAGE* image, const GRAPH_TEXTURE_TILE* tile,
     D3DFORMAT format = ImageFormat(image);
     if (t == nullptr || (t->Texture == nullptr && t->Cube == nullptr)) return -1;
     // A compressed texture keeps its blocks when a plain image comes; block data cannot be read as pixels.
+    // A one-level texture refuses face by face, a texture of levels once.
     if (IsBlockFormat(format) && color->ColorData.FormatKind == 0) {
-        Log_AddTextW(L"DXTフォーマットのテクスチャに標準形式のイメージを転送することはできません\n");
+        const int refusals = LevelCount(image) == 1 ? FaceCount(image) : 1;
+        for (int i = 0; i < refusals; i++) {
+            Log_AddTextW(L"DXTフォーマットのテクスチャに標準形式のイメージを転送することはできません\n");
+        }
         return 0;
     }
     if (!IsBlockFormat(format) && color->ColorData.FormatKind != 0) return -1;

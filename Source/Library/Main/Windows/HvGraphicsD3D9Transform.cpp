@@ -303,15 +303,21 @@ int ReapplyFogEnableBody()
     return SetFogEnableBody(GraphicsDrawState.FogEnable);
 }
 
+// An unchanged mode writes nothing: its not-none flag would otherwise undo a later fog switch.
 int SetFogModeBody(int mode)
 {
+    const D3D9_STATE_CACHE& s = D3D9State;
     if (NoDevice()) return 0;
+    const DWORD value = static_cast<DWORD>(mode);
+    if (s.RenderStateKnown[D3DRS_FOGVERTEXMODE] && s.RenderStates[D3DRS_FOGVERTEXMODE] == value && !s.ForceResend) {
+        return 0;
+    }
     if (D3D9Backend.UseProgrammableShaders) {
         static const int kinds[3] = {D3DFOG_LINEAR, D3DFOG_EXP, D3DFOG_EXP2};
         for (int i = 0; i < 3; i++) SetBool(i, mode == kinds[i]);
         SetBool(VB_FOG_ON, mode != D3DFOG_NONE);
     }
-    return Graphics_D3D9_StateCache_SetRenderState(D3DRS_FOGVERTEXMODE, static_cast<DWORD>(mode));
+    return Graphics_D3D9_StateCache_SetRenderState(D3DRS_FOGVERTEXMODE, value);
 }
 
 int SetFogColorBody(int color)

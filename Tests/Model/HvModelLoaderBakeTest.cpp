@@ -594,6 +594,10 @@ TEST_F(MotionBake, AVmdFileAloneLoadsAsItsCameraAnimation)
     ASSERT_EQ(base->AnimSetNum, 1);
     EXPECT_STREQ(base->AnimSet[0].Name, "Anim000");
     EXPECT_FLOAT_EQ(base->AnimSet[0].MaxTime, 10.0f);
+    // The camera's position and rotation stay whole key sets although some of their components never change.
+    ASSERT_EQ(base->AnimSet[0].AnimNum, 1);
+    EXPECT_EQ(base->AnimSet[0].Anim[0].TargetFrameIndex, 0);
+    EXPECT_EQ(base->AnimSet[0].Anim[0].KeySetNum, 5);
     // A file no reader takes still fails, and the last reader says why, also of an empty file.
     std::vector<uint8_t> other(64, 'z');
     for (size_t size : {other.size(), size_t{0}}) {

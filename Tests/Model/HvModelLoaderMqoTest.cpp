@@ -539,4 +539,11 @@ TEST(MqoText, WordsNumbersAndStringsStopAtTheEnd)
                    reinterpret_cast<const uint8_t*>(stall)};
     EXPECT_EQ(MV1_MQO_SkipChunk(&s), 0);
     EXPECT_EQ(MV1_MQO_SkipSpace(&s, 0), 1);
+    // A string left open before the body or inside it ends the skip at the end of the data, not past it.
+    for (const char* open : {"Thing \"open", "Thing { a \"open"}) {
+        MQO_MODEL o = {CHAR_CODE_CP932, reinterpret_cast<const uint8_t*>(open), static_cast<int>(std::strlen(open)),
+                       reinterpret_cast<const uint8_t*>(open)};
+        EXPECT_EQ(MV1_MQO_SkipChunk(&o), -1) << open;
+        EXPECT_EQ(o.Pos - o.Data, o.DataSize) << open;
+    }
 }

@@ -491,6 +491,116 @@ TEST_F(XFile, TokenReaderEdges)
     EXPECT_EQ(ps.Position, ps.Size);
 }
 
+// Look-ahead, block skips, binary names and integers, and strings at the edges where a reader most easily
+// loses its place: each case checks both the value and where the reader stands afterwards.
+TEST_F(XFile, TokenSkipsNamesIntegersAndStringsKeepTheirPlace)
+{
+    auto state = [](const std::string& text, bool binary = false) {
+        X_PARSE_STATE ps = {};
+        MV1_X_InitParseState(&ps, reinterpret_cast<const uint8_t*>(text.data()), 0, X_STANDARD_SEPARATORS,
+                             static_cast<int>(text.size()), binary, false);
+        return ps;
+    };
+    char peeked[80], token[80];
+    std::string words = "  alpha beta";
+    X_PARSE_STATE ps = state(words);
+    ASSERT_EQ(MV1_X_PeekToken(&ps, peeked, sizeof peeked, nullptr), 0);
+    EXPECT_EQ(ps.Position, 0);
+    ASSERT_EQ(MV1_X_ReadToken(&ps, token, sizeof token), 0);
+    EXPECT_STREQ(peeked, "alpha");
+    EXPECT_STREQ(token, "alpha");
+    // A nested block is skipped through its own closing brace; a brace after two slashes is comment.
+    std::string block = "Unknown { a { b } // }\n c } next";
+    ps = state(block);
+    EXPECT_EQ(MV1_X_SkipBlock(&ps), 0);
+    ASSERT_EQ(MV1_X_ReadToken(&ps, token, sizeof token), 0);
+    EXPECT_STREQ(token, "next");
+    std::string lastBrace = "Unknown { a }";
+    ps = state(lastBrace);
+    EXPECT_EQ(MV1_X_SkipBlock(&ps), -1) << "the closing brace is the last byte";
+
+    // A 300-byte binary name is cut to 127 bytes; reading it then steps over the whole token.
+    ByteWriter name;
+    name.U16(X_TOKEN_NAME);
+    name.U32(300);
+    name.Raw(std::string(300, 'n').data(), 300);
+    std::string longName(name.Bytes.begin(), name.Bytes.end());
+    ps = state(longName, true);
+    char shortBuffer[128];
+    ASSERT_EQ(MV1_X_Binary_GetName(&ps, shortBuffer, sizeof shortBuffer), 0);
+    EXPECT_EQ(std::string(shortBuffer), std::string(127, 'n'));
+    EXPECT_EQ(ps.Position, 0);
+    ASSERT_EQ(MV1_X_Binary_ReadName(&ps, shortBuffer, sizeof shortBuffer), 0);
+    EXPECT_EQ(ps.Position, 306);
+    EXPECT_EQ(MV1_X_Binary_GetName(&ps, shortBuffer, sizeof shortBuffer), -1);
+
+    struct IntCase {
+        const char* Name;
+        uint32_t Code;
+        std::vector<uint32_t> Payload; // after the code
+        int Result;
+        int32_t Value;
+        int Position;
+    };
+    const IntCase ints[] = {
+        {"integer", X_TOKEN_INTEGER, {77}, 0, 77, 6},
+        {"list of one", X_TOKEN_INTEGER_LIST, {1, 55}, 0, 55, 10},
+        {"list of two", X_TOKEN_INTEGER_LIST, {2, 5, 6}, -1, -9, 0},
+        {"other token", X_TOKEN_OBRACE, {}, 0, -9, 2},
+    };
+    for (const IntCase& c : ints) {
+        ByteWriter w;
+        w.U16(c.Code);
+        for (uint32_t v : c.Payload) w.U32(v);
+        std::string bytes(w.Bytes.begin(), w.Bytes.end());
+        ps = state(bytes, true);
+        int32_t value = -9;
+        EXPECT_EQ(MV1_X_ReadInt(&ps, nullptr, &value), c.Result) << c.Name;
+        EXPECT_EQ(value, c.Value) << c.Name;
+        EXPECT_EQ(ps.Position, c.Position) << c.Name;
+    }
+
+    X_MODEL model = {};
+    ByteWriter binaryString;
+    binaryString.U16(X_TOKEN_NAME);
+    binaryString.U32(1);
+    binaryString.U8('x');
+    binaryString.U16(X_TOKEN_STRING);
+    binaryString.U32(3);
+    binaryString.Raw("abc\0\0", 5);
+    std::string binaryText(binaryString.Bytes.begin(), binaryString.Bytes.end());
+    struct StringCase {
+        const char* Name;
+        std::string Data;
+        bool Binary;
+        int Result;
+        const char* Text; // null: the destination is left alone
+        int Position;
+    };
+    const StringCase strings[] = {
+        {"empty", "\"\" next", false, 0, "", 2},
+        {"blanks kept", " \"a b\";", false, 0, "a b", 6},
+        {"no closing quote", "\"open end", false, 0, "open end", 9},
+        {"no string", "  plain ", false, -1, nullptr, 8},
+        {"binary after a name", binaryText, true, 0, "abc", 18},
+        {"binary without a string", std::string(longName), true, -1, nullptr, 306},
+    };
+    for (const StringCase& c : strings) {
+        ps = state(c.Data, c.Binary);
+        char* sentinel = token;
+        char* out = sentinel;
+        EXPECT_EQ(MV1_X_ReadString(&ps, &model, &out), c.Result) << c.Name;
+        if (c.Text == nullptr) {
+            EXPECT_EQ(out, sentinel) << c.Name;
+        } else {
+            ASSERT_NE(out, sentinel) << c.Name;
+            EXPECT_STREQ(out, c.Text) << c.Name;
+        }
+        EXPECT_EQ(ps.Position, c.Position) << c.Name;
+    }
+    MV1_X_FreeObjects(&model);
+}
+
 TEST_F(XFile, OtherFormsAndDamagedFilesFail)
 {
     struct Damage {

@@ -181,8 +181,9 @@ int MV1_MQO_SkipChunk(MQO_MODEL* model)
     char buffer[WORD_BYTES];
     MV1_MQO_SkipSpace(model, 0);
     while (!AtEnd(model) && *model->Pos != '{') {
-        // A byte that starts no word is stepped over, so the skip always moves.
-        if (MV1_MQO_ReadWord(model, buffer, sizeof buffer) < 0) model->Pos++;
+        // A byte that starts no word is stepped over, so the skip always moves; a string that ran to the end
+        // already left the reader there.
+        if (MV1_MQO_ReadWord(model, buffer, sizeof buffer) < 0 && !AtEnd(model)) model->Pos++;
         MV1_MQO_SkipSpace(model, 0);
     }
     if (AtEnd(model)) return -1;
@@ -193,7 +194,7 @@ int MV1_MQO_SkipChunk(MQO_MODEL* model)
     while (depth > 0 && !AtEnd(model)) {
         if (*model->Pos == '{') depth++;
         else if (*model->Pos == '}') depth--;
-        if (MV1_MQO_ReadWord(model, buffer, sizeof buffer) < 0) model->Pos++;
+        if (MV1_MQO_ReadWord(model, buffer, sizeof buffer) < 0 && !AtEnd(model)) model->Pos++;
         MV1_MQO_SkipSpace(model, 0);
     }
     return depth == 0 ? 0 : -1;

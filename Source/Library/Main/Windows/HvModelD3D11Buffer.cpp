@@ -153,12 +153,23 @@ void FillList(const MV1_BASE_MODEL* base, const MV1_BASE_TRIANGLE_LIST* list)
     WriteListIndices(base, list, chunk->IndexImage);
 }
 
-void ReleaseChunkBuffers(MV1_VERTEX_BUFFER_CHUNK* chunk)
+void ReleaseChunkBuffersFrom(MV1_VERTEX_BUFFER_CHUNK* chunk, int onWorker)
 {
     MV1_VERTEX_BUFFER_CHUNK_D3D11* part = MV1_D3D11_Chunk(chunk);
-    if (part->VertexBuffer != nullptr) D3D11Buffer_Release_ASync(part->VertexBuffer, 0);
-    if (part->IndexBuffer != nullptr) D3D11Buffer_Release_ASync(part->IndexBuffer, 0);
+    if (part->VertexBuffer != nullptr) D3D11Buffer_Release_ASync(part->VertexBuffer, onWorker);
+    if (part->IndexBuffer != nullptr) D3D11Buffer_Release_ASync(part->IndexBuffer, onWorker);
     part->VertexBuffer = part->IndexBuffer = nullptr;
+}
+
+void ReleaseChunkBuffers(MV1_VERTEX_BUFFER_CHUNK* chunk)
+{
+    ReleaseChunkBuffersFrom(chunk, 0);
+}
+
+// A build undone on a loader thread hands its releases to the main thread, as its creations were.
+void ReleaseChunkBuffersOnWorker(MV1_VERTEX_BUFFER_CHUNK* chunk)
+{
+    ReleaseChunkBuffersFrom(chunk, 1);
 }
 
 // A default-usage buffer without initial contents.
@@ -217,8 +228,6 @@ void FreeChunkImages(MV1_VERTEX_BUFFER_CHUNK* chunk)
     chunk->VertexImage = nullptr;
     chunk->IndexImage = nullptr;
 }
-
-
 
 void ReleaseListStorage(MV1_INST_TRIANGLE_LIST* list)
 {
@@ -381,7 +390,7 @@ int MV1_D3D11_SetupModelBaseVertexBuffer(int handle, int value, int onWorker)
     if (base->SetupVertexBuffer) return 0;
     if (MV1_PackChunks(base, value, D3D11_CHUNK_RULES) < 0) return -1;
     if (!CreateChunkStorage(base, onWorker)) {
-        MV1_FreeChunks(base, ReleaseChunkBuffers);
+        MV1_FreeChunks(base, onWorker ? ReleaseChunkBuffersOnWorker : ReleaseChunkBuffers);
         return -1;
     }
     for (int i = 0; i < base->TriangleListNum; i++) {

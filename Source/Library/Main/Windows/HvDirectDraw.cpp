@@ -154,7 +154,10 @@ int DirectDraw_Create()
     DirectDrawState.Object = object;
     DWORD flags = DDSCL_NORMAL;
     if (WindowState.Settings.PreserveFpu) flags |= DDSCL_FPUPRESERVE;
-    object->SetCooperativeLevel(WindowState.MainWindow, flags);
+    // The object only times the display, which the normal level allows without a window. Named with the
+    // main window, it watches that window beside the Direct3D 9 device, and the window is then exposed
+    // after every present: each repaint presents again, and Direct3D 9 draws at a tenth of its rate.
+    object->SetCooperativeLevel(nullptr, flags);
     if (Graphics_Platform_GetDesktopComposition() == 2) Window_EnableDwmComposition(0);
     return 0;
 }

@@ -574,3 +574,36 @@ TEST(D3D9CircleOffsets, EachStartUpMeasuresFromHalfAPixelAndCoversItsSquare)
     }
     SetClearColor(0, 0, 0, 0);
 }
+
+namespace {
+
+WNDPROC PaintCountedProc = nullptr;
+int PaintsSeen = 0;
+
+LRESULT CALLBACK CountPaints(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PAINT) PaintsSeen++;
+    return CallWindowProcW(PaintCountedProc, window, message, wParam, lParam);
+}
+
+} // namespace
+
+// Presents leave the window as it is: a run of frames brings no paint of the window per present, each of
+// which would present the frame again.
+TEST_F(D3D9Device, PresentsBringNoPaintOfTheWindow)
+{
+    HWND window = WindowState.MainWindow;
+    ASSERT_NE(window, nullptr);
+    DispatchWindowMessages();
+    PaintCountedProc =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountPaints)));
+    PaintsSeen = 0;
+    for (int frame = 0; frame < 20; frame++) {
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(PresentScreen(), 0);
+        DispatchWindowMessages();
+    }
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PaintCountedProc));
+    // A few may come from other windows uncovering this one; one a present would make 20.
+    EXPECT_LT(PaintsSeen, 10);
+}

@@ -119,7 +119,7 @@ TEST_F(BaseDataPreparation, FourBoneRecordsHoldTheWeightsAndTheListSlotsOfTheirB
 
 // A frame of positions and normal records and meshes over them, each vertex a
 // (position, normal record, u, v) and each face three vertex numbers.
-struct TangentMeshSpec {
+struct TangentMesh {
     std::vector<std::array<float, 4>> Vertices; // position number, normal record, u, v
     std::vector<std::array<uint32_t, 3>> Faces;
 };
@@ -132,7 +132,7 @@ struct TangentFrame {
     MV1_BASE_FRAME Frame = {};
     std::vector<MV1_BASE_MESH> Meshes;
 
-    TangentFrame(std::vector<VEC3> positions, int normals, const std::vector<TangentMeshSpec>& meshes)
+    TangentFrame(std::vector<VEC3> positions, int normals, const std::vector<TangentMesh>& meshes)
         : Positions(std::move(positions)), Normals(static_cast<size_t>(normals))
     {
         for (MV1_MESH_NORMAL& n : Normals) n = {{0, 0, 1}, {7, 7, 7}, {7, 7, 7}};
@@ -142,18 +142,18 @@ struct TangentFrame {
         Frame.NormalNum = normals;
         Frame.Normal = Normals.data();
         const int unit = sizeof(MV1_MESH_VERTEX) + 2 * sizeof(float);
-        for (const TangentMeshSpec& spec : meshes) {
-            std::vector<uint8_t> block(spec.Vertices.size() * unit);
-            for (size_t i = 0; i < spec.Vertices.size(); i++) {
+        for (const TangentMesh& mesh : meshes) {
+            std::vector<uint8_t> block(mesh.Vertices.size() * unit);
+            for (size_t i = 0; i < mesh.Vertices.size(); i++) {
                 MV1_MESH_VERTEX* v = reinterpret_cast<MV1_MESH_VERTEX*>(block.data() + i * unit);
-                v->PositionIndex = static_cast<int>(spec.Vertices[i][0]);
-                v->NormalIndex = static_cast<int>(spec.Vertices[i][1]);
-                MV1_VertexUV(v)[0] = spec.Vertices[i][2];
-                MV1_VertexUV(v)[1] = spec.Vertices[i][3];
+                v->PositionIndex = static_cast<int>(mesh.Vertices[i][0]);
+                v->NormalIndex = static_cast<int>(mesh.Vertices[i][1]);
+                MV1_VertexUV(v)[0] = mesh.Vertices[i][2];
+                MV1_VertexUV(v)[1] = mesh.Vertices[i][3];
             }
             VertexBlocks.push_back(std::move(block));
             std::vector<MV1_MESH_FACE> faces;
-            for (const auto& f : spec.Faces) faces.push_back(MV1_MESH_FACE{0, 0, {f[0], f[1], f[2]}});
+            for (const auto& f : mesh.Faces) faces.push_back(MV1_MESH_FACE{0, 0, {f[0], f[1], f[2]}});
             FaceBlocks.push_back(std::move(faces));
         }
         Meshes.resize(meshes.size());

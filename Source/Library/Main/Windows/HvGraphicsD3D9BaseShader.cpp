@@ -212,9 +212,15 @@ void Graphics_D3D9_SelectVertexFormat(int index)
         Graphics_D3D9_StateCache_SetVertexDeclaration(declaration);
         return;
     }
+    Graphics_D3D9_SelectFixedVertexFormat(index);
+}
+
+void Graphics_D3D9_SelectFixedVertexFormat(int index)
+{
+    if (index < 0 || index >= D3D9_STANDARD_DECLARATION_COUNT) return;
     // The base 2D shader an earlier transformed draw left bound would still place these vertices.
     if (D3D9State.VertexShaderIsBase2D) Graphics_D3D9_StateCache_SetVertexShader(nullptr, 0);
-    Graphics_D3D9_StateCache_SetFVF(format.Code);
+    Graphics_D3D9_StateCache_SetFVF(VertexFormats[index].Code);
 }
 
 int Graphics_D3D9_SetUseBuiltinShaders(int flag)

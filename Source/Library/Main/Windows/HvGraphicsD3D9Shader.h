@@ -147,6 +147,8 @@ void Graphics_D3D9_ApplyDrawShaders(int threeD);
 // Binds vertex format 0-9: its code, or, for a screen-space format while a user 2D transform is drawn with
 // the built-in shaders, the base 2D vertex shader and the index's declaration.
 void Graphics_D3D9_SelectVertexFormat(int index);
+// Binds vertex format 0-9 by its code alone, whatever transform is in force.
+void Graphics_D3D9_SelectFixedVertexFormat(int index);
 // The application's switch of the built-in shaders (SetUseShadersOnD3D9): 0 draws with the stages.
 int Graphics_D3D9_SetUseBuiltinShaders(int flag);
 // The base pixel shader of untextured (texture 0) or textured drawing by blend-mode type and options.

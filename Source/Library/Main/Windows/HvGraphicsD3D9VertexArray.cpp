@@ -102,8 +102,7 @@ int DrawFromMemory(const D3D9_VERTEX_2D_TEX* vertices, int count, int type, int 
     UINT primitives = Graphics_D3D9_PrimitiveCount(type, count);
     Graphics_D3D9_EnsureSceneBegun();
     if (placed3D) {
-        if (D3D9State.VertexShaderIsBase2D) Graphics_D3D9_StateCache_SetVertexShader(nullptr, 0);
-        Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D_TEX);
+        Graphics_D3D9_SelectFixedVertexFormat(0);
     } else {
         Graphics_D3D9_SelectVertexFormat(0);
     }

@@ -7,6 +7,7 @@
 #include "HvGraphics.h"
 #include "HvGraphicsPlatform.h"
 #include "HvSystem.h"
+#include "HvTestEntries.h"
 #include "HvTestLibrary.h"
 #include "HvWindow.h"
 #include "HvWindowShape.h"
@@ -71,6 +72,41 @@ TEST_F(WindowSettings, StretchRatesAreStoredAndRead)
     EXPECT_EQ(WindowState.Settings.StretchRateX, 1.0);
 }
 
+// The ratio a maximised window fits the screen with keeps its aspect (the
+// smaller of the two), unless the size is the application's or resizing does
+// not stretch; full screen at a resolution of its own is never stretched.
+TEST_F(WindowSettings, StretchRatioOfAFittedOrFullScreenWindow)
+{
+    SetScreenMode(640, 480, 32, 60);
+    const struct {
+        const char* Name;
+        int WindowMode, FullScreenMode, NoStretch, ClientSizeSet;
+        double X, Y;
+    } cases[] = {
+        {"fitted", 1, 0, 0, 0, 2.25, 2.25},
+        {"resizing without stretch", 1, 0, 1, 0, 3.0, 1.5},
+        {"a size of the application's", 1, 0, 0, 1, 3.0, 1.5},
+        {"full screen at its own resolution", 0, 1, 0, 0, 1.0, 1.0},
+        {"full screen at the desktop resolution", 0, 0, 0, 0, 2.25, 2.25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WindowState.Settings.StretchRateX = 3.0;
+        WindowState.Settings.StretchRateY = 1.5;
+        WindowState.Settings.WindowMode = c.WindowMode;
+        GraphicsState.FullScreenModeInEffect = c.FullScreenMode;
+        WindowState.Settings.ResizeNoStretch = c.NoStretch;
+        WindowState.Settings.ClientSizeSet = c.ClientSizeSet;
+        WindowState.MaximizedFit = 1;
+        WindowState.MaximizedClientRect = RECT{0, 0, 1921, 1081};
+        double x = 0, y = 0;
+        EXPECT_EQ(Window_GetStretchRatio(&x, &y), c.X);
+        EXPECT_EQ(x, c.X);
+        EXPECT_EQ(y, c.Y);
+    }
+    WindowState.MaximizedFit = 0;
+}
+
 TEST_F(WindowSettings, RefusedAndTruncatedSettings)
 {
     EXPECT_EQ(SelectWindowStyle(12), -1);
@@ -110,16 +146,21 @@ TEST_F(WindowSettings, TheClassNameComesFromTheWindowTextOrTheDefault)
     }
 }
 
+// Removing the first of three keeps the other two in their order (a removal
+// that moved the last entry into the gap would swap them).
 TEST_F(WindowSettings, PumpedWindowListKeepsItsOrder)
 {
     WindowState.Settings.PumpedWindowCount = 0;
     HWND a = reinterpret_cast<HWND>(1), b = reinterpret_cast<HWND>(2), c = reinterpret_cast<HWND>(3);
     for (HWND window : {a, b, c}) EXPECT_EQ(AddPumpedWindow(window), 0);
-    EXPECT_EQ(RemovePumpedWindow(b), 0);
+    EXPECT_EQ(RemovePumpedWindow(a), 0);
     ASSERT_EQ(WindowState.Settings.PumpedWindowCount, 2);
-    EXPECT_EQ(WindowState.Settings.PumpedWindows[0], a);
+    EXPECT_EQ(WindowState.Settings.PumpedWindows[0], b);
     EXPECT_EQ(WindowState.Settings.PumpedWindows[1], c);
-    EXPECT_EQ(RemovePumpedWindow(b), -1);
+    EXPECT_EQ(RemovePumpedWindow(a), -1) << "a window listed and removed before";
+    ASSERT_EQ(WindowState.Settings.PumpedWindowCount, 2);
+    EXPECT_EQ(WindowState.Settings.PumpedWindows[0], b);
+    EXPECT_EQ(WindowState.Settings.PumpedWindows[1], c);
     for (int i = 2; i < 100; i++) EXPECT_EQ(AddPumpedWindow(a), 0);
     EXPECT_EQ(AddPumpedWindow(a), -1) << "the 101st window is refused";
     WindowState.Settings.PumpedWindowCount = 0;
@@ -282,6 +323,26 @@ TEST_F(StartedWindow, ClientSizeAfterStartUpBecomesStretchRates)
     EXPECT_EQ(drawY, 100);
 }
 
+// Asking again for the rates in force changes nothing: the window keeps the
+// size it was given since, where applying the style again would refit it.
+TEST_F(StartedWindow, TheStretchRatesInForceAskedAgainLeaveTheWindowAlone)
+{
+    ASSERT_EQ(SetScreenMode(400, 300, 32, 60), 0);
+    ASSERT_EQ(SetWindowStretchRate(2.0, 2.0), 0);
+    HWND window = WindowState.MainWindow;
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 800);
+    EXPECT_EQ(client.bottom, 600);
+    SetWindowPos(window, nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(SetWindowStretchRate(2.0, 0), 0);
+    RECT outer;
+    GetWindowRect(window, &outer);
+    EXPECT_EQ(outer.right - outer.left, 500);
+    EXPECT_EQ(outer.bottom - outer.top, 400);
+    SetWindowStretchRate(1.0, 1.0);
+}
+
 // A stretch rate equal to the display's DPI over 96 counts as no stretch, so re-applying the style keeps the outer
 // size the window has; at 96 DPI the same rate sizes the client area to the stretched screen.
 TEST_F(StartedWindow, StretchMatchingTheDisplayDpiKeepsTheOuterSize)
@@ -339,6 +400,130 @@ TEST_F(StartedWindow, CentringLeavesRoomForTheTaskBar)
     EXPECT_EQ(window.top, (displayHeight - 40 - outerHeight) / 2);
     DestroyWindow(tray);
     UnregisterClassW(L"Shell_TrayWnd", trayClass.hInstance);
+}
+
+namespace {
+
+// The display count of the cursor: shown while it is 0 or more.
+int CursorDisplayCount()
+{
+    int count = ShowCursor(TRUE) - 1;
+    ShowCursor(FALSE);
+    return count;
+}
+
+RECT ClientOnDesktop(HWND window)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    POINT topLeft = {0, 0};
+    ClientToScreen(window, &topLeft);
+    return RECT{topLeft.x, topLeft.y, topLeft.x + client.right, topLeft.y + client.bottom};
+}
+
+bool PointerMovesTo(POINT to)
+{
+    POINT at;
+    return SetCursorPos(to.x, to.y) && GetCursorPos(&at) && at.x == to.x && at.y == to.y;
+}
+
+} // namespace
+
+// A hidden cursor in window mode is hidden over the client area only: each
+// re-apply shows it over the caption and hides it again over the picture.
+TEST_F(StartedWindow, AHiddenCursorShowsOverTheCaptionOnly)
+{
+    ASSERT_EQ(Window_ToolbarHeight(), 0);
+    RECT client = ClientOnDesktop(WindowState.MainWindow);
+    POINT inside = {(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+    POINT caption = {inside.x, client.top - 4};
+    if (caption.y < 0 || !PointerMovesTo(inside)) GTEST_SKIP() << "the pointer cannot be placed over the window";
+    ASSERT_EQ(SetCursorVisible(0), 0);
+    const struct {
+        const char* Over;
+        POINT At;
+        bool Shown;
+    } cases[] = {{"caption", caption, true}, {"client area", inside, false}, {"caption again", caption, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Over);
+        ASSERT_TRUE(PointerMovesTo(c.At));
+        EXPECT_EQ(SetCursorVisible(-1), 0);
+        EXPECT_EQ(CursorDisplayCount() >= 0, c.Shown);
+    }
+    SetCursorVisible(1);
+    EXPECT_GE(CursorDisplayCount(), 0);
+}
+
+// Screen positions go to the desktop scaled by the stretch and clamped to the
+// stretched screen, and come back as the same screen positions.
+TEST_F(StartedWindow, CursorPositionsMapBetweenTheScreenAndTheDesktop)
+{
+    ASSERT_EQ(SetScreenMode(400, 300, 32, 60), 0);
+    ASSERT_EQ(SetWindowStretchRate(2.0, 2.0), 0);
+    ASSERT_EQ(Window_ToolbarHeight(), 0);
+    RECT client = ClientOnDesktop(WindowState.MainWindow);
+    ASSERT_EQ(client.right - client.left, 800);
+    if (!PointerMovesTo(POINT{client.left + 1, client.top + 1})) GTEST_SKIP() << "the pointer cannot be moved here";
+    const struct {
+        int X, Y;
+        int DesktopX, DesktopY;
+        int BackX, BackY;
+    } cases[] = {
+        {10, 20, 20, 40, 10, 20},
+        {-5, 310, 0, 600, 0, 300},
+        {399, -1, 798, 0, 399, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.X << ", " << c.Y);
+        EXPECT_EQ(Window_SetCursorScreenPosition(c.X, c.Y), 0);
+        POINT at;
+        GetCursorPos(&at);
+        EXPECT_EQ(at.x, client.left + c.DesktopX);
+        EXPECT_EQ(at.y, client.top + c.DesktopY);
+        int x = -1, y = -1;
+        EXPECT_EQ(Window_GetCursorScreenPosition(&x, &y), 0);
+        EXPECT_EQ(x, c.BackX);
+        EXPECT_EQ(y, c.BackY);
+    }
+    SetWindowStretchRate(1.0, 1.0);
+}
+
+namespace {
+
+// The clip rectangles asked for, an empty one for a release.
+std::vector<RECT> Clips;
+BOOL WINAPI RecordClip(const RECT* rect)
+{
+    Clips.push_back(rect != nullptr ? *rect : RECT{});
+    return TRUE;
+}
+
+} // namespace
+
+// Confining the cursor while the window is inactive releases it; the next
+// message pass of the active window, with the pointer over the client area,
+// confines it to that area, and allowing it out releases it again.
+TEST_F(StartedWindow, ConfinementWaitsForTheActiveWindowAndThePointerInside)
+{
+    RECT client = ClientOnDesktop(WindowState.MainWindow);
+    if (!PointerMovesTo(POINT{(client.left + client.right) / 2, (client.top + client.bottom) / 2})) {
+        GTEST_SKIP() << "the pointer cannot be placed over the window";
+    }
+    HarvoTest::ScopedEntry<decltype(WinAPI.ClipCursor)> clip(WinAPI.ClipCursor, RecordClip);
+    Clips.clear();
+    const int active = WindowState.Active;
+    WindowState.Active = 0;
+    EXPECT_EQ(AllowCursorOutsideWindow(0), 0);
+    WindowState.Active = 1;
+    ASSERT_EQ(Clips.size(), 1u);
+    EXPECT_TRUE(IsRectEmpty(&Clips[0])) << "released while inactive";
+    System_DispatchWindowMessages();
+    ASSERT_EQ(Clips.size(), 2u);
+    EXPECT_TRUE(EqualRect(&Clips[1], &WindowState.ClientScreenRect));
+    EXPECT_EQ(AllowCursorOutsideWindow(1), 0);
+    ASSERT_EQ(Clips.size(), 3u);
+    EXPECT_TRUE(IsRectEmpty(&Clips[2]));
+    WindowState.Active = active;
 }
 
 TEST_F(StartedWindow, DroppedFilesWaitOldestFirstUpToAThousand)

@@ -1,6 +1,7 @@
 // File module: the memory stream, installing tables (user adapters and the
 // archives switch), and the operating-system source read directly, on its
-// read thread, asynchronously and with read-ahead.
+// read thread, asynchronously, with read-ahead and through the narrow entry
+// points of systems without UTF-16 ones.
 #include "HvArchive_.h"
 #include "HvArchiveWriter.h"
 #include "HvFile.h"
@@ -309,6 +310,43 @@ TEST_F(FileOsSource, FindsFilesAndDirectory)
     EXPECT_EQ(File_OsFindFirst(PathOf(L"*.none").c_str(), nullptr), uintptr_t(-1));
     wchar_t directory[1024];
     EXPECT_GT(File_OsGetCurrentDirBounded(directory, sizeof(directory)), 0);
+}
+
+// On a system without the UTF-16 entry points (taken away here) plain files
+// open, read, list and the current directory reads through the narrow ones.
+TEST_F(FileOsSource, FilesAreReadThroughTheNarrowEntryPointsWhereWideOnesAreMissing)
+{
+    WinAPI_EnsureLoaded();
+    ScopedEntry<decltype(WinAPI.CreateFileW)> open(WinAPI.CreateFileW, nullptr);
+    ScopedEntry<decltype(WinAPI.FindFirstFileW)> findFirst(WinAPI.FindFirstFileW, nullptr);
+    ScopedEntry<decltype(WinAPI.FindNextFileW)> findNext(WinAPI.FindNextFileW, nullptr);
+    ScopedEntry<decltype(WinAPI.GetCurrentDirectoryW)> getDirectory(WinAPI.GetCurrentDirectoryW, nullptr);
+    ScopedEntry<decltype(WinAPI.SetCurrentDirectoryW)> setDirectory(WinAPI.SetCurrentDirectoryW, nullptr);
+    struct NARROW_ONLY {
+        NARROW_ONLY() { WinAPIWrap_ForceAnsi = 1; }
+        ~NARROW_ONLY() { WinAPIWrap_ForceAnsi = 0; }
+    } narrowOnly;
+    for (int readCache : {0, 1}) {
+        SCOPED_TRACE(readCache);
+        uintptr_t file = File_OsOpen(PathOf(L"ten.bin").c_str(), readCache, 1, 0);
+        ASSERT_NE(file, 0u);
+        char buffer[10] = {};
+        EXPECT_EQ(File_OsRead(buffer, 1, sizeof(buffer), file), sizeof(buffer));
+        EXPECT_EQ(0, memcmp(buffer, "0123456789", sizeof(buffer)));
+        EXPECT_EQ(File_OsClose(file), 0);
+        EXPECT_EQ(File_OsOpen(PathOf(L"missing.bin").c_str(), readCache, 1, 0), 0u);
+    }
+    FILE_FIND_INFO_W info;
+    uintptr_t find = File_OsFindFirst(PathOf(L"*.bin").c_str(), &info);
+    ASSERT_NE(find, uintptr_t(-1));
+    int found = 1;
+    while (File_OsFindNext(find, &info) == 0) found++;
+    EXPECT_EQ(found, 2);
+    EXPECT_EQ(File_OsFindClose(find), 0);
+    wchar_t directory[1024] = {};
+    int length = File_OsGetCurrentDirBounded(directory, sizeof(directory));
+    EXPECT_GT(length, 0);
+    EXPECT_NE(File_OsSetCurrentDir(directory), 0);
 }
 
 TEST_F(FileOsSource, WriteFilesReportErrorsAndPatchInPlace)

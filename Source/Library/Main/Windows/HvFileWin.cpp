@@ -28,10 +28,13 @@ const uint64_t READ_PIECE = 0x40000000;
 // file loaded into memory in one read).
 const uint64_t DIRECT_READ_PIECE = 0x100000;
 
+// Null when the file cannot be opened; the narrow form also gives null for a
+// path it cannot convert, where the platform gives INVALID_HANDLE_VALUE.
 HANDLE OpenForReading(const wchar_t* path)
 {
-    return WinAPI.CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file = CreateFile_Wrap(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr);
+    return file == INVALID_HANDLE_VALUE ? nullptr : file;
 }
 
 int64_t SizeOf(HANDLE file)
@@ -115,8 +118,7 @@ DWORD WINAPI ReadThread(void* parameter)
         switch (file->Command) {
         case FILE_THREAD_COMMAND_OPEN:
             file->ThreadFile = OpenForReading(file->Path);
-            if (file->ThreadFile == INVALID_HANDLE_VALUE) {
-                file->ThreadFile = nullptr;
+            if (file->ThreadFile == nullptr) {
                 file->OpenFailed = 1;
                 end = true;
             }
@@ -151,7 +153,7 @@ DWORD WINAPI ReadThread(void* parameter)
 int OpenThreadMode(OS_FILE_STREAM* file, const wchar_t* path)
 {
     HANDLE probe = OpenForReading(path);
-    if (probe == INVALID_HANDLE_VALUE) return -1;
+    if (probe == nullptr) return -1;
     file->Size = SizeOf(probe);
     WinAPI.CloseHandle(probe);
     file->File = nullptr;
@@ -239,10 +241,7 @@ int FileWin_Open(OS_FILE_STREAM* file, const wchar_t* path, int readCache, int)
     file->ThreadMode = (readCache || file->AsyncRead) ? 1 : 0;
     if (file->ThreadMode) return OpenThreadMode(file, path);
     file->File = OpenForReading(path);
-    if (file->File == INVALID_HANDLE_VALUE) {
-        file->File = nullptr;
-        return -1;
-    }
+    if (file->File == nullptr) return -1;
     file->Size = SizeOf(file->File);
     return 0;
 }
@@ -327,8 +326,8 @@ int FileWin_FindFirst(OS_FIND_RECORD* find, const wchar_t* pattern, FILE_FIND_IN
 {
     WinAPI_EnsureLoaded();
     WIN32_FIND_DATAW data;
-    find->Search = WinAPI.FindFirstFileW(pattern, &data);
-    if (find->Search == INVALID_HANDLE_VALUE) return -1;
+    find->Search = FindFirstFile_Wrap(pattern, &data);
+    if (find->Search == INVALID_HANDLE_VALUE || find->Search == nullptr) return -1;
     if (info != nullptr) ConvertFindData(&data, info);
     return 0;
 }
@@ -337,7 +336,7 @@ int FileWin_FindNext(OS_FIND_RECORD* find, FILE_FIND_INFO_W* info)
 {
     WinAPI_EnsureLoaded();
     WIN32_FIND_DATAW data;
-    if (!WinAPI.FindNextFileW(find->Search, &data)) return -1;
+    if (!FindNextFile_Wrap(find->Search, &data)) return -1;
     if (info != nullptr) ConvertFindData(&data, info);
     return 0;
 }
@@ -517,13 +516,13 @@ int FileWin_GetCurrentDir(wchar_t* buffer, size_t capacity)
     WinAPI_EnsureLoaded();
     size_t characters = capacity / 2;
     if (characters > 0x7FFFFFFF / 2) characters = 0x7FFFFFFF / 2;
-    return static_cast<int>(WinAPI.GetCurrentDirectoryW(static_cast<DWORD>(characters), buffer));
+    return static_cast<int>(GetCurrentDirectory_Wrap(static_cast<DWORD>(characters), buffer));
 }
 
 int FileWin_SetCurrentDir(const wchar_t* path)
 {
     WinAPI_EnsureLoaded();
-    return WinAPI.SetCurrentDirectoryW(path);
+    return SetCurrentDirectory_Wrap(path);
 }
 
 } // namespace Harvo

@@ -312,6 +312,57 @@ TEST_F(FileOsSource, FindsFilesAndDirectory)
     EXPECT_GT(File_OsGetCurrentDirBounded(directory, sizeof(directory)), 0);
 }
 
+namespace {
+
+// Opens of the test's file that pass to the platform before every further one
+// fails, as when the file goes away between the size probe and the read
+// thread's own open. Other files (the log's) open as usual.
+std::atomic<int> OpensLeft{0};
+HANDLE WINAPI OpenWhileAllowed(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                               DWORD creation, DWORD flags, HANDLE templateFile)
+{
+    if (wcsstr(path, L"ten.bin") == nullptr || OpensLeft-- > 0) {
+        return CreateFileW(path, access, share, security, creation, flags, templateFile);
+    }
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+}
+
+} // namespace
+
+// A file that cannot be opened gives null and logs nothing; only a failed
+// open of the read thread, after the size probe succeeded, is logged.
+TEST_F(FileOsSource, FailedOpensAreLoggedOnlyFromTheReadThread)
+{
+    const wchar_t* logged = L"ファイルのオープンに失敗しました\n";
+    const struct {
+        const char* Name;
+        int ReadCache, Async, Opens;
+        bool Logged;
+    } cases[] = {
+        {"direct", 0, 0, 0, false},
+        {"size probe", 1, 0, 0, false},
+        {"read thread", 1, 0, 1, true},
+        {"asynchronous read thread", 0, 1, 1, true},
+    };
+    WinAPI_EnsureLoaded();
+    ScopedEntry<decltype(WinAPI.CreateFileW)> open(WinAPI.CreateFileW, OpenWhileAllowed);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        OpensLeft = c.Opens;
+        uintptr_t file = 1;
+        std::wstring log =
+            CaptureLog([&] { file = File_OsOpen(PathOf(L"ten.bin").c_str(), c.ReadCache, 1, c.Async); });
+        EXPECT_EQ(file, 0u);
+        EXPECT_EQ(OpensLeft.load(), -1) << "every open was tried";
+        if (c.Logged) {
+            EXPECT_NE(log.find(logged), std::wstring::npos);
+        } else {
+            EXPECT_EQ(log, L"");
+        }
+    }
+}
+
 // On a system without the UTF-16 entry points (taken away here) plain files
 // open, read, list and the current directory reads through the narrow ones.
 TEST_F(FileOsSource, FilesAreReadThroughTheNarrowEntryPointsWhereWideOnesAreMissing)

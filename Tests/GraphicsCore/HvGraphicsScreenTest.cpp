@@ -1,6 +1,6 @@
 // Present and draw screen: a present counts frames and draw calls and keeps its
 // result; the frame rate never divides by zero; the present settings refuse
-// after start-up; drawing is aimed at the back screen, the front screen and a
+// after start-up, a screen buffer of no known format always; drawing is aimed at the back screen, the front screen and a
 // render-target graph, with the draw area and camera reset that go with it.
 #include "HvGraphicsCoreFixture.h"
 
@@ -132,6 +132,19 @@ TEST_F(Present, SettingsRefusedAfterStartUp)
     EXPECT_EQ(GraphicsState.UserScreenBuffer, pixels);
     EXPECT_EQ(SetUserScreenBuffer(other, 4), 0);
     EXPECT_EQ(GraphicsState.UserScreenBuffer, other);
+}
+
+// A format outside the five layouts would have the presents read the buffer with the wrong pixel size.
+TEST_F(Present, AScreenBufferOfNoKnownFormatIsRefused)
+{
+    SystemFlags.Started = 0;
+    uint32_t pixels[4];
+    for (int format : {-1, 5, 7}) {
+        EXPECT_EQ(SetUserScreenBuffer(pixels, format), -1) << "format " << format;
+        EXPECT_EQ(GraphicsState.UserScreenBuffer, nullptr);
+        EXPECT_EQ(GraphicsState.UserScreenBufferFormat, 0);
+        EXPECT_EQ(GraphicsState.DrawToUserScreenBuffer, 0);
+    }
 }
 
 TEST_F(DrawScreen, LeavingTheFrontScreenPresentsOnceAndResetsAreaAndCamera)

@@ -26,6 +26,9 @@ namespace Harvo {
 
 namespace {
 
+// The pixel layouts an application's screen buffer may have: 0 to 4.
+const int USER_SCREEN_BUFFER_FORMATS = 5;
+
 bool IsScreenValue(int target)
 {
     return target == DRAW_SCREEN_BACK || target == DRAW_SCREEN_OTHER || target == DRAW_SCREEN_FRONT ||
@@ -183,10 +186,13 @@ int GetDrawCallCountLastFrame()
 
 // After start-up only a buffer of the same format replaces the one set; the
 // screen image the library draws into follows it. A null buffer is refused
-// then: the screen image has no pixels of its own to fall back to.
+// then: the screen image has no pixels of its own to fall back to. A format
+// outside the five layouts is refused too: the presents would read the buffer
+// with a pixel size it does not have, past its end.
 int SetUserScreenBuffer(void* buffer, int format)
 {
     GRAPHICS_SYSTEM_STATE& g = GraphicsState;
+    if (format < 0 || format >= USER_SCREEN_BUFFER_FORMATS) return -1;
     if (SystemFlags.Started) {
         if (g.UserScreenBuffer == nullptr || buffer == nullptr || format != g.UserScreenBufferFormat) return -1;
         g.UserScreenBuffer = buffer;

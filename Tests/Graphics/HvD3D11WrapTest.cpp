@@ -256,6 +256,33 @@ TEST(AdapterTable, KeepsSixteenAdaptersOfThirtyTwoOutputsAndIsBuiltOnce)
     }
 }
 
+// Without a factory the table is read through one made for it and released again; dxgi.dll goes with it
+// only when it was loaded for the table, so a library the device set-up had loaded stays usable.
+TEST(AdapterTable, AFactoryOfItsOwnLeavesTheLibraryAsItFoundIt)
+{
+    D3D11_DEVICE_STATE& s = D3D11DeviceState;
+    for (bool loadedBefore : {true, false}) {
+        SCOPED_TRACE(loadedBefore ? "dxgi.dll loaded before" : "dxgi.dll not loaded");
+        const D3D11_DEVICE_STATE saved = s;
+        s.Factory = nullptr;
+        s.Factory1 = nullptr;
+        s.Factory2 = nullptr;
+        s.Factory6 = nullptr;
+        s.DXGILibrary = nullptr;
+        s.AdapterTableBuilt = 0;
+        if (loadedBefore) ASSERT_EQ(DXGI_LoadDLL(0), 0);
+        EXPECT_EQ(Graphics_D3D11_EnumAdapters(), 0);
+        EXPECT_GE(s.AdapterCount, 1);
+        EXPECT_EQ(s.Factory, nullptr) << "the table's own factory is released";
+        EXPECT_EQ(s.Factory6, nullptr);
+        EXPECT_EQ(s.DXGILibrary != nullptr, loadedBefore);
+        if (loadedBefore) EXPECT_EQ(DXGI_CreateFactory(0), 0) << "the library found is still loaded";
+        DXGI_ReleaseFactory();
+        DXGI_FreeDLL(0);
+        s = saved;
+    }
+}
+
 // Wrappers on a device of their own, made through the library's own steps.
 class Device : public StartedLibrary {
 protected:

@@ -212,7 +212,7 @@ int D3D11_RunOnMainThread(D3D11_CALL_REQUEST* request)
 int D3D11_LoadDLL()
 {
     Log_AddTextW(L"d3d11.dll の読み込み.... ");
-    D3D11DeviceState.D3D11Library = LoadLibraryA("d3d11.dll");
+    D3D11DeviceState.D3D11Library = LoadLibraryW(L"d3d11.dll");
     return LogOutcome(D3D11DeviceState.D3D11Library != nullptr);
 }
 
@@ -228,7 +228,7 @@ int D3D11_FreeDLL()
 int DXGI_LoadDLL(int log)
 {
     if (log) Log_AddTextW(L"dxgi.dll の読み込み.... ");
-    D3D11DeviceState.DXGILibrary = LoadLibraryA("dxgi.dll");
+    D3D11DeviceState.DXGILibrary = LoadLibraryW(L"dxgi.dll");
     if (D3D11DeviceState.DXGILibrary != nullptr) {
         if (log) Log_AddTextW(L"成功\n");
         return 0;

@@ -419,8 +419,9 @@ int Graphics_D3D11_EnumAdapters()
     D3D11_DEVICE_STATE& s = D3D11DeviceState;
     if (s.AdapterTableBuilt) return 0;
     bool ownFactory = false;
+    bool ownLibrary = false;
     if (s.Factory == nullptr) {
-        bool ownLibrary = s.DXGILibrary == nullptr;
+        ownLibrary = s.DXGILibrary == nullptr;
         if (ownLibrary && DXGI_LoadDLL(1) < 0) return -1;
         if (DXGI_CreateFactory(1) < 0) {
             if (ownLibrary) DXGI_FreeDLL(1);
@@ -459,10 +460,9 @@ int Graphics_D3D11_EnumAdapters()
         DXGIObject_Release(adapter);
         s.AdapterCount++;
     }
-    if (ownFactory) {
-        DXGI_ReleaseFactory();
-        DXGI_FreeDLL(1);
-    }
+    // A library loaded before the table stays with whoever loaded it.
+    if (ownFactory) DXGI_ReleaseFactory();
+    if (ownLibrary) DXGI_FreeDLL(1);
     s.AdapterTableBuilt = 1;
     return 0;
 }

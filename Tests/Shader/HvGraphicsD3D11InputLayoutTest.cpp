@@ -52,6 +52,38 @@ TEST_F(LayoutDevice, StartUpMakesTheStandardAndTransferLayoutsWithBgraColours)
     }
 }
 
+// A device made later in the run may take RGBA vertex colours: the standard layouts follow the device they
+// are made for, not the first one.
+TEST_F(LayoutDevice, ColourElementsFollowTheDeviceTheyAreMadeFor)
+{
+    const int saved = D3D11Caps.VertexColorBGRA;
+    for (int bgra : {0, 1, 0}) {
+        D3D11Caps.VertexColorBGRA = bgra;
+        ASSERT_EQ(Graphics_D3D11_InputLayout_Create(), 0);
+        const DXGI_FORMAT wanted = bgra ? DXGI_FORMAT_B8G8R8A8_UNORM : DXGI_FORMAT_R8G8B8A8_UNORM;
+        for (const D3D11_VERTEX_FORMAT& f : D3D11StandardVertexFormats) {
+            for (int e = 0; e < f.ElementCount; e++) {
+                if (strcmp(f.Elements[e].SemanticName, "COLOR") == 0) EXPECT_EQ(f.Elements[e].Format, wanted) << f.Name;
+            }
+        }
+    }
+    D3D11Caps.VertexColorBGRA = saved;
+    ASSERT_EQ(Graphics_D3D11_InputLayout_Create(), 0);
+}
+
+TEST_F(LayoutDevice, AskingTwiceForAModelLayoutMakesItOnce)
+{
+    ASSERT_EQ(Graphics_D3D11_ShaderArchive_SetupModel(), 1);
+    ASSERT_EQ(Graphics_D3D11_InputLayout_Model_Release(), 0);
+    const int before = Count();
+    ASSERT_EQ(Graphics_D3D11_InputLayout_Model_Create(1, 1), 0);
+    ID3D11InputLayout* first = D3D11InputLayouts.Model[1][1];
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(Graphics_D3D11_InputLayout_Model_Create(1, 1), 0);
+    EXPECT_EQ(D3D11InputLayouts.Model[1][1], first);
+    EXPECT_EQ(Count(), before + 1);
+}
+
 TEST_F(LayoutDevice, ReleaseAndCreateAgainKeepTheCount)
 {
     ASSERT_EQ(Graphics_D3D11_InputLayout_Release(), 0);

@@ -14,6 +14,7 @@
 // HvGraphicsD3D11StateConst, HvGraphicsD3D11Target, HvGraphicsD3D11Texture,
 // HvGraphicsD3D11VertexArray, HvGraphicsWin,
 // HvWindowSettings, HvWindowStyle; reads the records of HvWindow.
+#include "../HvChar.h"
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D11DrawGraph.h"
 #include "../HvInput.h"
@@ -28,6 +29,7 @@
 #include "../HvMask.h"
 #include "../HvMemory.h"
 #include "../HvModel.h"
+#include "../HvString.h"
 #include "../HvSystem.h"
 #include "../HvWindow.h"
 #include "HvWinAPI.h"
@@ -643,7 +645,11 @@ int Graphics_D3D11_SetAdapterIndex(int index)
     const DXGI_ADAPTER_INFO& adapter = s.Adapters[index];
     for (int m = 0; m < GraphicsPlatform.MonitorCount; m++) {
         for (int o = 0; o < adapter.OutputCount; o++) {
-            if (WinAPI.lstrcmpW(GraphicsPlatform.Monitors[m].DeviceName, adapter.Outputs[o].DeviceName) != 0) continue;
+            // Code unit by code unit: the locale's word order would take names differing by a hyphen as one.
+            if (CharCode_StrCompare(CharCode_GetWCharCode(), GraphicsPlatform.Monitors[m].DeviceName,
+                                    adapter.Outputs[o].DeviceName) != 0) {
+                continue;
+            }
             GraphicsPlatform.MonitorChosen = 1;
             GraphicsPlatform.ChosenMonitor = m;
             return 0;

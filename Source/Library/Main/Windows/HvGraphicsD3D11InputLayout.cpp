@@ -16,6 +16,7 @@ const DXGI_FORMAT F4 = DXGI_FORMAT_R32G32B32A32_FLOAT;
 const DXGI_FORMAT F3 = DXGI_FORMAT_R32G32B32_FLOAT;
 const DXGI_FORMAT F2 = DXGI_FORMAT_R32G32_FLOAT;
 const DXGI_FORMAT C4 = DXGI_FORMAT_R8G8B8A8_UNORM;
+const DXGI_FORMAT B4 = DXGI_FORMAT_B8G8R8A8_UNORM;
 const DXGI_FORMAT U4 = DXGI_FORMAT_R8G8B8A8_UINT;
 const D3D11_INPUT_CLASSIFICATION V = D3D11_INPUT_PER_VERTEX_DATA;
 
@@ -149,10 +150,11 @@ int Graphics_D3D11_InputLayout_Create()
     const D3D11_BASE_SHADER_REFS& refs = D3D11BaseShaderArchive.Refs;
     for (int i = 0; i < D3D11_STANDARD_LAYOUT_COUNT; i++) {
         D3D11_VERTEX_FORMAT& format = D3D11StandardVertexFormats[i];
-        if (D3D11Caps.VertexColorBGRA) {
-            for (int e = 0; e < format.ElementCount; e++) {
-                if (format.Elements[e].Format == C4) format.Elements[e].Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-            }
+        // The colour order follows the device in use: a device made later in the run may write RGBA colours
+        // (Graphics_D3D11_UserColor), which a table left at BGRA would show with red and blue swapped.
+        for (int e = 0; e < format.ElementCount; e++) {
+            DXGI_FORMAT& type = format.Elements[e].Format;
+            if (type == C4 || type == B4) type = D3D11Caps.VertexColorBGRA ? B4 : C4;
         }
         if (Create(format, refs.StandardVS[i], &D3D11InputLayouts.Standard[i]) < 0) {
             Log_AddTextW(L"標準描画用の ID3D11InputLayout の作成に失敗\n");

@@ -5,6 +5,8 @@
 #include "../Draw/HvDrawTestSupport.h"
 #include "HvMemImg.h"
 
+#include <string>
+
 using namespace Harvo;
 using HarvoTest::GDI_GLYPH;
 using HarvoTest::PIXEL;
@@ -148,6 +150,32 @@ TEST_F(DrawnText, TheDefaultFontDrawsNumbersInTheColourGiven)
     EXPECT_EQ(RenderStringToHandleW(0, 0, L"x", 1, 0, 12345, 0, 0), -1);
     EXPECT_EQ(RenderStringToHandleW(0, 0, L"x", 0, 0, 12345, 0, 0), 0);
     EXPECT_EQ(RenderStringToHandle(0, 0, "x", 0, 12345, 0, 0), -1);
+}
+
+// A label of the longest length, 1792 units, is drawn whole with its "=" and number: its end, placed on
+// the screen, shows the pixels of the same text drawn as one string.
+TEST_F(DrawnText, ALabelOfTheLongestLengthIsDrawnWhole)
+{
+    int font = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
+    ASSERT_GT(font, 0);
+    const std::wstring label(1792, L'l');
+    const std::wstring text = label + L"=255";
+    const int width = MeasureStringWidthToHandleW(text.c_str(), 0, static_cast<int>(text.size()), font, 0);
+    ASSERT_GT(width, 1792);
+    const int x = 400 - width, y = 30;
+    ASSERT_EQ(RenderStringToHandleW(x, y, text.c_str(), text.size(), 0xFFFFFF, font, 0, 0), 0);
+    std::vector<PIXEL> expected = HarvoTest::ReadDrawTarget();
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(RenderLabeledIntegerToHandleW(x, y, label.c_str(), 255, 10, 0xFFFFFF, font, 0), 0);
+    std::vector<PIXEL> drawn = HarvoTest::ReadDrawTarget();
+    int lit = 0, differ = 0;
+    for (size_t i = 0; i < drawn.size(); i++) {
+        lit += expected[i].R == 255;
+        differ += drawn[i].R != expected[i].R || drawn[i].G != expected[i].G || drawn[i].B != expected[i].B;
+    }
+    EXPECT_GT(lit, 20);
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(RenderLabeledIntegerToHandleW(x, y, (label + L"l").c_str(), 255, 10, 0xFFFFFF, font, 0), -1);
 }
 
 } // namespace

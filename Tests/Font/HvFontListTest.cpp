@@ -111,6 +111,31 @@ TEST(FontNames, TheListHoldsTheReportedFamiliesAndNoCapacityIsWrittenPast)
     EXPECT_EQ(std::wstring(byName).compare(0, face.size(), face), 0);
 }
 
+// A face name is looked for by all of its up to 31 units: every family GDI reports with a name longer than
+// 15 units is found installed, and listed by its name.
+TEST(FontNames, LongFaceNamesAreLookedForWhole)
+{
+    std::set<std::wstring> families;
+    HDC dc = GetDC(nullptr);
+    LOGFONTW query = {};
+    query.lfCharSet = DEFAULT_CHARSET;
+    EnumFontFamiliesExW(
+        dc, &query,
+        [](const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM data) -> int {
+            std::wstring face = font->lfFaceName;
+            if (face[0] != L'@' && face.size() > 15) reinterpret_cast<std::set<std::wstring>*>(data)->insert(face);
+            return 1;
+        },
+        reinterpret_cast<LPARAM>(&families), 0);
+    ReleaseDC(nullptr, dc);
+    ASSERT_FALSE(families.empty()) << "the prefix has families with names of more than 15 units";
+    for (const std::wstring& face : families) {
+        EXPECT_EQ(IsFontInstalledW(face.c_str(), -1), 1) << std::string(face.begin(), face.end());
+        wchar_t names[8 * 64] = {};
+        EXPECT_GE(ListFontNamesByNameW(names, 8, face.c_str(), -1), 1) << std::string(face.begin(), face.end());
+    }
+}
+
 class FontFiles : public HarvoTest::StartedFontLibrary {};
 
 // A listing without the caller's list, and the char forms' conversion, work in a scratch list of 256 MiB;

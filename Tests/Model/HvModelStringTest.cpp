@@ -61,6 +61,10 @@ TEST_F(ModelPaths, PathsSplitIntoAnAbsoluteDirectoryAndANameWithoutExtension)
     wchar_t small[4], directory[1024];
     MV1_SplitModelFilePath(L"C:\\models\\hero.x", small, sizeof small, directory, sizeof directory);
     EXPECT_EQ(std::wstring(small), L"her");
+    // The extension is cut from the name as it fits: "hero." of "hero.old" loses its dot.
+    wchar_t six[6];
+    MV1_SplitModelFilePath(L"C:\\models\\hero.old.x", six, sizeof six, directory, sizeof directory);
+    EXPECT_EQ(std::wstring(six), L"hero");
 }
 
 TEST_F(ModelPaths, NameCopiesAreOwnedBlocks)

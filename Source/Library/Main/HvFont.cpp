@@ -238,7 +238,7 @@ void RecreateHandle(int handle)
         Memory_Free(copy);
     } else {
         wchar_t name[FONT_NAME_UNITS];
-        String_CopyBoundedW(name, FONT_NAME_UNITS, font->FontName);
+        String_CopyBoundedW(name, sizeof(name), font->FontName);
         int size = font->Settings.Size, thickness = font->Settings.Thickness, type = font->FontType;
         int charSet = font->Settings.CharSet, italic = font->Settings.Italic;
         Handle_Delete(handle);
@@ -521,7 +521,7 @@ int Font_SetupHandle(const FONT_CREATE_PARAM* param, int handle, const wchar_t* 
     font->DeleteFlagPointer = nullptr;
     font->IsFontDataFile = 0;
     if (name != nullptr)
-        String_CopyBoundedW(font->FontName, FONT_NAME_UNITS, name);
+        String_CopyBoundedW(font->FontName, sizeof(font->FontName), name);
     else
         font->FontName[0] = 0;
     if (Font_MakeEdgeBrush(font) < 0) return -1;
@@ -567,7 +567,7 @@ int Font_ResetAllHandles(int terminating)
     FONT_DEFAULT_STATE& d = FontModule.Default;
     FONT_HANDLE_RECORD* old = d.DefaultFontHandle > 0 ? RecordOf(d.DefaultFontHandle) : nullptr;
     wchar_t name[FONT_NAME_UNITS];
-    String_CopyBoundedW(name, FONT_NAME_UNITS, old != nullptr ? old->FontName : d.DefaultFontName);
+    String_CopyBoundedW(name, sizeof(name), old != nullptr ? old->FontName : d.DefaultFontName);
     int size = old != nullptr ? old->Settings.Size : d.DefaultFontSize;
     int thickness = old != nullptr ? old->Settings.Thickness : d.DefaultFontThickness;
     int charSet = old != nullptr ? old->Settings.CharSet : d.DefaultFontCharSet;

@@ -224,7 +224,7 @@ int ChangeDefaultFontType(int type)
 int ChangeDefaultFontNameW(const wchar_t* name, int charSet)
 {
     FONT_DEFAULT_STATE& d = State();
-    String_CopyBoundedW(d.DefaultFontName, FONT_NAME_UNITS, name != nullptr ? name : L"");
+    String_CopyBoundedW(d.DefaultFontName, sizeof(d.DefaultFontName), name != nullptr ? name : L"");
     if (charSet != d.DefaultFontCharSet) {
         d.DefaultFontCharSet = charSet;
         d.DefaultFontCharSetChanged = 1;
@@ -266,7 +266,7 @@ int ChangeDefaultFontSettingsW(const wchar_t* name, int size, int thickness, int
     FONT_DEFAULT_STATE& d = State();
     if (type < 0) type = PlainDefaultType();
     if (edgeSize > 1) type |= FONT_TYPE_EDGE_BIT;
-    String_CopyBoundedW(d.DefaultFontName, FONT_NAME_UNITS, name != nullptr ? name : L"");
+    String_CopyBoundedW(d.DefaultFontName, sizeof(d.DefaultFontName), name != nullptr ? name : L"");
     d.DefaultFontSize = size < 0 ? 16 : size;
     d.DefaultFontThickness = thickness < 0 ? 6 : thickness;
     d.DefaultFontType = type;

@@ -692,7 +692,7 @@ int RenderQuadStringFW(HV_QUAD_FLOAT_ARGS, unsigned int color, unsigned int edge
 int RenderIntegerToHandle(int x, int y, int value, int radix, unsigned int color, int handle, unsigned int edgeColor)
 {
     wchar_t number[NUMBER_UNITS];
-    String_FromIntBoundedW(value, number, NUMBER_UNITS, radix);
+    String_FromIntBoundedW(value, number, sizeof(number), radix);
     return RenderStringToHandleW(x, y, number, String_LengthW(number), color, handle, edgeColor, 0);
 }
 
@@ -715,9 +715,9 @@ int RenderLabeled(int x, int y, const wchar_t* label, const wchar_t* number, uns
 {
     if (label == nullptr || String_LengthW(label) > LABEL_MAX_UNITS) return -1;
     wchar_t text[LABELED_UNITS];
-    String_CopyBoundedW(text, LABELED_UNITS, label);
-    String_AppendBoundedW(text, LABELED_UNITS, L"=");
-    String_AppendBoundedW(text, LABELED_UNITS, number);
+    String_CopyBoundedW(text, sizeof(text), label);
+    String_AppendBoundedW(text, sizeof(text), L"=");
+    String_AppendBoundedW(text, sizeof(text), number);
     return RenderStringToHandleW(x, y, text, String_LengthW(text), color, handle, edgeColor, 0);
 }
 
@@ -754,7 +754,7 @@ int RenderLabeledIntegerToHandleW(int x, int y, const wchar_t* label, int value,
                                   int handle, unsigned int edgeColor)
 {
     wchar_t number[NUMBER_UNITS];
-    String_FromIntBoundedW(value, number, NUMBER_UNITS, radix);
+    String_FromIntBoundedW(value, number, sizeof(number), radix);
     return RenderLabeled(x, y, label, number, color, handle, edgeColor);
 }
 

@@ -87,9 +87,10 @@ void MV1_SplitModelFilePath(const wchar_t* path, wchar_t* name, int nameBytes, w
     }
     wchar_t work[NAME_WORK_UNITS];
     String_CopyBoundedW(work, sizeof work, namePart);
-    wchar_t* dot = String_FindLastCharW(work, L'.');
-    if (dot != nullptr) *dot = 0;
+    // The extension is cut from the name as it fits its buffer.
     String_CopyBoundedW(name, static_cast<size_t>(nameBytes), work);
+    wchar_t* dot = String_FindLastCharW(name, L'.');
+    if (dot != nullptr) *dot = 0;
 }
 
 } // namespace Harvo

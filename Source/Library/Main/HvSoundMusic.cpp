@@ -128,7 +128,7 @@ int Music_CreateFromFile(const wchar_t* path, int async)
     // A queued load may run after the current folder changed: it carries the absolute path.
     wchar_t fullPath[FULL_PATH_UNITS];
     if (!async || File_MakeAbsolutePathW(path, fullPath, sizeof(fullPath), nullptr) < 0)
-        String_CopyBoundedW(fullPath, FULL_PATH_UNITS, path);
+        String_CopyBoundedW(fullPath, sizeof(fullPath), path);
     return CreateMusic(
         async, CreateFromFileRequest, [&](int handle) { return Music_LoadFileIntoHandle(handle, path, 0); },
         [&](int handle, uint8_t* a, int* c) {

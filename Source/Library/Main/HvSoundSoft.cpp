@@ -420,7 +420,7 @@ int Sound_LoadSoftSoundWithParam(const SOUND_LOAD_PARAM* param, const wchar_t* p
         // A queued load may run after the current folder changed: it carries the absolute path.
         wchar_t fullPath[FULL_PATH_UNITS];
         if (path != nullptr && File_MakeAbsolutePathW(path, fullPath, sizeof(fullPath), nullptr) < 0)
-            String_CopyBoundedW(fullPath, FULL_PATH_UNITS, path);
+            String_CopyBoundedW(fullPath, sizeof(fullPath), path);
         const wchar_t* usedPath = path != nullptr ? fullPath : nullptr;
         int queued = Handle_QueueAsyncRequest(handle, Sound_LoadSoftSoundAsyncCallback, [&](uint8_t* a, int* c) {
             AsyncLoad_PutBlock(a, c, param, sizeof(*param));

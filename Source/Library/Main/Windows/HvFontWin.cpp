@@ -83,7 +83,7 @@ int CALLBACK CollectFont(const LOGFONTW* logFont, const TEXTMETRICW*, DWORD font
         if (String_CompareW(context->Names + i * FACE_NAME_UNITS, name) == 0) return 1;
     }
     if (context->Count >= context->Room) return 0;
-    String_CopyBoundedW(context->Names + context->Count * FACE_NAME_UNITS, FACE_NAME_UNITS, name);
+    String_CopyBoundedW(context->Names + context->Count * FACE_NAME_UNITS, FACE_NAME_UNITS * sizeof(wchar_t), name);
     context->Count++;
     return context->Capacity > 0 && context->Count >= context->Capacity ? 0 : 1;
 }
@@ -314,7 +314,7 @@ int Font_Platform_EnumFontNames(FONT_ENUM_CONTEXT* context, int useCharSet, int 
     HDC dc = WinAPI.GetDC(nullptr);
     LOGFONTW logFont = {};
     logFont.lfCharSet = useCharSet ? WindowsCharSet(charSet < 0 ? 0 : charSet) : static_cast<BYTE>(DEFAULT_CHARSET);
-    if (context->FaceName != nullptr) String_CopyBoundedW(logFont.lfFaceName, 32, context->FaceName);
+    if (context->FaceName != nullptr) String_CopyBoundedW(logFont.lfFaceName, sizeof(logFont.lfFaceName), context->FaceName);
     if (useCharSet) {
         int saved = context->JapaneseOnly;
         context->JapaneseOnly = 0;
@@ -340,13 +340,13 @@ int Font_Platform_CreateGdiFont(const FONT_CREATE_PARAM* param, FONT_HANDLE_RECO
     int height = s.Size * level, extra = 0, firstHeight = 0;
     bool secondPass = false;
     wchar_t face[FONT_NAME_UNITS];
-    String_CopyBoundedW(face, FONT_NAME_UNITS, font->FontName);
+    String_CopyBoundedW(face, sizeof(face), font->FontName);
     for (;;) {
         p->GdiFont = CreateWithFallbacks(font, face, charSetNotGiven, height + extra);
         if (p->GdiFont == nullptr) return -1;
         LOGFONTW made = {};
         WinAPI.GetObjectW(p->GdiFont, sizeof(made), &made);
-        String_CopyBoundedW(font->FontName, FONT_NAME_UNITS, made.lfFaceName);
+        String_CopyBoundedW(font->FontName, sizeof(font->FontName), made.lfFaceName);
         HDC dc = WinAPI.CreateCompatibleDC(nullptr);
         if (dc == nullptr) {
             Log_AddTextW(L"デバイスコンテキストの取得に失敗しました\n");
@@ -584,7 +584,7 @@ HANDLE RegisterFontFileW(const wchar_t* path)
 {
     if (path == nullptr) return nullptr;
     wchar_t absolute[2048];
-    if (File_MakeAbsolutePathW(path, absolute, 2048, nullptr) < 0) String_CopyBoundedW(absolute, 2048, path);
+    if (File_MakeAbsolutePathW(path, absolute, sizeof(absolute), nullptr) < 0) String_CopyBoundedW(absolute, sizeof(absolute), path);
     int size = 0;
     uint8_t* data = Font_ReadWholeFile(path, absolute, &size, L"Font File Open Error : %s",
                                        L"Font File Memory Alloc Error : %s");

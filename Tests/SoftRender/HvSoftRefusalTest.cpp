@@ -164,6 +164,10 @@ TEST_F(SoftwareRefusals, DrawsWithoutASoftwareFormAnswerMinusOne)
         {"2D lines", [&](int g) { return RenderPrimitives2D(v2, 2, PRIMITIVE_LINE_LIST, g, 1); }},
         {"2D points", [&](int g) { return RenderPrimitives2D(v2, 2, PRIMITIVE_POINT_LIST, g, 1); }},
         {"vertex buffer", [&](int g) { return RenderVertexBuffer(buffer, PRIMITIVE_TRIANGLE_LIST, g, 1); }},
+        // The shader forms answer so even for a handle no back-end has looked at.
+        {"vertex buffer range with shaders", [&](int) { return RenderVertexBufferRangeShader(buffer, 4, 0, 3); }},
+        {"indexed range with shaders",
+         [&](int) { return RenderIndexedVertexBufferRangeShader(buffer, 12345, 4, 0, 0, 3, 0, 3); }},
     };
     const std::vector<uint32_t> before = Screen();
     for (const REFUSED_DRAW& d : draws) {

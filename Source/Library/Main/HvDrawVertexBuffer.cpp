@@ -29,6 +29,13 @@ int DrawGraphForm(int draw, DRAW drawBody)
     return Graphics_DrawInDrawAreaBracket(Graphics_NeedsBlendEmulation(true), drawBody);
 }
 
+// The shader forms have no software body either: without a back-end the draw is refused, not passed on to
+// a dispatcher that would answer 0 for work not done (and for handles it never looked at).
+bool SoftwareRendererRefuses()
+{
+    return GraphicsState.Initialized && GraphicsState.HardwareFlag != 1;
+}
+
 // The graph of a buffer draw, its movie's frame brought up to date once the buffers are validated.
 void RefreshMovie(const GRAPH_HANDLE* graph)
 {
@@ -109,6 +116,7 @@ int RenderIndexedVertexBufferTriangles(int vertexBuffer, int indexBuffer, int gr
 
 int RenderVertexBufferRangeShader(int vertexBuffer, int type, int first, int count)
 {
+    if (SoftwareRendererRefuses()) return Graphics_SoftRefuse(SOFT_REFUSAL_3D);
     return Graphics_Platform_DrawShaderPrimitiveBuffer(vertexBuffer, type, first, count);
 }
 
@@ -127,6 +135,7 @@ int RenderVertexBufferTrianglesShader(int vertexBuffer)
 int RenderIndexedVertexBufferRangeShader(int vertexBuffer, int indexBuffer, int type, int baseVertex,
                                          int lowestVertex, int vertexCount, int firstIndex, int indexCount)
 {
+    if (SoftwareRendererRefuses()) return Graphics_SoftRefuse(SOFT_REFUSAL_3D);
     return Graphics_Platform_DrawIndexedShaderPrimitiveBuffer(vertexBuffer, indexBuffer, type, baseVertex,
                                                               lowestVertex, vertexCount, firstIndex, indexCount);
 }

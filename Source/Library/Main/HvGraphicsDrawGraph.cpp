@@ -223,7 +223,7 @@ void TiledFill(int x1, int y1, int x2, int y2, int scrollX, int scrollY, double 
     Math_SinCos(static_cast<float>(angle + 1.5707964), &sinB, &cosB);
     const float colX = w * cosA * s, colY = w * sinA * s;
     const float rowX = h * cosB * s, rowY = h * sinB * s;
-    int n = Graphics_TiledFillCount(x1, y1, x2, y2, w, h, s);
+    int n = Graphics_TiledFillCount(x1, y1, x2, y2, w, h, scale);
     float cx = x1 + (x2 - x1) / 2.0f, cy = y1 + (y2 - y1) / 2.0f;
     RECT saved = {};
     GetDrawClipRect(&saved);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -370,6 +371,41 @@ TEST_F(MixTest, EachDeviceFormat)
             for (int slot = 2 * bytes; slot < align; slot++) EXPECT_EQ(out[i * align + slot], 0xAB) << i;
         }
     }
+}
+
+// A block of no frames mixes nothing and moves nothing; a block larger than
+// the scratch grows it to exactly its size, and a later smaller block keeps
+// that scratch and clears all of it, not only the frames it mixes.
+TEST_F(MixTest, TheScratchGrowsToTheLargestBlockAndIsClearedWhole)
+{
+    SetDevice(2, 44100, 16, 16, 0);
+    SOUND_SELF_MIXING_STATE& m = SoundState.SelfMixing;
+    const uint32_t big = static_cast<uint32_t>(m.ScratchCapacity > 0 ? m.ScratchCapacity : 0) + 300;
+    std::vector<int16_t> src = Noise(2 * (big + 50), 5, 20000);
+    Voice v(2, 44100, 16, HarvoTest::Pcm16Bytes(src));
+    v.Start(1);
+    const uint64_t mixed = m.FramesMixed;
+    int16_t untouched[2] = {0x5A5A, 0x5A5A};
+    ASSERT_EQ(Sound_MixSelfMixingOutput(&untouched[0], &untouched[1], 4, 0), 0);
+    EXPECT_EQ(untouched[0], 0x5A5A);
+    EXPECT_EQ(m.FramesMixed, mixed);
+    EXPECT_EQ(v.B.MixPosition, 0);
+    EXPECT_EQ(v.B.PlayPosition, 0);
+
+    std::vector<int16_t> out = Mix16(big);
+    EXPECT_EQ(m.ScratchCapacity, static_cast<int>(big));
+    EXPECT_EQ(m.FramesMixed, mixed + big);
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), src.begin()));
+    EXPECT_EQ(v.B.MixPosition, static_cast<int>(big));
+
+    ASSERT_EQ(SoundBuffer_Halt(&v.B, 1), 0);
+    std::vector<int16_t> quiet = Mix16(10);
+    EXPECT_EQ(m.ScratchCapacity, static_cast<int>(big)) << "the scratch never shrinks";
+    EXPECT_EQ(quiet, std::vector<int16_t>(20, 0));
+    const int32_t* cells = static_cast<const int32_t*>(m.Scratch);
+    int dirty = 0;
+    for (uint32_t i = 0; i < 2 * big; i++) dirty += cells[i] != 0;
+    EXPECT_EQ(dirty, 0) << "the whole scratch is cleared";
 }
 
 TEST_F(MixTest, NeitherSwitchWritesNothing)

@@ -227,6 +227,45 @@ TEST_F(OggSounds, LoopCommentsGiveTheLoopRange)
     }
 }
 
+// vorbisfile writes 16-bit samples for every word size but 1 while it counts
+// the bytes by the word it was given: a loader's bytes-per-sample value other
+// than 1 gives 16-bit PCM, the very decode of the default, and 1 gives
+// unsigned 8-bit samples, each the 16-bit one's top byte to within rounding.
+TEST_F(OggSounds, VorbisBytesPerSampleGivesEightOrSixteenBits)
+{
+    const int channels = 2;
+    std::vector<uint8_t> file =
+        HarvoTest::EncodeVorbis(HarvoTest::ToneSamples(5000, channels, 22050, 700.0), channels, 22050);
+    std::vector<int16_t> expect = HarvoTest::DecodeVorbisReference(file);
+    ASSERT_FALSE(expect.empty());
+    for (int word : {1, 2, 3, 4, 0, -1}) {
+        SCOPED_TRACE(word);
+        MEMORY_STREAM* memory = File_OpenMemoryStream(file.data(), file.size());
+        DATA_STREAM stream{*File_GetMemoryStreamOps(), reinterpret_cast<uintptr_t>(memory)};
+        SOUND_CONVERT_STATE state{};
+        ASSERT_EQ(SoundConvert_Setup(&state, &stream, 0, word, 0), 0);
+        EXPECT_EQ(state.Kind, SOUND_CONVERT_KIND_VORBIS);
+        const int bytes = word == 1 ? 1 : 2;
+        EXPECT_EQ(state.OutFormat.wBitsPerSample, 8 * bytes);
+        EXPECT_EQ(state.OutFormat.nBlockAlign, bytes * channels);
+        EXPECT_EQ(state.OutFormat.nAvgBytesPerSec, 22050u * bytes * channels);
+        EXPECT_EQ(SoundConvert_GetTotalBytes(&state), static_cast<int64_t>(expect.size()) * bytes);
+        std::vector<uint8_t> got(expect.size() * 2 + 64);
+        got.resize(static_cast<size_t>(SoundConvert_ReadData(&state, got.data(), got.size())));
+        SoundConvert_Release(&state);
+        File_CloseMemoryStream(reinterpret_cast<uintptr_t>(memory));
+        ASSERT_EQ(got.size(), expect.size() * bytes);
+        if (bytes == 2) {
+            EXPECT_EQ(memcmp(got.data(), expect.data(), got.size()), 0);
+            continue;
+        }
+        int worst = 0;
+        for (size_t i = 0; i < expect.size(); i++)
+            worst = std::max(worst, std::abs((got[i] - 128) * 256 - expect[i]));
+        EXPECT_LE(worst, 256);
+    }
+}
+
 TEST_F(OggSounds, CommentsAreReadInTheApplicationsCode)
 {
     std::vector<int16_t> tone = HarvoTest::ToneSamples(2000, 1, 8000, 300.0);

@@ -121,12 +121,12 @@ const SOUND_CONVERT_OPS* FindBackend(SOUND_CONVERT_STATE* state, int flags)
 
 } // namespace
 
-// -1 when already started.
+// -1 when already started or the Audio Compression Manager does not load.
 int SoundConvert_InitializeSystem()
 {
     if (ConvertLayer.Started) return -1;
-    // Without the Audio Compression Manager its back-end just refuses every stream.
-    SoundConvert_LoadAcm();
+    // Start-up ignores the result: the own readers work without the layer.
+    if (SoundConvert_LoadAcm() != 0) return -1;
     ConvertLayer.Started = 1;
     return 0;
 }

@@ -37,26 +37,39 @@ private:
     uint8_t* Base;
 };
 
-TEST(FontNames, TheListHoldsTheReportedFamiliesAndNoCapacityIsWrittenPast)
+enum FAMILY_NAME { FULL_NAMES, FACE_NAMES };
+
+// The families GDI reports to the test itself by their full or face names, vertical variants left out.
+std::set<std::wstring> ReportedFamilies(FAMILY_NAME kind)
 {
-    int total = ListFontNamesW(nullptr, 0, 0);
-    ASSERT_GT(total, 1);
-    std::vector<wchar_t> names(static_cast<size_t>(total) * 64);
-    EXPECT_EQ(ListFontNamesW(names.data(), total, 0), total);
-    // The families GDI reports to the test itself, vertical variants left out.
-    std::set<std::wstring> reported;
+    struct COLLECT {
+        FAMILY_NAME Kind;
+        std::set<std::wstring> Names;
+    } collect = {kind, {}};
     HDC dc = GetDC(nullptr);
     LOGFONTW query = {};
     query.lfCharSet = DEFAULT_CHARSET;
     EnumFontFamiliesExW(
         dc, &query,
         [](const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM data) -> int {
-            const wchar_t* name = reinterpret_cast<const ENUMLOGFONTEXW*>(font)->elfFullName;
-            if (name[0] != L'@') reinterpret_cast<std::set<std::wstring>*>(data)->insert(name);
+            COLLECT* c = reinterpret_cast<COLLECT*>(data);
+            const wchar_t* name =
+                c->Kind == FULL_NAMES ? reinterpret_cast<const ENUMLOGFONTEXW*>(font)->elfFullName : font->lfFaceName;
+            if (name[0] != L'@') c->Names.insert(name);
             return 1;
         },
-        reinterpret_cast<LPARAM>(&reported), 0);
+        reinterpret_cast<LPARAM>(&collect), 0);
     ReleaseDC(nullptr, dc);
+    return collect.Names;
+}
+
+TEST(FontNames, TheListHoldsTheReportedFamiliesAndNoCapacityIsWrittenPast)
+{
+    int total = ListFontNamesW(nullptr, 0, 0);
+    ASSERT_GT(total, 1);
+    std::vector<wchar_t> names(static_cast<size_t>(total) * 64);
+    EXPECT_EQ(ListFontNamesW(names.data(), total, 0), total);
+    const std::set<std::wstring> reported = ReportedFamilies(FULL_NAMES);
     std::set<std::wstring> listed;
     for (int i = 0; i < total; i++) listed.insert(names.data() + i * 64);
     EXPECT_EQ(static_cast<int>(listed.size()), total);
@@ -116,18 +129,9 @@ TEST(FontNames, TheListHoldsTheReportedFamiliesAndNoCapacityIsWrittenPast)
 TEST(FontNames, LongFaceNamesAreLookedForWhole)
 {
     std::set<std::wstring> families;
-    HDC dc = GetDC(nullptr);
-    LOGFONTW query = {};
-    query.lfCharSet = DEFAULT_CHARSET;
-    EnumFontFamiliesExW(
-        dc, &query,
-        [](const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM data) -> int {
-            std::wstring face = font->lfFaceName;
-            if (face[0] != L'@' && face.size() > 15) reinterpret_cast<std::set<std::wstring>*>(data)->insert(face);
-            return 1;
-        },
-        reinterpret_cast<LPARAM>(&families), 0);
-    ReleaseDC(nullptr, dc);
+    for (const std::wstring& face : ReportedFamilies(FACE_NAMES)) {
+        if (face.size() > 15) families.insert(face);
+    }
     ASSERT_FALSE(families.empty()) << "the prefix has families with names of more than 15 units";
     for (const std::wstring& face : families) {
         EXPECT_EQ(IsFontInstalledW(face.c_str(), -1), 1) << std::string(face.begin(), face.end());

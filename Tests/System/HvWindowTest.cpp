@@ -375,6 +375,26 @@ TEST_F(StartedWindow, ALayeredWindowPlacedAtAPositionTakesTheScreenSize)
     WindowShapeState.LayeredAlpha = 0;
 }
 
+// The end of the session runs the callback inside a block reason, and only
+// where the system has both halves of the block reason.
+TEST_F(StartedWindow, SessionEndRunsTheCallbackOnlyWithBothBlockReasonCalls)
+{
+    auto destroy = WinAPI.ShutdownBlockReasonDestroy;
+    if (WinAPI.ShutdownBlockReasonCreate == nullptr || destroy == nullptr) {
+        GTEST_SKIP() << "this system has no shutdown block reasons";
+    }
+    static int calls;
+    calls = 0;
+    ASSERT_EQ(SetShutdownCallbackW([](void* data) { *static_cast<int*>(data) += 1; }, &calls, L"Saving"), 0);
+    SendMessageW(WindowState.MainWindow, WM_ENDSESSION, FALSE, 0);
+    EXPECT_EQ(calls, 1);
+    WinAPI.ShutdownBlockReasonDestroy = nullptr;
+    SendMessageW(WindowState.MainWindow, WM_ENDSESSION, FALSE, 0);
+    WinAPI.ShutdownBlockReasonDestroy = destroy;
+    EXPECT_EQ(calls, 1) << "no block reason is made that could not be destroyed";
+    SetShutdownCallbackW(nullptr, nullptr, nullptr);
+}
+
 TEST_F(StartedWindow, DroppedFilesWaitOldestFirstUpToAThousand)
 {
     std::vector<std::wstring> paths;

@@ -888,7 +888,8 @@ LRESULT HandleMessage(HWND window, UINT message, WPARAM first, LPARAM second, in
         OnClose();
         return 0;
     case WM_ENDSESSION:
-        if (Settings().ShutdownCallback != nullptr && WinAPI.ShutdownBlockReasonCreate != nullptr) {
+        if (Settings().ShutdownCallback != nullptr && WinAPI.ShutdownBlockReasonCreate != nullptr &&
+            WinAPI.ShutdownBlockReasonDestroy != nullptr) {
             WinAPI.ShutdownBlockReasonCreate(window, Settings().ShutdownReason[0] != 0 ? Settings().ShutdownReason : L"Wait...");
             Settings().ShutdownCallback(Settings().ShutdownData);
             WinAPI.ShutdownBlockReasonDestroy(window);

@@ -697,6 +697,41 @@ TEST_F(AsyncLoadFixture, DeletingAHandleCancelsItsQueuedRequest)
     Handle_UnregisterType(HANDLE_TYPE_FILE);
 }
 
+// A block with a queued load and another one already running: the delete
+// cancels the queued one but waits for the running one, which still finds its
+// block, and frees the block only after that load has finished.
+TEST_F(AsyncLoadFixture, DeleteWaitsForARunningLoadBesideTheCancelledOne)
+{
+    ASSERT_EQ(0, Handle_RegisterType(HANDLE_TYPE_FILE, sizeof(HANDLE_HEADER), 16, nullptr, nullptr, nullptr, L"File"));
+    int runs = 0;
+    std::function<void(ASYNC_LOAD_REQUEST*)> count = [&](ASYNC_LOAD_REQUEST*) { runs++; };
+    int handle = Handle_Create(HANDLE_TYPE_FILE, 0, -1);
+    Handle_AddPendingAsyncLoad(handle, -1); // the running load
+    ASYNC_LOAD_REQUEST* request = MakeRequest(&count);
+    ASSERT_EQ(0, AsyncLoad_AddRequest(request));
+    Handle_AddPendingAsyncLoad(handle, request->Index);
+    struct RUNNING {
+        int Handle;
+        std::atomic<int> FoundBlock{-1};
+    } running;
+    running.Handle = handle;
+    THREAD_RECORD loader = {};
+    ASSERT_EQ(0, Thread_StartRunning(&loader, [](THREAD_RECORD*, void* argument) {
+        RUNNING* load = static_cast<RUNNING*>(argument);
+        Thread_SleepFor(50);
+        load->FoundBlock = Handle_GetDataNoLock(load->Handle) != nullptr ? 1 : 0;
+        Handle_FinishPendingAsyncLoad(load->Handle);
+    }, &running));
+    EXPECT_EQ(0, Handle_Delete(handle));
+    EXPECT_EQ(1, running.FoundBlock.load()) << "the block stayed while its load ran";
+    EXPECT_EQ(nullptr, Handle_GetDataNoLock(handle));
+    EXPECT_EQ(0, AsyncLoad_GetRequestCount());
+    EXPECT_EQ(0, runs);
+    Thread_WaitEnd(&loader);
+    Thread_Close(&loader);
+    Handle_UnregisterType(HANDLE_TYPE_FILE);
+}
+
 // A handle whose last load fails and deletes it while the main thread waits:
 // the wait and the delete see the handle go and touch nothing freed.
 TEST_F(AsyncLoadFixture, WaitsSurviveTheHandleGoingAway)

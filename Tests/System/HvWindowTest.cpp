@@ -526,6 +526,60 @@ TEST_F(StartedWindow, ConfinementWaitsForTheActiveWindowAndThePointerInside)
     WindowState.Active = active;
 }
 
+// A layered window placed at an explicit position takes the screen's size, the
+// caption rows on top of it; without the layered mode it keeps its frame.
+TEST_F(StartedWindow, ALayeredWindowPlacedAtAPositionTakesTheScreenSize)
+{
+    ASSERT_EQ(SetScreenMode(640, 480, 32, 60), 0);
+    SetWindowStretchRate(1.0, 1.0);
+    SelectWindowStyle(0);
+    ASSERT_GT(WindowState.CaptionHeight, 0) << "style 0 has a caption";
+    const struct {
+        int Layered;
+        int Width, Height;
+    } cases[] = {{1, 640, 480 + WindowState.CaptionHeight}, {0, 640, 480}};
+    for (const auto& c : cases) {
+        WindowShapeState.LayeredAlpha = c.Layered;
+        WindowState.Settings.WindowPosSet = 1;
+        WindowState.Settings.WindowPosX = 50;
+        WindowState.Settings.WindowPosY = 60;
+        EXPECT_EQ(Window_FitSize(), 0);
+        RECT outer, client;
+        GetWindowRect(WindowState.MainWindow, &outer);
+        GetClientRect(WindowState.MainWindow, &client);
+        EXPECT_EQ(outer.left, 50) << c.Layered;
+        EXPECT_EQ(outer.top, 60) << c.Layered;
+        if (c.Layered) {
+            EXPECT_EQ(outer.right - outer.left, c.Width);
+            EXPECT_EQ(outer.bottom - outer.top, c.Height);
+        } else {
+            EXPECT_EQ(client.right, c.Width) << "the client area keeps the screen size";
+            EXPECT_EQ(client.bottom, c.Height);
+        }
+    }
+    WindowShapeState.LayeredAlpha = 0;
+}
+
+// The end of the session runs the callback inside a block reason, and only
+// where the system has both halves of the block reason.
+TEST_F(StartedWindow, SessionEndRunsTheCallbackOnlyWithBothBlockReasonCalls)
+{
+    auto destroy = WinAPI.ShutdownBlockReasonDestroy;
+    if (WinAPI.ShutdownBlockReasonCreate == nullptr || destroy == nullptr) {
+        GTEST_SKIP() << "this system has no shutdown block reasons";
+    }
+    static int calls;
+    calls = 0;
+    ASSERT_EQ(SetShutdownCallbackW([](void* data) { *static_cast<int*>(data) += 1; }, &calls, L"Saving"), 0);
+    SendMessageW(WindowState.MainWindow, WM_ENDSESSION, FALSE, 0);
+    EXPECT_EQ(calls, 1);
+    WinAPI.ShutdownBlockReasonDestroy = nullptr;
+    SendMessageW(WindowState.MainWindow, WM_ENDSESSION, FALSE, 0);
+    WinAPI.ShutdownBlockReasonDestroy = destroy;
+    EXPECT_EQ(calls, 1) << "no block reason is made that could not be destroyed";
+    SetShutdownCallbackW(nullptr, nullptr, nullptr);
+}
+
 TEST_F(StartedWindow, DroppedFilesWaitOldestFirstUpToAThousand)
 {
     std::vector<std::wstring> paths;

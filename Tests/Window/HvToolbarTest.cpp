@@ -161,6 +161,39 @@ TEST_F(Toolbar, StretchedClientAreaKeepsTheToolbarHeight)
     }
 }
 
+// The size messages the tool bar received, the last one's size.
+struct SIZE_WATCH {
+    WNDPROC Original;
+    int Count;
+    LPARAM Last;
+} SizeWatch;
+
+LRESULT CALLBACK WatchToolbarSize(HWND window, UINT message, WPARAM first, LPARAM second)
+{
+    if (message == WM_SIZE) {
+        SizeWatch.Count++;
+        SizeWatch.Last = second;
+    }
+    return CallWindowProcW(SizeWatch.Original, window, message, first, second);
+}
+
+// Fitting the window tells the tool bar the client size, also when the window's
+// own size stays (no size message of the window's then reaches the bar).
+TEST_F(Toolbar, FittingTheWindowTellsTheToolbarTheClientSize)
+{
+    HWND bar = ToolbarState.Window;
+    SizeWatch = {};
+    SizeWatch.Original = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WatchToolbarSize)));
+    EXPECT_EQ(Window_FitSize(), 0);
+    SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SizeWatch.Original));
+    RECT client;
+    GetClientRect(WindowState.MainWindow, &client);
+    ASSERT_GE(SizeWatch.Count, 1);
+    EXPECT_EQ(LOWORD(SizeWatch.Last), client.right);
+    EXPECT_EQ(HIWORD(SizeWatch.Last), client.bottom);
+}
+
 TEST_F(Toolbar, NothingInExclusiveFullScreen)
 {
     ASSERT_EQ(ConfigureToolbarW(nullptr, 0, -1), 0);

@@ -437,7 +437,7 @@ int Handle_Dump(int type)
     for (int i = record->LowestUsed; record->Count > 0 && i <= record->HighestUsed; i++) {
         if (record->Slots[i] != nullptr && record->DumpCallback != nullptr) record->DumpCallback(record->Slots[i]);
     }
-    Log_AddFormatW(L"Total Count : %d", record->Count);
+    Log_AddFormat(L"Total Count : %d", record->Count);
     Thread_LeaveLock(&record->Lock);
     return 0;
 }

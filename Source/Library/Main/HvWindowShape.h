@@ -38,6 +38,10 @@ int Window_UpdateLayeredWindowFromImage(const BASEIMAGE* image, const RECT* sour
                                         int premultiplied);
 // Window procedure, WM_CREATE: the stored region goes onto the new window (no redraw).
 void WindowShape_OnCreate(HWND window);
+// Rows of the caption above the client area: the caption height for a style with a caption, else 0.
+int WindowShape_CaptionRows();
+// 1 while a layered mode (colour key or alpha) is on.
+int WindowShape_IsLayered();
 // Window creation: the extended style bits of the layered settings.
 DWORD WindowShape_GetExtendedStyle();
 // Window shut-down: removes the region and the layered section.

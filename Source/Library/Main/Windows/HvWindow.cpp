@@ -831,7 +831,11 @@ int OnSysCommand(WPARAM command)
 {
     switch (command & 0xFFF0) {
     case SC_MOVE:
-        PauseForMoveOrMenu();
+        // Unlike the menu and size loops, a move pauses in exclusive full screen as well.
+        if (!WindowState.PausingForMove) {
+            WindowState.PausingForMove = 1;
+            Window_ProcessEvent(0, 0, 0, 1);
+        }
         return -1;
     case SC_MAXIMIZE:
         if (!Settings().CatchMaximize) return -1;
@@ -878,13 +882,14 @@ LRESULT HandleMessage(HWND window, UINT message, WPARAM first, LPARAM second, in
         break;
     case WM_PAINT:
         OnPaintMessage();
-        return 0;
+        break;
     case WM_CLOSE:
         if (Settings().UserWindowMode) break;
         OnClose();
         return 0;
     case WM_ENDSESSION:
-        if (Settings().ShutdownCallback != nullptr && WinAPI.ShutdownBlockReasonCreate != nullptr) {
+        if (Settings().ShutdownCallback != nullptr && WinAPI.ShutdownBlockReasonCreate != nullptr &&
+            WinAPI.ShutdownBlockReasonDestroy != nullptr) {
             WinAPI.ShutdownBlockReasonCreate(window, Settings().ShutdownReason[0] != 0 ? Settings().ShutdownReason : L"Wait...");
             Settings().ShutdownCallback(Settings().ShutdownData);
             WinAPI.ShutdownBlockReasonDestroy(window);
@@ -959,7 +964,7 @@ LRESULT HandleMessage(HWND window, UINT message, WPARAM first, LPARAM second, in
         break;
     case WM_SIZING:
         Window_OnSizing(first, reinterpret_cast<RECT*>(second));
-        return TRUE;
+        break;
     case WM_MOVING:
         RecordWindowRect();
         if (Window_IsExclusiveFullScreen()) *reinterpret_cast<RECT*>(second) = w.WindowRect;
@@ -1258,6 +1263,13 @@ int Window_FitSize()
     if (settings.WindowPosSet) {
         OffsetRect(&placed, settings.WindowPosX - placed.left, settings.WindowPosY - placed.top);
         if (!SystemFlags.StartingUp && !GraphicsState.ModeChangeRunning) settings.WindowPosSet = 0;
+        // A layered window shows the screen picture as it is: the window takes its size.
+        if (WindowShape_IsLayered()) {
+            int screenWidth, screenHeight;
+            GetMainScreenSize(&screenWidth, &screenHeight);
+            placed.right = placed.left + screenWidth;
+            placed.bottom = placed.top + screenHeight + WindowShape_CaptionRows();
+        }
     } else if (w.MaximizedFit) {
         placed = w.MaximizedWindowRect;
         w.PreviousWindowRect = placed;
@@ -1269,6 +1281,7 @@ int Window_FitSize()
         settings.ShowOnApply = 1;
         Window_ApplyWindowStyle(0);
     }
+    Toolbar_OnParentSize(SIZE_RESTORED, MAKELPARAM(width, height));
     return 0;
 }
 

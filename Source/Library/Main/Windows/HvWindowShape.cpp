@@ -220,16 +220,9 @@ void FillColorKeyed(uint32_t* section, int captionRows, const BASEIMAGE& image, 
     ConvertInto(destination, xrgb, image, 0, key);
 }
 
-// The picture lines up with the client area: below the caption of a style that has one.
-int CaptionRows()
-{
-    int captioned = (Window_GetStyleTableEntry(Window_GetStyleNumber(), 0) & WS_CAPTION) == WS_CAPTION;
-    return captioned ? WindowState.CaptionHeight : 0;
-}
-
 int UpdateLayered(HWND window, const BASEIMAGE& image, int perPixelAlpha, int premultiplied)
 {
-    int caption = CaptionRows();
+    int caption = WindowShape_CaptionRows();
     int screenWidth = 0;
     int screenHeight = 0;
     GetMainScreenSize(&screenWidth, &screenHeight);
@@ -338,9 +331,21 @@ void WindowShape_OnCreate(HWND window)
     if (WinAPI.SetWindowRgn(window, WindowShapeState.WindowRegion, FALSE)) WindowShapeState.RegionTaken = 1;
 }
 
+// The picture lines up with the client area: below the caption of a style that has one.
+int WindowShape_CaptionRows()
+{
+    int captioned = (Window_GetStyleTableEntry(Window_GetStyleNumber(), 0) & WS_CAPTION) == WS_CAPTION;
+    return captioned ? WindowState.CaptionHeight : 0;
+}
+
+int WindowShape_IsLayered()
+{
+    return WindowShapeState.LayeredColorKey || WindowShapeState.LayeredAlpha ? 1 : 0;
+}
+
 DWORD WindowShape_GetExtendedStyle()
 {
-    if (!WindowShapeState.LayeredColorKey && !WindowShapeState.LayeredAlpha) return 0;
+    if (!WindowShape_IsLayered()) return 0;
     return WindowShapeState.LayeredClickThrough ? WS_EX_LAYERED | WS_EX_TRANSPARENT : WS_EX_LAYERED;
 }
 

@@ -79,6 +79,19 @@ int MeasureText(const wchar_t* text, int units, int font, int scaled, double rat
     return units <= 0 ? 0 : MeasureChar(text, units, font, scaled, rateX);
 }
 
+// Summed character by character, as the layout measures its lines, so that
+// clause spans and line spans agree even where a whole string measures apart.
+int MeasureByChars(const wchar_t* text, int units, int font, int scaled, double rateX)
+{
+    int width = 0;
+    for (int i = 0; i < units;) {
+        int step = UnitsAt(text, i, units);
+        if (text[i] != L'\n') width += MeasureChar(text + i, step, font, scaled, rateX);
+        i += step;
+    }
+    return width;
+}
+
 void DrawText(int x, int y, const wchar_t* text, int units, unsigned int color, unsigned int edge, int font, int scaled,
               double rateX, double rateY)
 {
@@ -276,7 +289,7 @@ void LayoutComposition(LAYOUT_HEADER* block, int& lines, int& chars, int x, int 
             continue;
         }
         int width = MeasureChar(text + i, units, font, scaled, rateX);
-        if (x + width > area.right && x > area.left) endLine();
+        if (x + width > area.right) endLine();
         if (block != nullptr) {
             LAYOUT_CHAR& entry = block->Chars[chars];
             entry.X = x;
@@ -383,10 +396,10 @@ void DrawClauseMarks(const LAYOUT_HEADER* layout, int startY, int sizeX, int siz
     for (int k = 0; k + 1 < s.ClauseCount && k + 1 < 1024; k++) {
         int from = std::max(0, std::min(s.ClauseBoundaries[k], length));
         int to = std::max(from, std::min(s.ClauseBoundaries[k + 1], length));
-        int width = MeasureText(s.Composition + from, to - from, font, scaled, rateX);
+        int width = MeasureByChars(s.Composition + from, to - from, font, scaled, rateX);
         if (width <= 4 * unit) continue;
         bool target = from < s.AttributeCount && s.Attributes[from] == 1;
-        int clauseStart = MeasureText(s.Composition, from, font, scaled, rateX);
+        int clauseStart = MeasureByChars(s.Composition, from, font, scaled, rateX);
         int clauseEnd = clauseStart + width;
         int lineStart = 0;
         for (int i = 0; i < layout->LineCount; i++) {
@@ -423,7 +436,7 @@ int DrawImeComposition(int x, int y, int scaled, double rateX, double rateY, int
     int bytes = 32 + 24 * lines + 20 * chars;
     LAYOUT_HEADER* layout = static_cast<LAYOUT_HEADER*>(Memory_Alloc(static_cast<size_t>(bytes), HV_HERE));
     if (layout == nullptr) {
-        Log_AddFormatW(L"IME文字列描画情報を格納するメモリ領域の確保に失敗しました( 確保しようとしたサイズ %d バイト )\n",
+        Log_AddFormatW(L"IME文字列描画情報を格納するメモリ領域の確保に失敗しました( 確保しようとしたサイズ %d バイト )",
                        bytes);
         return -1;
     }

@@ -16,8 +16,10 @@
 #include "HvGraphics.h"
 #include "HvLog.h"
 #include "HvMemory.h"
+#include "HvString.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -189,25 +191,28 @@ int RenderStringBody(int x, int y, int scaled, double rateX, double rateY, int l
     return 0;
 }
 
-// The narrow forms: the text in UTF-16, on the stack when it is short.
+// The narrow forms: the text in UTF-16, on the stack when it is short. The
+// length counts units of the application's code (two- and four-byte codes hold
+// zero bytes), and a four-byte unit may become a surrogate pair.
 template <typename BODY>
 int WithWideText(const char* text, int64_t length, BODY body)
 {
     if (text == nullptr) return -1;
-    size_t bytes = length < 0 ? strlen(text) : static_cast<size_t>(length);
+    int code = CharCode_GetCharCode();
+    size_t units = length < 0 ? static_cast<size_t>(CharCode_StrLength(code, text)) : static_cast<size_t>(length);
+    size_t wideUnits = CharCode_GetUnitSize(code) == 4 ? units * 2 : units;
     wchar_t stackBuffer[512];
     wchar_t* wide = stackBuffer;
     size_t capacity = 512;
-    if (bytes + 16 > 512) {
-        capacity = bytes + 16;
-        wide = static_cast<wchar_t*>(Memory_Alloc(bytes * 2 + 32, HV_HERE));
+    if (wideUnits + 16 > 512) {
+        capacity = wideUnits + 16;
+        wide = static_cast<wchar_t*>(Memory_Alloc(wideUnits * 2 + 32, HV_HERE));
         if (wide == nullptr) return -1;
     }
-    CharCode_ConvertString(text, static_cast<int>(bytes), CharCode_GetCharCode(), wide, capacity * sizeof(wchar_t),
-                           CharCode_GetWCharCode());
+    CharCode_ConvertString(text, static_cast<int>(std::min<size_t>(units, INT_MAX)), code, wide,
+                           capacity * sizeof(wchar_t), CharCode_GetWCharCode());
     wide[capacity - 1] = 0;
-    int units = static_cast<int>(wcslen(wide));
-    int result = body(wide, units);
+    int result = body(wide, static_cast<int>(wcslen(wide)));
     if (wide != stackBuffer) Memory_Free(wide);
     return result;
 }

@@ -312,6 +312,72 @@ TEST_F(ImeInput, TheCompositionDrawsAsBoxesCharactersCursorAndClauseMarks)
     EXPECT_EQ(mismatches, 0u);
 }
 
+// Scaled widths truncate per character, so a whole string can measure wider
+// than its characters; the clause marks must end where the laid-out
+// characters end.
+TEST_F(ImeInput, ScaledClauseMarksEndWhereTheirCharactersEnd)
+{
+    int font = Font_ResolveDefaultHandle(), size = GetFontHandleSize(font);
+    if (MeasureScaledStringWidthToHandleW(1.5, L"\x304B", 1, 1, font, 0) < 0) {
+        GTEST_SKIP() << "this back-end's fonts keep no texture cache and draw no scaled text";
+    }
+    double rateX = 0;
+    int first = 0, second = 0;
+    for (double rate : {1.3, 1.7, 1.1, 1.9, 1.45, 1.15}) {
+        int a = MeasureScaledStringWidthToHandleW(rate, L"\x304B", 1, 1, font, 0);
+        int b = MeasureScaledStringWidthToHandleW(rate, L"\x306A", 1, 1, font, 0);
+        if (MeasureScaledStringWidthToHandleW(rate, L"\x304B\x306A", 2, 2, font, 0) != a + b) {
+            rateX = rate, first = a, second = b;
+            break;
+        }
+    }
+    ASSERT_GT(rateX, 0) << "a rate at which the pair measures apart from its characters";
+    FakeIme.Composition = L"\x304B\x306A\x304B";
+    FakeIme.Cursor = 3;
+    FakeIme.Clauses = {0, 2, 3};
+    FakeIme.Attributes = {1, 1, 0};
+    Post(WM_IME_STARTCOMPOSITION, 0, 0);
+    Post(WM_IME_COMPOSITION, 0, GCS_COMPSTR | GCS_CURSORPOS | GCS_COMPCLAUSE | GCS_COMPATTR);
+    ClearWholeDrawTarget();
+    ASSERT_EQ(RenderImeCompositionScaled(30, 40, rateX, 2.0, 5, 0), 0);
+    int width = 0;
+    std::vector<HarvoTest::PIXEL> drawn = HarvoTest::ReadDrawTarget(&width);
+    int sizeY = size * 2, step = sizeY / 10;
+    ASSERT_GE(step, 1);
+    // Only the target clause reaches this far down.
+    int row = 40 + sizeY + step * 2;
+    int markEnd = 30 + first + second;
+    for (int x = 20; x < markEnd + 10; x++) {
+        const HarvoTest::PIXEL& p = drawn[static_cast<size_t>(row) * width + x];
+        bool white = p.R == 255 && p.G == 255 && p.B == 255;
+        EXPECT_EQ(white, x >= 30 && x < markEnd) << "x " << x << " (mark ends at " << markEnd << ")";
+    }
+}
+
+// A character wider than the whole draw area ends the line before it, as any
+// character that passes the right edge does.
+TEST_F(ImeInput, ACharacterWiderThanTheAreaStartsTheNextLine)
+{
+    int font = Font_ResolveDefaultHandle(), size = GetFontHandleSize(font);
+    int lineHeight = size + size / 10 * 3;
+    int glyph = MeasureStringWidthToHandleW(L"\x304B", 1, 1, font, 0);
+    ASSERT_GT(glyph, 4);
+    Compose(L"\x304B");
+    ClearWholeDrawTarget();
+    SetDrawClipRect(30, 40, 30 + glyph / 2, 480);
+    int result = RenderImeComposition(30, 40, 5, 0);
+    SetDrawClipRect(0, 0, 640, 480);
+    ASSERT_EQ(result, 0);
+    int width = 0;
+    std::vector<HarvoTest::PIXEL> drawn = HarvoTest::ReadDrawTarget(&width);
+    auto at = [&](int x, int y) { return drawn[static_cast<size_t>(y) * width + x]; };
+    HarvoTest::PIXEL firstLine = at(30, 40), nextLine = at(30, 40 + lineHeight);
+    EXPECT_EQ(firstLine.R + firstLine.G + firstLine.B, 0) << "the first line stays empty";
+    EXPECT_EQ(nextLine.R, 255) << "the target background one line lower";
+    EXPECT_EQ(nextLine.G, 0);
+    EXPECT_EQ(nextLine.B, 0);
+}
+
 // With text services the UI element sink copies the list; a string longer on the second read is cut.
 TEST_F(ImeInput, TheTextServicesSinkCopiesTheCandidateListBounded)
 {

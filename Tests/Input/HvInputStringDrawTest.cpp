@@ -5,6 +5,7 @@
 
 #include "../Draw/HvDrawTestSupport.h"
 #include "Harvo.h"
+#include "HvChar.h"
 #include "HvFont.h"
 #include "HvInputString.h"
 #include "HvTestLibrary.h"
@@ -124,6 +125,20 @@ TEST_F(KeyInputDrawing, ColumnAndFlowEndPositions)
     int endX = -1, endY = -1;
     GetStringColumnEndPos(0, 0, 20, "W", -1, &endX, &endY, -1);
     EXPECT_EQ(endX, 0) << "an empty area measures nothing";
+}
+
+// A narrow text in a two-byte code is measured in its units, not up to its first zero byte.
+TEST_F(KeyInputDrawing, NarrowFormsReadTextsInTwoByteCodesWhole)
+{
+    int saved = CharCode_GetCharCode();
+    CharCode_SetCharCode(CHAR_CODE_UTF16LE);
+    const char text[] = {'W', 0, 'W', 0, 'W', 0, 0, 0};
+    int endX = -1, endY = -1;
+    int result = GetStringColumnEndPos(0, 0, 20, text, -1, &endX, &endY, -1);
+    CharCode_SetCharCode(saved);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(endX, 3 * wide);
+    EXPECT_EQ(endY, 0);
 }
 
 TEST_F(KeyInputDrawing, TheViewStartKeepsTheCursorInTheArea)

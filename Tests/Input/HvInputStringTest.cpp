@@ -114,6 +114,38 @@ TEST_F(KeyInput, HandlesAreCheckedAndBadOnesAnswerMinusOne)
     }
 }
 
+// Two- and four-byte codes hold zero bytes inside their units; a text in them
+// is measured in units, and a four-byte character beyond the basic plane takes
+// two UTF-16 units, so long texts in both must arrive whole.
+TEST_F(KeyInput, NarrowTextsInWideCodesArriveWhole)
+{
+    struct CASE {
+        int Code;
+        std::vector<uint8_t> Unit;
+        int Units;
+        std::wstring Expected;
+    };
+    const CASE cases[] = {
+        {CHAR_CODE_UTF16LE, {'a', 0}, 600, std::wstring(600, L'a')},
+        {CHAR_CODE_UTF32LE, {0xB7, 0x0B, 0x02, 0x00}, 300, [] {
+             std::wstring pairs;
+             for (int i = 0; i < 300; i++) pairs += L"\xD842\xDFB7";
+             return pairs;
+         }()},
+    };
+    for (const CASE& c : cases) {
+        CharCode_SetCharCode(c.Code);
+        std::vector<char> text;
+        for (int i = 0; i < c.Units; i++) text.insert(text.end(), c.Unit.begin(), c.Unit.end());
+        text.resize(text.size() + c.Unit.size(), 0);
+        int handle = CreateKeyInputHandle(2000, 1, 0, 0, 0, 0);
+        ASSERT_NE(handle, -1);
+        EXPECT_EQ(SetKeyInputHandleText(text.data(), handle), 0);
+        EXPECT_EQ(Text(handle), c.Expected) << "code " << c.Code;
+        DisposeKeyInputHandle(handle);
+    }
+}
+
 // Positions count units of the application's code: bytes in code page 932.
 TEST_F(KeyInput, CursorSelectionAndNumbersCountTheApplicationsUnits)
 {

@@ -129,13 +129,16 @@ void StoreText(KEY_INPUT_RECORD* record, const wchar_t* text)
 }
 
 // A narrow text converted to UTF-16: on the stack while it is short, else on the heap.
+// Its length counts units of the application's code (two- and four-byte codes
+// hold zero bytes), and a four-byte unit may become a surrogate pair.
 struct WIDE_TEXT {
     wchar_t Stack[512];
     wchar_t* Text;
     int Convert(const char* text, int64_t length)
     {
         Text = Stack;
-        size_t units = length < 0 ? strlen(text) : static_cast<size_t>(length);
+        size_t units = length < 0 ? static_cast<size_t>(CharCode_StrLength(AppCode(), text)) : static_cast<size_t>(length);
+        if (CharCode_GetUnitSize(AppCode()) == 4) units *= 2;
         size_t bytes = sizeof(Stack);
         if (units + 16 > 512) {
             bytes = units * 2 + 32;

@@ -16,8 +16,10 @@
 #include "HvGraphics.h"
 #include "HvLog.h"
 #include "HvMemory.h"
+#include "HvString.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -77,6 +79,19 @@ int MeasureChar(const wchar_t* text, int units, int font, int scaled, double rat
 int MeasureText(const wchar_t* text, int units, int font, int scaled, double rateX)
 {
     return units <= 0 ? 0 : MeasureChar(text, units, font, scaled, rateX);
+}
+
+// Summed character by character, as the layout measures its lines, so that
+// clause spans and line spans agree even where a whole string measures apart.
+int MeasureByChars(const wchar_t* text, int units, int font, int scaled, double rateX)
+{
+    int width = 0;
+    for (int i = 0; i < units;) {
+        int step = UnitsAt(text, i, units);
+        if (text[i] != L'\n') width += MeasureChar(text + i, step, font, scaled, rateX);
+        i += step;
+    }
+    return width;
 }
 
 void DrawText(int x, int y, const wchar_t* text, int units, unsigned int color, unsigned int edge, int font, int scaled,
@@ -176,25 +191,28 @@ int RenderStringBody(int x, int y, int scaled, double rateX, double rateY, int l
     return 0;
 }
 
-// The narrow forms: the text in UTF-16, on the stack when it is short.
+// The narrow forms: the text in UTF-16, on the stack when it is short. The
+// length counts units of the application's code (two- and four-byte codes hold
+// zero bytes), and a four-byte unit may become a surrogate pair.
 template <typename BODY>
 int WithWideText(const char* text, int64_t length, BODY body)
 {
     if (text == nullptr) return -1;
-    size_t bytes = length < 0 ? strlen(text) : static_cast<size_t>(length);
+    int code = CharCode_GetCharCode();
+    size_t units = length < 0 ? static_cast<size_t>(CharCode_StrLength(code, text)) : static_cast<size_t>(length);
+    size_t wideUnits = CharCode_GetUnitSize(code) == 4 ? units * 2 : units;
     wchar_t stackBuffer[512];
     wchar_t* wide = stackBuffer;
     size_t capacity = 512;
-    if (bytes + 16 > 512) {
-        capacity = bytes + 16;
-        wide = static_cast<wchar_t*>(Memory_Alloc(bytes * 2 + 32, HV_HERE));
+    if (wideUnits + 16 > 512) {
+        capacity = wideUnits + 16;
+        wide = static_cast<wchar_t*>(Memory_Alloc(wideUnits * 2 + 32, HV_HERE));
         if (wide == nullptr) return -1;
     }
-    CharCode_ConvertString(text, static_cast<int>(bytes), CharCode_GetCharCode(), wide, capacity * sizeof(wchar_t),
-                           CharCode_GetWCharCode());
+    CharCode_ConvertString(text, static_cast<int>(std::min<size_t>(units, INT_MAX)), code, wide,
+                           capacity * sizeof(wchar_t), CharCode_GetWCharCode());
     wide[capacity - 1] = 0;
-    int units = static_cast<int>(wcslen(wide));
-    int result = body(wide, units);
+    int result = body(wide, static_cast<int>(wcslen(wide)));
     if (wide != stackBuffer) Memory_Free(wide);
     return result;
 }
@@ -276,7 +294,7 @@ void LayoutComposition(LAYOUT_HEADER* block, int& lines, int& chars, int x, int 
             continue;
         }
         int width = MeasureChar(text + i, units, font, scaled, rateX);
-        if (x + width > area.right && x > area.left) endLine();
+        if (x + width > area.right) endLine();
         if (block != nullptr) {
             LAYOUT_CHAR& entry = block->Chars[chars];
             entry.X = x;
@@ -383,10 +401,10 @@ void DrawClauseMarks(const LAYOUT_HEADER* layout, int startY, int sizeX, int siz
     for (int k = 0; k + 1 < s.ClauseCount && k + 1 < 1024; k++) {
         int from = std::max(0, std::min(s.ClauseBoundaries[k], length));
         int to = std::max(from, std::min(s.ClauseBoundaries[k + 1], length));
-        int width = MeasureText(s.Composition + from, to - from, font, scaled, rateX);
+        int width = MeasureByChars(s.Composition + from, to - from, font, scaled, rateX);
         if (width <= 4 * unit) continue;
         bool target = from < s.AttributeCount && s.Attributes[from] == 1;
-        int clauseStart = MeasureText(s.Composition, from, font, scaled, rateX);
+        int clauseStart = MeasureByChars(s.Composition, from, font, scaled, rateX);
         int clauseEnd = clauseStart + width;
         int lineStart = 0;
         for (int i = 0; i < layout->LineCount; i++) {
@@ -423,7 +441,7 @@ int DrawImeComposition(int x, int y, int scaled, double rateX, double rateY, int
     int bytes = 32 + 24 * lines + 20 * chars;
     LAYOUT_HEADER* layout = static_cast<LAYOUT_HEADER*>(Memory_Alloc(static_cast<size_t>(bytes), HV_HERE));
     if (layout == nullptr) {
-        Log_AddFormatW(L"IME文字列描画情報を格納するメモリ領域の確保に失敗しました( 確保しようとしたサイズ %d バイト )\n",
+        Log_AddFormatW(L"IME文字列描画情報を格納するメモリ領域の確保に失敗しました( 確保しようとしたサイズ %d バイト )",
                        bytes);
         return -1;
     }

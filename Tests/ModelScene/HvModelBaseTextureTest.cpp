@@ -363,6 +363,31 @@ TEST_F(ModelBaseTexture, TheLinearRampIsGreyByColumnAndOpaque)
     }
 }
 
+// The built-in four-step toon ramp: 256 x 8, four bands of 64 columns at grey 0, 85, 170 and 255, all of it
+// opaque: no transparent colour reaches it, also one set to a band's grey.
+TEST_F(ModelBaseTexture, TheFourStepRampHasFourOpaqueBands)
+{
+    ASSERT_EQ(0, SetColorKeyRGB(85, 85, 85));
+    const int ramp = MV1GetDefaultRampTexture(-1);
+    SetColorKeyRGB(0, 0, 0);
+    ASSERT_GT(ramp, 0);
+    EXPECT_EQ(ramp, MV1GetDefaultRampTexture(-1));
+    int width = 0, height = 0;
+    ASSERT_EQ(0, QueryGraphSize(ramp, &width, &height));
+    ASSERT_EQ(256, width);
+    ASSERT_EQ(8, height);
+    std::vector<int> c = GraphChannels(ramp, true);
+    ASSERT_EQ(c.size(), 4u * 256 * 8);
+    for (int y : {0, 7}) {
+        for (int x : {0, 63, 64, 127, 128, 191, 192, 255}) {
+            SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+            const int* p = &c[4 * (static_cast<size_t>(y) * 256 + x)];
+            for (int k = 0; k < 3; k++) EXPECT_NEAR(85 * (x / 64), p[k], 8);
+            EXPECT_EQ(255, p[3]);
+        }
+    }
+}
+
 // The texels of a model texture stay as the file holds them: the colour key
 // that ordinary graphs take (black, on by default) makes none of them clear.
 TEST_F(ModelBaseTexture, ModelTexturesKeepTheColourKeyColour)

@@ -319,12 +319,13 @@ int ColorImageError(int number, BASEIMAGE* a, BASEIMAGE* b)
 }
 
 // A texture graph of the built-in image (no transparent colour); the handle, or -1.
-int CreateImageGraph(const uint8_t* bytes, int size)
+int CreateImageGraph(const uint8_t* bytes, int size, int noColorKeyConversion)
 {
     GRAPH_CREATE_PARAM param;
     Graphics_InitGraphCreateParam(&param);
     param.SetupParam.ManagedTexture = 0;
     param.SetupParam.SpareFlag = 0;
+    if (noColorKeyConversion) param.SetupParam.NoColorKeyConversion = 1;
     Graphics_InitGraphSetupParams(&param.SetupParam, 32, 1, 0);
     param.SetupParam.ColorKey = 0xff00ff;
     return Graphics_CreateGraphFromMemoryParam(&param, 0, -1, bytes, size, nullptr, 0, 1, 0, 0);
@@ -340,9 +341,9 @@ int KeepInSlot(int graph, int* slot)
     return 0;
 }
 
-int CreateDefaultTexture(const uint8_t* bytes, int size, int* slot)
+int CreateDefaultTexture(const uint8_t* bytes, int size, int* slot, int noColorKeyConversion = 0)
 {
-    return KeepInSlot(CreateImageGraph(bytes, size), slot);
+    return KeepInSlot(CreateImageGraph(bytes, size, noColorKeyConversion), slot);
 }
 
 // The four-step ramp: a 256 x 8 run-length TGA of 24 bits, each row four runs of 64 pixels at
@@ -662,7 +663,8 @@ int MV1GetDefaultRampTexture(int kind)
     if (kind != -1) return -1;
     if (ModelState.RampTexture[0] < 0) {
         uint8_t image[FOUR_STEP_RAMP_SIZE] = {};
-        if (CreateDefaultTexture(image, MakeFourStepRamp(image), &ModelState.RampTexture[0]) < 0) return -1;
+        // No pixel of the ramp is made transparent by the transparent-colour rule.
+        if (CreateDefaultTexture(image, MakeFourStepRamp(image), &ModelState.RampTexture[0], 1) < 0) return -1;
     }
     return ModelState.RampTexture[0];
 }

@@ -132,7 +132,7 @@ TEST(FontNames, LongFaceNamesAreLookedForWhole)
     for (const std::wstring& face : ReportedFamilies(FACE_NAMES)) {
         if (face.size() > 15) families.insert(face);
     }
-    ASSERT_FALSE(families.empty()) << "the prefix has families with names of more than 15 units";
+    ASSERT_FALSE(families.empty()) << "the set-up's fonts-dejavu-core gives DejaVu Sans Mono, 16 units";
     for (const std::wstring& face : families) {
         EXPECT_EQ(IsFontInstalledW(face.c_str(), -1), 1) << std::string(face.begin(), face.end());
         wchar_t names[8 * 64] = {};

@@ -29,11 +29,12 @@ int DrawGraphForm(int draw, DRAW drawBody)
     return Graphics_DrawInDrawAreaBracket(Graphics_NeedsBlendEmulation(true), drawBody);
 }
 
-// The shader forms have no software body either: without a back-end the draw is refused, not passed on to
-// a dispatcher that would answer 0 for work not done (and for handles it never looked at).
+// The shader forms have no software body either: on the software path (the software renderer, or a user
+// screen buffer drawn by it) the draw is refused, not passed on to a dispatcher that would answer 0 for
+// work not done (and for handles it never looked at).
 bool SoftwareRendererRefuses()
 {
-    return GraphicsState.Initialized && GraphicsState.HardwareFlag != 1;
+    return Graphics_SoftwarePathInUse();
 }
 
 // The graph of a buffer draw, its movie's frame brought up to date once the buffers are validated.

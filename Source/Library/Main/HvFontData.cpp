@@ -422,7 +422,9 @@ int WriteFontData(const wchar_t* path, int source, int kind, const char* list)
     uint8_t* header = b.Header;
     memcpy(header, "FNTF", 4);
     PutU16(header + 4, 1);
-    for (int i = 0; i < FONT_NAME_UNITS && font->FontName[i] != 0; i++)
+    // The name field ends where the settings begin; its last unit stays the terminator.
+    const int nameUnits = (FONT_DATA_SETTINGS_OFFSET - FONT_DATA_NAME_OFFSET) / 2 - 1;
+    for (int i = 0; i < nameUnits && font->FontName[i] != 0; i++)
         PutU16(header + FONT_DATA_NAME_OFFSET + i * 2, font->FontName[i]);
     memcpy(header + FONT_DATA_SETTINGS_OFFSET, &font->Settings, sizeof(font->Settings));
     PutU16(header + FONT_DATA_SETTINGS_OFFSET + 14, static_cast<uint32_t>(code));

@@ -139,7 +139,8 @@ int StartWith(THREAD_RECORD* thread, THREAD_PROCEDURE procedure, void* argument,
     WinAPI_EnsureLoaded();
     thread->Procedure = procedure;
     thread->Argument = argument;
-    // The creation call writes the id straight into the record.
+    // The creation call writes the id straight into the record; a failed one leaves no old id there.
+    thread->ThreadId = 0;
     static_assert(sizeof(DWORD) == sizeof(thread->ThreadId), "the id field holds a DWORD");
     thread->Thread = WinAPI.CreateThread(nullptr, 0, entry, thread, 0, reinterpret_cast<DWORD*>(&thread->ThreadId));
     return thread->Thread != nullptr ? 0 : -1;

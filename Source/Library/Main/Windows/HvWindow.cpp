@@ -1281,7 +1281,9 @@ int Window_FitSize()
         settings.ShowOnApply = 1;
         Window_ApplyWindowStyle(0);
     }
-    Toolbar_OnParentSize(SIZE_RESTORED, MAKELPARAM(width, height));
+    // The tool bar takes the client size the window got, also where a maximised fit keeps its own.
+    WinAPI.GetClientRect(w.MainWindow, &client);
+    Toolbar_OnParentSize(SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "Windows/HvWinAPI.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 using namespace Harvo;
@@ -431,6 +432,47 @@ TEST_F(MaskHandles, TextLandsWhereItsGlyphsAre)
             ASSERT_EQ(MaskState.Buffer[i], x < 25 ? glyphs[i] : 0) << x << "," << y;
         }
     }
+    ChangeDefaultFontHandle(-1);
+    DeleteFontHandle(font);
+}
+
+namespace {
+
+std::vector<uint8_t> ScreenBytes()
+{
+    return std::vector<uint8_t>(MaskState.Buffer, MaskState.Buffer + static_cast<size_t>(MaskState.Pitch) * MaskState.Height);
+}
+
+} // namespace
+
+// The wide formatted forms cut their result at their buffers, counted in characters: 1024 for the
+// default font's form (1023 characters and the terminator), 2048 for the font handle's. The text's
+// start lies left of the screen so that where it ends is seen.
+TEST_F(MaskHandles, WideFormattedTextIsCutAtItsBufferOfCharacters)
+{
+    ASSERT_EQ(OpenMaskScreen(), 0);
+    const int useTexture = GetFontUseTextureCache();
+    SetFontUseTextureCache(0);
+    const int font = CreateFontHandle(nullptr, 16, -1, -1, -1, -1, 0, -1);
+    SetFontUseTextureCache(useTexture);
+    ASSERT_GE(font, 0);
+    ChangeDefaultFontHandle(font);
+    const std::wstring text = std::wstring(1000, L'i') + L"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const int x = 20 - MeasureStringWidthW(text.c_str(), 1000, 0);
+    auto drawn = [&](int units) {
+        EXPECT_EQ(ClearMaskScreen(0), 0);
+        RenderMaskTextToHandleW(x, 30, 1, font, text.c_str(), static_cast<size_t>(units));
+        return ScreenBytes();
+    };
+    const std::vector<uint8_t> cut = drawn(1023), whole = drawn(static_cast<int>(text.size()));
+    ASSERT_NE(cut, whole);
+    ASSERT_NE(cut, drawn(1000)) << "the characters kept past the start are seen";
+    ASSERT_EQ(ClearMaskScreen(0), 0);
+    RenderFormattedMaskTextW(x, 30, 1, text.c_str());
+    EXPECT_EQ(ScreenBytes(), cut);
+    ASSERT_EQ(ClearMaskScreen(0), 0);
+    RenderFormattedMaskTextToHandleW(x, 30, 1, font, text.c_str());
+    EXPECT_EQ(ScreenBytes(), whole);
     ChangeDefaultFontHandle(-1);
     DeleteFontHandle(font);
 }

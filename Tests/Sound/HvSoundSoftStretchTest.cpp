@@ -3,6 +3,7 @@
 // period measured from its rising zero crossings, the exact frames the
 // algorithms promise, and the refusals.
 #include "HvMemory.h"
+#include "HvSound.h"
 #include "HvSoundTestWave.h"
 #include "HvTestEntries.h"
 
@@ -10,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 using namespace Harvo;
 
@@ -59,6 +62,34 @@ double Period(const T* samples, int64_t first, int64_t last, int stride = 1)
         end = i;
     }
     return count > 0 ? static_cast<double>(end - start) / count : 0.0;
+}
+
+// The resampler's weight, worked out step by step from the sine table, for a tap t / 128 frames away.
+int64_t ExpectedWeight(int64_t t)
+{
+    const int16_t* table = SoundState.SineTable;
+    int32_t x = static_cast<int32_t>(t * 402);
+    int32_t sinc = x == 0 ? 16384 : table[static_cast<uint16_t>(t * 256)] * 16384 / x;
+    int32_t window = table[static_cast<uint16_t>(t * 65536 / 32896 + 16384)];
+    return sinc * (window * 8192 / 16384 + 8192) / 16384;
+}
+
+// One channel of a resample, frame by frame: the taps lie around the advanced position the
+// frame is centred on, clamped into the source.
+std::vector<float> ExpectedResample(const float* in, int64_t n, int64_t m, int channels, int channel)
+{
+    std::vector<float> out;
+    int64_t p = 0, f = 0;
+    for (int64_t i = 0; i < m; i++) {
+        for (f += n; f >= m; f -= m) p++;
+        int64_t a = std::min(std::max<int64_t>(f == 0 ? p - 64 : p + 1 - 64, 0), n - 1);
+        int64_t b = std::min(std::max<int64_t>(p + 64, 0), n - 1);
+        int64_t t = p * 128 + f * 128 / m - a * 128;
+        float sum = 0.0f;
+        for (int64_t k = a; k <= b; k++, t -= 128) sum += in[k * channels + channel] * static_cast<float>(ExpectedWeight(t)) / 16384.0f;
+        out.push_back(sum);
+    }
+    return out;
 }
 
 } // namespace
@@ -192,6 +223,29 @@ TEST_F(SoftStretch, ResamplingScalesAndHitsTheSourceFrames)
     int empty = Sound_MakeSoftSound(1, 16, 44100, 0, 0);
     EXPECT_EQ(Sound_ResampleSoftSound(empty, half), -1);
     EXPECT_EQ(Sound_ResampleSoftSound(half, half), -1);
+}
+
+// Every destination sample, at fractional positions up and down and near both clamped ends, is the
+// sum of its taps under the windowed sinc, both channels with the same weights.
+TEST_F(SoftStretch, ResamplingWeighsEveryTap)
+{
+    const int64_t pairs[][2] = {{300, 437}, {437, 300}, {150, 451}, {1000, 97}};
+    for (const auto& pair : pairs) {
+        int64_t n = pair[0], m = pair[1];
+        SCOPED_TRACE(n * 10000 + m);
+        int source = Sound_MakeSoftSound(2, 32, 44100, n, 1), target = Sound_MakeSoftSound(2, 32, 44100, m, 1);
+        for (int64_t i = 0; i < n; i++) {
+            Floats(source)[i * 2] = static_cast<float>(0.6 * std::sin(i * 0.31) + 0.2 * std::cos(i * 1.7));
+            Floats(source)[i * 2 + 1] = static_cast<float>(0.5 * std::cos(i * 0.07) - 0.3 * std::sin(i * 2.3));
+        }
+        ASSERT_EQ(Sound_ResampleSoftSound(source, target), 0);
+        for (int c = 0; c < 2; c++) {
+            std::vector<float> expected = ExpectedResample(Floats(source), n, m, 2, c);
+            for (int64_t i = 0; i < m; i++) ASSERT_EQ(Floats(target)[i * 2 + c], expected[i]) << "frame " << i << " channel " << c;
+        }
+        DeleteSoftSoundHandle(source);
+        DeleteSoftSoundHandle(target);
+    }
 }
 
 TEST_F(SoftStretch, PutFramesConvertToTheFormat)

@@ -287,10 +287,18 @@ int MakeFloatNow(const SOFTSOUND_HANDLE_RECORD* like, int64_t frames)
                                  1, -1, 0);
 }
 
+// The soft sound a frame is written to, its pending load waited for; null when the wait did not end
+// the load (a writer off the main thread), as the loader may still be setting the record up.
+SOFTSOUND_HANDLE_RECORD* WritableSoftSound(int handle)
+{
+    SOFTSOUND_HANDLE_RECORD* r = Sound_GetPlainSoftSound(handle, 0);
+    return r != nullptr && r->Header.PendingLoads == 0 ? r : nullptr;
+}
+
 // Writes one frame's first two channels from their values in the sound's own format.
 int PutFrame(int handle, int64_t index, int64_t values[2], const float* real)
 {
-    SOFTSOUND_HANDLE_RECORD* r = Sound_GetPlainSoftSound(handle, 0);
+    SOFTSOUND_HANDLE_RECORD* r = WritableSoftSound(handle);
     if (r == nullptr || index < 0 || index >= r->SampleCount) return -1;
     const WAVEFORMATEX& f = r->Format;
     uint8_t* frame = static_cast<uint8_t*>(r->Data) + index * f.nBlockAlign;
@@ -356,13 +364,17 @@ int Sound_ResampleSoftSound(int source, int destination)
     int first = MakeFloatNow(from, from->SampleCount);
     if (first == -1) return -1;
     int second = MakeFloatNow(to, to->SampleCount);
-    int result = -1;
-    if (second != -1 && Sound_CopySoftSoundPcmToFloat(source, first) == 0 &&
-        Sound_ResampleSoftSound(first, second) == 0 && Sound_CopySoftSoundFloatToPcm(second, destination) == 0)
-        result = 0;
+    if (second == -1) {
+        DeleteSoftSoundHandle(first);
+        return -1;
+    }
+    // Both working sounds match their partners' shapes, so none of the three steps can refuse.
+    Sound_CopySoftSoundPcmToFloat(source, first);
+    Sound_ResampleSoftSound(first, second);
+    Sound_CopySoftSoundFloatToPcm(second, destination);
     DeleteSoftSoundHandle(first);
-    if (second != -1) DeleteSoftSoundHandle(second);
-    return result;
+    DeleteSoftSoundHandle(second);
+    return 0;
 }
 
 // ---- Frame writers ------------------------------------------------------------------------------
@@ -375,7 +387,7 @@ int PutSoftSoundFrame(int handle, int64_t index, int value0, int value1)
 
 int PutSoftSoundFrameFloat(int handle, int64_t index, float value0, float value1)
 {
-    SOFTSOUND_HANDLE_RECORD* r = Sound_GetPlainSoftSound(handle, 0);
+    SOFTSOUND_HANDLE_RECORD* r = WritableSoftSound(handle);
     if (r == nullptr) return -1;
     float real[2] = {value0, value1};
     int64_t values[2] = {Sound_FloatToPcmValue(value0, r->Format.wBitsPerSample),

@@ -1,7 +1,8 @@
-// Flood fill of the draw screen on Direct3D 11 against the region the test
-// fills itself in the read-back picture (four neighbours, inside the draw
-// area), with the draw state left as it was; and the back-end rows of the
-// world-matrix change between two 3D draws and of the alpha-target flag.
+// Flood fill of the draw screen (the back screen or a graph) against the
+// region the test fills itself in the read-back picture (four neighbours,
+// inside the draw area), with the draw state left as it was; and the
+// back-end rows of the world-matrix change between two 3D draws and of the
+// alpha-target flag.
 #include "HvGraphMemoryTestSupport.h"
 
 #include "../Draw/HvDrawSceneTestSupport.h"
@@ -24,11 +25,11 @@ struct SCREEN {
     uint32_t& At(int x, int y) { return Pixels[static_cast<size_t>(y) * Width + x]; }
 };
 
-// The draw screen as 0xRRGGBB values.
+// The draw screen (the back screen or a graph) as 0xRRGGBB values.
 SCREEN ReadScreen()
 {
     SCREEN s;
-    QueryGraphSize(-2, &s.Width, &s.Height);
+    QueryGraphSize(GetActiveDrawTarget(), &s.Width, &s.Height);
     BASEIMAGE image = {};
     BaseImage_CreateXRGB8(s.Width, s.Height, &image);
     CaptureDrawTargetToBaseImage(0, 0, s.Width, s.Height, &image);
@@ -143,6 +144,38 @@ TEST_F(FloodFill, StopsAtTheDrawAreaAndKeepsTheDrawState)
     SetBlendState(0, 255);
     SetDrawBrightColor(255, 255, 255);
     EXPECT_EQ(Differences(ReadScreen(), want), 0);
+}
+
+// A graph as draw screen is filled itself, up to its outline also where it keeps fewer bits a channel than
+// the colour codes; the back screen behind it keeps its picture. The region is the test's own fill of the
+// read-back graph, with the outline's and the fill's colours as the graph holds them.
+TEST_F(FloodFill, AGraphAsDrawScreenIsFilledUpToItsOutline)
+{
+    const SCREEN screen = ReadScreen();
+    const int savedDepth = GetGraphColorBitDepth();
+    for (int depth : {16, 32}) {
+        SetGraphColorBitDepth(depth);
+        int target = MakeRenderTargetGraph(160, 120, 0);
+        ASSERT_GE(target, 0) << depth;
+        ASSERT_EQ(SetDrawTargetScreen(target), 0) << depth;
+        DrawScene();
+        SCREEN want = ReadScreen();
+        ASSERT_EQ(want.Width, 160) << depth;
+        const uint32_t outline = want.At(20, 20);
+        ASSERT_EQ(outline & 0xC0C0C0, 0xC0C0C0u) << depth << ": the outline reads back white";
+        ASSERT_EQ(FloodFillDrawTarget(30, 30, MakeColorCode(0, 255, 0), White), 0) << depth;
+        SCREEN got = ReadScreen();
+        const uint32_t green = got.At(30, 30);
+        EXPECT_EQ(green & 0xFF00FF, 0u) << depth;
+        EXPECT_GE(green >> 8, 0xF0u) << depth;
+        RECT all = {0, 0, want.Width, want.Height};
+        ExpectedFill(&want, 30, 30, green, outline, all);
+        EXPECT_EQ(Differences(got, want), 0) << depth;
+        ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+        DisposeGraph(target, 0);
+    }
+    SetGraphColorBitDepth(savedDepth);
+    EXPECT_EQ(Differences(ReadScreen(), screen), 0) << "the back screen";
 }
 
 // Between two 3D draws the back-end takes the new world matrix: only the second triangle moves.

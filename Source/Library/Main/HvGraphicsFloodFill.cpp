@@ -1,16 +1,21 @@
 // Flood fill of the draw screen. The software path fills the draw screen's
-// software image in place; on a hardware back-end (which does not fill) the
-// screen is read back into a work image, filled there and drawn back opaquely
-// with the draw state restored.
-// Calls: HvBaseImage, HvBaseImagePixel, HvDrawGraphUtil, HvGraphicsGraph,
-// HvGraphicsPixel, HvGraphicsState, HvMemImg, HvMemImgDrawFunction3,
-// Windows/HvGraphicsWin; reads the records of HvGraphics.
+// software image in place (colours repacked for a graph of another format
+// than the screen's); on a hardware back-end (which does not fill) the
+// screen is read back into a work image, filled there (a border colour taken
+// through the draw screen's own format) and drawn back opaquely with the draw
+// state restored.
+// Calls: HvBaseImage, HvBaseImageCopy, HvBaseImagePixel, HvDrawGraphUtil,
+// HvGraphicsGraph, HvGraphicsPixel, HvGraphicsState, HvMemImg,
+// HvMemImgDrawFunction3, Windows/HvGraphicsWin; reads the records of
+// HvGraphics.
 #include "HvGraphics.h"
 #include "HvGraphicsDispatch.h"
 #include "HvGraphicsGraph.h"
 #include "HvMemImg.h"
 #include "Public/HarvoDraw.h"
 #include "Public/HarvoGraphics.h"
+
+#include <cstring>
 
 namespace Harvo {
 
@@ -26,6 +31,55 @@ uint32_t ToWorkColor(uint32_t color)
     return BaseImage_PackColor(MemImg_GetColorFormat(1, 0, 0), r, g, b, 255);
 }
 
+// The border colour as the read-back shows a pixel drawn in it. A draw screen of fewer than eight bits a
+// channel (a 16-bit graph) keeps the colour cut down and the read-back widens it again, so the colour
+// takes the same two steps; else no border pixel would match and the fill would run past it.
+uint32_t BorderAsReadBack(const COLOR_FORMAT_DESC& format, uint32_t limit)
+{
+    uint32_t work = ToWorkColor(limit);
+    bool narrow = format.RedWidth < 8 || format.GreenWidth < 8 || format.BlueWidth < 8;
+    if (!narrow || format.ChannelNum != 0 || format.FormatKind != 0 || format.PixelByte < 2 ||
+        format.PixelByte > 4) {
+        return work;
+    }
+    BASEIMAGE pixel = {}, wide = {};
+    if (BaseImage_CreateWithFormat(1, 1, &format, &pixel) < 0) return work;
+    if (BaseImage_CreateXRGB8(1, 1, &wide) == 0) {
+        int r = 0, g = 0, b = 0;
+        SplitColorCode(limit, &r, &g, &b);
+        uint32_t packed = BaseImage_PackColor(&format, r, g, b, 255);
+        memcpy(pixel.GraphData, &packed, format.PixelByte);
+        BaseImage_CopyTo(0, 0, &pixel, &wide);
+        memcpy(&work, wide.GraphData, sizeof(work));
+        BaseImage_Free(&wide);
+    }
+    BaseImage_Free(&pixel);
+    return work;
+}
+
+// The whole draw screen read into the work image, with the draw screen's own pixel format.
+int ReadDrawScreen(BASEIMAGE* image, COLOR_FORMAT_DESC* format)
+{
+    const RECT all = {0, 0, image->Width, image->Height};
+    BASEIMAGE view = {};
+    if (Graphics_LockScreenPixels(&all, &view, -1, 0, 0, 1, 0) < 0) return -1;
+    *format = view.ColorData;
+    BaseImage_CopyTo(0, 0, &view, image);
+    Graphics_UnlockScreenPixels();
+    return 0;
+}
+
+// A colour code of the screen's format as a pixel of the image: as it is when the image has that format,
+// else repacked (a 16-bit graph under a 32-bit screen would take the code's bits as other channels).
+uint32_t InImageFormat(const MEMIMG* image, uint32_t color)
+{
+    const MEMIMG& screen = GraphicsState.ScreenImage;
+    if (!MemImg_IsValid(&screen) || screen.Base->ColorType == image->Base->ColorType) return color;
+    int r = 0, g = 0, b = 0;
+    SplitColorCode(color, &r, &g, &b);
+    return BaseImage_PackColor(MemImg_GetColorFormat(image->Base->ColorType, 0, 0), r, g, b, 255);
+}
+
 // The pixels hold colour codes as MakeColorCode makes them, the bits of no channel set: a border colour
 // given without those bits (white as 0x00FFFFFF, since 0xFFFFFFFF means no border) is the same colour.
 int FillSoftwareScreen(int x, int y, uint32_t color, uint32_t limit)
@@ -34,7 +88,8 @@ int FillSoftwareScreen(int x, int y, uint32_t color, uint32_t limit)
     MEMIMG* image = graph != nullptr ? &graph->SoftwareImage : &GraphicsState.ScreenImage;
     if (!MemImg_IsValid(image)) return 0;
     uint32_t unused = image->Base->ColorFormat != nullptr ? image->Base->ColorFormat->NoneMask : 0;
-    MemImg_FloodFill(image, x, y, color, limit == NoLimit ? -1 : static_cast<int64_t>(limit | unused));
+    MemImg_FloodFill(image, x, y, InImageFormat(image, color),
+                     limit == NoLimit ? -1 : static_cast<int64_t>(InImageFormat(image, limit) | unused));
     return 0;
 }
 
@@ -69,14 +124,15 @@ int FloodFillDrawTarget(int x, int y, unsigned int newColor, unsigned int limitC
     if (BaseImage_CreateXRGB8(d.DrawTargetWidth, d.DrawTargetHeight, &image) < 0) return 0;
     // A screen that could not be read back is not drawn over with the empty work image.
     MEMIMG work = {};
-    if (CaptureDrawTargetToBaseImage(0, 0, d.DrawTargetWidth, d.DrawTargetHeight, &image) < 0 ||
+    COLOR_FORMAT_DESC format = {};
+    if (ReadDrawScreen(&image, &format) < 0 ||
         MemImg_Create(&work, image.Width, image.Height, image.Pitch, 0, 1, 0, 0, 0, image.GraphData) < 0) {
         BaseImage_Free(&image);
         return 0;
     }
     // The software clip is the draw area, so the fill stays inside it before the copy-back widens it.
     MemImg_FloodFill(&work, x, y, ToWorkColor(newColor),
-                     limitColor == NoLimit ? -1 : static_cast<int64_t>(ToWorkColor(limitColor)));
+                     limitColor == NoLimit ? -1 : static_cast<int64_t>(BorderAsReadBack(format, limitColor)));
     MemImg_Free(&work);
     DrawBackOpaque(&image);
     BaseImage_Free(&image);

@@ -397,17 +397,27 @@ int MemoryTwinOf(int font)
 
 } // namespace
 
-TEST_F(MaskHandles, TextLandsWhereItsGlyphsAre)
+namespace {
+
+// Glyphs reach the mask through a font cached in memory, made the default font; its handle, or -1.
+int MakeMemoryFontTheDefault()
 {
-    EXPECT_EQ(RenderMaskText(0, 0, 1, "A"), -1);  // no mask screen
-    ASSERT_EQ(OpenMaskScreen(), 0);
-    // Glyphs reach the mask through a font cached in memory, made the default here.
     const int useTexture = GetFontUseTextureCache();
     SetFontUseTextureCache(0);
     const int font = CreateFontHandle(nullptr, 16, -1, -1, -1, -1, 0, -1);
     SetFontUseTextureCache(useTexture);
+    if (font >= 0) ChangeDefaultFontHandle(font);
+    return font;
+}
+
+} // namespace
+
+TEST_F(MaskHandles, TextLandsWhereItsGlyphsAre)
+{
+    EXPECT_EQ(RenderMaskText(0, 0, 1, "A"), -1);  // no mask screen
+    ASSERT_EQ(OpenMaskScreen(), 0);
+    const int font = MakeMemoryFontTheDefault();
     ASSERT_GE(font, 0);
-    ChangeDefaultFontHandle(font);
     const std::vector<uint8_t> glyphs = GlyphBytes(20, 30, L"Hv8");
     size_t lit = 0;
     for (uint8_t b : glyphs) lit += b != 0;
@@ -451,12 +461,8 @@ std::vector<uint8_t> ScreenBytes()
 TEST_F(MaskHandles, WideFormattedTextIsCutAtItsBufferOfCharacters)
 {
     ASSERT_EQ(OpenMaskScreen(), 0);
-    const int useTexture = GetFontUseTextureCache();
-    SetFontUseTextureCache(0);
-    const int font = CreateFontHandle(nullptr, 16, -1, -1, -1, -1, 0, -1);
-    SetFontUseTextureCache(useTexture);
+    const int font = MakeMemoryFontTheDefault();
     ASSERT_GE(font, 0);
-    ChangeDefaultFontHandle(font);
     const std::wstring text = std::wstring(1000, L'i') + L"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     const int x = 20 - MeasureStringWidthW(text.c_str(), 1000, 0);
     auto drawn = [&](int units) {

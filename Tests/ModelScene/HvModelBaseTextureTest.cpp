@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
 
 using namespace Harvo;
@@ -340,12 +341,13 @@ TEST_F(ModelBaseTexture, TextureGraphsLoadInEveryFormAndThroughTheQueue)
     EXPECT_EQ(0, DisposeGraph(queued, 0));
 }
 
-// The built-in linear toon ramp: 256 x 8, every row grey x in column x, all of it opaque (black included:
-// no transparent colour reaches it).
-TEST_F(ModelBaseTexture, TheLinearRampIsGreyByColumnAndOpaque)
+// A built-in toon ramp: 256 x 8, the same in every row, grey(x) in column x (within a step of a 16-bit
+// screen's 5-bit channels) and all of it opaque, black included: no transparent colour reaches it.
+static void CheckRamp(int kind, std::initializer_list<int> columns, int (*grey)(int x))
 {
-    const int ramp = MV1GetDefaultRampTexture(-2);
+    const int ramp = MV1GetDefaultRampTexture(kind);
     ASSERT_GT(ramp, 0);
+    EXPECT_EQ(ramp, MV1GetDefaultRampTexture(kind));
     int width = 0, height = 0;
     ASSERT_EQ(0, QueryGraphSize(ramp, &width, &height));
     ASSERT_EQ(256, width);
@@ -353,39 +355,30 @@ TEST_F(ModelBaseTexture, TheLinearRampIsGreyByColumnAndOpaque)
     std::vector<int> c = GraphChannels(ramp, true);
     ASSERT_EQ(c.size(), 4u * 256 * 8);
     for (int y : {0, 5, 7}) {
-        for (int x : {0, 1, 100, 200, 255}) {
+        for (int x : columns) {
             SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
             const int* p = &c[4 * (static_cast<size_t>(y) * 256 + x)];
-            // Within a step of a 16-bit screen's 5-bit channels.
-            for (int k = 0; k < 3; k++) EXPECT_NEAR(x, p[k], 8);
+            for (int k = 0; k < 3; k++) EXPECT_NEAR(grey(x), p[k], 8);
             EXPECT_EQ(255, p[3]);
         }
     }
 }
 
-// The built-in four-step toon ramp: 256 x 8, four bands of 64 columns at grey 0, 85, 170 and 255, all of it
-// opaque: no transparent colour reaches it, also one set to a band's grey.
+// The linear ramp: grey x in column x.
+TEST_F(ModelBaseTexture, TheLinearRampIsGreyByColumnAndOpaque)
+{
+    CheckRamp(-2, {0, 1, 100, 200, 255}, [](int x) { return x; });
+}
+
+// The four-step ramp: four bands of 64 columns at grey 0, 85, 170 and 255, opaque also under a transparent
+// colour set to a band's grey.
 TEST_F(ModelBaseTexture, TheFourStepRampHasFourOpaqueBands)
 {
     ASSERT_EQ(0, SetColorKeyRGB(85, 85, 85));
     const int ramp = MV1GetDefaultRampTexture(-1);
     SetColorKeyRGB(0, 0, 0);
     ASSERT_GT(ramp, 0);
-    EXPECT_EQ(ramp, MV1GetDefaultRampTexture(-1));
-    int width = 0, height = 0;
-    ASSERT_EQ(0, QueryGraphSize(ramp, &width, &height));
-    ASSERT_EQ(256, width);
-    ASSERT_EQ(8, height);
-    std::vector<int> c = GraphChannels(ramp, true);
-    ASSERT_EQ(c.size(), 4u * 256 * 8);
-    for (int y : {0, 7}) {
-        for (int x : {0, 63, 64, 127, 128, 191, 192, 255}) {
-            SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
-            const int* p = &c[4 * (static_cast<size_t>(y) * 256 + x)];
-            for (int k = 0; k < 3; k++) EXPECT_NEAR(85 * (x / 64), p[k], 8);
-            EXPECT_EQ(255, p[3]);
-        }
-    }
+    CheckRamp(-1, {0, 63, 64, 127, 128, 191, 192, 255}, [](int x) { return 85 * (x / 64); });
 }
 
 // The texels of a model texture stay as the file holds them: the colour key

@@ -158,8 +158,13 @@ TEST_F(SoftwareTextImage, LinesClipsAndLengthsComposeFromSingleGlyphs)
     EXPECT_EQ(cut.Differences(shorter), 0);
 
     TestImage untouched(BaseImage_CreateXRGB8);
-    EXPECT_EQ(OnImage(20, 10, "", white, 0, untouched, font), 0);
-    EXPECT_EQ(OnImage(20, 10, nullptr, white, 0, untouched, font), 0);
+    // A call that lays nothing out leaves the out size as the caller had it.
+    int kept[2] = {7, 9};
+    EXPECT_EQ(OnImage(20, 10, "", white, 0, untouched, font, 0, nullptr, kept), 0);
+    EXPECT_EQ(OnImage(20, 10, nullptr, white, 0, untouched, font, 0, nullptr, kept), 0);
+    EXPECT_EQ(OnImage(20, 10, "A", white, 0, untouched, font + 12345, 0, nullptr, kept), -1);
+    EXPECT_EQ(kept[0], 7);
+    EXPECT_EQ(kept[1], 9);
     EXPECT_EQ(OnImage(20, 10, " ", white, 0, untouched, font), MeasureStringWidthToHandle(" ", -1, font, 0));
     EXPECT_EQ(untouched.Count([](uint32_t v) { return v != 0; }), 0);
     EXPECT_EQ(OnImage(20, 10, "A", white, 0, untouched, font + 12345), -1);

@@ -1,10 +1,12 @@
 // The ASIO output on the test's own driver DLL, registered for the test under
 // HKLM\Software\ASIO and the class keys of the test prefix (removed after):
-// the driver list with a driver whose DLL is missing, the driver index and
+// the driver list with a driver whose DLL is missing and one whose DLL path is
+// a folder (and what the listing logs of each), the driver index and
 // buffer size clamps, the rate, and each buffer switch's two channel halves
 // compared byte for byte with the samples of a sound the test made, in every
 // PCM slot format (either byte order, every valid width, 32- and 64-bit
 // floats); DSD slots get zeros.
+#include "../Core/HvCoreTestSupport.h"
 #include "HvSoundTestWave.h"
 #include "HvTestFakeAsio.h"
 
@@ -23,18 +25,21 @@ using namespace HarvoTest;
 
 namespace {
 
-// Two working drivers of the same DLL and one whose DLL is not there; the key
-// names sort the missing one first, so the listing has to go past it.
+// Two working drivers of the same DLL, one whose DLL is not there and one whose
+// DLL path is a folder; the key names sort those two first (in that order), so
+// the listing has to go past them.
+enum SERVER { MISSING, PRESENT, FOLDER };
 struct TEST_DRIVER {
     const wchar_t* Key;
     const wchar_t* Clsid;
     const wchar_t* Description;
-    bool Present;
+    SERVER Server;
 };
 const TEST_DRIVER Drivers[] = {
-    {L"Harvo Test 0 Missing", L"{6E0D1C35-3F8B-4C9E-9A51-0C2D7B9E1A01}", L"Missing driver", false},
-    {L"Harvo Test 1", L"{6E0D1C35-3F8B-4C9E-9A51-0C2D7B9E1A02}", L"First driver", true},
-    {L"Harvo Test 2", L"{6E0D1C35-3F8B-4C9E-9A51-0C2D7B9E1A03}", nullptr, true},
+    {L"Harvo Test 0 Missing", L"{6E0D1C35-3F8B-4C9E-9A51-0C2D7B9E1A01}", L"Missing driver", MISSING},
+    {L"Harvo Test 1", L"{6E0D1C35-3F8B-4C9E-9A51-0C2D7B9E1A02}", L"First driver", PRESENT},
+    {L"Harvo Test 2", L"{6E0D1C35-3F8B-4C9E-9A51-0C2D7B9E1A03}", nullptr, PRESENT},
+    {L"Harvo Test 0b Folder", L"{6E0D1C35-3F8B-4C9E-9A51-0C2D7B9E1A04}", L"Folder driver", FOLDER},
 };
 
 void SetText(HKEY root, const std::wstring& path, const wchar_t* name, const std::wstring& value)
@@ -67,7 +72,10 @@ protected:
         ASSERT_TRUE(Setup != nullptr && Seen != nullptr && Switch != nullptr);
         for (const TEST_DRIVER& d : Drivers) {
             std::wstring classKey = std::wstring(L"Software\\Classes\\CLSID\\") + d.Clsid;
-            std::wstring server = d.Present ? dll : ProgramFolder() + L"HvNoSuchDriver.dll";
+            std::wstring folder = ProgramFolder();
+            std::wstring server = d.Server == PRESENT ? dll
+                                  : d.Server == FOLDER ? folder.substr(0, folder.size() - 1)
+                                                       : folder + L"HvNoSuchDriver.dll";
             SetText(HKEY_LOCAL_MACHINE, classKey + L"\\InprocServer32", nullptr, server);
             SetText(HKEY_LOCAL_MACHINE, classKey + L"\\InprocServer32", L"ThreadingModel", L"Both");
             std::wstring asioKey = std::wstring(L"Software\\ASIO\\") + d.Key;
@@ -192,6 +200,27 @@ TEST_F(AsioOutput, DriverChoiceAndBufferSizeClamps)
         EXPECT_EQ(Seen()->Released, 1) << "the driver is let go";
         SoundState.Output = SOUND_OUTPUT_SETTINGS{};
     }
+}
+
+// The listing logs a missing DLL as missing and a found one as found; a path
+// naming a folder is passed over without either line.
+TEST_F(AsioOutput, ListingLogsMissingAndFoundDllsButNotFolders)
+{
+    std::string text;
+    {
+        LogCapture log(L"HvAsioListing.txt");
+        ASSERT_EQ(Start(Driver(16), 128, 48000), SOUND_OUTPUT_ASIO);
+        text = log.Text();
+    }
+    EXPECT_EQ(SoundOutput.Asio.DriverCount, 2);
+    auto line = [](int number, const wchar_t* rest) {
+        return Utf8((L"ASIOドライバNo." + std::to_wstring(number) + rest).c_str());
+    };
+    EXPECT_NE(text.find(line(0, L" のドライバDllの存在が確認できませんでした")), std::string::npos) << text;
+    EXPECT_NE(text.find(line(1, L" のドライバのパスは ")), std::string::npos) << text;
+    EXPECT_EQ(text.find(line(1, L" のドライバDllの存在が確認でき")), std::string::npos) << text;
+    EXPECT_EQ(text.find(line(1, L" のドライバをリストに追加しました")), std::string::npos) << text;
+    EXPECT_NE(text.find(line(2, L" のドライバDllの存在が確認できました")), std::string::npos) << text;
 }
 
 // Each switch fills the two halves it names with the sound's next frames,

@@ -352,13 +352,9 @@ int Font_SoftRenderRotatedString(int x, int y, double rateX, double rateY, doubl
 int Font_SoftRenderQuadString(const int* corners, const wchar_t* text, int length, uint32_t color,
                               FONT_HANDLE_RECORD* font, uint32_t edgeColor, int vertical);
 
-// ---- Strings into caller-described pixel buffers (HvFontImage.cpp).
-// A memory-cache font's string stored or blended into the image (clip null = the whole image; colours
-// are pixel values of the image's format); the last line's extent along the writing direction, 0 for
-// an empty string, -1 for a bad or texture-cache font or a glyph that cannot be had.
-int Font_RenderStringToMemoryImageW(int x, int y, const wchar_t* text, int length, uint32_t color, uint32_t edgeColor,
-                                    const BASEIMAGE* image, const RECT* clip, int handle, int vertical, int* outSize);
-// The same for a font of either cache: a texture-cache font's glyphs are read from the memory image
+// ---- Strings into caller-described pixel buffers (HvFontImage.cpp; the memory-cache form,
+// Font_RenderStringToMemoryImageW, is public).
+// The memory-image form for a font of either cache: a texture-cache font's glyphs are read from the memory image
 // its texture is filled from (its anti-aliased types draw nothing).
 int Font_RenderStringToMemoryImageAnyCacheW(int x, int y, const wchar_t* text, int length, uint32_t color,
                                             uint32_t edgeColor, const BASEIMAGE* image, const RECT* clip, int handle,

@@ -363,7 +363,6 @@ int RenderToMemoryImage(int x, int y, const wchar_t* text, int length, uint32_t 
                         const BASEIMAGE* image, const RECT* clip, int handle, int vertical, int* outSize,
                         bool anyCache)
 {
-    if (outSize != nullptr) outSize[0] = outSize[1] = 0;
     if (handle == FONT_DEFAULT_HANDLE) handle = Font_ResolveDefaultHandle();
     FONT_HANDLE_RECORD* font = Font_GetHandleRecordNoDefault(handle);
     if (font == nullptr || (font->UseTextureCache && !anyCache) || image == nullptr) return -1;

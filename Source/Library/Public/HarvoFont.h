@@ -639,15 +639,19 @@ int RenderFormattedRotatedStringToHandleFW(float x, float y, double rateX, doubl
 // ---- Strings written into images the caller describes. The memory-image forms take a font without a
 // texture cache and store or blend the colours (pixel values of the image's format) into 8-, 16- or
 // 32-bit pixels inside the clip (null = the whole image); they give the last line's extent along the
-// writing direction and the whole extent in outSize (two ints, may be null). The base-image forms copy
-// a texture-cache font's glyphs (white with coverage in alpha) converted to the image's format, and an
-// edged font's edges into the edge image of the same size (may be null); 0. Both -1 on failure.
+// writing direction and the whole extent in outSize (two ints, may be null; left as it was by a call
+// that lays nothing out). The base-image forms copy a texture-cache font's glyphs (white with coverage in
+// alpha) converted to the image's format, and an edged font's edges into the edge image of the same size
+// (may be null); 0. Both -1 on failure.
 int RenderStringOnMemoryImageToHandle(int x, int y, const char* text, unsigned int color, unsigned int edgeColor,
                                       const BASEIMAGE* image, const RECT* clip, int handle, int vertical,
                                       int* outSize);
 int RenderStringOnMemoryImageToHandleLen(int x, int y, const char* text, size_t length, unsigned int color,
                                          unsigned int edgeColor, const BASEIMAGE* image, const RECT* clip, int handle,
                                          int vertical, int* outSize);
+// The UTF-16 body of both: length in units, -1 = to the terminator; 0 for a null or empty string.
+int Font_RenderStringToMemoryImageW(int x, int y, const wchar_t* text, int length, uint32_t color, uint32_t edgeColor,
+                                    const BASEIMAGE* image, const RECT* clip, int handle, int vertical, int* outSize);
 int RenderStringOnBaseImage(int x, int y, const char* text, BASEIMAGE* image, BASEIMAGE* edgeImage, int vertical);
 int RenderStringOnBaseImageLen(int x, int y, const char* text, size_t length, BASEIMAGE* image, BASEIMAGE* edgeImage,
                                int vertical);

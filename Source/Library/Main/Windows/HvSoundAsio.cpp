@@ -132,13 +132,20 @@ int FindServerPath(int number, const wchar_t* clsid, wchar_t* path)
     return result;
 }
 
-bool FileExists(const wchar_t* path)
+// What a driver's DLL path names.
+enum PATH_KIND {
+    PATH_MISSING,
+    PATH_FILE,
+    PATH_FOLDER,
+};
+
+PATH_KIND FindPath(const wchar_t* path)
 {
     WIN32_FIND_DATAW found;
     HANDLE search = WinAPI.FindFirstFileW(path, &found);
-    if (search == INVALID_HANDLE_VALUE) return false;
+    if (search == INVALID_HANDLE_VALUE) return PATH_MISSING;
     WinAPI.FindClose(search);
-    return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PATH_FOLDER : PATH_FILE;
 }
 
 // Appends the driver with its description, or its key name without one; -1
@@ -158,6 +165,19 @@ int AddDriver(HKEY key, int number, const wchar_t* keyName, const CLSID& id)
     return result;
 }
 
+// Appends a driver whose DLL path is a file; a folder is neither a missing DLL
+// nor a driver and is passed over without a word. -1 ends the listing.
+int ListFoundDriver(HKEY key, int number, const wchar_t* keyName, const wchar_t* clsid, const wchar_t* path)
+{
+    PATH_KIND kind = FindPath(path);
+    if (kind == PATH_MISSING) Log_AddFormatW(L"ASIOドライバNo.%d のドライバDllの存在が確認できませんでした", number);
+    if (kind != PATH_FILE) return 0;
+    Log_AddFormatW(L"ASIOドライバNo.%d のドライバDllの存在が確認できました", number);
+    CLSID id;
+    if (FAILED(WinAPI.CLSIDFromString(clsid, &id))) return 0;
+    return AddDriver(key, number, keyName, id);
+}
+
 // Lists driver key number i when its DLL exists; -1 ends the listing (a
 // registry read that failed), 0 goes on.
 int ListDriver(HKEY asio, int number, const wchar_t* keyName)
@@ -174,13 +194,7 @@ int ListDriver(HKEY asio, int number, const wchar_t* keyName)
         Log_AddFormatW(L"ASIOドライバNo.%d のCLSIDは %s です", number, clsid);
         if (FindServerPath(number, clsid, path) == 0) result = 0;
     }
-    if (result == 0 && !FileExists(path)) {
-        Log_AddFormatW(L"ASIOドライバNo.%d のドライバDllの存在が確認できませんでした", number);
-    } else if (result == 0) {
-        Log_AddFormatW(L"ASIOドライバNo.%d のドライバDllの存在が確認できました", number);
-        CLSID id;
-        if (SUCCEEDED(WinAPI.CLSIDFromString(clsid, &id))) result = AddDriver(key, number, keyName, id);
-    }
+    if (result == 0) result = ListFoundDriver(key, number, keyName, clsid, path);
     WinAPI.RegCloseKey(key);
     return result;
 }

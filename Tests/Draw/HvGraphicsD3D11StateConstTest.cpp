@@ -1,10 +1,12 @@
 // Constant buffers and the fixed-function constants written into them: size
 // and slot limits, deletion of a bound record, creation from a loader thread,
-// fog, material, spot lights and the highest enabled light.
+// fog, material, spot lights, the highest enabled light, light placement in
+// the view and the matrix setters' upload marks.
 #include "HvDrawTestSupport.h"
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -117,5 +119,73 @@ TEST_F(D3D11Device, HighestEnabledLightFollowsTheEnables)
     for (const auto& s : steps) {
         ASSERT_EQ(Graphics_D3D11_StateCache_SetLightEnable(s.Index, s.Enable), 0);
         EXPECT_EQ(D3D11State.Fixed.HighestLight, s.Highest) << s.Index << " -> " << s.Enable;
+    }
+}
+
+// A light is placed with the view the graphics core holds, even one not yet pushed to the back-end; a view
+// pushed later places every light again. Position takes the translation, direction does not.
+TEST_F(D3D11Device, LightsArePlacedInTheCoresView)
+{
+    const MAT4 saved = TransformState.ViewMatrix;
+    // A quarter turn about y (x goes to -z, z to x) and a move by (10, 20, 30).
+    const float view[4][4] = {{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {10, 20, 30, 1}};
+    const float moved[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-5, 0, 0, 1}};
+    const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    Graphics_D3D11_StateCache_SetViewMatrix(identity);
+    std::memcpy(TransformState.ViewMatrix.m, view, sizeof view);
+    D3D11_LIGHT light = {};
+    light.Type = 1;
+    light.Position[0] = 1;
+    light.Position[1] = 2;
+    light.Position[2] = 3;
+    light.Direction[0] = 1;
+    const int slot = 2 * 28;
+    ASSERT_EQ(Graphics_D3D11_StateCache_SetLight(2, light), 0);
+    const struct {
+        const char* Name;
+        float Position[3], Direction[3];
+    } expected[] = {{"core's view", {13, 22, 29}, {0, 0, -1}}, {"pushed view", {-4, 2, 3}, {1, 0, 0}}};
+    for (const auto& e : expected) {
+        for (int k = 0; k < 3; k++) {
+            EXPECT_FLOAT_EQ(CommonFloat(slot + 4 + k), e.Position[k]) << e.Name << " position " << k;
+            EXPECT_FLOAT_EQ(CommonFloat(slot + 8 + k), e.Direction[k]) << e.Name << " direction " << k;
+        }
+        Graphics_D3D11_StateCache_SetViewMatrix(moved);
+    }
+    TransformState.ViewMatrix = saved;
+    Graphics_D3D11_StateCache_SetViewMatrix(saved.m);
+}
+
+// A matrix sent again unchanged needs no upload, but any changed element must reach the buffer transposed
+// and mark it for upload.
+TEST_F(D3D11Device, MatrixSettersMarkTheVertexConstantsOnlyWhenAMatrixChanges)
+{
+    typedef int (*SETTER)(const float[4][4]);
+    const struct {
+        const char* Name;
+        SETTER Set;
+        int First, Rows;
+    } setters[] = {{"world", Graphics_D3D11_StateCache_SetWorldMatrix, 44, 3},
+                   {"projection", Graphics_D3D11_StateCache_SetProjectionMatrix, 16, 4},
+                   {"inverse viewport", Graphics_D3D11_StateCache_SetAntiViewportMatrix, 0, 4}};
+    D3D11_CONSTANT_BUFFER* record = D3D11ConstantBuffers.BuiltIn[D3D11_CB_VERTEX_BASE];
+    ASSERT_NE(record, nullptr);
+    const float* floats = Graphics_D3D11_ConstantFloats(D3D11_CB_VERTEX_BASE);
+    for (const auto& s : setters) {
+        float m[4][4];
+        for (int r = 0; r < 4; r++) {
+            for (int c = 0; c < 4; c++) m[r][c] = static_cast<float>(r * 4 + c + 1);
+        }
+        ASSERT_EQ(s.Set(m), 0);
+        Graphics_D3D11_ConstantBuffer_Upload(record);
+        ASSERT_EQ(s.Set(m), 0);
+        EXPECT_EQ(record->Changed, 0) << s.Name;
+        // The last element the buffer keeps of the matrix: row 2 or 3 of the buffer is column 2 or 3.
+        m[3][s.Rows - 1] = 100.0f;
+        ASSERT_EQ(s.Set(m), 0);
+        EXPECT_EQ(record->Changed, 1) << s.Name;
+        EXPECT_FLOAT_EQ(floats[s.First + (s.Rows - 1) * 4 + 3], 100.0f) << s.Name;
+        EXPECT_FLOAT_EQ(floats[s.First + 1], m[1][0]) << s.Name;
+        Graphics_D3D11_ConstantBuffer_Upload(record);
     }
 }

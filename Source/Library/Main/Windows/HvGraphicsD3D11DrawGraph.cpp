@@ -52,6 +52,18 @@ bool OverlapsDrawArea(int left, int top, int right, int bottom)
     return !(left >= a[2] || right <= a[0] || top >= a[3] || bottom <= a[1]);
 }
 
+// A further tile of a graph drawn alone commits the draw state afresh; one paired with a blend-graph tile
+// commits only when a texture changed.
+void BindNextTile(const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend, int i)
+{
+    if (blend != nullptr) {
+        Graphics_D3D11_BindGraphTilePair(graph, blend, i);
+        return;
+    }
+    Graphics_D3D11_BindGraphTile(graph->DrawInfo[i]);
+    Graphics_D3D11_StateCache_ApplyDrawMode();
+}
+
 // Moves a corner into the float draw area, its texture coordinates with it (du, dv per pixel).
 void ClampCorner(CORNER& c, float du, float dv)
 {
@@ -77,7 +89,7 @@ int DrawGraphScaled(int left, int top, int right, int bottom, float fx, float fy
     if (clip && !OverlapsDrawArea(left, top, right, bottom)) return 0;
     for (int i = 0; i < graph->DrawInfoCount; i++) {
         const GRAPH_DRAW_INFO& t = graph->DrawInfo[i];
-        if (i > 0) Graphics_D3D11_BindGraphTilePair(graph, blend, i);
+        if (i > 0) BindNextTile(graph, blend, i);
         const GRAPH_DRAW_VERTEX& tl = t.Vertex[0];
         float gx[2] = {tl.x, t.Vertex[1].x}, gy[2] = {tl.y, t.Vertex[2].y};
         float u[2] = {tl.u, t.Vertex[1].u}, v[2] = {tl.v, t.Vertex[2].v};
@@ -110,7 +122,7 @@ int DrawGraphQuadAffine(const int* x, const int* y, GRAPH_HANDLE* graph, GRAPH_H
     }
     for (int i = 0; i < graph->DrawInfoCount; i++) {
         const GRAPH_DRAW_INFO& t = graph->DrawInfo[i];
-        if (i > 0) Graphics_D3D11_BindGraphTilePair(graph, blend, i);
+        if (i > 0) BindNextTile(graph, blend, i);
         CORNER q[4];
         for (int k = 0; k < 4; k++) {
             const GRAPH_DRAW_VERTEX& p = t.Vertex[k];
@@ -295,24 +307,12 @@ void AdjustHalfPixel(const ROTATION& r, CORNER* c, bool shortcut)
     }
 }
 
-// A further tile of a graph drawn alone commits the draw state afresh; one paired with a blend-graph tile
-// commits only when a texture changed.
-void BindNextRotatedTile(const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend, int i)
-{
-    if (blend != nullptr) {
-        Graphics_D3D11_BindGraphTilePair(graph, blend, i);
-        return;
-    }
-    Graphics_D3D11_BindGraphTile(graph->DrawInfo[i]);
-    Graphics_D3D11_StateCache_ApplyDrawMode();
-}
-
 int DrawRotated(ROTATION& r, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int pixelRules)
 {
     bool single = graph->DrawInfoCount == 1 && r.Shortcut;
     for (int i = 0; i < graph->DrawInfoCount; i++) {
         const GRAPH_DRAW_INFO& t = graph->DrawInfo[i];
-        if (i > 0) BindNextRotatedTile(graph, blend, i);
+        if (i > 0) BindNextTile(graph, blend, i);
         CORNER c[4];
         if (single) {
             float ox0, oy0, ox1, oy1;

@@ -239,7 +239,6 @@ struct D3D11_FIXED_FUNCTION {
     float GlobalAmbient[4];
     int DiffuseFromVertex;
     int SpecularFromVertex;
-    float ViewMatrix[4][4];
 };
 
 const int D3D11_SAMPLER_SLOTS = 16;

@@ -4,7 +4,7 @@
 // the state cache writes into them. Owns D3D11_CONSTANT_BUFFER_STATE
 // D3D11ConstantBuffers and the fixed-function block of D3D11State.
 // Calls: HvD3D11Wrap, HvD3D11WrapContext, HvGraphicsD3D11StateCache,
-// HvThreadWin; reads the records of ../HvGraphicsLight.
+// HvThreadWin; reads the records of ../HvGraphicsLight, ../HvGraphicsTransform.
 #include "HvGraphicsD3D11State.h"
 #include "../HvGraphics.h"
 #include "../HvLog.h"
@@ -95,20 +95,22 @@ void TransformVector(const float m[4][4], const float* v, float* out)
     for (int c = 0; c < 3; c++) out[c] = v[0] * m[0][c] + v[1] * m[1][c] + v[2] * m[2][c];
 }
 
-void WriteLightPlacement(int index)
+void WriteLightPlacement(int index, const float view[4][4])
 {
-    const D3D11_FIXED_FUNCTION& f = D3D11State.Fixed;
+    const D3D11_LIGHT& l = D3D11State.Fixed.Lights[index];
     float* slot = Floats(D3D11_CB_COMMON) + index * LightFloats;
-    TransformPoint(f.ViewMatrix, f.Lights[index].Position, slot + 4);
-    TransformVector(f.ViewMatrix, f.Lights[index].Direction, slot + 8);
+    TransformPoint(view, l.Position, slot + 4);
+    TransformVector(view, l.Direction, slot + 8);
 }
 
+// Placed with the graphics core's view matrix: the core may hold a new view that it pushes only at the next
+// 3D draw, and the light belongs to that view.
 void WriteLight(int index)
 {
     const D3D11_LIGHT& l = D3D11State.Fixed.Lights[index];
     float* slot = Floats(D3D11_CB_COMMON) + index * LightFloats;
     reinterpret_cast<int*>(slot)[0] = l.Type;
-    WriteLightPlacement(index);
+    WriteLightPlacement(index, TransformState.ViewMatrix.m);
     slot[7] = l.Range * l.Range;
     slot[11] = l.Falloff;
     for (int i = 0; i < 3; i++) {
@@ -557,9 +559,7 @@ int Graphics_D3D11_StateCache_UploadTextureTransform()
 
 int Graphics_D3D11_StateCache_SetViewMatrix(const float matrix[4][4])
 {
-    D3D11_FIXED_FUNCTION& f = D3D11State.Fixed;
-    std::memcpy(f.ViewMatrix, matrix, sizeof(f.ViewMatrix));
-    for (int i = 0; i < 6; i++) WriteLightPlacement(i);
+    for (int i = 0; i < 6; i++) WriteLightPlacement(i, matrix);
     WriteTransposed(Floats(D3D11_CB_VERTEX_BASE) + 32, matrix, 3);
     Graphics_D3D11_MarkConstantsChanged(D3D11_CB_COMMON);
     Graphics_D3D11_MarkConstantsChanged(D3D11_CB_VERTEX_BASE);

@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
 
 using namespace Harvo;
 using HarvoTest::PIXEL;
@@ -209,7 +210,8 @@ TEST_F(GameFrameLoop, TwoDimensionalDrawingAfterAnInstancedModelLandsOverIt)
 }
 
 // A model waiting in its instanced batch is drawn onto the screen before a filter between two graphs binds
-// its own targets, and before the mask screen becomes the target.
+// its own targets, before the mask screen becomes the target, before a graph's unlock writes the texels it
+// may be drawn with, and on Direct3D 9 before the built-in shaders it was meant for are switched off.
 TEST_F(GameFrameLoop, AWaitingInstancedModelIsDrawnBeforeFiltersAndMasksTakeTheTarget)
 {
     HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "models are not drawn on the software renderer");
@@ -224,18 +226,23 @@ TEST_F(GameFrameLoop, AWaitingInstancedModelIsDrawnBeforeFiltersAndMasksTakeTheT
     ASSERT_GT(dest, 0);
     const int x = HarvoTest::GAME_MODEL_LEFT + HarvoTest::GAME_MODEL_SIZE / 2;
     const int y = HarvoTest::GAME_MODEL_TOP + HarvoTest::GAME_MODEL_SIZE / 2 + 40;
-    for (const char* step : {"filter", "mask"}) {
+    const std::string steps[] = {"filter", "mask", "unlock", "shaders"};
+    for (const std::string& step : steps) {
         SCOPED_TRACE(step);
+        if (step == "shaders" && !HarvoTest::IsD3D9Backend(HarvoTest::TestBackend)) continue;
         ClearDrawTarget(nullptr);
+        void* locked = nullptr;
+        int pitch = 0;
+        if (step == "unlock") ASSERT_EQ(LockGraphPixels(source, &pitch, &locked, nullptr, 1), 0);
         ASSERT_EQ(MV1RenderModel(model), 0);
         ASSERT_NE(ModelState.PendingBatchModel, nullptr) << "the model waits in its instanced batch";
-        if (step[0] == 'f') {
-            ASSERT_EQ(ApplyGraphFilterTo(source, dest, IMAGE_FILTER_INVERT), 0);
-        } else {
-            ASSERT_EQ(OpenMaskScreen(), 0);
-        }
+        if (step == "filter") ASSERT_EQ(ApplyGraphFilterTo(source, dest, IMAGE_FILTER_INVERT), 0);
+        if (step == "mask") ASSERT_EQ(OpenMaskScreen(), 0);
+        if (step == "unlock") ASSERT_EQ(UnlockGraphPixels(source), 0);
+        if (step == "shaders") ASSERT_EQ(SetUseShadersOnD3D9(0), 0);
         EXPECT_EQ(ModelState.PendingBatchModel, nullptr);
-        if (step[0] == 'm') ASSERT_EQ(CloseMaskScreen(), 0);
+        if (step == "mask") ASSERT_EQ(CloseMaskScreen(), 0);
+        if (step == "shaders") ASSERT_EQ(SetUseShadersOnD3D9(1), 0);
         ASSERT_EQ(FlushPendingDraws(), 0);
         int width = 0;
         std::vector<PIXEL> pixels = HarvoTest::ReadDrawTarget(&width);

@@ -4,7 +4,7 @@
 // core's device capabilities and draw-state slots.
 // Calls: HvASyncLoad, HvBaseImagePixel, HvGraphicsGraphFormat,
 // HvGraphicsGraphLoad, HvGraphicsScreen, HvGraphicsShadowMap, HvHandle,
-// HvMemImg, Windows/HvGraphicsWin, Windows/HvThreadWin; reads the records of
+// HvMemImg, HvModelRender, Windows/HvGraphicsWin, Windows/HvThreadWin; reads the records of
 // HvGraphics, HvGraphicsState.
 #include "HvGraphicsGraph.h"
 #include "HvASyncLoad.h"
@@ -14,6 +14,7 @@
 #include "HvGraphicsShader.h"
 #include "HvLog.h"
 #include "HvMemory.h"
+#include "HvModel.h"
 #include "HvUseCLib.h"
 #include "Public/HarvoGraph.h"
 #include "Public/HarvoGraphics.h"
@@ -642,6 +643,8 @@ int UnlockGraphPixels(int graph)
     if (record == nullptr || record->Locked == 0) return -1;
     record->Locked = 0;
     if (!IsHardwareSet(SetOf(record))) return 0;
+    // A model waiting in its instanced batch was drawn with the texels the unlock now replaces.
+    MV1_FlushInstancedDraw();
     return Graphics_Platform_UnlockGraph(record) < 0 ? -1 : 0;
 }
 

@@ -7,12 +7,13 @@
 // D3D9_SHADER_STATE.
 // Calls: HvD3D9Wrap, HvGraphicsD3D9, HvGraphicsD3D9Draw, HvGraphicsD3D9Shader,
 // HvGraphicsD3D9ShaderConstant, HvGraphicsD3D9StateCache, ../HvArchiveReader,
-// ../HvGraphFilter; reads the records of ../HvGraphics, ../HvGraphicsState.
+// ../HvGraphFilter, ../HvModelRender; reads the records of ../HvGraphics, ../HvGraphicsState.
 #include "../HvGraphFilter.h"
 #include "HvGraphicsD3D9Shader.h"
 #include "../HvChar.h"
 #include "../HvGraphics.h"
 #include "../HvLog.h"
+#include "../HvModel.h"
 
 #include <cstdio>
 
@@ -233,7 +234,9 @@ int Graphics_D3D9_SetUseBuiltinShaders(int flag)
         s.SwitchedOff = off;
         return 0;
     }
+    // What waits was meant for the shaders of the old setting, a model in its instanced batch too.
     Graphics_D3D9_FlushVertexBatch(0);
+    MV1_FlushInstancedDraw();
     Graphics_D3D9_EnsureSceneEnded();
     s.SwitchedOff = off;
     D3D9State.Draw.BlendDirty = 1;

@@ -154,8 +154,7 @@ int SetRenderTargetBody(int, int oldFace, int, GRAPH_HANDLE* target, GRAPH_HANDL
 {
     if (!Direct3DDevice9_IsCreated()) return -1;
     const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
-    Graphics_D3D9_FlushVertexBatch(0);
-    Graphics_D3D9_EnsureSceneEnded();
+    EndDrawing();
     UnbindDrawTexture();
     if (previous != nullptr) Graphics_D3D9_ResolveMultiSample(previous, oldFace);
     NoteSlot(0, 0, 0);
@@ -188,8 +187,7 @@ int SetShaderRenderTargetBody(int slot, int graph, int face, int level)
 {
     if (!Direct3DDevice9_IsCreated() || !D3D9Backend.UseProgrammableShaders) return -1;
     if (slot < 0 || slot >= D3D9_TARGET_COUNT) return -1;
-    Graphics_D3D9_FlushVertexBatch(0);
-    Graphics_D3D9_EnsureSceneEnded();
+    EndDrawing();
     UnbindDrawTexture();
     ResolveSlot(slot);
     GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);

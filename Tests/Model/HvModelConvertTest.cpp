@@ -1,14 +1,17 @@
 // The conversion of intermediate models into model base data: the records
-// and counts of a skinned bar, the triangle lists' bone and index limits, the
-// generated normals and tangents, merged positions with their outline widths
-// and shape moves, frame matrices folded into their transform parts, and bad
-// intermediate models refused without leftovers.
+// and counts of a skinned bar, the triangle lists' bone and index limits and
+// how bone sets take faces, the generated normals and tangents, merged
+// positions with their outline widths and shape moves, vertex colours, bone
+// weights and flipped faces, frame matrices folded into their transform parts,
+// animation key data and physics records, and bad intermediate models refused
+// without leftovers.
 #include "HvChar.h"
 #include "HvMemory.h"
 #include "HvModelChunk.h"
 #include "HvModelTestSupport.h"
 #include "HvTestEntries.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -707,6 +710,373 @@ TEST_F(ModelConversion, BadIntermediateModelsFailWithoutLeavingAnything)
         EXPECT_EQ(Handle_GetCount(HANDLE_TYPE_MODELBASE), 0);
         EXPECT_EQ(Handle_GetCount(HANDLE_TYPE_MODEL), 0);
         EXPECT_EQ(Memory_GetAllocCount(), blocks);
+    }
+}
+
+// ---- Bone sets.
+
+// A frame "root" with bone frames "b0" onwards below it.
+MV1_READ_FRAME* AddBoneFrames(MV1_READ_MODEL* m, int bones)
+{
+    MV1_READ_FRAME* root = MV1_ReadModel_AddFrame(m, "root", nullptr);
+    for (int b = 0; b < bones; b++) MV1_ReadModel_AddFrame(m, ("b" + std::to_string(b)).c_str(), root);
+    return root;
+}
+
+// Skin weights of a mesh from the bones of each position (bone b is frame 1 + b), every pair weighing 0.5.
+void AddPositionBones(MV1_READ_MODEL* m, MV1_READ_MESH* mesh, int bones, const std::vector<std::vector<int>>& byPosition)
+{
+    std::vector<std::vector<std::pair<int, float>>> pairs(static_cast<size_t>(bones));
+    for (size_t p = 0; p < byPosition.size(); p++) {
+        for (int b : byPosition[p]) pairs[static_cast<size_t>(b)].emplace_back(static_cast<int>(p), 0.5f);
+    }
+    for (int b = 0; b < bones; b++) {
+        if (!pairs[static_cast<size_t>(b)].empty()) AddSkinWeight(m, mesh, 1 + b, Identity(), pairs[static_cast<size_t>(b)]);
+    }
+}
+
+// Two triangles whose corners take five bones two, two and one: bones 0 to 4 for the first, and for the second
+// `shared` of those followed by bones from 5 on. At eight bones a list, set 0 has room for three more bones.
+bool BuildTwoFiveBoneTriangles(MV1_READ_MODEL* m, int shared)
+{
+    MV1_READ_MESH* mesh = AddMesh(m, AddBoneFrames(m, 10),
+                                  {VEC3{0, 0, 0}, VEC3{1, 0, 0}, VEC3{0, 1, 0}, VEC3{3, 0, 0}, VEC3{4, 0, 0}, VEC3{3, 1, 0}},
+                                  {{0, 1, 2}, {3, 4, 5}});
+    if (mesh == nullptr) return false;
+    std::vector<int> second;
+    for (int b = 0; b < shared; b++) second.push_back(b);
+    for (int b = 5; second.size() < 5; b++) second.push_back(b);
+    AddPositionBones(m, mesh, 10,
+                     {{0, 1}, {2, 3}, {4}, {second[0], second[1]}, {second[2], second[3]}, {second[4]}});
+    return true;
+}
+
+// The second triangle joins set 0 when the bones it lacks fit under the limit; otherwise set 0 keeps the bones
+// it took on trying, up to the limit, and the triangle opens set 1.
+TEST_F(ModelConversion, AFaceJoinsABoneSetOnlyWhenAllItsBonesFitUnderTheLimit)
+{
+    const struct {
+        int Shared;
+        int Lists;
+    } cases[] = {{2, 1}, {1, 2}};
+    ASSERT_EQ(MV1SetLoadModelTriangleListMaxBones(8), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Shared);
+        int model = Load([&c](MV1_READ_MODEL* m) { return BuildTwoFiveBoneTriangles(m, c.Shared); });
+        ASSERT_GE(model, 0);
+        const MV1_BASE_MESH* mesh = &BaseOf(model)->Mesh[0];
+        ASSERT_EQ(mesh->TriangleListNum, c.Lists);
+        for (int i = 0; i < mesh->TriangleListNum; i++) EXPECT_EQ(mesh->TriangleList[i].VertexType, 1) << i;
+        EXPECT_EQ(mesh->TriangleList[0].UseBoneNum, 8);
+        if (c.Lists == 2) {
+            EXPECT_EQ(mesh->TriangleList[1].UseBoneNum, 5);
+        }
+        EXPECT_EQ(mesh->Face[0].TriangleListIndex, 0);
+        EXPECT_EQ(mesh->Face[1].TriangleListIndex, c.Lists - 1);
+        EXPECT_EQ(MV1DeleteModelHandle(model), 0);
+    }
+    MV1SetLoadModelTriangleListMaxBones(0);
+}
+
+// A strip of 21,833 triangles on one bone fills set 0 to 65,499 indices: a last triangle on the same bone would
+// take it to 65,502, so it opens set 1.
+TEST_F(ModelConversion, AFaceThatWouldTakeABoneSetPastTheIndexLimitOpensAnother)
+{
+    const int strip = 21833;
+    int model = Load([](MV1_READ_MODEL* m) {
+        std::vector<VEC3> positions;
+        std::vector<std::vector<int>> faces;
+        for (int i = 0; i < strip + 2; i++) positions.push_back(VEC3{static_cast<float>(i / 2), static_cast<float>(i % 2), 0});
+        for (int i = 0; i < strip; i++) faces.push_back({i, i + 1, i + 2});
+        positions.insert(positions.end(), {VEC3{0, 0, 5}, VEC3{1, 0, 5}, VEC3{0, 1, 5}});
+        faces.push_back({strip + 2, strip + 3, strip + 4});
+        MV1_READ_MESH* mesh = AddMesh(m, AddBoneFrames(m, 1), positions, faces);
+        if (mesh == nullptr) return false;
+        std::vector<std::pair<int, float>> all;
+        for (int p = 0; p < mesh->PositionNum; p++) all.emplace_back(p, 1.0f);
+        AddSkinWeight(m, mesh, 1, Identity(), all);
+        return true;
+    });
+    ASSERT_GE(model, 0);
+    const MV1_BASE_MESH* mesh = &BaseOf(model)->Mesh[0];
+    ASSERT_EQ(mesh->TriangleListNum, 2);
+    EXPECT_EQ(mesh->TriangleList[0].IndexNum, 3 * strip);
+    EXPECT_EQ(mesh->TriangleList[1].IndexNum, 3);
+    EXPECT_EQ(mesh->Face[strip].TriangleListIndex, 1);
+    EXPECT_EQ(MV1DeleteModelHandle(model), 0);
+}
+
+// ---- Mesh vertices.
+
+// Colour components become bytes: 1.0 and above 255, negative ones 0, the rest times 255 cut down. The
+// material gives the diffuse colour unless the mesh has corner colours; the specular one always.
+TEST_F(ModelConversion, VertexColoursComeFromTheCornersOrTheMaterial)
+{
+    const struct {
+        const char* Name;
+        bool CornerColours;
+        uint8_t Diffuse[4], Specular[4]; // b, g, r, a
+        int NotOneDiffuseAlpha;
+    } cases[] = {
+        {"material", false, {0, 127, 255, 255}, {0, 254, 255, 76}, 0},
+        {"corners", true, {63, 191, 127, 127}, {0, 254, 255, 76}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int model = Load([&c](MV1_READ_MODEL* m) {
+            MV1_READ_MATERIAL* material = MV1_ReadModel_AddMaterial(m, "paint");
+            material->Diffuse = VEC4{2.0f, 0.5f, -0.25f, 1.0f};
+            material->Specular = VEC4{1.0f, 0.999f, 0.0f, 0.3f};
+            MV1_READ_MESH* mesh = AddMesh(m, MV1_ReadModel_AddFrame(m, "face", nullptr),
+                                          {VEC3{0, 0, 0}, VEC3{1, 0, 0}, VEC3{0, 1, 0}}, {{0, 1, 2}});
+            if (mesh == nullptr) return false;
+            mesh->MaterialNum = 1;
+            mesh->Materials[0] = material;
+            if (c.CornerColours) {
+                mesh->VertexColorNum = 1;
+                mesh->VertexColors = ChainArray<VEC4>(m, 1);
+                mesh->VertexColors[0] = VEC4{0.5f, 0.75f, 0.25f, 0.5f};
+                for (int k = 0; k < 3; k++) mesh->Faces[0].VertexColorIndex[k] = 0;
+            }
+            return true;
+        });
+        ASSERT_GE(model, 0);
+        const MV1_BASE_MESH* mesh = &BaseOf(model)->Mesh[0];
+        ASSERT_EQ(mesh->VertexNum, 3);
+        for (int v = 0; v < mesh->VertexNum; v++) {
+            const MV1_MESH_VERTEX* vertex = MV1_MeshVertex(mesh, v);
+            for (int k = 0; k < 4; k++) {
+                EXPECT_EQ(vertex->DiffuseColor[k], c.Diffuse[k]) << "vertex " << v << " byte " << k;
+                EXPECT_EQ(vertex->SpecularColor[k], c.Specular[k]) << "vertex " << v << " byte " << k;
+            }
+        }
+        EXPECT_EQ(mesh->NotOneDiffuseAlpha, c.NotOneDiffuseAlpha);
+        EXPECT_EQ(MV1DeleteModelHandle(model), 0);
+    }
+}
+
+// A position's weights are scaled to sum to 1 and end with a slot {-1, 0} when the frame has room; a weight of
+// 0 gives no influence, so a position with only that one is left without bones.
+TEST_F(ModelConversion, PositionWeightsSumToOneAndEndInAnEmptySlot)
+{
+    int model = Load([](MV1_READ_MODEL* m) {
+        MV1_READ_MESH* mesh = AddMesh(m, AddBoneFrames(m, 2), {VEC3{0, 0, 0}, VEC3{1, 0, 0}, VEC3{0, 1, 0}, VEC3{1, 1, 0}},
+                                      {{0, 1, 2}, {1, 3, 2}});
+        if (mesh == nullptr) return false;
+        AddSkinWeight(m, mesh, 1, Identity(), {{0, 0.5f}, {1, 1.0f}});
+        AddSkinWeight(m, mesh, 2, Identity(), {{0, 0.25f}, {2, 0.0f}});
+        return true;
+    });
+    ASSERT_GE(model, 0);
+    const MV1_BASE_FRAME* frame = &BaseOf(model)->Frame[0];
+    ASSERT_EQ(frame->MaxBoneBlendNum, 4);
+    const std::vector<std::vector<float>> expected = {{2.0f / 3.0f, 1.0f / 3.0f}, {1.0f}, {}, {}};
+    for (size_t p = 0; p < expected.size(); p++) {
+        SCOPED_TRACE(p);
+        const MV1_SKINBONE_BLEND* blend = MV1_PositionBlend(MV1_FramePosition(frame, static_cast<int>(p)));
+        const size_t count = expected[p].size();
+        std::vector<float> weights;
+        for (size_t k = 0; k < count; k++) {
+            EXPECT_NE(blend[k].BoneIndex, -1);
+            weights.push_back(blend[k].BoneWeight);
+        }
+        std::sort(weights.begin(), weights.end(), std::greater<float>());
+        for (size_t k = 0; k < count; k++) EXPECT_NEAR(weights[k], expected[p][k], 1e-6f) << k;
+        EXPECT_EQ(blend[count].BoneIndex, -1);
+        EXPECT_EQ(blend[count].BoneWeight, 0.0f);
+    }
+    EXPECT_EQ(MV1DeleteModelHandle(model), 0);
+}
+
+// With the flip set, stored faces have their second and third corners swapped, and the lists draw them so.
+TEST_F(ModelConversion, FlippedFacesSwapTheirLastTwoCornersInTheListsToo)
+{
+    const std::vector<VEC3> positions = {VEC3{0, 0, 0}, VEC3{1, 0, 0}, VEC3{1, 1, 0}, VEC3{0, 1, 0}};
+    const std::vector<std::vector<int>> faces = {{0, 1, 2}, {0, 2, 3}};
+    for (int flip : {0, 1}) {
+        SCOPED_TRACE(flip);
+        int model = Load([&](MV1_READ_MODEL* m) {
+            m->FaceNormalFlip = flip;
+            return AddMesh(m, MV1_ReadModel_AddFrame(m, "quad", nullptr), positions, faces) != nullptr;
+        });
+        ASSERT_GE(model, 0);
+        const MV1_BASE_MESH* mesh = &BaseOf(model)->Mesh[0];
+        ASSERT_EQ(mesh->FaceNum, 2);
+        ASSERT_EQ(mesh->TriangleListNum, 1);
+        const MV1_BASE_TRIANGLE_LIST& list = mesh->TriangleList[0];
+        ASSERT_EQ(list.IndexNum, 6);
+        for (int f = 0; f < 2; f++) {
+            for (int k = 0; k < 3; k++) {
+                const uint32_t v = mesh->Face[f].VertexIndex[k];
+                const VEC3 want = positions[static_cast<size_t>(faces[f][flip && k > 0 ? 3 - k : k])];
+                const VEC3 got = PositionOf(mesh, v);
+                EXPECT_EQ(got.x, want.x) << "face " << f << " corner " << k;
+                EXPECT_EQ(got.y, want.y) << "face " << f << " corner " << k;
+                EXPECT_EQ(list.MeshVertexIndex[list.Index[3 * f + k]], static_cast<int>(v)) << "face " << f << " corner " << k;
+            }
+        }
+        EXPECT_EQ(MV1DeleteModelHandle(model), 0);
+    }
+}
+
+// Two triangles of eight bones each meet at position 0, whose corners have one normal and no colours or UVs to
+// tell them apart: they share one vertex when one bone set takes both, and each set has its own otherwise.
+TEST_F(ModelConversion, CornersMergeOnlyWithinOneBoneSet)
+{
+    const struct {
+        int Limit;
+        int Lists;
+        int Vertices;
+    } cases[] = {{8, 2, 6}, {54, 1, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Limit);
+        ASSERT_EQ(MV1SetLoadModelTriangleListMaxBones(c.Limit), 0);
+        int model = Load([](MV1_READ_MODEL* m) {
+            MV1_READ_MESH* mesh = AddMesh(m, AddBoneFrames(m, 15),
+                                          {VEC3{0, 0, 0}, VEC3{1, 0, 0}, VEC3{0, 1, 0}, VEC3{-1, 0, 0}, VEC3{0, -1, 0}},
+                                          {{0, 1, 2}, {0, 3, 4}});
+            if (mesh == nullptr) return false;
+            mesh->NormalNum = 1;
+            mesh->Normals = ChainArray<VEC3>(m, 1);
+            mesh->Normals[0] = VEC3{0, 0, 1};
+            for (int f = 0; f < mesh->FaceNum; f++)
+                for (int k = 0; k < 3; k++) mesh->Faces[f].NormalIndex[k] = 0;
+            AddPositionBones(m, mesh, 15, {{0}, {1, 2, 3, 4}, {5, 6, 7}, {8, 9, 10, 11}, {12, 13, 14}});
+            return true;
+        });
+        MV1SetLoadModelTriangleListMaxBones(0);
+        ASSERT_GE(model, 0);
+        const MV1_BASE_MESH* mesh = &BaseOf(model)->Mesh[0];
+        EXPECT_EQ(mesh->TriangleListNum, c.Lists);
+        EXPECT_EQ(mesh->VertexNum, c.Vertices);
+        int atZero = 0;
+        for (int v = 0; v < mesh->VertexNum; v++) atZero += MV1_MeshVertex(mesh, v)->PositionIndex == 0 ? 1 : 0;
+        EXPECT_EQ(atZero, c.Vertices - 4);
+        EXPECT_EQ(MV1DeleteModelHandle(model), 0);
+    }
+}
+
+// ---- Animations and physics.
+
+// The values of the scale and move keys of the arm, three keys each at uneven times so that none is dropped.
+const float ARM_SCALES[] = {1, 1, 1, 2, 2, 2, 5, 5, 5};
+const float ARM_MOVES[] = {0, 0, 0, 1, 4, 0, 2, 0, 9};
+
+// Frames root, arm, leg and tail; set "walk" scales and moves the arm, set "wag" moves the tail. Bodies "upper"
+// and "lower" lie on the leg and "hand" on the arm, and joint "knee" joins "upper" to "hand".
+bool BuildWalkerWithBodies(MV1_READ_MODEL* m)
+{
+    MV1_READ_FRAME* root = MV1_ReadModel_AddFrame(m, "root", nullptr);
+    MV1_READ_FRAME* arm = MV1_ReadModel_AddFrame(m, "arm", root);
+    MV1_READ_FRAME* leg = MV1_ReadModel_AddFrame(m, "leg", root);
+    MV1_ReadModel_AddFrame(m, "tail", root);
+    MV1_READ_ANIM* walk = AddAnim(m, MV1_ReadModel_AddAnimSet(m, "walk"), 1, 7.0f);
+    AddKeys(m, walk, MV1_ANIMKEY_TYPE_VECTOR, MV1_ANIMKEY_DATATYPE_SCALE, {0, 1, 7},
+            std::vector<float>(std::begin(ARM_SCALES), std::end(ARM_SCALES)));
+    AddKeys(m, walk, MV1_ANIMKEY_TYPE_VECTOR, MV1_ANIMKEY_DATATYPE_TRANSLATE, {0, 3, 4},
+            std::vector<float>(std::begin(ARM_MOVES), std::end(ARM_MOVES)));
+    AddKeys(m, AddAnim(m, MV1_ReadModel_AddAnimSet(m, "wag"), 3, 2.0f), MV1_ANIMKEY_TYPE_VECTOR,
+            MV1_ANIMKEY_DATATYPE_TRANSLATE, {0, 2}, {0, 0, 0, 1, 2, 3});
+    const struct {
+        const char* Name;
+        MV1_READ_FRAME* Frame;
+        float Mass;
+    } bodies[] = {{"upper", leg, 1}, {"lower", leg, 2}, {"hand", arm, 3}};
+    for (const auto& b : bodies) {
+        MV1_READ_RIGIDBODY* body = MV1_ReadModel_AddRigidBody(m, b.Name, b.Frame);
+        if (body == nullptr) return false;
+        body->Mass = b.Mass;
+        body->ShapeType = 2;
+    }
+    MV1_READ_JOINT* knee = MV1_ReadModel_AddPhysicsJoint(m, "knee");
+    if (knee == nullptr) return false;
+    knee->RigidBodyA = 0;
+    knee->RigidBodyB = 2;
+    knee->LinearSpring = VEC3{1, 2, 3};
+    knee->AngularLimitMax = VEC3{4, 5, 6};
+    return true;
+}
+
+const MV1_BASE_KEYSET* KeySetOf(const MV1_BASE_ANIM* anim, int dataType)
+{
+    for (int k = 0; k < anim->KeySetNum; k++) {
+        if (anim->KeySet[k].DataType == dataType) return &anim->KeySet[k];
+    }
+    return nullptr;
+}
+
+// Each set's animations sit in the target table at their frames only; key times follow the key values in the
+// key data, and the set's key data size counts both. With scaling ignored the arm's scale keys read (1, 1, 1)
+// at the times the keys had, and its move keys stay as they were. Bodies and the joint find their frames and
+// bodies by index; of two bodies on one frame the frame names the later one.
+TEST_F(ModelConversion, AnimationsAndBodiesCopyIntoTheModelBase)
+{
+    int models[2];
+    for (int ignore : {0, 1}) {
+        ASSERT_EQ(MV1SetLoadModelIgnoreScaling(ignore), 0);
+        ASSERT_EQ(MV1SetLoadModelPhysicsWorldGravity(ignore ? -9.5f : -122.5f), 0);
+        models[ignore] = Load(BuildWalkerWithBodies);
+    }
+    MV1SetLoadModelIgnoreScaling(0);
+    MV1SetLoadModelPhysicsWorldGravity(-122.5f);
+    for (int ignore : {0, 1}) {
+        SCOPED_TRACE(ignore ? "scaling ignored" : "as given");
+        ASSERT_GE(models[ignore], 0);
+        const MV1_BASE_MODEL* base = BaseOf(models[ignore]);
+        ASSERT_EQ(base->FrameNum, 4);
+        ASSERT_EQ(base->AnimSetNum, 2);
+        EXPECT_STREQ(base->AnimSet[1].NameW, L"wag");
+        const int animated[2] = {1, 3};
+        for (int s = 0; s < 2; s++) {
+            const MV1_BASE_ANIMSET& set = base->AnimSet[s];
+            ASSERT_EQ(set.AnimNum, 1);
+            EXPECT_EQ(set.Anim[0].TargetFrame, &base->Frame[animated[s]]);
+            for (int f = 0; f < base->FrameNum; f++) {
+                EXPECT_EQ(base->AnimTargetFrameTable[s * base->FrameNum + f], f == animated[s] ? &set.Anim[0] : nullptr)
+                    << "set " << s << " frame " << f;
+            }
+            int bytes = 0;
+            for (int k = 0; k < set.Anim[0].KeySetNum; k++) {
+                const MV1_BASE_KEYSET& keys = set.Anim[0].KeySet[k];
+                ASSERT_EQ(keys.TimeType, 1);
+                const int size = MV1_AnimKeyValueSize(keys.Type);
+                EXPECT_EQ(reinterpret_cast<const uint8_t*>(keys.KeyTime), static_cast<const uint8_t*>(keys.KeyData) + keys.Num * size);
+                bytes += keys.Num * (size + 4);
+            }
+            EXPECT_EQ(set.KeyDataSize, bytes) << "set " << s;
+        }
+        const MV1_BASE_KEYSET* scales = KeySetOf(&base->AnimSet[0].Anim[0], MV1_ANIMKEY_DATATYPE_SCALE);
+        const MV1_BASE_KEYSET* moves = KeySetOf(&base->AnimSet[0].Anim[0], MV1_ANIMKEY_DATATYPE_TRANSLATE);
+        ASSERT_NE(scales, nullptr);
+        ASSERT_NE(moves, nullptr);
+        ASSERT_EQ(scales->Num, 3);
+        ASSERT_EQ(moves->Num, 3);
+        const float times[] = {0, 1, 7};
+        for (int i = 0; i < 3; i++) EXPECT_EQ(scales->KeyTime[i], times[i]) << i;
+        for (int i = 0; i < 9; i++) {
+            EXPECT_EQ(static_cast<const float*>(scales->KeyData)[i], ignore ? 1.0f : ARM_SCALES[i]) << i;
+            EXPECT_EQ(static_cast<const float*>(moves->KeyData)[i], ARM_MOVES[i]) << i;
+        }
+        ASSERT_EQ(base->PhysicsRigidBodyNum, 3);
+        const int frames[] = {2, 2, 1};
+        for (int b = 0; b < 3; b++) {
+            EXPECT_EQ(base->PhysicsRigidBody[b].TargetFrame, &base->Frame[frames[b]]) << b;
+            EXPECT_EQ(base->PhysicsRigidBody[b].Mass, static_cast<float>(b + 1)) << b;
+            EXPECT_EQ(base->PhysicsRigidBody[b].ShapeType, 2) << b;
+        }
+        EXPECT_STREQ(base->PhysicsRigidBody[2].NameW, L"hand");
+        EXPECT_EQ(base->Frame[2].PhysicsRigidBody, &base->PhysicsRigidBody[1]);
+        EXPECT_EQ(base->Frame[1].PhysicsRigidBody, &base->PhysicsRigidBody[2]);
+        EXPECT_EQ(base->Frame[0].PhysicsRigidBody, nullptr);
+        ASSERT_EQ(base->PhysicsJointNum, 1);
+        const MV1_BASE_JOINT& knee = base->PhysicsJoint[0];
+        EXPECT_STREQ(knee.NameW, L"knee");
+        EXPECT_EQ(knee.RigidBodyA, &base->PhysicsRigidBody[0]);
+        EXPECT_EQ(knee.RigidBodyB, &base->PhysicsRigidBody[2]);
+        EXPECT_EQ(knee.LinearSpring.z, 3.0f);
+        EXPECT_EQ(knee.AngularLimitMax.x, 4.0f);
+        EXPECT_EQ(base->PhysicsGravity, ignore ? -9.5f : -122.5f);
+        EXPECT_EQ(MV1DeleteModelHandle(models[ignore]), 0);
     }
 }
 

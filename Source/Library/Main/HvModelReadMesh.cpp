@@ -198,6 +198,8 @@ void CountPlanSizes(MV1_CONVERT* c, MV1_READ_MESH* mesh, MV1_MATERIAL_POLYGON_IN
     MV1_READ_FRAME* frame = mesh->Container;
     bool shape = mesh->IsShapeTarget != 0;
     int most = 0;
+    mesh->TListNum = 0;
+    mesh->TListIndexSize = 0;
     for (int l = 0; l < MaterialCount(mesh); l++) {
         MV1_MATERIAL_POLYGON_INFO* plan = &plans[l];
         read->MeshNormalNum += mesh->NormalNum;
@@ -216,6 +218,8 @@ void CountPlanSizes(MV1_CONVERT* c, MV1_READ_MESH* mesh, MV1_MATERIAL_POLYGON_IN
             if (t == 0) plan->TypeInfo[0].TriangleListNum = lists;
             read->TriangleListNum += lists;
             read->IndexNum += 3 * triangles;
+            mesh->TListNum += lists;
+            mesh->TListIndexSize += 6 * triangles;
         }
     }
     mesh->MaxBoneBlendNum = most;

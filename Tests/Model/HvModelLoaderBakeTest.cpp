@@ -3,8 +3,10 @@
 // computes from the keys, whole-frame and half-frame keys, an IK chain that
 // follows its moving goal, PMX grant bones and the bones they carry, rigid
 // bodies falling under gravity against the integrator's own sum, the loop
-// flag, morph keys, and a motion that does not load leaving the model
-// without it.
+// flag, morph keys, a motion that does not load leaving the model without
+// it, and the key counts and times each kind of node bakes to at both key
+// rates.
+#include "HvChar.h"
 #include "HvModelLoader.h"
 #include "HvModelTestSupport.h"
 #include "HvTestEntries.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <string>
 
 using namespace Harvo;
@@ -607,5 +610,123 @@ TEST_F(MotionBake, AVmdFileAloneLoadsAsItsCameraAnimation)
         EXPECT_NE(log.find(L"VMD Load Error : \u5bfe\u5fdc\u3057\u3066\u3044\u306a\u3044 VMD \u30d0\u30fc\u30b8\u30e7\u30f3\u3067\u3059\n"),
                   std::wstring::npos)
             << size << " " << log;
+    }
+}
+
+// ---- Key layout of a bake straight into an intermediate model.
+
+namespace {
+
+// Working bones on frames of their own (all at the root), each bone the loader data of its frame.
+struct BakeBones {
+    MV1_READ_MODEL Read;
+    std::vector<PMD_READ_BONE_INFO> Bones;
+    explicit BakeBones(const std::vector<std::pair<const wchar_t*, bool>>& bones) : Bones(bones.size())
+    {
+        MV1_ReadModel_Init(&Read);
+        Read.NameCharCode = CharCode_GetCharCode();
+        for (size_t i = 0; i < bones.size(); i++) {
+            MV1_READ_FRAME* frame = MV1_ReadModel_AddFrameW(&Read, bones[i].first, nullptr);
+            frame->Translate = VEC3{0, static_cast<float>(i), 0};
+            frame->LoaderData = &Bones[i];
+            Bones[i] = {};
+            Bones[i].Frame = frame;
+            Bones[i].IK = bones[i].second ? 1 : 0;
+            Bones[i].Translate = Bones[i].InitTranslate = frame->Translate;
+            Bones[i].Rotate = Bones[i].InitRotate = VEC4{0, 0, 0, 1};
+        }
+    }
+    ~BakeBones() { MV1_ReadModel_Terminate(&Read); }
+    int Bake(const VmdFile& motion, uint8_t halfFrameKeys)
+    {
+        std::vector<uint8_t> bytes = WriteVmd(motion);
+        return MV1_PMD_BakeVmdMotion(0, &Read, bytes.data(), static_cast<int>(bytes.size()), "Anim000", 0, 0, Bones.data(),
+                                     static_cast<int>(Bones.size()), nullptr, nullptr, halfFrameKeys);
+    }
+    // The translation key set of the animation of the frame named name (null: none).
+    const MV1_READ_KEYSET* Translation(const wchar_t* name) const
+    {
+        for (const MV1_READ_ANIM* a = Read.AnimFirst; a != nullptr; a = a->Next) {
+            const MV1_READ_FRAME* f = Read.FrameFirst;
+            while (f != nullptr && f->Index != a->TargetFrameIndex) f = f->Next;
+            if (f == nullptr || std::wcscmp(f->NameW, name) != 0) continue;
+            for (const MV1_READ_KEYSET* k = a->KeySetFirst; k != nullptr; k = k->Next) {
+                if (k->Type == MV1_ANIMKEY_TYPE_VECTOR) return k;
+            }
+        }
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(MotionBake, KeyCountsAndTimesFollowEachNodesKeysAndTheKeyRate)
+{
+    // M = 6. "ik" is an IK bone keyed from frame 2, "idle" an IK bone the motion does not name.
+    VmdFile motion;
+    motion.Bones = {Key("fromZero", 0, {0, 0, 0}, 0), Key("fromZero", 4, {4, 0, 0}, 0),
+                    Key("late", 2, {0, 0, 0}, 0),     Key("late", 6, {0, 0, 2}, 0),
+                    Key("once", 3, {1, 1, 1}, 0),     Key("shared", 0, {0, 0, 0}, 0),
+                    Key("shared", 2, {5, 0, 0}, 0),   Key("shared", 2, {7, 0, 0}, 0),
+                    Key("ik", 2, {2, 0, 0}, 0),       Key("ik", 4, {4, 0, 0}, 0),
+                    Key("nobody", 1, {0, 0, 0}, 0)};
+    struct Layout {
+        const wchar_t* Bone;
+        int Count[2];     // without and with HalfFrameKeys
+        float FirstTime;
+        float Step[2];
+    };
+    const Layout layouts[] = {
+        {L"fromZero", {5, 9}, 0, {1, 0.5f}},
+        {L"late", {9, 9}, 2, {0.5f, 0.5f}}, // starts after frame 0: never thinned
+        {L"once", {1, 1}, 3, {0, 0}},
+        {L"shared", {3, 5}, 0, {1, 0.5f}},  // two keys on frame 2 sample nothing between them
+        {L"ik", {7, 13}, 0, {1, 0.5f}},
+        {L"idle", {7, 13}, 0, {1, 0.5f}},
+    };
+    for (uint8_t half : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(half);
+        BakeBones set({{L"fromZero", false}, {L"late", false}, {L"once", false}, {L"shared", false}, {L"ik", true},
+                       {L"idle", true}});
+        ASSERT_EQ(set.Bake(motion, half), 0);
+        ASSERT_NE(set.Read.AnimSetFirst, nullptr);
+        EXPECT_FLOAT_EQ(set.Read.AnimSetFirst->MaxTime, 6.0f);
+        int total = 0;
+        for (const MV1_READ_KEYSET* k = set.Read.KeySetFirst; k != nullptr; k = k->ModelNext) {
+            total += k->Num * (MV1_AnimKeyValueSize(k->Type) + 4);
+        }
+        EXPECT_EQ(set.Read.KeyDataSize, total);
+        for (const Layout& l : layouts) {
+            SCOPED_TRACE(std::string(l.Bone, l.Bone + std::wcslen(l.Bone)));
+            const MV1_READ_KEYSET* pos = set.Translation(l.Bone);
+            ASSERT_NE(pos, nullptr);
+            ASSERT_EQ(pos->Num, l.Count[half]);
+            for (int i = 0; i < pos->Num; i++) EXPECT_FLOAT_EQ(pos->KeyTime[i], l.FirstTime + l.Step[half] * i) << i;
+        }
+        const VEC3* late = static_cast<const VEC3*>(set.Translation(L"late")->KeyData);
+        // Frame 4, halfway between its keys, plus the frame's offset from its parent.
+        EXPECT_NEAR(late[4].z, 1.0f, 1e-4f);
+        EXPECT_NEAR(late[4].y, 1.0f, 1e-5f);
+        // The IK bone holds its first key before frame 2 and its last key after frame 4; the unnamed one its rest.
+        const VEC3* ik = static_cast<const VEC3*>(set.Translation(L"ik")->KeyData);
+        const int perFrame = half ? 2 : 1;
+        EXPECT_NEAR(ik[0].x, 2.0f, 1e-5f);
+        EXPECT_NEAR(ik[3 * perFrame].x, 3.0f, 1e-5f);
+        EXPECT_NEAR(ik[6 * perFrame].x, 4.0f, 1e-5f);
+        EXPECT_NEAR(ik[6 * perFrame].y, 4.0f, 1e-5f);
+        const VEC3* idle = static_cast<const VEC3*>(set.Translation(L"idle")->KeyData);
+        EXPECT_NEAR(idle[3 * perFrame].y, 5.0f, 1e-5f);
+        EXPECT_NEAR(idle[3 * perFrame].x, 0.0f, 1e-5f);
+    }
+    // All keys on frame 0: one half frame, one key per set, left alone by the thinning.
+    VmdFile still;
+    still.Bones = {Key("fromZero", 0, {1, 0, 0}, 0), Key("ik", 0, {2, 0, 0}, 0)};
+    BakeBones set({{L"fromZero", false}, {L"ik", true}, {L"idle", true}});
+    ASSERT_EQ(set.Bake(still, 0), 0);
+    for (const wchar_t* bone : {L"fromZero", L"ik", L"idle"}) {
+        const MV1_READ_KEYSET* pos = set.Translation(bone);
+        ASSERT_NE(pos, nullptr);
+        EXPECT_EQ(pos->Num, 1);
+        EXPECT_EQ(pos->KeyTime[0], 0.0f);
     }
 }

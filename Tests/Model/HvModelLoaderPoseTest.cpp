@@ -3,10 +3,12 @@
 // computes, world matrices resolved parent first whatever the bone order, the
 // pose read from baked key samples through the key cursor, IK chains that
 // bring their end onto the goal within the step limit and the knee rule, and
-// PMX links held inside their angle limits.
+// PMX links held inside their angle limits, split in the order their limits
+// choose.
 #include "HvModelLoader.h"
 #include "HvModelTestSupport.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -477,6 +479,109 @@ TEST(LoaderPose, PmxLinksStayInsideTheirAngleLimits)
         if (c.Loops > 1) {
             EXPECT_LT(angle, -0.1);
             EXPECT_LT(Distance(set.Position(3), VEC3D{0, 1, -1}), 0.1);
+        }
+    }
+}
+
+namespace {
+
+using Mat3 = std::array<std::array<double, 3>, 3>;
+
+// The rotation of q as a row-vector matrix: row i is axis i turned by q.
+Mat3 MatrixOf(const Quat& q)
+{
+    Mat3 m;
+    for (int i = 0; i < 3; i++) {
+        VEC3D axis = Turn(q, VEC3D{i == 0 ? 1.0 : 0.0, i == 1 ? 1.0 : 0.0, i == 2 ? 1.0 : 0.0});
+        m[i] = {axis.x, axis.y, axis.z};
+    }
+    return m;
+}
+
+Mat3 Product(const Mat3& a, const Mat3& b)
+{
+    Mat3 m{};
+    for (int i = 0; i < 3; i++) {
+        for (int j = 0; j < 3; j++) m[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
+    }
+    return m;
+}
+
+Mat3 RotationAbout(int axis, double a)
+{
+    double c = std::cos(a), s = std::sin(a);
+    if (axis == 0) return Mat3{{{1, 0, 0}, {0, c, s}, {0, -s, c}}};
+    if (axis == 1) return Mat3{{{c, 0, -s}, {0, 1, 0}, {s, 0, c}}};
+    return Mat3{{{c, s, 0}, {-s, c, 0}, {0, 0, 1}}};
+}
+
+// The three orders a limited link's rotation is split in, named by their middle axis: M = R(first) R(middle) R(last).
+const int ORDERS[3][3] = {{2, 0, 1}, {0, 1, 2}, {1, 2, 0}};
+
+// Angles about x, y and z of m split in the order whose middle axis is middle.
+std::array<double, 3> Split(const Mat3& m, int middle)
+{
+    std::array<double, 3> a{};
+    if (middle == 0) a = {std::asin(-m[2][1]), std::atan2(m[2][0], m[2][2]), std::atan2(m[0][1], m[1][1])};
+    if (middle == 1) a = {std::atan2(m[1][2], m[2][2]), std::asin(-m[0][2]), std::atan2(m[0][1], m[0][0])};
+    if (middle == 2) a = {std::atan2(m[1][2], m[1][1]), std::atan2(m[2][0], m[0][0]), std::asin(-m[1][0])};
+    return a;
+}
+
+Mat3 Join(const std::array<double, 3>& a, int middle)
+{
+    const int* o = ORDERS[middle];
+    return Product(Product(RotationAbout(o[0], a[o[0]]), RotationAbout(o[1], a[o[1]])), RotationAbout(o[2], a[o[2]]));
+}
+
+// A one-link chain, link at the root and end 2 above it, turned once towards the goal; the link's rotation.
+Quat OneTurn(const PMX_IKLINK& link)
+{
+    PmxBoneSet set(4);
+    set.Set(0, -1, VEC3{0, 0, 0});
+    set.Set(1, 0, VEC3{0, 0, 0});
+    set.Set(2, 1, VEC3{0, 2, 0});
+    set.Set(3, 0, VEC3{1, 2, 1.2f});
+    PmxIKEntry ik(set, 3, 2, {link}, 1, 4.0f);
+    MV1_PMX_UpdateBoneMatrices(set.Bones.data(), 4, 0, 0);
+    MV1_PMX_SolveIK(set.Bones.data(), &ik.Info);
+    return FromVec4(set.Bones[1].Rotate);
+}
+
+} // namespace
+
+// Limits choose the order a link's rotation is split in (the middle axis is the first whose range lies inside a
+// quarter turn each way); each angle is clamped on its own and the rotation rebuilt in that order. One loop: no
+// single-axis turns and no mirroring off a limit.
+TEST(LoaderPose, PmxLimitsSplitTheRotationInTheirOrderAndClampEachAngle)
+{
+    const Mat3 free = MatrixOf(OneTurn(Link(1, 0, {}, {})));
+    for (int middle = 0; middle < 3; middle++) {
+        const std::array<double, 3> angles = Split(free, middle);
+        for (int r = 0; r < 3; r++) {
+            for (int c = 0; c < 3; c++) ASSERT_NEAR(Join(angles, middle)[r][c], free[r][c], 1e-6) << "the test's own split";
+        }
+        // bound -1: no angle bound; else that axis limited to half its free angle.
+        for (int bound = -1; bound < 3; bound++) {
+            SCOPED_TRACE(testing::Message() << "middle " << middle << " bound " << bound);
+            float lo[3], up[3];
+            for (int a = 0; a < 3; a++) {
+                // Inside a quarter turn on the middle axis, beyond it on the others (those before it decide).
+                float range = a == middle ? 1.5f : 3.0f;
+                lo[a] = -range;
+                up[a] = range;
+            }
+            std::array<double, 3> expected = angles;
+            if (bound >= 0) {
+                ASSERT_GT(std::fabs(angles[bound]), 0.05);
+                expected[bound] = angles[bound] / 2;
+                (angles[bound] > 0 ? up[bound] : lo[bound]) = static_cast<float>(expected[bound]);
+            }
+            Mat3 limited = MatrixOf(OneTurn(Link(1, 1, {lo[0], lo[1], lo[2]}, {up[0], up[1], up[2]})));
+            Mat3 want = Join(expected, middle);
+            for (int r = 0; r < 3; r++) {
+                for (int c = 0; c < 3; c++) EXPECT_NEAR(limited[r][c], want[r][c], 1e-4) << r << c;
+            }
         }
     }
 }

@@ -1,8 +1,9 @@
 // X files made here in text form and in binary form with 32- and 64-bit
 // floats: both forms parse into the same intermediate model, whose fields
 // match the file; the object tree's references, nesting and skips; the
-// token reader's edges; and damaged files refused without an overrun or a
-// leak; the X writer read back through the loader.
+// token reader's edges; binary skin lists checked in full; damaged files
+// refused without an overrun or a leak; the X writer read back through the
+// loader.
 #include "HvModelTestSupport.h"
 
 #include "HvChar.h"
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -682,6 +684,104 @@ TEST_F(XFile, SkinWeightsNeedTheirFrameAndVertices)
         MV1_ReadModel_Init(&read);
         EXPECT_EQ(ParseAndBuild(Bytes(bad), &read), -1) << d.Name;
         MV1_ReadModel_Terminate(&read);
+    }
+}
+
+// Binary skin and key objects read straight from their tokens: list counts compared in full, each mismatch named
+// with the counts, 16-bit header values cut to their low half, and an empty key list leaving the next token.
+TEST_F(XFile, BinarySkinListsAreCheckedInFullAndNameTheirCounts)
+{
+    struct Read {
+        const char* Name;
+        bool Float64;
+        std::function<void(BinaryX&)> Write;
+        int (*Reader)(X_PARSE_STATE*, X_MODEL*, void*);
+        int Result;
+        const wchar_t* Log; // null: nothing logged
+    };
+    auto skin = [](uint32_t weights, uint32_t indices, uint32_t values) {
+        return [=](BinaryX& b) {
+            b.String("Arm");
+            std::vector<uint32_t> ints{weights};
+            for (uint32_t i = 0; i < indices; i++) ints.push_back(i * 3);
+            b.Ints(ints);
+            std::vector<double> floats;
+            for (uint32_t i = 0; i < values; i++) floats.push_back(i < weights ? 0.25 * (i % 4) : i - weights);
+            b.Floats(floats);
+        };
+    };
+    const uint32_t many = 65537;
+    const Read reads[] = {
+        {"three weights", false, skin(3, 3, 19), MV1_X_ReadSkinWeights, 0, nullptr},
+        {"three weights, 64-bit", true, skin(3, 3, 19), MV1_X_ReadSkinWeights, 0, nullptr},
+        {"an index too many", false, skin(3, 4, 19), MV1_X_ReadSkinWeights, -1,
+         L"Load XFile : SkinWeights TargetVertex Not 4 ( 5 )\n"},
+        {"a value short", false, skin(3, 3, 18), MV1_X_ReadSkinWeights, -1,
+         L"Load XFile : SkinWeights WeightValue Not 19 ( 18 )\n"},
+        {"65537 weights", false, skin(many, many, many + 16), MV1_X_ReadSkinWeights, 0, nullptr},
+        {"65537 weights, an index short", false, skin(many, many - 1, many + 16), MV1_X_ReadSkinWeights, -1,
+         L"Load XFile : SkinWeights TargetVertex Not 65538 ( 65537 )\n"},
+        {"indices as floats", false, [](BinaryX& b) { b.String("Arm"); b.Floats({1, 0}); }, MV1_X_ReadSkinWeights, -1,
+         L"Load XFile : SkinWeights TargetVertex IntegerList\n"},
+        {"weights as integers", false, [](BinaryX& b) { b.String("Arm"); b.Ints({1, 0}); b.Ints({1}); },
+         MV1_X_ReadSkinWeights, -1, L"Load XFile : SkinWeights WeightValue FloatList\n"},
+        {"header", false, [](BinaryX& b) { b.Ints({65537, 2, 0x12345}); }, MV1_X_ReadXSkinMeshHeader, 0, nullptr},
+        {"header of four", false, [](BinaryX& b) { b.Ints({1, 2, 3, 4}); }, MV1_X_ReadXSkinMeshHeader, -1,
+         L"Load XFile : XSkinMeshHeader Not 3 ( 4 )\n"},
+        {"header as floats", false, [](BinaryX& b) { b.Floats({1, 2, 3}); }, MV1_X_ReadXSkinMeshHeader, -1,
+         L"Load XFile : XSkinMeshHeader IntergerList\n"},
+        {"no keys", false, [](BinaryX& b) { b.Ints({0, 0}); b.Name("next"); }, MV1_X_ReadAnimationKey, 0, nullptr},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(r.Name);
+        BinaryX b(r.Float64);
+        r.Write(b);
+        const size_t end = b.W.Bytes.size();
+        b.Name("after");
+        X_PARSE_STATE ps = {};
+        MV1_X_InitParseState(&ps, b.W.Bytes.data(), 16, X_STANDARD_SEPARATORS, static_cast<int>(b.W.Bytes.size()), 1,
+                             r.Float64 ? 1 : 0);
+        X_MODEL model = {};
+        union {
+            X_SKIN_WEIGHTS Skin;
+            X_SKIN_MESH_HEADER Header;
+            X_ANIMATION_KEY Key;
+        } data;
+        std::memset(&data, 0, sizeof data);
+        int result = 0;
+        std::wstring log = CaptureLog([&] { result = r.Reader(&ps, &model, &data); });
+        EXPECT_EQ(result, r.Result);
+        if (r.Log != nullptr) {
+            EXPECT_NE(log.find(r.Log), std::wstring::npos) << log;
+        }
+        if (r.Result == 0) {
+            EXPECT_EQ(log, L"");
+            // The object's data is consumed up to the token after it.
+            if (r.Reader == MV1_X_ReadAnimationKey) {
+                EXPECT_EQ(data.Key.KeyNum, 0u);
+                EXPECT_EQ(ps.Position, 16 + 14);
+            } else {
+                EXPECT_EQ(static_cast<size_t>(ps.Position), end);
+            }
+        }
+        if (r.Result == 0 && r.Reader == MV1_X_ReadSkinWeights) {
+            const X_SKIN_WEIGHTS& s = data.Skin;
+            EXPECT_STREQ(s.TransformNodeName, "Arm");
+            const uint32_t weights = std::strcmp(r.Name, "65537 weights") == 0 ? many : 3u;
+            EXPECT_EQ(s.WeightNum, weights);
+            if (s.WeightNum == weights) {
+                const uint32_t last = weights - 1;
+                EXPECT_EQ(s.VertexIndices[last], last * 3);
+                EXPECT_EQ(s.Weights[last], 0.25f * static_cast<float>(last % 4));
+                for (int i = 0; i < 16; i++) EXPECT_EQ(s.MatrixOffset[i], static_cast<float>(i)) << i;
+            }
+        }
+        if (r.Result == 0 && r.Reader == MV1_X_ReadXSkinMeshHeader) {
+            EXPECT_EQ(data.Header.MaxSkinWeightsPerVertex, 1);
+            EXPECT_EQ(data.Header.MaxSkinWeightsPerFace, 2);
+            EXPECT_EQ(data.Header.BoneNum, 0x2345);
+        }
+        MV1_X_FreeObjects(&model);
     }
 }
 

@@ -62,14 +62,13 @@ TEST_F(D3D9ConstantCache, TheHighestActiveSetWinsAndAResetHandsTheRegisterBack)
     ASSERT_EQ(Graphics_D3D9_ShaderConstants_Reset(&Cache, D3D9_CONSTANT_VERTEX_FLOAT, 3, 20, 1), 0);
     EXPECT_EQ(DeviceX(20), 7.0f);
     EXPECT_EQ(Cache.Winner[D3D9_CONSTANT_VERTEX_FLOAT][20], 0xFF);
-    // A reset over both kinds is sent whole as the winners hold it: register 30 goes back to set 0's
-    // value, register 31, which no set claims any more, goes as zero.
+    // A reset over both kinds: register 30 goes back to set 0's value, register 31 keeps what it showed.
     Set(&Cache, 0, 30, 4.0f);
     Set(&Cache, 3, 30, 5.0f);
     Set(&Cache, 3, 31, 6.0f);
     ASSERT_EQ(Graphics_D3D9_ShaderConstants_Reset(&Cache, D3D9_CONSTANT_VERTEX_FLOAT, 3, 30, 2), 0);
     EXPECT_EQ(DeviceX(30), 4.0f);
-    EXPECT_EQ(DeviceX(31), 0.0f);
+    EXPECT_EQ(DeviceX(31), 6.0f);
 }
 
 // The application's pixel float clears reach register 256 while the bank ends at 224: a clear reaching past

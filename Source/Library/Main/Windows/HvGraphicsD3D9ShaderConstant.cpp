@@ -176,8 +176,8 @@ int Graphics_D3D9_ShaderConstants_Set(D3D9_SHADER_CONSTANT_CACHE* cache, int typ
 }
 
 // A range reaching past the type's bank (the pixel float clears go to 256, the bank ends at 224) ends the
-// claims on the registers it holds. Only when a lower set takes some register over is the range sent, then
-// whole as the winners hold it: registers no set claims any more go as zero.
+// claims on the registers it holds. A register a lower set takes over gets that set's value; one no set
+// claims keeps its last value on the device. The range is sent only when some register was taken over.
 int Graphics_D3D9_ShaderConstants_Reset(D3D9_SHADER_CONSTANT_CACHE* cache, int type, int set, int first, int count)
 {
     if (type >= 0 && type < D3D9_CONSTANT_TYPE_COUNT && first >= 0 && first < TypeInfo[type].Registers &&
@@ -187,6 +187,7 @@ int Graphics_D3D9_ShaderConstants_Reset(D3D9_SHADER_CONSTANT_CACHE* cache, int t
     if (!ValidRange(type, set, first, count)) return -1;
     Graphics_D3D9_ShaderConstants_UpdateRuns(&cache->Sets[type][set], 0, first, count);
     bool changed = false;
+    D3D9_SHADER_CONSTANT_SET& device = cache->Device[type];
     for (int r = first; r < first + count; r++) {
         cache->Used[type][set][r] = 0;
         uint8_t& w = cache->Winner[type][r];
@@ -195,11 +196,14 @@ int Graphics_D3D9_ShaderConstants_Reset(D3D9_SHADER_CONSTANT_CACHE* cache, int t
         for (int lower = set; lower >= 0; lower--) {
             if (!cache->Used[type][lower][r]) continue;
             w = static_cast<uint8_t>(lower);
+            std::memcpy(Values(device, r), Values(cache->Sets[type][lower], r), device.ElementSize);
             changed = true;
             break;
         }
     }
-    if (changed) Graphics_D3D9_ShaderConstants_Send(cache, type, first, nullptr, count);
+    if (changed && Direct3DDevice9_IsCreated() && D3D9Backend.UseProgrammableShaders) {
+        DeviceSend(type, first, Values(device, first), count);
+    }
     return 0;
 }
 

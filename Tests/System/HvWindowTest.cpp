@@ -519,8 +519,9 @@ TEST_F(StartedWindow, ConfinementWaitsForTheActiveWindowAndThePointerInside)
     WindowState.Active = 1;
     ASSERT_FALSE(Clips.empty());
     EXPECT_TRUE(IsRectEmpty(&Clips.back())) << "released while inactive";
+    const size_t released = Clips.size();
     System_DispatchWindowMessages();
-    ASSERT_FALSE(Clips.empty());
+    ASSERT_GT(Clips.size(), released) << "the message pass confines the pointer";
     EXPECT_TRUE(EqualRect(&Clips.back(), &WindowState.ClientScreenRect));
     const size_t confined = Clips.size();
     EXPECT_EQ(AllowCursorOutsideWindow(1), 0);

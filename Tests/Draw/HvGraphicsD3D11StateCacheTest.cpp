@@ -1,8 +1,9 @@
-// State cache: setters that compare before they flush, the bounded
-// shader-resource run, render targets that disagree in size, the depth buffer
-// bound only while draws use it, the filter reset after any sampler filter,
-// the default device state and the choice of the untested pixel shaders and
-// of the twin without the default alpha test.
+// State cache: setters that compare before they flush (the texture setters
+// not at all while the cache is re-sent), the bounded shader-resource run,
+// render targets that disagree in size, the depth buffer bound only while
+// draws use it, the filter reset after any sampler filter, the default device
+// state and the choice of the untested pixel shaders and of the twin without
+// the default alpha test.
 #include "HvDrawTestSupport.h"
 
 #include "../../Source/Library/Public/HarvoDraw.h"
@@ -77,6 +78,36 @@ TEST_F(D3D11Device, AnUnchangedValueNeitherFlushesNorMarks)
     EXPECT_EQ(Graphics_D3D11_StateCache_SetBlendMode(2, none, 0), 0);
     D3D11State.Draw.ForceResend = 0;
     EXPECT_EQ(D3D11State.Batch.Count, 0);
+}
+
+// While the whole cache is re-sent the three texture setters store their values without drawing the batch.
+TEST_F(D3D11Device, TextureSettersStoreWithoutDrawingWhileTheCacheIsResent)
+{
+    int texture = 0;
+    const int ratio[2] = {77, 0};
+    const struct {
+        const char* What;
+        std::function<int()> Set;
+    } cases[] = {
+        {"draw texture", [&] { return Graphics_D3D11_StateCache_SetTexture(&texture, nullptr); }},
+        {"blend texture", [&] { return Graphics_D3D11_StateCache_SetBlendTexture(&texture, nullptr, 8, 8); }},
+        {"blend parameters", [&] { return Graphics_D3D11_StateCache_SetBlendTextureParam(0, ratio); }},
+    };
+    for (const auto& c : cases) {
+        AppendBox();
+        const int pending = D3D11State.Batch.Count;
+        ASSERT_GT(pending, 0) << c.What;
+        D3D11State.Draw.ForceResend = 1;
+        EXPECT_EQ(c.Set(), 0) << c.What;
+        D3D11State.Draw.ForceResend = 0;
+        EXPECT_EQ(D3D11State.Batch.Count, pending) << c.What;
+        Graphics_D3D11_StateCache_Flush();
+    }
+    EXPECT_EQ(D3D11State.Draw.CrossFadeRatio, 77);
+    const int none[2] = {};
+    Graphics_D3D11_StateCache_SetBlendTextureParam(0, none);
+    Graphics_D3D11_StateCache_SetBlendTexture(nullptr, nullptr, 0, 0);
+    Graphics_D3D11_StateCache_SetTexture(nullptr, nullptr);
 }
 
 TEST_F(D3D11Device, ShaderResourceRunsStayInsideTheSlots)

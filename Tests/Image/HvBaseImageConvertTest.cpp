@@ -176,6 +176,95 @@ TEST(ConvertPaths, FastPathsShiftWhileTheGeneralPathSpreads)
     for (const auto& c : cases) EXPECT_EQ(ConvertOne(*c.Dest, *c.Source, c.Pixel), c.Expected) << c.Name;
 }
 
+// One pixel through each row of the fast-path table, keyed and not: plain shifts, the bytes moved, alpha set or
+// left clear by the key as each row compares it (the palette entry with its alpha, the whole 32-bit key of
+// 24-bit sources, the key cut to 5-bit fields for 16-bit sources).
+TEST(ConvertPaths, EveryFastPathRowWritesItsPixel)
+{
+    auto masks = [](int bits, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+        COLOR_FORMAT_DESC f = {};
+        BaseImage_DescribeFromMasks(&f, bits, r, g, b, a, 0, 0, 0);
+        return f;
+    };
+    COLOR_FORMAT_DESC argb = masks(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u);
+    COLOR_FORMAT_DESC xrgb = masks(32, 0xFF0000, 0xFF00, 0xFF, 0);
+    COLOR_FORMAT_DESC abgr = masks(32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000u);
+    COLOR_FORMAT_DESC xbgr = masks(32, 0xFF, 0xFF00, 0xFF0000, 0);
+    COLOR_FORMAT_DESC rgb = masks(24, 0xFF0000, 0xFF00, 0xFF, 0), bgr = masks(24, 0xFF, 0xFF00, 0xFF0000, 0);
+    COLOR_FORMAT_DESC r565 = masks(16, 0xF800, 0x7E0, 0x1F, 0), x1 = masks(16, 0x7C00, 0x3E0, 0x1F, 0);
+    COLOR_FORMAT_DESC a1 = masks(16, 0x7C00, 0x3E0, 0x1F, 0x8000), a4 = masks(16, 0xF00, 0xF0, 0xF, 0xF000);
+    COLOR_FORMAT_DESC r5x1 = masks(16, 0xF800, 0x7C0, 0x3E, 0), r5a1 = masks(16, 0xF800, 0x7C0, 0x3E, 0x1);
+    COLOR_FORMAT_DESC pal = {};
+    BaseImage_DescribePal8(&pal, 0);
+    pal.Palette[5] = 0x80C06030;
+    const struct {
+        const char* Name;
+        const COLOR_FORMAT_DESC *Dest, *Source;
+        uint32_t Pixel;
+        int KeyToAlpha;
+        uint32_t Key, Expected;
+    } cases[] = {
+        {"palette to R5G6B5", &r565, &pal, 0x5, 0, 0x0, 0xC306},
+        {"palette to X1R5G5B5", &x1, &pal, 0x5, 0, 0x0, 0x6186},
+        {"palette to A8B8G8R8, alpha 255", &abgr, &pal, 0x5, 0, 0x0, 0xFF3060C0},
+        {"palette to A8R8G8B8, alpha 255", &argb, &pal, 0x5, 0, 0x0, 0xFFC06030},
+        {"palette to A1R5G5B5, key", &a1, &pal, 0x5, 1, 0x80C06030, 0x6186},
+        {"palette to A8R8G8B8, key", &argb, &pal, 0x5, 1, 0x80C06030, 0xC06030},
+        {"palette to A8B8G8R8, key", &abgr, &pal, 0x5, 1, 0x80C06030, 0x3060C0},
+        {"palette to A1R5G5B5, key without the entry's alpha", &a1, &pal, 0x5, 1, 0xC06030, 0xE186},
+        {"palette to A8R8G8B8, key without the entry's alpha", &argb, &pal, 0x5, 1, 0xC06030, 0xFFC06030},
+        {"palette to A8B8G8R8, key without the entry's alpha", &abgr, &pal, 0x5, 1, 0xC06030, 0xFF3060C0},
+        {"B8G8R8 to A1R5G5B5", &a1, &bgr, 0x563412, 0, 0x0, 0x88CA},
+        {"B8G8R8 to X1R5G5B5 sets the top bit", &x1, &bgr, 0x563412, 0, 0x0, 0x88CA},
+        {"B8G8R8 to A8R8G8B8", &argb, &bgr, 0x563412, 0, 0x0, 0xFF123456},
+        {"B8G8R8 to A8B8G8R8", &abgr, &bgr, 0x563412, 0, 0x0, 0xFF563412},
+        {"R8G8B8 to A1R5G5B5, key", &a1, &rgb, 0x563412, 1, 0x563412, 0x28C2},
+        {"R8G8B8 to A8B8G8R8, key", &abgr, &rgb, 0x563412, 1, 0x563412, 0x123456},
+        {"R8G8B8 to A1R5G5B5, key with a top byte", &a1, &rgb, 0x563412, 1, 0x1563412, 0xA8C2},
+        {"R8G8B8 to A8B8G8R8, key with a top byte", &abgr, &rgb, 0x563412, 1, 0x1563412, 0xFF123456},
+        {"B8G8R8 to A1R5G5B5, key", &a1, &bgr, 0x563412, 1, 0x123456, 0x8CA},
+        {"B8G8R8 to A8R8G8B8, key", &argb, &bgr, 0x563412, 1, 0x123456, 0x123456},
+        {"B8G8R8 to A8B8G8R8, other colour", &abgr, &bgr, 0x563412, 1, 0x123457, 0xFF563412},
+        {"X8R8G8B8 to R5G6B5", &r565, &xrgb, 0x12C4A398, 0, 0x0, 0xC513},
+        {"X8R8G8B8 to A8B8G8R8", &abgr, &xrgb, 0x12C4A398, 0, 0x0, 0xFF98A3C4},
+        {"X8B8G8R8 to A8R8G8B8", &argb, &xbgr, 0x12C4A398, 0, 0x0, 0xFF98A3C4},
+        {"X8B8G8R8 to X8R8G8B8 sets the top byte", &xrgb, &xbgr, 0x12C4A398, 0, 0x0, 0xFF98A3C4},
+        {"X8B8G8R8 to R5G6B5", &r565, &xbgr, 0x12C4A398, 0, 0x0, 0x9D18},
+        {"X8B8G8R8 to X1R5G5B5", &x1, &xbgr, 0x12C4A398, 0, 0x0, 0x4E98},
+        {"X8R8G8B8 to A8B8G8R8, key on 24 bits", &abgr, &xrgb, 0x12C4A398, 1, 0xFFC4A398, 0x98A3C4},
+        {"A1R5G5B5 to A8B8G8R8", &abgr, &a1, 0xD5AB, 0, 0x0, 0xFF5868A8},
+        {"R5G6B5 to R5G5B5A1, key", &r5a1, &r565, 0xF525, 1, 0xF0A028, 0xF50A},
+        {"R5G6B5 to A1R5G5B5, key", &a1, &r565, 0xF525, 1, 0xF0A028, 0x7A85},
+        {"R5G6B5 to R5G5B5A1, other colour", &r5a1, &r565, 0xF526, 1, 0xF0A028, 0xF50D},
+        {"R5G6B5 to A1R5G5B5, other colour", &a1, &r565, 0xF526, 1, 0xF0A028, 0xFA86},
+        {"R5G6B5 to A8R8G8B8, key", &argb, &r565, 0xF505, 1, 0xF0A028, 0xF0A028},
+        {"R5G6B5 to A8B8G8R8, key", &abgr, &r565, 0xF505, 1, 0xF0A028, 0x28A0F0},
+        {"R5G6B5 to A8R8G8B8, other colour", &argb, &r565, 0xF525, 1, 0xF0A028, 0xFFF0A428},
+        {"R5G6B5 to A8B8G8R8, other colour", &abgr, &r565, 0xF525, 1, 0xF0A028, 0xFF28A4F0},
+        {"R5G6B5 to R8G8B8", &rgb, &r565, 0xD5AB, 0, 0x0, 0xD0B458},
+        {"R5G6B5 to A8B8G8R8", &abgr, &r565, 0xD5AB, 0, 0x0, 0xFF58B4D0},
+        {"X1R5G5B5 to R5G5B5A1, key", &r5a1, &x1, 0x7A85, 1, 0xF0A028, 0xF50A},
+        {"X1R5G5B5 to A8R8G8B8, key", &argb, &x1, 0x7A85, 1, 0xF0A028, 0xF0A028},
+        {"X1R5G5B5 to A8B8G8R8, key", &abgr, &x1, 0x7A85, 1, 0xF0A028, 0x28A0F0},
+        {"X1R5G5B5 to R5G5B5A1, other colour", &r5a1, &x1, 0x7A86, 1, 0xF0A028, 0xF50D},
+        {"X1R5G5B5 to A8R8G8B8, other colour", &argb, &x1, 0x7A86, 1, 0xF0A028, 0xFFF0A030},
+        {"X1R5G5B5 to A8B8G8R8, other colour", &abgr, &x1, 0x7A86, 1, 0xF0A028, 0xFF30A0F0},
+        {"X1R5G5B5 to R5G6B5, key unused", &r565, &x1, 0x7A85, 1, 0xF0A028, 0xF505},
+        {"X1R5G5B5 to A1R5G5B5", &a1, &x1, 0x5AB3, 0, 0x0, 0xDAB3},
+        {"X1R5G5B5 to A8R8G8B8", &argb, &x1, 0x5AB3, 0, 0x0, 0xFFB0A898},
+        {"X1R5G5B5 to A8B8G8R8", &abgr, &x1, 0x5AB3, 0, 0x0, 0xFF98A8B0},
+        {"R5G5B5X1 to R5G6B5", &r565, &r5x1, 0xD5AB, 0, 0x0, 0xD595},
+        {"R5G5B5X1 to X1R5G5B5", &x1, &r5x1, 0xD5AB, 0, 0x0, 0xEAD5},
+        {"R5G5B5X1 to A1R5G5B5", &a1, &r5x1, 0xD5AB, 0, 0x0, 0xEAD5},
+        {"R5G5B5X1 to A4R4G4B4", &a4, &r5x1, 0xD5AB, 0, 0x0, 0xFDBA},
+        {"R5G5B5X1 to A8B8G8R8", &abgr, &r5x1, 0xD5AB, 0, 0x0, 0xFFA8B0D0},
+        {"R5G5B5X1 to A8R8G8B8", &argb, &r5x1, 0xD5AB, 0, 0x0, 0xFFD0B0A8},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ConvertOne(*c.Dest, *c.Source, c.Pixel, 0x5A5A5A5A, c.KeyToAlpha, c.Key), c.Expected) << c.Name;
+    }
+}
+
 // The rows 24-bit images and 32-bit images with alpha take into 32-bit
 // textures give, at every row length (vector steps and the pixels after
 // them), the pixels computed here: channels moved, alpha added, key colours

@@ -1,10 +1,14 @@
 // The DDS reader on files the tests build: format numbers, mask formats,
 // block formats with mip maps, cube maps (block-compressed ones whose size
-// is no multiple of 4 among them), header-only reads and refusals.
+// is no multiple of 4 among them), header-only reads and refusals; the DDS
+// writer's headers, format numbers and refusals with their log lines.
 #include "HvImageTestSupport.h"
+#include "HvTestEntries.h"
 #include "HvTestBlockDds.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -385,13 +389,36 @@ TEST(DdsWriter, ChannelFormatsUseNumbersAndOddFloatsAreRefused)
 
     BASEIMAGE three = {};
     BaseImage_DescribeFromMasks(&three.ColorData, 0, 0, 0, 0, 0, 3, 32, 1);
-    float pixel[3] = {};
+    float pixel[4] = {};
     three.Width = three.Height = 1;
     three.Pitch = 12;
     three.GraphData = pixel;
-    EXPECT_EQ(BaseImage_SaveDdsW(path.c_str(), &three, 0, 1), -1);
+    std::wstring log = CaptureLog([&] { EXPECT_EQ(BaseImage_SaveDdsW(path.c_str(), &three, 0, 1), -1); });
+    EXPECT_NE(log.find(L"ＤＤＳセーブエラー：非対応のfloat型チャンネル数です\n"), std::wstring::npos) << "the log line";
     EXPECT_EQ(ReadFileBytes(path), file) << "the existing file is left untouched";
     RemoveFile(path);
+
+    // Each refusal with its one log line.
+    BASEIMAGE odd = three;
+    odd.ColorData.ChannelNum = 4;
+    odd.ColorData.ChannelBitDepth = 8;
+    BASEIMAGE wide = three;
+    BaseImage_DescribeFromMasks(&wide.ColorData, 0, 0, 0, 0, 0, 3, 16, 0);
+    const struct {
+        BASEIMAGE* Image;
+        const wchar_t* Path;
+        const wchar_t* Message;
+    } refused[] = {
+        {&odd, path.c_str(), L"ＤＤＳセーブエラー：非対応のfloat型ビット数です\n"},
+        {&wide, path.c_str(), L"ＤＤＳセーブエラー：非対応の整数型1チャンネル16ビットの型チャンネル数です\n"},
+        {half.get(), L"Z:\\no\\such\\folder\\x.dds", L"ＤＤＳセーブ用ファイルのオープンに失敗しました\n"},
+    };
+    for (const auto& r : refused) {
+        log = CaptureLog([&] { EXPECT_EQ(BaseImage_SaveDdsW(r.Path, r.Image, 0, 1), -1) << r.Message; });
+        EXPECT_NE(log.find(r.Message), std::wstring::npos) << "the log line";
+        EXPECT_EQ(std::count(log.begin(), log.end(), L'\n'), 1) << "one line";
+    }
+    EXPECT_TRUE(ReadFileBytes(path).empty()) << "no file made for a refused format";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// The JPEG reader on files encoded through libjpeg (colour, grey, CMYK, Exif
-// markers, truncation) and the JPEG writer read back.
+// The JPEG reader on files encoded through libjpeg (colour rows against
+// libjpeg's own output, grey, CMYK, Exif markers, truncation) and the JPEG
+// writer read back.
 #include "HvImageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,49 @@ TEST(JpegReader, ColourGreyAndCmykFiles)
     EXPECT_TRUE(Near(m.R, 128) && Near(m.G, 64) && Near(m.B, 0)) << m.R << " " << m.G << " " << m.B;
 }
 
+// Colour files decode straight into blue-green-red rows, several rows a call: every byte is the one
+// libjpeg's own RGB output gives, also at sizes that end inside its blocks and its row groups.
+TEST(JpegReader, ColourRowsEqualLibjpegsRgbOutput)
+{
+    const int sizes[][2] = {{37, 29}, {8, 40}, {1, 1}};
+    uint32_t seed = 11;
+    for (const auto& size : sizes) {
+        const int width = size[0], height = size[1];
+        JPEG_SPEC colour;
+        colour.Width = width;
+        colour.Height = height;
+        for (int i = 0; i < width * height * 3; i++) {
+            colour.Samples.push_back(static_cast<uint8_t>(NextRandom(&seed) >> 24));
+        }
+        Bytes file = EncodeJpeg(colour);
+
+        jpeg_decompress_struct info;
+        jpeg_error_mgr error;
+        info.err = jpeg_std_error(&error);
+        jpeg_create_decompress(&info);
+        jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+        jpeg_read_header(&info, TRUE);
+        jpeg_start_decompress(&info);
+        Bytes rgb(static_cast<size_t>(width) * height * 3);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = rgb.data() + static_cast<size_t>(info.output_scanline) * width * 3;
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+        jpeg_destroy_decompress(&info);
+
+        ImageHolder image;
+        ASSERT_EQ(ReadWith(BaseImage_ReadJpeg, file, image.get()), 0);
+        ASSERT_EQ(image->Pitch, width * 3);
+        const uint8_t* bgr = static_cast<const uint8_t*>(image->GraphData);
+        for (int i = 0; i < width * height; i++) {
+            for (int c = 0; c < 3; c++) {
+                ASSERT_EQ(bgr[i * 3 + c], rgb[i * 3 + 2 - c]) << width << " x " << height << ", pixel " << i;
+            }
+        }
+    }
+}
+
 TEST(JpegReader, HeaderOnlyExifAndDeclinedStreams)
 {
     JPEG_SPEC colour;
@@ -173,6 +217,10 @@ TEST(JpegReader, TruncatedDataAndGarbageFail)
     Bytes garbage = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x02, 0x12, 0x34};
     ImageHolder image;
     EXPECT_EQ(ReadWith(BaseImage_ReadJpeg, garbage, image.get()), -1);
+    // The Exif search gives a damaged file the answer of any file without the block.
+    for (const Bytes& damaged : {garbage, Bytes(file.begin(), file.begin() + 20)}) {
+        EXPECT_EQ(BaseImage_ReadJpegExifW(nullptr, damaged.data(), static_cast<int>(damaged.size()), nullptr, 0), -1);
+    }
 }
 
 TEST(JpegWriter, WritesFilesThatReadBackWithinTheCodecsError)
@@ -192,6 +240,20 @@ TEST(JpegWriter, WritesFilesThatReadBackWithinTheCodecsError)
     }
     ASSERT_EQ(BaseImage_SaveJpeg("no-such-folder-xyz\\x.jpg", argb.get(), 90, 0), -1);
     RemoveFile(path);
+}
+
+// A path in the application's code longer than 511 characters is converted whole: cut to the first 511 it
+// would name another file.
+TEST(JpegWriter, LongNarrowPathsAreConvertedWholeNotCut)
+{
+    ImageHolder argb;
+    ASSERT_EQ(BaseImage_CreateARGB8(8, 8, argb.get()), 0);
+    BaseImage_FillColor(argb.get(), 200, 100, 50, 255);
+    ImageHolder back;
+    SaveAtLongNarrowPath([&](const char* path) { return BaseImage_SaveJpeg(path, argb.get(), 90, 0); }, "jpg",
+                         back.get());
+    RGBA c = PixelOf(back.get(), 4, 4);
+    EXPECT_TRUE(Near(c.R, 200) && Near(c.G, 100) && Near(c.B, 50)) << c.R << " " << c.G << " " << c.B;
 }
 
 } // namespace

@@ -628,18 +628,9 @@ TEST(PngWriter, LongNarrowPathsAreConvertedWholeNotCut)
     ImageHolder argb;
     ASSERT_EQ(BaseImage_CreateARGB8(2, 2, argb.get()), 0);
     BaseImage_FillColor(argb.get(), 10, 20, 30, 40);
-    std::string path;
-    while (path.size() + 13 < 511) path += ".\\";
-    path += "HvCutPath.png";
-    ASSERT_EQ(path.size(), 511u);
-    path += "-whole.png";
-    ASSERT_EQ(BaseImage_SavePng(path.c_str(), argb.get(), -1), 0);
-    EXPECT_EQ(GetFileAttributesW(L"HvCutPath.png"), INVALID_FILE_ATTRIBUTES) << "nothing written at the cut path";
-    EXPECT_NE(GetFileAttributesW(L"HvCutPath.png-whole.png"), INVALID_FILE_ATTRIBUTES);
     ImageHolder back;
-    ASSERT_EQ(BaseImage_LoadFile(path.c_str(), back.get(), 0), 0);
+    SaveAtLongNarrowPath([&](const char* path) { return BaseImage_SavePng(path, argb.get(), -1); }, "png", back.get());
     EXPECT_EQ(PixelOf(back.get(), 1, 1), (RGBA{10, 20, 30, 40}));
-    RemoveFile(L"HvCutPath.png-whole.png");
 }
 
 } // namespace

@@ -129,6 +129,22 @@ void RemoveFile(const std::wstring& path)
     _wremove(path.c_str());
 }
 
+void SaveAtLongNarrowPath(const std::function<int(const char* path)>& save, const std::string& extension,
+                          BASEIMAGE* back)
+{
+    const std::string cut = "HvCutPath." + extension, rest = "-whole." + extension;
+    std::string path;
+    while (path.size() + cut.size() < 511) path += ".\\";
+    path += cut;
+    ASSERT_EQ(path.size(), 511u);
+    path += rest;
+    ASSERT_EQ(save(path.c_str()), 0);
+    EXPECT_EQ(GetFileAttributesA(cut.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing written at the cut path";
+    EXPECT_NE(GetFileAttributesA((cut + rest).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(BaseImage_LoadFile(path.c_str(), back, 0), 0);
+    DeleteFileA((cut + rest).c_str());
+}
+
 uint32_t NextRandom(uint32_t* state)
 {
     *state = *state * 1664525u + 1013904223u;

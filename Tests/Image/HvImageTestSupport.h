@@ -1,11 +1,12 @@
 // Shared helpers of the image tests: the started file and image modules,
 // memory streams over byte vectors, little-endian byte builders, images that
-// free themselves and temporary file paths.
+// free themselves, temporary file paths and the long-path check of writers.
 #pragma once
 
 #include "HvBaseImage.h"
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -53,6 +54,12 @@ std::wstring TempPath(const std::wstring& name);
 Bytes ReadFileBytes(const std::wstring& path);
 void WriteFileBytes(const std::wstring& path, const Bytes& bytes);
 void RemoveFile(const std::wstring& path);
+
+// Saves through a writer that takes a path in the application's code, given one of more than 511 characters:
+// the file must be at the whole path and nothing at its first 511 characters, which name HvCutPath.<extension>
+// in the working folder; the file is read back into the image and removed.
+void SaveAtLongNarrowPath(const std::function<int(const char* path)>& save, const std::string& extension,
+                          Harvo::BASEIMAGE* back);
 
 // A deterministic stream of pseudo-random 32-bit values.
 uint32_t NextRandom(uint32_t* state);

@@ -1,12 +1,16 @@
 // The Direct3D 11 shape bodies below the public functions: the 3D point, line
 // and triangle in measuring and drawing mode, the draw calls of sets and of
-// shapes that outgrow the vertex scratch, the set items' colour words, and the
-// order in which the device bodies hand over a circle outline's points.
+// shapes that outgrow the vertex scratch (a ring on a tall draw screen), the
+// set items' colour words, and the order in which the device bodies hand over
+// a circle outline's points.
 #include "HvShapesTestSupport.h"
 
+#include "../../Source/Library/Public/HarvoGraph.h"
+#include "../../Source/Library/Public/HarvoGraphics.h"
 #include "HvGraphicsD3D11Shape.h"
 #include "HvGraphicsDispatch.h"
 #include "HvGraphicsShapeEmit.h"
+#include "HvTestGraphs.h"
 
 #include <utility>
 #include <vector>
@@ -103,6 +107,34 @@ TEST_F(ShapeBodies, SetsAndLargeShapesDrawInBatchFuls)
     EXPECT_EQ(DrawCalls([] { Graphics_Platform_DrawCircle(320, 240, 200, 0xFFFFFF, 0, 0, 0); }), 1);
     EXPECT_EQ(DrawCalls([] { Graphics_Platform_DrawCircle(320, 240, 2000, 0xFFFFFF, 0, 0, 0); }), 0);
     EXPECT_EQ(DrawCalls([] { Graphics_Platform_DrawLine(5, 5, 5, 5, 0xFFFFFF); }), 0);
+}
+
+// A ring whose rows need more than a thousand segments is handed over a thousand segments (2000 vertices)
+// at a time, on a draw screen taller than the window, and lights the runs of its span table.
+TEST_F(ShapeBodies, RingsOfMoreThanAThousandSegmentsDrawInPieces)
+{
+    const int width = 200, height = 1300;
+    // 32 bits a pixel, as the read-back takes them.
+    const int target = HarvoTest::MakeRenderTarget(width, height, 0, 32);
+    ASSERT_GT(target, 0);
+    ASSERT_EQ(SetDrawTargetScreen(target), 0);
+    SetClearColor(0, 0, 0, 0);
+    ClearDrawTarget(nullptr);
+    std::vector<SCAN_SPAN> table(height);
+    ASSERT_EQ(Graphics_BuildOvalSpans(100, 650, 90, 640, 3, table.data()), 0);
+    int segments = 0;
+    for (const SCAN_SPAN& s : table) {
+        if (s.Flags != 0) segments += (s.Flags & 0xC) != 0 && s.InnerLeft < s.InnerRight ? 2 : 1;
+    }
+    ASSERT_GT(segments, 2000) << "three pieces at least";
+    const int white = static_cast<int>(0xFFFFFFFFu);
+    const int calls = DrawCalls([&] { Graphics_Platform_DrawOvalThick(100, 650, 90, 640, white, 3); });
+    if (HarvoTest::TestBackend == HarvoTest::BACKEND_D3D11) {
+        EXPECT_EQ(calls, (segments + 999) / 1000) << "a thousand segments a draw";
+    }
+    EXPECT_PIXELS(HarvoTest::SpanTablePixels(table, RECT{0, 0, width, height}), LitPixels());
+    SetDrawTargetScreen(-2);
+    DisposeGraph(target);
 }
 
 // A set item's word: its own red, green and blue with its alpha's low byte, in vertex-colour order.

@@ -223,8 +223,9 @@ int BaseImage_ReadJpegEx(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly, 
     stream->Ops.Seek(stream->Stream, 0, SEEK_SET);
     if (got < 1 || start[0] != 0xFF) return -1;
     // Data that starts with the start-of-image marker is a JPEG file: when
-    // libjpeg cannot decode it the load fails instead of going on.
-    int failure = got == 2 && start[1] == 0xD8 ? IMAGE_READER_REFUSED : -1;
+    // libjpeg cannot decode it the load fails instead of going on. The Exif
+    // search has one answer for every file without a block it can give: -1.
+    int failure = !exifMode && got == 2 && start[1] == 0xD8 ? IMAGE_READER_REFUSED : -1;
 
     JPEG_READ* r = static_cast<JPEG_READ*>(Memory_AllocZero(sizeof(JPEG_READ), HV_HERE));
     if (r == nullptr) return -1;

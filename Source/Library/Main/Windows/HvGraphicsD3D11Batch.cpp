@@ -47,6 +47,8 @@ int DrawSetterBegin(bool same)
     return 1;
 }
 
+// The texture setters (draw texture, blend texture, blend parameters) only store while the whole cache is
+// re-sent: the re-send finds the batch drawn or, on a new device, empty.
 int TextureSetterBegin(bool same)
 {
     if (!D3D11_IsDeviceCreated()) return -1;
@@ -340,7 +342,7 @@ int Graphics_D3D11_StateCache_SetBlendTextureParam(int type, const int* params)
     }
     bool same = d.BlendTextureType == type && (type == 2 || (type == 0 && d.CrossFadeRatio == params[0]) ||
                                                (type == 1 && d.WipePosition == params[0] && d.WipeRange == params[1]));
-    int begun = DrawSetterBegin(same);
+    int begun = TextureSetterBegin(same);
     if (begun <= 0) return begun;
     if (type == 0) d.CrossFadeRatio = params[0];
     if (type == 1) {

@@ -2,7 +2,7 @@
 // read back: a lit cube whose face colours are worked out here from the
 // material and the light (directional, point and spot lights, per-vertex and
 // per-pixel) with their specular highlights, unlit toon meshes, a plain mesh
-// lit without a light, the toon outline's width, the sphere map's image, a
+// lit without a light, the toon outline's width and its colour, the sphere map's image, a
 // skinned bar bent at its second bone through four-bone, eight-bone and
 // free-bone lists, under the free-bone slot rules and with bone slots or numbers naming no bone, a shape at three weights,
 // instanced batches against single draws, a shadow with and without its fade
@@ -503,6 +503,38 @@ TEST_P(ModelDraw, AToonOutlineIsAtLeastItsDotWide)
         EXPECT_GE(red, 4) << "the outline covers its dot width";
         EXPECT_LE(red, 8);
     }
+    MV1DeleteModelHandle(model);
+}
+
+// An outline colour outside 0-1 saturates on every path: red 1.5 shows as 255 and blue -0.25 as 0, the
+// green half as 127 or 128 (the CPU path truncates, the shader path's target rounds).
+TEST_P(ModelDraw, AnOutlineColourOutsideZeroToOneSaturates)
+{
+    CUBE_OPTIONS options;
+    options.Type = 1;
+    options.OutlineWidth = 0.0001f;
+    options.OutlineDotWidth = 5.0f;
+    int model = LoadCube(options);
+    ASSERT_GT(model, 0);
+    ASSERT_EQ(MV1SetMaterialOutlineColor(model, 0, FLOAT_COLOR{1.5f, 0.5f, -0.25f, 1.0f}), 0);
+    EnableLighting(0);
+    for (int shadersOff = 0; shadersOff <= (OnD3D9() ? 1 : 0); shadersOff++) {
+        SCOPED_TRACE(shadersOff ? "CPU path" : "shader path");
+        ModelD3D9State.ShadersOff = shadersOff;
+        Clear();
+        ASSERT_EQ(MV1RenderModel(model), 0);
+        std::vector<PIXEL> pixels = Read();
+        // The first drawn pixel from the left on the row through the cube's middle is the outline's.
+        const int y = static_cast<int>(Graphics_ProjectToScreenD(VEC3D{0, 0, 0}).y);
+        const PIXEL* row = &pixels[static_cast<size_t>(y) * WIDTH];
+        int x = 0;
+        while (x < WIDTH / 2 && row[x].R + row[x].G + row[x].B == 0) x++;
+        ASSERT_LT(x, WIDTH / 2);
+        EXPECT_EQ(row[x + 1].R, 255);
+        EXPECT_NEAR(row[x + 1].G, 127.5, 0.5);
+        EXPECT_EQ(row[x + 1].B, 0);
+    }
+    ModelD3D9State.ShadersOff = 0;
     MV1DeleteModelHandle(model);
 }
 

@@ -2,7 +2,7 @@
 // read back: a lit cube whose face colours are worked out here from the
 // material and the light (directional, point and spot lights, per-vertex and
 // per-pixel) with their specular highlights, unlit toon meshes, a plain mesh
-// lit without a light, the toon outline's width and its colour, the sphere map's image, a
+// lit without a light, the toon outline's width and its colour, the depth-test flag, the sphere map's image, a
 // skinned bar bent at its second bone through four-bone, eight-bone and
 // free-bone lists, under the free-bone slot rules and with bone slots or numbers naming no bone, a shape at three weights,
 // instanced batches against single draws, a shadow with and without its fade
@@ -536,6 +536,38 @@ TEST_P(ModelDraw, AnOutlineColourOutsideZeroToOneSaturates)
     }
     ModelD3D9State.ShadersOff = 0;
     MV1DeleteModelHandle(model);
+}
+
+// A model's depth-test flag tests depth for any value but 0: a red cube, then a green one three times
+// its size eight units behind it on the line of sight, shows the green one at the centre only with
+// the second cube's test off.
+TEST_P(ModelDraw, AnyDepthFlagButZeroTestsDepth)
+{
+    const int front = LoadCube(), back = LoadCube();
+    ASSERT_GT(front, 0);
+    ASSERT_GT(back, 0);
+    ASSERT_EQ(MV1SetMaterialDiffuseColor(front, 0, FLOAT_COLOR{1, 0, 0, 1}), 0);
+    ASSERT_EQ(MV1SetMaterialDiffuseColor(back, 0, FLOAT_COLOR{0, 1, 0, 1}), 0);
+    const float away = 8.0f / std::sqrt(Dot(Eye, Eye));
+    MAT4 m = {};
+    m.m[0][0] = m.m[1][1] = m.m[2][2] = 3.0f;
+    m.m[3][0] = -Eye.x * away;
+    m.m[3][1] = -Eye.y * away;
+    m.m[3][2] = -Eye.z * away;
+    m.m[3][3] = 1;
+    ASSERT_EQ(MV1SetMatrix(back, m), 0);
+    EnableLighting(0);
+    for (int flag : {0, 1, 2, -1}) {
+        SCOPED_TRACE("depth flag " + std::to_string(flag));
+        ASSERT_EQ(MV1SetModelUseZBuffer(back, flag), 0);
+        Clear();
+        ASSERT_EQ(MV1RenderModel(front), 0);
+        ASSERT_EQ(MV1RenderModel(back), 0);
+        // Unlit, each cube shows its diffuse colour.
+        ExpectPixel(At(Read(), VEC3{0, 0, 0}), flag == 0 ? PIXEL{0, 255, 0, 0} : PIXEL{255, 0, 0, 0}, "centre");
+    }
+    MV1DeleteModelHandle(front);
+    MV1DeleteModelHandle(back);
 }
 
 // Draws from memory leave the device without stream 0, and the grids of a trapezoid through the modified-graph

@@ -2,7 +2,7 @@
 // read back: a lit cube whose face colours are worked out here from the
 // material and the light (directional, point and spot lights, per-vertex and
 // per-pixel) with their specular highlights, unlit toon meshes, a plain mesh
-// lit without a light, the toon outline's width, the sphere map's image, a
+// lit without a light, the toon outline's width and its colour, the depth-test flag, the sphere map's image, a
 // skinned bar bent at its second bone through four-bone, eight-bone and
 // free-bone lists, under the free-bone slot rules and with bone slots or numbers naming no bone, a shape at three weights,
 // instanced batches against single draws, a shadow with and without its fade
@@ -504,6 +504,70 @@ TEST_P(ModelDraw, AToonOutlineIsAtLeastItsDotWide)
         EXPECT_LE(red, 8);
     }
     MV1DeleteModelHandle(model);
+}
+
+// An outline colour outside 0-1 saturates on every path: red 1.5 shows as 255 and blue -0.25 as 0, the
+// green half as 127 or 128 (the CPU path truncates, the shader path's target rounds).
+TEST_P(ModelDraw, AnOutlineColourOutsideZeroToOneSaturates)
+{
+    CUBE_OPTIONS options;
+    options.Type = 1;
+    options.OutlineWidth = 0.0001f;
+    options.OutlineDotWidth = 5.0f;
+    int model = LoadCube(options);
+    ASSERT_GT(model, 0);
+    ASSERT_EQ(MV1SetMaterialOutlineColor(model, 0, FLOAT_COLOR{1.5f, 0.5f, -0.25f, 1.0f}), 0);
+    EnableLighting(0);
+    for (int shadersOff = 0; shadersOff <= (OnD3D9() ? 1 : 0); shadersOff++) {
+        SCOPED_TRACE(shadersOff ? "CPU path" : "shader path");
+        ModelD3D9State.ShadersOff = shadersOff;
+        Clear();
+        ASSERT_EQ(MV1RenderModel(model), 0);
+        std::vector<PIXEL> pixels = Read();
+        // The first drawn pixel from the left on the row through the cube's middle is the outline's.
+        const int y = static_cast<int>(Graphics_ProjectToScreenD(VEC3D{0, 0, 0}).y);
+        const PIXEL* row = &pixels[static_cast<size_t>(y) * WIDTH];
+        int x = 0;
+        while (x < WIDTH / 2 && row[x].R + row[x].G + row[x].B == 0) x++;
+        ASSERT_LT(x, WIDTH / 2);
+        EXPECT_EQ(row[x + 1].R, 255);
+        EXPECT_NEAR(row[x + 1].G, 127.5, 0.5);
+        EXPECT_EQ(row[x + 1].B, 0);
+    }
+    ModelD3D9State.ShadersOff = 0;
+    MV1DeleteModelHandle(model);
+}
+
+// A model's depth-test flag tests depth for any value but 0: a red cube, then a green one three times
+// its size eight units behind it on the line of sight, shows the green one at the centre only with
+// the second cube's test off.
+TEST_P(ModelDraw, AnyDepthFlagButZeroTestsDepth)
+{
+    const int front = LoadCube(), back = LoadCube();
+    ASSERT_GT(front, 0);
+    ASSERT_GT(back, 0);
+    ASSERT_EQ(MV1SetMaterialDiffuseColor(front, 0, FLOAT_COLOR{1, 0, 0, 1}), 0);
+    ASSERT_EQ(MV1SetMaterialDiffuseColor(back, 0, FLOAT_COLOR{0, 1, 0, 1}), 0);
+    const float away = 8.0f / std::sqrt(Dot(Eye, Eye));
+    MAT4 m = {};
+    m.m[0][0] = m.m[1][1] = m.m[2][2] = 3.0f;
+    m.m[3][0] = -Eye.x * away;
+    m.m[3][1] = -Eye.y * away;
+    m.m[3][2] = -Eye.z * away;
+    m.m[3][3] = 1;
+    ASSERT_EQ(MV1SetMatrix(back, m), 0);
+    EnableLighting(0);
+    for (int flag : {0, 1, 2, -1}) {
+        SCOPED_TRACE("depth flag " + std::to_string(flag));
+        ASSERT_EQ(MV1SetModelUseZBuffer(back, flag), 0);
+        Clear();
+        ASSERT_EQ(MV1RenderModel(front), 0);
+        ASSERT_EQ(MV1RenderModel(back), 0);
+        // Unlit, each cube shows its diffuse colour.
+        ExpectPixel(At(Read(), VEC3{0, 0, 0}), flag == 0 ? PIXEL{0, 255, 0, 0} : PIXEL{255, 0, 0, 0}, "centre");
+    }
+    MV1DeleteModelHandle(front);
+    MV1DeleteModelHandle(back);
 }
 
 // Draws from memory leave the device without stream 0, and the grids of a trapezoid through the modified-graph

@@ -224,6 +224,7 @@ int MV1_D3D9_SetupModelDrawState(MV1_INST_MODEL* model)
     Graphics_UpdateEnabledLights();
     ModelD3D9State.IdentityWorld = 0;
     Graphics_D3D9_EnsureSceneBegun();
+    // Any flag but 0 tests depth, as on Direct3D 11 and for ordinary 3D drawing.
     bool depth = model->ZBufferEnable != 0;
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZENABLE, depth ? D3DZB_TRUE : D3DZB_FALSE);
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZWRITEENABLE, model->ZWriteEnable ? TRUE : FALSE);

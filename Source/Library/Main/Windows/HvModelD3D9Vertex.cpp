@@ -254,6 +254,15 @@ void ClearShaders()
     Graphics_D3D9_StateCache_ClearPixelShader(0);
 }
 
+// A channel of the outline colour as a byte, truncated; a colour outside 0-1 saturates as the
+// shader path's target does instead of wrapping into another value.
+uint32_t OutlineChannel(float value)
+{
+    float scaled = value * 255.0f;
+    if (!(scaled > 0.0f)) return 0;
+    return scaled >= 255.0f ? 255u : static_cast<uint32_t>(scaled);
+}
+
 void UnbindForMemoryDraw()
 {
     Graphics_D3D9_StateCache_SetVertexShader(nullptr, 0);
@@ -389,9 +398,7 @@ void MV1_D3D9_DrawOutlineCPU(MV1_INST_MESH* mesh, MV1_BASE_TRIANGLE_LIST* list, 
     // The work vertices are shared by every instance of the base: pose them for this one again.
     if (!PoseWorkVertices(mesh, list, instanceList) || !MV1_D3D9_SetupOutlineVertices(list)) return;
     const FLOAT_COLOR& c = mesh->Material->OutlineColor;
-    uint32_t color = 0xff000000u | static_cast<uint32_t>(static_cast<int>(c.r * 255.0f) & 0xff) << 16 |
-                     static_cast<uint32_t>(static_cast<int>(c.g * 255.0f) & 0xff) << 8 |
-                     static_cast<uint32_t>(static_cast<int>(c.b * 255.0f) & 0xff);
+    uint32_t color = 0xff000000u | OutlineChannel(c.r) << 16 | OutlineChannel(c.g) << 8 | OutlineChannel(c.b);
     MV1_TRIANGLE_LIST_BASE_PF* pf = MV1_ListPlatform(list);
     uint8_t* outline = MV1_AlignPositions(pf->OutlineVertices);
     int stride = MV1_D3D9_WorkVertexStride(list);

@@ -629,6 +629,10 @@ TEST_F(MoviePlatform, MediaFoundationReadsI420)
         ASSERT_NE(handle, -1);
         MOVIE_HANDLE_RECORD* record = Movie_GetRecord(handle);
         ASSERT_NE(record->SourceReader, nullptr) << width;
+        // Rows of 16-byte steps; an odd width's chroma rows hold its last column's pair.
+        const int pitch = width == 64 ? 64 : 112;
+        EXPECT_EQ(record->LumaPitch, pitch) << width;
+        EXPECT_EQ(record->ChromaPitch, pitch) << width;
         EXPECT_EQ(Movie_GetTotalFrames(handle), 10);
         EXPECT_EQ(Movie_GetFrameTimeUs(handle), 100000);
         EXPECT_EQ(CompareFrame(Movie_GetFrameBaseImage(handle, nullptr, 0), movie, 0, true), 0) << width;

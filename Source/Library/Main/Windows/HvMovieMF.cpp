@@ -179,10 +179,11 @@ int ReadStreamFacts(MOVIE_HANDLE_RECORD* r, int* outWidth, int* outHeight, int n
     r->LumaPitch = RoundUp(w, 16);
     r->ChromaWidth = (w + 1) / 2;
     r->ChromaHeight = (h + 1) / 2;
-    r->ChromaPitch = RoundUp(w + 1, 16);
+    // An odd width's last pair holds its last column: the pairs' bytes, not the width, set the pitch.
+    r->ChromaPitch = RoundUp(r->ChromaWidth * 2, 16);
     r->LumaPlane = static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(r->LumaPitch) * h, HV_HERE));
     r->ChromaPlane =
-        static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(r->ChromaPitch) * (r->ChromaHeight + 1), HV_HERE));
+        static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(r->ChromaPitch) * r->ChromaHeight, HV_HERE));
     if (r->LumaPlane == nullptr || r->ChromaPlane == nullptr) return -1;
     if (outWidth != nullptr) *outWidth = w;
     if (outHeight != nullptr) *outHeight = h;

@@ -556,6 +556,46 @@ TEST_P(Live2DModels, BufferSetsAreTakenInTurnAndNoneDrawsNothing)
     }
 }
 
+// A drawable's constant flags choose its blend over what lies below, the additive flag before the
+// multiplicative one, and its opacity weighs the normal blend: one quad of a purple texture over the grey.
+TEST_P(Live2DModels, ConstantFlagsChooseTheBlendAndAdditiveWinsOverMultiplicative)
+{
+    const int r = 128, g = 0, b = 255, grey = LIVE2D_GREY;
+    auto multiplied = [&](int c) { return (grey * c + 127) / 255; };
+    const struct {
+        const char* Name;
+        uint32_t Flags;
+        float Opacity;
+        PIXEL Inside;
+    } cases[] = {
+        {"normal", 0, 1.0f, {r, g, b, 255}},
+        {"normal at half opacity", 0, 0.5f, {(r + grey) / 2, (g + grey) / 2, (b + grey) / 2, 255}},
+        {"additive", LIVE2D_BLEND_ADDITIVE, 1.0f, {r + grey, g + grey, 255, 255}},
+        {"multiplicative", LIVE2D_BLEND_MULTIPLICATIVE, 1.0f, {multiplied(r), multiplied(g), multiplied(b), 255}},
+        {"both flags", LIVE2D_BLEND_ADDITIVE | LIVE2D_BLEND_MULTIPLICATIVE, 1.0f, {r + grey, g + grey, 255, 255}},
+    };
+    WriteSolidPng(Scratch.Join(L"purple.png"), r, g, b, 255);
+    Scratch.Write(L"blend.model3.json",
+                  Bytes("{\"Version\":3,\"FileReferences\":{\"Moc\":\"blend.moc\",\"Textures\":[\"purple.png\"]}}"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEST_MOC moc;
+        TEST_MOC_DRAWABLE quad = TestMocQuad("Quad", 0.25f, 0.25f, 0.75f, 0.75f, 0);
+        quad.Flags = c.Flags;
+        quad.Opacity = c.Opacity;
+        moc.Drawables = {quad};
+        Scratch.Write(L"blend.moc", WriteTestMoc(moc));
+        int model = Live2DOpenModelW(Scratch.Join(L"blend.model3.json").c_str());
+        ASSERT_GE(model, 0);
+        EXPECT_EQ(Live2DUpdateModel(model, 0.0f), 0);
+        ExpectPixels(Draw(model), [&](int x, int y) {
+            bool inside = x > 64 && x < 192 && y > 64 && y < 192;
+            return inside ? c.Inside : PIXEL{grey, grey, grey, 255};
+        });
+        EXPECT_EQ(Live2DCloseModel(model), 0);
+    }
+}
+
 // Constant buffers deleted elsewhere (their slots keep the old handles): Direct3D 11 has no block to fill
 // for a drawable and leaves it out; Direct3D 9 takes the block in registers and draws as before.
 TEST_P(Live2DModels, DrawablesWhoseConstantBuffersWereDeletedElsewhereAreLeftOutOnDirect3D11)

@@ -621,6 +621,30 @@ TEST_F(MoviePlatform, DirectShowPlaysToTheEndAndLoops)
     EXPECT_EQ(Movie_DeleteHandle(handle), 0);
 }
 
+// A sample that brings a new media type has the renderer make its buffers
+// again: the frame image of a movie without a frame callback describes the
+// new buffer, not the freed one.
+TEST_F(MoviePlatform, TheDirectShowFrameImageFollowsTheRenderersNewBuffer)
+{
+    SetMovieUseMediaFoundation(0);
+    AVI_TEST_MOVIE movie = {AVI_RGB32, 64, 48, 10, 10};
+    int handle = Open(movie, L"retyped.avi");
+    ASSERT_NE(handle, -1);
+    MOVIE_HANDLE_RECORD* record = Movie_GetRecord(handle);
+    ASSERT_NE(record->Renderer, nullptr);
+    EXPECT_EQ(CompareFrame(Movie_GetFrameBaseImage(handle, nullptr, 0), movie, 0, false), 0);
+    K_CMediaType type;
+    MakeType(&type, SubtypeOf(RENDERER_FORMAT_RGB32), 32, 24);
+    ASSERT_EQ(S_OK, record->Renderer->SetMediaType(&type));
+    const BASEIMAGE* image = Movie_GetFrameBaseImage(handle, nullptr, 0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GraphData, record->Renderer->FrameBuffer);
+    EXPECT_EQ(image->Width, 32);
+    EXPECT_EQ(image->Height, 24);
+    EXPECT_EQ(image->Pitch, record->Renderer->FramePitch);
+    EXPECT_EQ(Movie_DeleteHandle(handle), 0);
+}
+
 TEST_F(MoviePlatform, MediaFoundationReadsI420)
 {
     for (int width : {64, 101}) {
@@ -629,6 +653,10 @@ TEST_F(MoviePlatform, MediaFoundationReadsI420)
         ASSERT_NE(handle, -1);
         MOVIE_HANDLE_RECORD* record = Movie_GetRecord(handle);
         ASSERT_NE(record->SourceReader, nullptr) << width;
+        // Rows of 16-byte steps; an odd width's chroma rows hold its last column's pair.
+        const int pitch = width == 64 ? 64 : 112;
+        EXPECT_EQ(record->LumaPitch, pitch) << width;
+        EXPECT_EQ(record->ChromaPitch, pitch) << width;
         EXPECT_EQ(Movie_GetTotalFrames(handle), 10);
         EXPECT_EQ(Movie_GetFrameTimeUs(handle), 100000);
         EXPECT_EQ(CompareFrame(Movie_GetFrameBaseImage(handle, nullptr, 0), movie, 0, true), 0) << width;

@@ -484,7 +484,8 @@ void Movie_DirectShow_Refresh(MOVIE_HANDLE_RECORD* record)
 // A stopped movie is run, paused and put back in place so that the graph
 // delivers the frame there. The renderer stores RGB for every frame from the
 // first image asked for, also of a stopped movie: its frame at the position
-// is one of them.
+// is one of them. The image handed out describes the renderer's buffer as it
+// is now, also without a frame callback.
 BASEIMAGE* Movie_DirectShow_GetFrameImage(MOVIE_HANDLE_RECORD* record, int* outUpdated, int noImage)
 {
     K_CMovieRender* r = record->Renderer;
@@ -498,6 +499,11 @@ BASEIMAGE* Movie_DirectShow_GetFrameImage(MOVIE_HANDLE_RECORD* record, int* outU
         Movie_SeekMs(handle, ms);
     } else {
         Movie_RefreshCurrentFrame(handle, 0);
+    }
+    {
+        // A sample of a new media type has the renderer make its buffers again: the image keeps none it freed.
+        K_CAutoLock lock(&r->FrameLock);
+        if (r->FrameBuffer != nullptr) PointFrameImage(record);
     }
     if (outUpdated != nullptr) *outUpdated = record->FrameUpdated;
     record->FrameUpdated = 0;

@@ -179,10 +179,11 @@ int ReadStreamFacts(MOVIE_HANDLE_RECORD* r, int* outWidth, int* outHeight, int n
     r->LumaPitch = RoundUp(w, 16);
     r->ChromaWidth = (w + 1) / 2;
     r->ChromaHeight = (h + 1) / 2;
-    r->ChromaPitch = RoundUp(w + 1, 16);
+    // An odd width's last pair holds its last column: the pairs' bytes, not the width, set the pitch.
+    r->ChromaPitch = RoundUp(r->ChromaWidth * 2, 16);
     r->LumaPlane = static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(r->LumaPitch) * h, HV_HERE));
     r->ChromaPlane =
-        static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(r->ChromaPitch) * (r->ChromaHeight + 1), HV_HERE));
+        static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(r->ChromaPitch) * r->ChromaHeight, HV_HERE));
     if (r->LumaPlane == nullptr || r->ChromaPlane == nullptr) return -1;
     if (outWidth != nullptr) *outWidth = w;
     if (outHeight != nullptr) *outHeight = h;
@@ -234,9 +235,8 @@ int CopySample(MOVIE_HANDLE_RECORD* r, IMFSample* sample)
     return found && SUCCEEDED(unlocked) ? 0 : -1;
 }
 
-// The buffers into RgbPixels: the integer tables for even sizes, else per
-// pixel with the chroma row clamped to the last one (an odd height's last row).
-void ConvertToRgb(MOVIE_HANDLE_RECORD* r)
+// Even sizes: the integer tables, the chroma terms once per 2 x 2 block, whose four pixels share them.
+void ConvertBlocksToRgb(MOVIE_HANDLE_RECORD* r)
 {
     const int32_t* redV = YUV_TO_RGB_TABLES[0];
     const int32_t* greenU = YUV_TO_RGB_TABLES[1];
@@ -245,7 +245,40 @@ void ConvertToRgb(MOVIE_HANDLE_RECORD* r)
     const int32_t* fromY = YUV_TO_RGB_TABLES[4];
     const uint8_t* clamp = YUV_CLAMP_TABLE + 512;
     int pitch = r->FrameImage.Pitch;
-    bool half = r->ChromaWidth * 2 == r->LumaWidth && r->ChromaHeight * 2 == r->LumaHeight;
+    for (int by = 0; by < r->ChromaHeight; by++) {
+        const uint8_t* chroma = r->ChromaPlane + static_cast<ptrdiff_t>(by) * r->ChromaPitch;
+        for (int bx = 0; bx < r->ChromaWidth; bx++) {
+            int U = chroma[bx * 2], V = chroma[bx * 2 + 1];
+            int32_t red = redV[V], green = greenU[U] + greenV[V], blue = blueU[U];
+            for (int row = by * 2; row < by * 2 + 2; row++) {
+                const uint8_t* luma = r->LumaPlane + static_cast<ptrdiff_t>(row) * r->LumaPitch + bx * 2;
+                uint8_t* d = r->RgbPixels + static_cast<ptrdiff_t>(row) * pitch + bx * 8;
+                for (int i = 0; i < 2; i++, d += 4) {
+                    int32_t y = fromY[luma[i]];
+                    d[0] = clamp[(blue + y) >> 14];
+                    d[1] = clamp[(green + y) >> 14];
+                    d[2] = clamp[(red + y) >> 14];
+                    d[3] = 255;
+                }
+            }
+        }
+    }
+}
+
+uint8_t ClampChannel(float c)
+{
+    return static_cast<uint8_t>(c < 0 ? 0 : c > 255 ? 255 : static_cast<int>(c));
+}
+
+// The buffers into RgbPixels: by blocks for even sizes, else per pixel with
+// the chroma row clamped to the last one (an odd height's last row).
+void ConvertToRgb(MOVIE_HANDLE_RECORD* r)
+{
+    if (r->ChromaWidth * 2 == r->LumaWidth && r->ChromaHeight * 2 == r->LumaHeight) {
+        ConvertBlocksToRgb(r);
+        return;
+    }
+    int pitch = r->FrameImage.Pitch;
     for (int y = 0; y < r->LumaHeight; y++) {
         const uint8_t* luma = r->LumaPlane + static_cast<ptrdiff_t>(y) * r->LumaPitch;
         int chromaRow = y / 2 < r->ChromaHeight ? y / 2 : r->ChromaHeight - 1;
@@ -254,21 +287,10 @@ void ConvertToRgb(MOVIE_HANDLE_RECORD* r)
         for (int x = 0; x < r->LumaWidth; x++, d += 4) {
             int pair = x / 2 < r->ChromaWidth ? x / 2 : r->ChromaWidth - 1;
             int U = r->ChromaWidth > 0 ? chroma[pair * 2] : 128, V = r->ChromaWidth > 0 ? chroma[pair * 2 + 1] : 128;
-            int Y = luma[x];
-            if (half) {
-                int32_t yy = fromY[Y];
-                d[0] = clamp[(blueU[U] + yy) >> 14];
-                d[1] = clamp[(greenU[U] + greenV[V] + yy) >> 14];
-                d[2] = clamp[(redV[V] + yy) >> 14];
-            } else {
-                float yf = 1.164f * (Y - 16);
-                float rf = yf + 1.596f * (V - 128), gf = yf - 0.391f * (U - 128) - 0.813f * (V - 128);
-                float bf = yf + 2.018f * (U - 128);
-                auto channel = [](float c) { return static_cast<uint8_t>(c < 0 ? 0 : c > 255 ? 255 : static_cast<int>(c)); };
-                d[0] = channel(bf);
-                d[1] = channel(gf);
-                d[2] = channel(rf);
-            }
+            float yf = 1.164f * (luma[x] - 16);
+            d[0] = ClampChannel(yf + 2.018f * (U - 128));
+            d[1] = ClampChannel(yf - 0.391f * (U - 128) - 0.813f * (V - 128));
+            d[2] = ClampChannel(yf + 1.596f * (V - 128));
             d[3] = 255;
         }
     }

@@ -473,14 +473,20 @@ TEST_P(ModelBarDraw, AShapeMovesTheBarsEndByItsWeight)
     MV1DeleteModelHandle(model);
 }
 
-// The outline is the material's outline colour, also on a mesh drawn with its vertex colours.
-TEST_P(ModelDraw, AToonOutlineIsAtLeastItsDotWide)
+// A toon cube whose outline is its dot width of 5 pixels wide.
+CUBE_OPTIONS OutlinedCube()
 {
     CUBE_OPTIONS options;
     options.Type = 1;
     options.OutlineWidth = 0.0001f;
     options.OutlineDotWidth = 5.0f;
-    int model = LoadCube(options);
+    return options;
+}
+
+// The outline is the material's outline colour, also on a mesh drawn with its vertex colours.
+TEST_P(ModelDraw, AToonOutlineIsAtLeastItsDotWide)
+{
+    int model = LoadCube(OutlinedCube());
     ASSERT_GT(model, 0);
     EnableLighting(0);
     for (int vertexColours : {0, 1}) {
@@ -510,11 +516,7 @@ TEST_P(ModelDraw, AToonOutlineIsAtLeastItsDotWide)
 // green half as 127 or 128 (the CPU path truncates, the shader path's target rounds).
 TEST_P(ModelDraw, AnOutlineColourOutsideZeroToOneSaturates)
 {
-    CUBE_OPTIONS options;
-    options.Type = 1;
-    options.OutlineWidth = 0.0001f;
-    options.OutlineDotWidth = 5.0f;
-    int model = LoadCube(options);
+    int model = LoadCube(OutlinedCube());
     ASSERT_GT(model, 0);
     ASSERT_EQ(MV1SetMaterialOutlineColor(model, 0, FLOAT_COLOR{1.5f, 0.5f, -0.25f, 1.0f}), 0);
     EnableLighting(0);

@@ -18,6 +18,8 @@
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsShader.h"
 
+#include <functional>
+
 using namespace Harvo;
 using HarvoTest::D3D11Device;
 

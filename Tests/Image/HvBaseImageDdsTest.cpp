@@ -398,7 +398,8 @@ TEST(DdsWriter, ChannelFormatsUseNumbersAndOddFloatsAreRefused)
     EXPECT_EQ(ReadFileBytes(path), file) << "the existing file is left untouched";
     RemoveFile(path);
 
-    // Each refusal with its one log line.
+    // Each refusal with its one log line; the last one's folder does not exist.
+    const std::wstring missing = TempPath(L"HvNoSuchFolder\\x.dds");
     BASEIMAGE odd = three;
     odd.ColorData.ChannelNum = 4;
     odd.ColorData.ChannelBitDepth = 8;
@@ -411,7 +412,7 @@ TEST(DdsWriter, ChannelFormatsUseNumbersAndOddFloatsAreRefused)
     } refused[] = {
         {&odd, path.c_str(), L"ＤＤＳセーブエラー：非対応のfloat型ビット数です\n"},
         {&wide, path.c_str(), L"ＤＤＳセーブエラー：非対応の整数型1チャンネル16ビットの型チャンネル数です\n"},
-        {half.get(), L"Z:\\no\\such\\folder\\x.dds", L"ＤＤＳセーブ用ファイルのオープンに失敗しました\n"},
+        {half.get(), missing.c_str(), L"ＤＤＳセーブ用ファイルのオープンに失敗しました\n"},
     };
     for (const auto& r : refused) {
         log = CaptureLog([&] { EXPECT_EQ(BaseImage_SaveDdsW(r.Path, r.Image, 0, 1), -1) << r.Message; });

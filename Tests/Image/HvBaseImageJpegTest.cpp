@@ -252,6 +252,7 @@ TEST(JpegWriter, LongNarrowPathsAreConvertedWholeNotCut)
     ImageHolder back;
     SaveAtLongNarrowPath([&](const char* path) { return BaseImage_SaveJpeg(path, argb.get(), 90, 0); }, "jpg",
                          back.get());
+    if (HasFatalFailure() || back.get()->GraphData == nullptr) return;
     RGBA c = PixelOf(back.get(), 4, 4);
     EXPECT_TRUE(Near(c.R, 200) && Near(c.G, 100) && Near(c.B, 50)) << c.R << " " << c.G << " " << c.B;
 }

@@ -630,6 +630,7 @@ TEST(PngWriter, LongNarrowPathsAreConvertedWholeNotCut)
     BaseImage_FillColor(argb.get(), 10, 20, 30, 40);
     ImageHolder back;
     SaveAtLongNarrowPath([&](const char* path) { return BaseImage_SavePng(path, argb.get(), -1); }, "png", back.get());
+    if (HasFatalFailure() || back.get()->GraphData == nullptr) return;
     EXPECT_EQ(PixelOf(back.get(), 1, 1), (RGBA{10, 20, 30, 40}));
 }
 

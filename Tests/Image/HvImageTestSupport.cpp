@@ -142,6 +142,8 @@ void SaveAtLongNarrowPath(const std::function<int(const char* path)>& save, cons
     EXPECT_EQ(GetFileAttributesA(cut.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing written at the cut path";
     EXPECT_NE(GetFileAttributesA((cut + rest).c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(BaseImage_LoadFile(path.c_str(), back, 0), 0);
+    // A file at the cut path would fail every later run: it goes too.
+    DeleteFileA(cut.c_str());
     DeleteFileA((cut + rest).c_str());
 }
 

@@ -1018,7 +1018,8 @@ TEST_F(ModelConversion, AnimationsAndBodiesCopyIntoTheModelBase)
         models[ignore] = Load(BuildWalkerWithBodies);
     }
     MV1SetLoadModelIgnoreScaling(0);
-    MV1SetLoadModelPhysicsWorldGravity(-122.5f);
+    // The load settings outlive the library: the gravity goes back to never set.
+    ModelState.Load.PhysicsGravitySet = 0;
     for (int ignore : {0, 1}) {
         SCOPED_TRACE(ignore ? "scaling ignored" : "as given");
         ASSERT_GE(models[ignore], 0);

@@ -503,7 +503,12 @@ BASEIMAGE* Movie_DirectShow_GetFrameImage(MOVIE_HANDLE_RECORD* record, int* outU
     {
         // A sample of a new media type has the renderer make its buffers again: the image keeps none it freed.
         K_CAutoLock lock(&r->FrameLock);
-        if (r->FrameBuffer != nullptr) PointFrameImage(record);
+        if (r->FrameBuffer != nullptr) {
+            PointFrameImage(record);
+        } else {
+            record->FrameImage.GraphData = nullptr;
+            record->FrameImage.Width = record->FrameImage.Height = 0;
+        }
     }
     if (outUpdated != nullptr) *outUpdated = record->FrameUpdated;
     record->FrameUpdated = 0;

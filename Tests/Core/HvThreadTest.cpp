@@ -2,6 +2,7 @@
 // the wake rule, priorities and closing a running thread.
 #include "HvThread.h"
 #include "HvWinAPI.h"
+#include "../Support/HvTestEntries.h"
 
 #include <gtest/gtest.h>
 
@@ -314,6 +315,22 @@ TEST(ThreadStart, ProcedureWaitsForTheWake)
     EXPECT_EQ(WAIT_OBJECT_0, WinAPI.WaitForSingleObject(thread.Thread, 5000));
     Thread_Close(&thread);
     EXPECT_EQ(0, Thread_IsValid(&thread));
+}
+
+HANDLE WINAPI RefuseThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID, DWORD, LPDWORD)
+{
+    return nullptr;
+}
+
+// A record whose thread cannot be made keeps no id of an earlier use, which could name another thread.
+TEST(ThreadStart, ARefusedCreationLeavesNoId)
+{
+    WinAPI_EnsureLoaded();
+    THREAD_RECORD thread = {};
+    thread.ThreadId = Thread_GetCurrentId();
+    HarvoTest::ScopedEntry<decltype(WinAPI.CreateThread)> refused(WinAPI.CreateThread, RefuseThread);
+    EXPECT_EQ(-1, Thread_Start(&thread, RecordRun, nullptr));
+    EXPECT_EQ(0u, Thread_GetId(&thread));
 }
 
 TEST(ThreadStart, WakeOfARunningThreadIsNotReported)

@@ -29,14 +29,6 @@ int DrawGraphForm(int draw, DRAW drawBody)
     return Graphics_DrawInDrawAreaBracket(Graphics_NeedsBlendEmulation(true), drawBody);
 }
 
-// The shader forms have no software body either: on the software path (the software renderer, or a user
-// screen buffer drawn by it) the draw is refused, not passed on to a dispatcher that would answer 0 for
-// work not done (and for handles it never looked at).
-bool SoftwareRendererRefuses()
-{
-    return Graphics_SoftwarePathInUse();
-}
-
 // The graph of a buffer draw, its movie's frame brought up to date once the buffers are validated.
 void RefreshMovie(const GRAPH_HANDLE* graph)
 {
@@ -115,9 +107,12 @@ int RenderIndexedVertexBufferTriangles(int vertexBuffer, int indexBuffer, int gr
     return RenderIndexedVertexBuffer(vertexBuffer, indexBuffer, TRIANGLE_LIST, graph, transparent);
 }
 
+// The shader forms have no software body either: on the software path (the software renderer, or a user
+// screen buffer drawn by it) the draw is refused, not passed on to a dispatcher that would answer 0 for
+// work not done (and for handles it never looked at).
 int RenderVertexBufferRangeShader(int vertexBuffer, int type, int first, int count)
 {
-    if (SoftwareRendererRefuses()) return Graphics_SoftRefuse(SOFT_REFUSAL_3D);
+    if (Graphics_SoftwarePathInUse()) return Graphics_SoftRefuse(SOFT_REFUSAL_3D);
     return Graphics_Platform_DrawShaderPrimitiveBuffer(vertexBuffer, type, first, count);
 }
 
@@ -136,7 +131,7 @@ int RenderVertexBufferTrianglesShader(int vertexBuffer)
 int RenderIndexedVertexBufferRangeShader(int vertexBuffer, int indexBuffer, int type, int baseVertex,
                                          int lowestVertex, int vertexCount, int firstIndex, int indexCount)
 {
-    if (SoftwareRendererRefuses()) return Graphics_SoftRefuse(SOFT_REFUSAL_3D);
+    if (Graphics_SoftwarePathInUse()) return Graphics_SoftRefuse(SOFT_REFUSAL_3D);
     return Graphics_Platform_DrawIndexedShaderPrimitiveBuffer(vertexBuffer, indexBuffer, type, baseVertex,
                                                               lowestVertex, vertexCount, firstIndex, indexCount);
 }

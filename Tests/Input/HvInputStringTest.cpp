@@ -119,6 +119,11 @@ TEST_F(KeyInput, HandlesAreCheckedAndBadOnesAnswerMinusOne)
 // two UTF-16 units, so long texts in both must arrive whole.
 TEST_F(KeyInput, NarrowTextsInWideCodesArriveWhole)
 {
+    auto Pairs = [](int count) {
+        std::wstring pairs;
+        for (int i = 0; i < count; i++) pairs += L"\xD842\xDFB7";
+        return pairs;
+    };
     struct CASE {
         int Code;
         std::vector<uint8_t> Unit;
@@ -127,11 +132,10 @@ TEST_F(KeyInput, NarrowTextsInWideCodesArriveWhole)
     };
     const CASE cases[] = {
         {CHAR_CODE_UTF16LE, {'a', 0}, 600, std::wstring(600, L'a')},
-        {CHAR_CODE_UTF32LE, {0xB7, 0x0B, 0x02, 0x00}, 300, [] {
-             std::wstring pairs;
-             for (int i = 0; i < 300; i++) pairs += L"\xD842\xDFB7";
-             return pairs;
-         }()},
+        // Short enough for the converter's stack buffer, long enough that
+        // pairs overflow a buffer sized by units.
+        {CHAR_CODE_UTF32LE, {0xB7, 0x0B, 0x02, 0x00}, 20, Pairs(20)},
+        {CHAR_CODE_UTF32LE, {0xB7, 0x0B, 0x02, 0x00}, 300, Pairs(300)},
     };
     for (const CASE& c : cases) {
         CharCode_SetCharCode(c.Code);

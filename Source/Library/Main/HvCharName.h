@@ -26,10 +26,12 @@ int CharCode_CallWithConverted(const char* name, int length, int convertAlways, 
     if (!convertAlways && code == wideCode) return call(reinterpret_cast<const wchar_t*>(name));
     if (!convertAlways) length = CharCode_StrLength(code, name);
     if (length < 0) return -1;
+    // A four-byte unit may become a surrogate pair.
+    size_t units = static_cast<size_t>(length) * (CharCode_GetUnitSize(code) == 4 ? 2 : 1);
     wchar_t stackBuffer[CHAR_NAME_BUFFER_UNITS];
     wchar_t* buffer = stackBuffer;
-    size_t capacity = 2 * static_cast<size_t>(length) + 32;
-    if (static_cast<size_t>(length) + 16 > CHAR_NAME_BUFFER_UNITS) {
+    size_t capacity = 2 * units + 32;
+    if (units + 16 > CHAR_NAME_BUFFER_UNITS) {
         buffer = static_cast<wchar_t*>(Memory_Alloc(capacity, HV_HERE));
         if (buffer == nullptr) return -1;
     }

@@ -6,7 +6,7 @@
 // records of Windows/HvWindow.
 #include "HvInputString.h"
 
-#include "HvChar.h"
+#include "HvCharName.h"
 #include "HvClock.h"
 #include "HvLog.h"
 #include "HvMemory.h"
@@ -127,33 +127,6 @@ void StoreText(KEY_INPUT_RECORD* record, const wchar_t* text)
     if (record->ViewStart > n) record->ViewStart = n;
     InputString_ResetCursorBlink();
 }
-
-// A narrow text converted to UTF-16: on the stack while it is short, else on the heap.
-// Its length counts units of the application's code (two- and four-byte codes
-// hold zero bytes), and a four-byte unit may become a surrogate pair.
-struct WIDE_TEXT {
-    wchar_t Stack[512];
-    wchar_t* Text;
-    int Convert(const char* text, int64_t length)
-    {
-        Text = Stack;
-        size_t units = length < 0 ? static_cast<size_t>(CharCode_StrLength(AppCode(), text)) : static_cast<size_t>(length);
-        if (CharCode_GetUnitSize(AppCode()) == 4) units *= 2;
-        size_t bytes = sizeof(Stack);
-        if (units + 16 > 512) {
-            bytes = units * 2 + 32;
-            Text = static_cast<wchar_t*>(Memory_Alloc(bytes, HV_HERE));
-            if (Text == nullptr) return -1;
-        }
-        int sourceUnits = length < 0 ? -1 : static_cast<int>(std::min<int64_t>(length, INT_MAX));
-        if (CharCode_ConvertString(text, sourceUnits, AppCode(), Text, bytes, CHAR_CODE_UTF16LE) <= 0) Text[0] = 0;
-        return 0;
-    }
-    ~WIDE_TEXT()
-    {
-        if (Text != nullptr && Text != Stack) Memory_Free(Text);
-    }
-};
 
 // A narrow text of a given length copied zero-terminated.
 struct BOUNDED_TEXT {
@@ -505,9 +478,12 @@ int SetKeyInputHandleText(const char* text, int handle)
 int SetKeyInputHandleTextLen(const char* text, uint64_t length, int handle)
 {
     if (InputString_GetRecord(handle) == nullptr || text == nullptr) return -1;
-    WIDE_TEXT wide;
-    if (wide.Convert(text, length == static_cast<uint64_t>(-1) ? -1 : static_cast<int64_t>(length)) != 0) return -1;
-    return SetKeyInputHandleTextW(wide.Text, handle);
+    // The length counts units of the application's code (two- and four-byte codes hold zero bytes).
+    int units = length == static_cast<uint64_t>(-1) ? CharCode_StrLength(AppCode(), text)
+                                                     : static_cast<int>(std::min<uint64_t>(length, INT_MAX));
+    return CharCode_CallWithConverted(text, units, 1, [&](const wchar_t* wide) {
+        return SetKeyInputHandleTextW(wide, handle);
+    });
 }
 
 int SetKeyInputHandleInteger(int value, int handle)

@@ -9,7 +9,7 @@
 #include "HvInputString.h"
 
 #include "HvBaseImage.h"
-#include "HvChar.h"
+#include "HvCharName.h"
 #include "HvClock.h"
 #include "HvDraw.h"
 #include "HvFont.h"
@@ -191,30 +191,17 @@ int RenderStringBody(int x, int y, int scaled, double rateX, double rateY, int l
     return 0;
 }
 
-// The narrow forms: the text in UTF-16, on the stack when it is short. The
-// length counts units of the application's code (two- and four-byte codes hold
-// zero bytes), and a four-byte unit may become a surrogate pair.
+// The narrow forms: the text in UTF-16 with its length. The length counts
+// units of the application's code (two- and four-byte codes hold zero bytes).
 template <typename BODY>
 int WithWideText(const char* text, int64_t length, BODY body)
 {
     if (text == nullptr) return -1;
-    int code = CharCode_GetCharCode();
-    size_t units = length < 0 ? static_cast<size_t>(CharCode_StrLength(code, text)) : static_cast<size_t>(length);
-    size_t wideUnits = CharCode_GetUnitSize(code) == 4 ? units * 2 : units;
-    wchar_t stackBuffer[512];
-    wchar_t* wide = stackBuffer;
-    size_t capacity = 512;
-    if (wideUnits + 16 > 512) {
-        capacity = wideUnits + 16;
-        wide = static_cast<wchar_t*>(Memory_Alloc(wideUnits * 2 + 32, HV_HERE));
-        if (wide == nullptr) return -1;
-    }
-    CharCode_ConvertString(text, static_cast<int>(std::min<size_t>(units, INT_MAX)), code, wide,
-                           capacity * sizeof(wchar_t), CharCode_GetWCharCode());
-    wide[capacity - 1] = 0;
-    int result = body(wide, static_cast<int>(wcslen(wide)));
-    if (wide != stackBuffer) Memory_Free(wide);
-    return result;
+    int units = length < 0 ? CharCode_StrLength(CharCode_GetCharCode(), text)
+                           : static_cast<int>(std::min<int64_t>(length, INT_MAX));
+    return CharCode_CallWithConverted(text, units, 1, [&](const wchar_t* wide) {
+        return body(wide, static_cast<int>(wcslen(wide)));
+    });
 }
 
 // A box wrapped like text: the part past the right edge shows on the next line.

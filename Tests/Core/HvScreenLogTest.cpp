@@ -4,9 +4,11 @@
 #include "../Draw/HvDrawTestSupport.h"
 
 #include "Harvo.h"
+#include "HvChar.h"
 #include "HvScreenLog.h"
 
 #include <string>
+#include <vector>
 
 using namespace Harvo;
 
@@ -70,6 +72,24 @@ TEST_F(ScreenLog, PrintedTextBecomesLines)
     ScreenLog_PrintLine("z", 0);
     EXPECT_EQ(Line(0), L"42-xabc");
     EXPECT_EQ(Line(1), L"z");
+}
+
+// A narrow format is formatted into 2048 units of the narrow code, however wide its units are.
+TEST_F(ScreenLog, NarrowFormatsKeep2048UnitsInEveryCode)
+{
+    const int previous = CharCode_GetCharCode();
+    for (int code : {CHAR_CODE_UTF8, CHAR_CODE_UTF16LE, CHAR_CODE_UTF32LE}) {
+        CharCode_SetCharCode(code);
+        const int unit = CharCode_GetUnitSize(code);
+        std::vector<char> format(3000 * unit + unit, 0);
+        for (int i = 0; i < 3000; i++) format[i * unit] = 'a';
+        ClearScreenLog();
+        ScreenLog_PrintFormat(format.data());
+        size_t logged = 0;
+        for (int line = 0; line <= ScreenLogState.CurrentLine; line++) logged += Line(line).size();
+        EXPECT_EQ(logged, 2047u) << "code " << code;
+    }
+    CharCode_SetCharCode(previous);
 }
 
 TEST_F(ScreenLog, LinesEndAt254UnitsAndAtTheScreenWidth)

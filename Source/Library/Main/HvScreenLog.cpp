@@ -204,10 +204,10 @@ int ScreenLog_PrintFormatW(const wchar_t* format, ...)
 
 int ScreenLog_PrintFormatVa(const char* format, va_list args)
 {
-    char text[FORMAT_UNITS];
+    // 2048 units of the narrow code, whose units may be up to four bytes wide.
+    char text[FORMAT_UNITS * 4];
     int code = CharCode_GetCharCode();
-    size_t capacity = static_cast<size_t>(FORMAT_UNITS / CharCode_GetUnitSize(code));
-    if (CharCode_StrFormatBoundedVa(code, 0, code, CharCode_GetWCharCode(), text, capacity, format, args) < 0) {
+    if (CharCode_StrFormatBoundedVa(code, 0, code, CharCode_GetWCharCode(), text, FORMAT_UNITS, format, args) < 0) {
         return -1;
     }
     return ScreenLog_Print(text);

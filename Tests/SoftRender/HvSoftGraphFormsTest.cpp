@@ -6,6 +6,7 @@
 #include "HvBaseImage.h"
 #include "HvGraphics.h"
 #include "HvGraphicsGraph.h"
+#include "HvMath.h"
 #include "HvMemImgBlit.h"
 #include "HvMemImgTextured.h"
 #include "HvSoftScreen.h"
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 using namespace Harvo;
 
@@ -212,6 +214,55 @@ TEST_F(SoftwareForms, TiledFillsRepeatTheGraphInsideTheRectangle)
         }
     }
     EXPECT_GT(inside, 100 * 80 * 3 / 4);
+    DisposeGraph(solid);
+}
+
+// Turned, each tile is the integer quadrangle of its corners truncated toward
+// zero: n x n tiles from the rotated origin, cut at the rectangle.
+TEST_F(SoftwareForms, TurnedTiledFillsDrawTheTruncatedQuadrangles)
+{
+    int solid = MakePictureGraph(32, 32, false);
+    ASSERT_NE(solid, -1);
+    MEMIMG& screen = GraphicsState.ScreenImage;
+    const int x1 = 100, y1 = 90, x2 = 150, y2 = 140;
+    const float s = 2.0f;
+    ASSERT_EQ(RenderGraphTiled(x1, y1, x2, y2, 5, 3, s, 0.5, solid, 0), 0);
+    std::vector<uint32_t> filled;
+    for (int y = 0; y < screen.Height; y++)
+        for (int x = 0; x < screen.Width; x++) filled.push_back(MemImg_GetPixelRaw(&screen, x, y));
+    ClearDrawTarget(nullptr);
+
+    // sqrt(50^2 + 50^2) / (32 x 2) + 2 = 3.1: three tiles a side.
+    const int n = 3;
+    float sinA, cosA, sinB, cosB;
+    Math_SinCos(0.5f, &sinA, &cosA);
+    Math_SinCos(static_cast<float>(0.5 + 1.5707964), &sinB, &cosB);
+    const float colX = 32 * cosA * s, colY = 32 * sinA * s, rowX = 32 * cosB * s, rowY = 32 * sinB * s;
+    const float cx = x1 + (x2 - x1) / 2.0f, cy = y1 + (y2 - y1) / 2.0f;
+    const float fx = (-5 - (n * 32) / 2) * s, fy = (-3 - (n * 32) / 2) * s;
+    float rowStartX = fx * cosA - fy * sinA + cx, rowStartY = fx * sinA + fy * cosA + cy;
+    SetDrawClipRect(x1, y1, x2, y2);
+    for (int row = 0; row < n; row++, rowStartX += rowX, rowStartY += rowY) {
+        float px = rowStartX, py = rowStartY;
+        for (int col = 0; col < n; col++, px += colX, py += colY) {
+            auto t = [](float v) { return static_cast<int>(v); };
+            ASSERT_EQ(RenderGraphQuad(t(px), t(py), t(px + colX), t(py + colY), t(px + colX + rowX),
+                                      t(py + colY + rowY), t(px + rowX), t(py + rowY), solid, 0),
+                      0);
+        }
+    }
+    SetDrawClipRect(0, 0, screen.Width, screen.Height);
+    int differ = 0, drawn = 0;
+    for (int y = 0; y < screen.Height; y++) {
+        for (int x = 0; x < screen.Width; x++) {
+            uint32_t want = MemImg_GetPixelRaw(&screen, x, y), got = filled[y * screen.Width + x];
+            if (got != want && differ++ < 3) ADD_FAILURE() << "at " << x << "," << y;
+            drawn += want != BACKGROUND;
+        }
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(drawn, 50 * 50 * 3 / 4);
+    ClearDrawTarget(nullptr);
     DisposeGraph(solid);
 }
 

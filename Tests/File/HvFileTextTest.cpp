@@ -154,15 +154,27 @@ TEST_F(FileTextTest, BytesTheSetterAndBadHandles)
     EXPECT_EQ(GetFileHandleChar(handle), char(-1));
     EXPECT_EQ(TextCodeOf(handle), 0);
 
-    const struct {
-        int Code;
-        int Result;
-    } codes[] = {{0, 0}, {CHAR_CODE_UTF8, 0}, {CHAR_CODE_UTF32BE, 0}, {12345, -1}, {-1, -1}, {437, -1}};
-    for (auto c : codes) {
-        SCOPED_TRACE(c.Code);
+    // Any code is stored, one the library cannot decode too.
+    const int codes[] = {0, CHAR_CODE_UTF8, CHAR_CODE_UTF32BE, 12345, -1, 437};
+    for (int code : codes) {
+        SCOPED_TRACE(code);
         SetFileHandleCharCode(handle, CHAR_CODE_CP936);
-        EXPECT_EQ(SetFileHandleCharCode(handle, c.Code), c.Result);
-        EXPECT_EQ(TextCodeOf(handle), c.Result == 0 ? c.Code : CHAR_CODE_CP936);
+        EXPECT_EQ(SetFileHandleCharCode(handle, code), 0);
+        EXPECT_EQ(TextCodeOf(handle), code);
+    }
+    // While such a code is stored, lines and formatted reads give -1 and read
+    // nothing; a known code set afterwards reads the text from where it was.
+    for (int code : {12345, -1, 437}) {
+        SCOPED_TRACE(code);
+        int text = Open("12\r\n");
+        EXPECT_EQ(SetFileHandleCharCode(text, code), 0);
+        char line[8];
+        EXPECT_EQ(GetFileHandleLine(line, 8, text), -1);
+        int value = 0;
+        EXPECT_EQ(ScanFileHandle(text, "%d", &value), -1);
+        EXPECT_EQ(TellFileHandle(text), 0);
+        SetFileHandleCharCode(text, CHAR_CODE_CP932);
+        EXPECT_EQ(Line(text), "12");
     }
 
     // A set code skips detection: the mark is the character U+FEFF.

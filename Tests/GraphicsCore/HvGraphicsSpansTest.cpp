@@ -112,6 +112,12 @@ TEST_F(SpanTable, NoThicknessWritesNoRow)
         EXPECT_EQ(Graphics_BuildOvalSpans(100, 100, 6, 4, t, Table.data()), 0) << t;
         EXPECT_TRUE(Runs().empty()) << "oval, thickness " << t;
     }
+    // A ring radius that is not positive is refused first, whatever the thickness.
+    for (int t : {-2, -4}) {
+        std::fill(Table.begin(), Table.end(), SCAN_SPAN{});
+        EXPECT_EQ(Graphics_BuildOvalSpans(100, 100, 1, 6, t, Table.data()), -1) << t;
+        EXPECT_TRUE(Runs().empty()) << "oval, thickness " << t;
+    }
 }
 
 TEST_F(SpanTable, RowsOutsideTheDrawAreaStayEmpty)

@@ -187,7 +187,7 @@ int SetFileHandleCharCode(int handle, int charCode)
 {
     FILE_HANDLE* file = TextHandle(handle);
     if (file == nullptr) return -1;
-    if (charCode != 0 && CharCode_GetUnitSize(charCode) < 0) return -1;
+    // Any code is stored: the readers give -1 for a code they cannot decode.
     file->TextCode = charCode;
     return 0;
 }

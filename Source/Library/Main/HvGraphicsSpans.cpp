@@ -214,8 +214,10 @@ int Graphics_BuildOvalSpans(int cx, int cy, int rx, int ry, int thickness, SCAN_
     int outerX = 0, innerX = 0, outerY = 0, innerY = 0;
     RingRadii(rx, thickness, &outerX, &innerX);
     RingRadii(ry, thickness, &outerY, &innerY);
-    if (innerX > outerX) return 0;
     if (outerX <= 0 || outerY <= 0 || innerX <= 0 || innerY <= 0) return -1;
+    // A thickness of 0 or less puts the inner outline outside the outer one: no ring, and no row read as a run
+    // from outer edges never set.
+    if (innerX > outerX) return 0;
     TraceEllipse(Writer(table, false), cx, cy, outerX, outerY);
     TraceEllipse(Writer(table, true), cx, cy, innerX, innerY);
     return 0;

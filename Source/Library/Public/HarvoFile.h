@@ -69,7 +69,9 @@ int DeleteFileEntryList(int64_t list);
 
 // Text reading. The text code is found from a byte-order mark or by trying the
 // known codes on the first MiB; characters arrive in the narrow code.
-// 0 returns the handle to detection; -1 for a bad handle or an unknown code.
+// Any code is stored (0 returns the handle to detection); -1 for a bad handle.
+// Lines and formatted reads give -1 while the stored code is one the library
+// cannot decode.
 int SetFileHandleCharCode(int handle, int charCode);
 // The next byte; -1 (0xFF) at the end of the data; 0 on a bad handle.
 char GetFileHandleChar(int handle);

@@ -582,6 +582,12 @@ const BlendCase BLEND_CASES[] = {
     {"1 vertex alpha, P0 still draws", 1, 1, 0, WB, 1, PLAIN, 0xFFFFFF, 0, 0, -1, 0x80FFFFFF, 0x44000000, 0x447F7F7F},
     {"1 vertex alpha 0", 1, 1, 255, WB, 1, PLAIN, 0xFFFFFF, 0, 0, -1, 0x00FFFFFF, 0x44102030, 0x44102030},
     {"1 bright X8", 1, 1, 128, 0x80FF00, 0, PLAIN, 0xFFFFFF, 0, 0, -1, WV, 0x66000000, 0x66407F00},
+    {"1 R5 P128 every channel up", 0, 1, 128, WB, 0, PLAIN, 0xFFFF, 0, 0, -1, WV, 0x0000, 0x7BEF},
+    {"1 R5 P128 every channel down", 0, 1, 128, WB, 0, PLAIN, 0x0000, 0, 0, -1, WV, 0xFFFF, 0x8410},
+    // The fourth byte of the destination stays, whatever the texel's holds, on every weight path.
+    {"1 X8 keeps byte 3", 1, 1, 128, WB, 0, PLAIN, 0xAB0000FF, 0, 0, -1, WV, 0x44000000, 0x4400007F},
+    {"1 X8 both keeps byte 3", 1, 1, 254, WB, 0, ALPHA, 0x0000FF, 255, 0, 255, WV, 0x44000000, 0x440000FB},
+    {"1 X8 vertex keeps byte 3", 1, 1, 0, WB, 1, PLAIN, 0xABFFFFFF, 0, 0, -1, 0x80FFFFFF, 0x44000000, 0x447F7F7F},
     // Mode 2.
     {"2 P128", 0, 2, 128, WB, 0, PLAIN, 0xFFFF, 0, 0, -1, WV, 0, 0x7BEF},
     {"2 X8 P128", 1, 2, 128, WB, 0, PLAIN, 0xFFFFFF, 0, 0, -1, WV, 0, 0x808080},
@@ -722,14 +728,16 @@ TEST(MemImgTriangle3DTest, BlendStepsGiveTheWorkedValues)
     }
 }
 
-// A parameter of 0 keeps add from starting, so no depth is written either; the inverted mix has no such
-// test and a zero weight still writes depth, as does a vertex alpha of 0 in any mode.
+// A parameter of 0 keeps the alpha blend and add from starting, so no depth is written either; the inverted
+// mix has no such test and a zero weight still writes depth, as does a vertex alpha of 0 in any mode.
 TEST(MemImgTriangle3DTest, AZeroWeightWritesDepthUnlessTheModeRefusesIt)
 {
     const struct {
         BlendCase Case;
         bool DepthWritten;
     } cases[] = {
+        {{"1 P0 plain", 1, 1, 0, WB, 0, PLAIN, 0xFFFFFF, 0, 0, -1, WV, 0xAB123456, 0xAB123456}, false},
+        {{"1 vertex alpha 0, P0", 1, 1, 0, WB, 1, PLAIN, 0xFFFFFF, 0, 0, -1, 0x00FFFFFF, 0xAB123456, 0xAB123456}, true},
         {{"2 P0 plain", 1, 2, 0, WB, 0, PLAIN, 0xFFFFFF, 0, 0, -1, WV, 0xAB123456, 0xAB123456}, false},
         {{"2 P0 palette", 0, 2, 0, WB, 0, PALETTE, 0xFFFF, 0, 0, -1, WV, 0x1234, 0x1234}, false},
         {{"2 P0 alpha", 1, 2, 0, WB, 0, ALPHA, 0xFFFFFF, 128, 1, -1, WV, 0xAB123456, 0xAB123456}, false},

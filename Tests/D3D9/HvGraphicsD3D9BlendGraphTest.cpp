@@ -3,7 +3,8 @@
 // wipe take the blend graph's alpha (its red for a graph made as a blend
 // graph), hard-edged by the alpha test or soft over a ramp, with pixels
 // compared against values computed here; the screen coordinate mode and
-// the offset move the blend graph; billboards take it too.
+// the offset move the blend graph; billboards take it too; the quad and
+// triangle lists of a one-tile graph are one draw, those of more tiles refused.
 #include "HvD3D9TestSupport.h"
 #include "HvBaseImage.h"
 #include "HvGraphicsGraph.h"
@@ -325,4 +326,55 @@ TEST_F(D3D9BlendGraph, ListsWithoutTheirItemsAreRefused)
         {"triangles without vertices", [&] { return Graphics_Platform_DrawTriangleList2D(&triangles, graph, nullptr); }},
     };
     for (const CASE& c : cases) EXPECT_EQ(c.Draw(), -1) << c.Name;
+}
+
+// The items of a quad list and a triangle list of one graph wait in the batch and go to the device in one
+// draw; a graph of more than one tile is refused and adds nothing.
+TEST_F(D3D9BlendGraph, ListsOfAOneTileGraphAreOneDrawAndOthersAreRefused)
+{
+    auto square = [](float l, std::vector<GRAPH_LIST_VERTEX>& out, bool triangles) {
+        const GRAPH_LIST_VERTEX tl = {l, 4, 0, 0}, tr = {l + SIDE, 4, 1, 0}, bl = {l, 4 + SIDE, 0, 1},
+                                br = {l + SIDE, 4 + SIDE, 1, 1};
+        if (triangles) {
+            out.insert(out.end(), {tl, tr, bl, tr, br, bl});
+        } else {
+            out.insert(out.end(), {tl, tr, bl, br});
+        }
+    };
+    std::vector<GRAPH_LIST_VERTEX> quads, triangles;
+    for (int q = 0; q < 3; q++) square(4.0f + q * 40, quads, false);
+    square(124, triangles, true);
+    GRAPH_HANDLE* graph = Graphics_GetGraphRecord(Graph, 0);
+    ASSERT_NE(graph, nullptr);
+    const GRAPH_QUAD_LIST quadList = {3, quads.data(), Graph, 0, 0};
+    const GRAPH_TRIANGLE_LIST triangleList = {2, triangles.data(), Graph, 0, 0};
+    SetBlendState(DRAW_BLEND_NONE, 255);
+    ASSERT_EQ(RenderBox(0, 0, 200, 64, MakeColorCode(20, 60, 100), 1), 0);
+    Graphics_D3D9_FlushVertexBatch(0);
+    const int before = GraphicsState.DrawCallCount;
+    ASSERT_EQ(Graphics_Platform_DrawQuadList2D(&quadList, graph, nullptr), 0);
+    ASSERT_EQ(Graphics_Platform_DrawTriangleList2D(&triangleList, graph, nullptr), 0);
+    EXPECT_EQ(GraphicsState.DrawCallCount, before) << "the items wait in the batch";
+    Graphics_D3D9_FlushVertexBatch(0);
+    EXPECT_EQ(GraphicsState.DrawCallCount, before + 1) << "18 and 6 vertices in one draw";
+
+    SetMaxTextureSize(16);
+    const int tiled = MakeGraph(SIDE, SIDE, false, [](int, int) { return PIXEL{0, 250, 0, 255}; });
+    SetMaxTextureSize(0);
+    ASSERT_GE(tiled, 0);
+    GRAPH_HANDLE* tiles = Graphics_GetGraphRecord(tiled, 0);
+    ASSERT_NE(tiles, nullptr);
+    ASSERT_GT(tiles->DrawInfoCount, 1);
+    const GRAPH_QUAD_LIST tiledQuads = {3, quads.data(), tiled, 0, 0};
+    const GRAPH_TRIANGLE_LIST tiledTriangles = {2, triangles.data(), tiled, 0, 0};
+    EXPECT_EQ(Graphics_Platform_DrawQuadList2D(&tiledQuads, tiles, nullptr), -1);
+    EXPECT_EQ(Graphics_Platform_DrawTriangleList2D(&tiledTriangles, tiles, nullptr), -1);
+    Graphics_D3D9_FlushVertexBatch(0);
+    EXPECT_EQ(GraphicsState.DrawCallCount, before + 1) << "the refused lists added nothing";
+    DisposeGraph(tiled, 0);
+
+    Pixels = ReadD3D9DrawTarget(&Width);
+    ASSERT_FALSE(Pixels.empty());
+    for (int x : {20, 60, 100, 140}) EXPECT_TRUE(Near(Got(x, 20), 200, 40, 0, 0)) << "square at " << x;
+    for (int x : {2, 40, 80, 120, 160}) EXPECT_TRUE(Near(Got(x, 20), 20, 60, 100, 0)) << "background at " << x;
 }

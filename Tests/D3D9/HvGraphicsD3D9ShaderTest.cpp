@@ -227,6 +227,40 @@ TEST_F(D3D9Device, FailedCreationsAreLoggedThenTheDecisionThenTheConstants)
     EXPECT_EQ(D3D9Backend.UseProgrammableShaders, 1);
 }
 
+// A mask shader the device refuses ends the making of shaders there: its line, then the decision, and the
+// register-0 constants all the same; what was made before it stays until the next release.
+TEST_F(D3D9Device, ARefusedMaskShaderIsLoggedBeforeTheDecision)
+{
+    ASSERT_EQ(Graphics_D3D9_UnpackBaseShaderArchives(), 1);
+    int offset = -1, size = 0;
+    ASSERT_EQ(Archive_FindFileLocation(&D3D9Shaders.BaseArchive, CHAR_CODE_LATIN1,
+                                       "ps_mask_blend_use_grhandle_chg_reverse.pso", &offset, &size),
+              0);
+    DWORD* code = reinterpret_cast<DWORD*>(static_cast<unsigned char*>(Archive_GetMemoryImage(&D3D9Shaders.BaseArchive)) +
+                                           offset);
+    const DWORD version = code[0];
+    code[0] = 0x12345678u;  // no shader kind or version the device knows
+    std::memset(D3D9Constants.Sets[D3D9_CONSTANT_VERTEX_FLOAT][0].Values, 0, 16);
+    std::memset(D3D9Constants.Sets[D3D9_CONSTANT_PIXEL_FLOAT][0].Values, 0, 16);
+    std::wstring log = SetupBaseShadersLogged();
+    code[0] = version;
+    const size_t failure = log.find(L"マスク処理用シェーダーオブジェクトの作成に失敗しました\n");
+    const size_t decision = log.find(L"プログラマブルシェーダーを使用しません\n");
+    ASSERT_NE(failure, std::wstring::npos) << "the device took the damaged code";
+    ASSERT_NE(decision, std::wstring::npos);
+    EXPECT_LT(failure, decision);
+    EXPECT_EQ(D3D9Backend.UseProgrammableShaders, 0);
+    IDirect3DPixelShader9* const* mask = D3D9Shaders.BasePixelShaders + D3D9_BASE_MASK_FIRST;
+    EXPECT_NE(mask[0], nullptr) << "the plain mask shader";
+    EXPECT_NE(mask[1 + 2], nullptr) << "the green channel's shader, made before its reversed twin";
+    EXPECT_EQ(mask[5 + 2], nullptr) << "the refused one";
+    EXPECT_EQ(mask[1 + 3], nullptr) << "the blue channel's, never reached";
+    EXPECT_TRUE(RegisterIs(D3D9_CONSTANT_VERTEX_FLOAT, 0, 0.0f, 1.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(RegisterIs(D3D9_CONSTANT_PIXEL_FLOAT, 0, 0.0f, 0.5f, 1.0f, 2.0f));
+    SetupBaseShadersLogged();
+    EXPECT_EQ(D3D9Backend.UseProgrammableShaders, 1);
+}
+
 TEST_F(D3D9Device, RacingUnpacksSetUpOnceAndLeaveTheTextAsCarried)
 {
     Graphics_D3D9_FreeDefaultShaderArchive();

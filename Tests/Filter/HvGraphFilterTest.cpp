@@ -1,6 +1,7 @@
 // Graph filters and blends on every Direct3D back-end: the CPU bodies against
 // per-pixel references computed here from the formulas (the kinds with vector
-// rows, the Gaussian blur among them, at every vector level and row tail), every hardware pass
+// rows, the Gaussian blur among them, at every vector level and row tail), the
+// level filter and the blends on values worked out by hand, every hardware pass
 // read back against its CPU body on the same fixture, the resizing kinds
 // against float references, clipping, work-texture reuse and refused input;
 // on Direct3D 9 also the kinds it leaves undone.
@@ -797,6 +798,103 @@ TEST_F(GraphFilter, UniformWhiteLosesOneStepPerPass)
     for (size_t i = 0; i < out.size(); i++) ASSERT_TRUE(Near(out[i], PX{253, 253, 253, 253}, 0)) << i << " " << Show(out[i]);
     DisposeGraph(dest);
     DisposeGraph(white);
+}
+
+// Known values of the level filter, worked out by hand rather than by a copy of its formula: the curve entry
+// is scaled by 255 and shifted by 8, so even the identity settings lose a step; a gamma of 0 or below acts
+// as 0.001; an output minimum above the maximum acts as both at the maximum.
+TEST_F(GraphFilter, LevelFilterGivesItsKnownValues)
+{
+    struct CASE {
+        const char* Name;
+        int InMin, InMax, Gamma, OutMin, OutMax;
+        std::vector<int> In, Out;
+    };
+    const CASE cases[] = {
+        {"identity settings", 0, 255, 100, 0, 255, {1, 100, 128, 200, 254, 255}, {0, 99, 127, 199, 253, 254}},
+        {"gamma 0", 0, 255, 0, 0, 255, {0, 100, 253, 254, 255}, {0, 0, 0, 4, 254}},
+        {"negative gamma", 0, 255, -50, 0, 255, {0, 100, 253, 254, 255}, {0, 0, 0, 4, 254}},
+        {"output minimum above the maximum", 0, 255, 100, 200, 100, {0, 1, 128, 255}, {100, 100, 100, 100}},
+    };
+    for (int kind : {IMAGE_FILTER_LEVEL, IMAGE_FILTER_LEVEL_PMA}) {
+        for (const CASE& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (kind == IMAGE_FILTER_LEVEL ? "" : " pma"));
+            const int w = static_cast<int>(c.In.size());
+            Image pixels;
+            for (int v : c.In) pixels.push_back(PX{v, v, v, 255});
+            const int graph = MakeGraph(pixels, w, 1), dest = MakeTarget(w, 1);
+            ASSERT_GE(graph, 0);
+            ASSERT_GE(dest, 0);
+            {
+                Shaders cpu(0);
+                ASSERT_EQ(ApplyGraphFilterTo(graph, dest, kind, c.InMin, c.InMax, c.Gamma, c.OutMin, c.OutMax), 0);
+            }
+            const Image out = ReadGraph(dest);
+            ASSERT_EQ(out.size(), pixels.size());
+            for (int i = 0; i < w; i++) {
+                const PX want = {c.Out[i], c.Out[i], c.Out[i], 255};
+                EXPECT_TRUE(Near(out[i], want, 0)) << c.In[i] << " gave " << Show(out[i]);
+            }
+            DisposeGraph(dest);
+            DisposeGraph(graph);
+        }
+    }
+}
+
+// Known values of the CPU blends, worked out by hand: the weight of a full ratio over an opaque blend is
+// 65280/65536 and the mix rounds down, so most full-strength results stop one step short.
+TEST_F(GraphFilter, BlendKindsGiveTheirKnownValues)
+{
+    struct CASE {
+        const char* Name;
+        int Kind, Ratio;
+        PX Source, Blend, Want;
+    };
+    const PX white = {255, 255, 255, 255}, black = {0, 0, 0, 255};
+    const CASE cases[] = {
+        {"normal, white over black", IMAGE_BLEND_NORMAL, 255, black, white, {254, 254, 254, 255}},
+        {"normal, black over white", IMAGE_BLEND_NORMAL, 255, white, black, {0, 0, 0, 255}},
+        {"normal, ratio 0", IMAGE_BLEND_NORMAL, 0, {10, 20, 30, 200}, white, {10, 20, 30, 200}},
+        {"add, transparent blend", IMAGE_BLEND_ADD, 255, {10, 20, 30, 200}, {90, 90, 90, 0}, {10, 20, 30, 200}},
+        {"premultiplied normal, ratio 0", IMAGE_BLEND_NORMAL_PMA, 0, {100, 100, 100, 200}, white, {99, 99, 99, 200}},
+        {"multiple, white on white", IMAGE_BLEND_MULTIPLE, 255, white, white, {254, 254, 254, 255}},
+        {"difference subtracts the blend", IMAGE_BLEND_DIFFERENCE, 255, {100, 200, 50, 255}, {200, 100, 50, 255},
+         {0, 100, 0, 255}},
+        {"dodge by 255", IMAGE_BLEND_DODGE, 255, {0, 77, 200, 255}, white, {254, 254, 254, 255}},
+        {"burn by 0", IMAGE_BLEND_BURN, 255, {255, 254, 0, 255}, black, {255, 0, 0, 255}},
+        // Soft light's own results: 16 (blend 0, source 64), 127 and 180 (blend 255, sources 64 and 128).
+        {"soft light at the ends", IMAGE_BLEND_SOFT_LIGHT, 255, {64, 64, 128, 255}, {0, 255, 255, 255},
+         {16, 126, 179, 255}},
+        {"soft light in the middle", IMAGE_BLEND_SOFT_LIGHT, 255, {128, 0, 0, 255}, {128, 0, 255, 255},
+         {128, 0, 0, 255}},
+        {"normal alpha, transparent source", IMAGE_BLEND_NORMAL_ALPHA_CH, 255, {10, 20, 30, 0}, {200, 100, 50, 255},
+         {200, 100, 50, 255}},
+        {"normal alpha, ratio 0", IMAGE_BLEND_NORMAL_ALPHA_CH, 0, {10, 20, 30, 100}, white, {10, 20, 30, 100}},
+        {"normal alpha, black under white", IMAGE_BLEND_NORMAL_ALPHA_CH, 255, black, white, {254, 254, 254, 255}},
+        {"add alpha, 100 and 100", IMAGE_BLEND_ADD_ALPHA_CH, 255, {100, 100, 100, 255}, {100, 100, 100, 255},
+         {200, 200, 200, 255}},
+        {"multiple alpha only", IMAGE_BLEND_MULTIPLE_A_ONLY, 255, {10, 20, 30, 255}, {200, 100, 50, 255},
+         {10, 20, 30, 254}},
+    };
+    const int dest = MakeTarget(W, 1);
+    ASSERT_GE(dest, 0);
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // A whole row of the pixel, so that the vector rows and the pixel loop both give it.
+        const int s = MakeGraph(Image(W, c.Source), W, 1), b = MakeGraph(Image(W, c.Blend), W, 1);
+        ASSERT_GE(s, 0);
+        ASSERT_GE(b, 0);
+        {
+            Shaders cpu(0);
+            ASSERT_EQ(ApplyGraphBlendTo(s, b, dest, c.Ratio, c.Kind), 0);
+        }
+        const Image out = ReadGraph(dest);
+        ASSERT_EQ(out.size(), static_cast<size_t>(W));
+        for (int i = 0; i < W; i++) EXPECT_TRUE(Near(out[i], c.Want, 0)) << i << " gave " << Show(out[i]);
+        DisposeGraph(b);
+        DisposeGraph(s);
+    }
+    DisposeGraph(dest);
 }
 
 TEST_F(GraphFilter, BlendRowsFollowTheFormulasOnEveryPairOfValues)

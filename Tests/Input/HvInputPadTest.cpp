@@ -10,6 +10,7 @@
 #include "HvTestLibrary.h"
 #include "HvWindow.h"
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -293,6 +294,30 @@ TEST_F(Pads, VibrationReachesXInputAndTheEffectsAndEnds)
     StopPadVibration(2, -1);
     EXPECT_EQ(FakeInput.Effects[1][1].Playing, 0);
     EXPECT_EQ(StartPadVibration(7, 500, -1, -1), 0) << "a bad id is ignored";
+}
+
+// Powers above the range play at full power on one motor and on both; they must not wrap into a negative
+// power (which would keep the old one) or a stop.
+TEST_F(Pads, PowersPastTheRangePlayAtFullPower)
+{
+    const int powers[] = {1001, 300000000, 1100000000, INT_MAX};
+    for (int power : powers) {
+        StopPadVibration(1, -1);
+        StartPadVibration(1, 100, -1, 0);
+        ASSERT_EQ(StartPadVibration(1, power, -1, 0), 0);
+        EXPECT_EQ(InputState.Pads[0].Motors[0].Playing, 1) << power;
+        EXPECT_EQ(InputState.Pads[0].Motors[0].Power, 10000) << power;
+        StopPadVibration(1, -1);
+        StartPadVibration(1, 100, -1, -1);
+        ASSERT_EQ(StartPadVibration(1, power, -1, -1), 0);
+        for (int motor = 0; motor < 2; motor++) {
+            EXPECT_EQ(InputState.Pads[0].Motors[motor].Playing, 1) << power << " motor " << motor;
+            EXPECT_EQ(InputState.Pads[0].Motors[motor].Power, 10000) << power << " motor " << motor;
+        }
+        EXPECT_EQ(FakeInput.LastVibration.wLeftMotorSpeed, 65535) << power;
+        EXPECT_EQ(FakeInput.LastVibration.wRightMotorSpeed, 65535) << power;
+    }
+    StopPadVibration(1, -1);
 }
 
 class WinMMPads : public HarvoTest::FakeInputLibrary {

@@ -23,8 +23,6 @@ namespace Harvo {
 namespace {
 
 const int STACK_PLACEMENTS = 256;
-// Glyph blends of the work screens: a plain copy of colour and alpha, and the premultiplied blend.
-const int COPY_BLEND = 14;
 
 // The string's extent from its glyph placements; false when it cannot be measured or has none.
 bool MeasureExtent(const FONT_QUAD_REQUEST& q, int* width, int* height)
@@ -103,7 +101,7 @@ void BeginScreenPass(int screen, int blend)
 // One pass of an ordinary font into a screen: only the glyph part asked for.
 void DrawPass(const FONT_QUAD_REQUEST& q, int screen, int part)
 {
-    BeginScreenPass(screen, COPY_BLEND);
+    BeginScreenPass(screen, DRAW_BLEND_COPY);
     const int* area = GraphicsDrawState.DrawArea;
     RECT clip = {area[0], area[1], area[2], area[3]};
     Font_RenderText(1, 0, 0, 0.0f, 0.0f, 1, 0, 1.0, 1.0, 0, 0.0f, 0.0f, 0.0, q.Text, q.Color, nullptr, &clip, 1, q.Font,

@@ -10,6 +10,7 @@
 #include "HvLog.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace Harvo {
@@ -106,7 +107,8 @@ void StartMotor(int index, int power, int time, int motor)
     PAD_RECORD& pad = InputState.Pads[index];
     if (motor >= 2 || !Input_HasVibrationMotor(&pad, motor)) return;
     PAD_MOTOR_SLOT& slot = pad.Motors[motor];
-    int stored = power < 0 ? slot.Power : std::min(power * 10, 10000);
+    // Widened: a power far past 1000 must still land on full power, not wrap below zero.
+    int stored = power < 0 ? slot.Power : static_cast<int>(std::min<int64_t>(int64_t{power} * 10, 10000));
     if (stored == 0) {
         StopMotor(index, motor);
         return;
@@ -469,8 +471,9 @@ int StartPadVibration(int id, int power, int time, int motor)
         StartMotor(index, -1, time, 1);
         return 0;
     }
-    StartMotor(index, std::min(2 * power, 1000), time, 0);
-    StartMotor(index, std::clamp(2 * power - 1000, 0, 1000), time, 1);
+    const int64_t doubled = int64_t{power} * 2;
+    StartMotor(index, static_cast<int>(std::min<int64_t>(doubled, 1000)), time, 0);
+    StartMotor(index, static_cast<int>(std::clamp<int64_t>(doubled - 1000, 0, 1000)), time, 1);
     return 0;
 }
 

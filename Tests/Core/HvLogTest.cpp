@@ -161,6 +161,23 @@ TEST(LogSettings, PathJoinsFolderAndName)
     SetLogDirectoryW(HarvoTest::TestFolder().c_str());
 }
 
+// A folder emptied while the log is open is the current directory again for
+// the next write, which lands in the file of that folder.
+TEST(LogSettings, EmptiedFolderIsFetchedByTheNextWrite)
+{
+    LogCapture log(L"LogRefetch.txt");
+    wchar_t current[1024];
+    GetCurrentDirectoryW(1024, current);
+    std::wstring path = std::wstring(current) + L"\\LogRefetch.txt";
+    DeleteFileW(path.c_str());
+    ASSERT_EQ(0, SetLogDirectoryW(L""));
+    EXPECT_EQ(0, Log_AddTextW(L"here\n"));
+    EXPECT_STREQ(current, LogState.Directory);
+    EXPECT_EQ("here\r\n", HarvoTest::ReadFileBytes(path));
+    DeleteFileW(path.c_str());
+    SetLogDirectoryW(HarvoTest::TestFolder().c_str());
+}
+
 // The longest folder and name the setters accept still name one file: the
 // file the open creates is the file every write appends to.
 TEST(LogSettings, TheLongestFolderAndNameReachTheirFile)

@@ -43,7 +43,8 @@ TEST(FileMemoryStream, ReadsWholeElementsSeeksAndReportsTheEnd)
         int64_t Offset;
         int Origin;
         int64_t Position;
-    } seeks[] = {{3, 0, 3}, {-5, 0, 0}, {100, 2, 10}, {-4, 2, 6}, {2, 1, 8}, {5, 7, 0}};
+    } seeks[] = {{3, 0, 3},        {-5, 0, 0},       {100, 2, 10},     {-4, 2, 6},       {2, 1, 8},
+                 {INT64_MAX, 1, 10}, {INT64_MAX, 2, 10}, {INT64_MIN, 1, 0}, {INT64_MIN, 2, 0}, {5, 7, 0}};
     for (auto seek : seeks) {
         EXPECT_EQ(ops->Seek(s, seek.Offset, seek.Origin), 0);
         EXPECT_EQ(ops->Tell(s), seek.Position);
@@ -128,6 +129,10 @@ TEST(FileSourceTable, PathsTooLongToConvertAreRefusedNotCut)
     EXPECT_EQ(UserOpens, opens);
     EXPECT_EQ(File_SourceOpenNarrow(std::string(1000, 'b').c_str(), 0, 1, 0), 77u);
     EXPECT_EQ(UserOpenedLength, 1000u);
+    // A refused folder fails as the tables fail, with 0; the user's folder answers 1.
+    EXPECT_EQ(File_SourceSetCurrentDirNarrow(std::string(2000, 'a').c_str()), 0);
+    EXPECT_EQ(File_SourceSetCurrentDir(std::wstring(2000, L'a').c_str()), 0);
+    EXPECT_EQ(File_SourceSetCurrentDirNarrow("U:\\"), 1);
     File_SetUserSourceOps(nullptr);
 }
 

@@ -47,6 +47,51 @@ TEST(FileHeader, AQueuedReadWithTheAsynchronousSwitch)
     EXPECT_EQ(0, CloseFileHandle(handle));
 }
 
+// An application's file-access table that serves one file, "user.txt".
+const char UserText[] = "served by the application";
+int64_t UserPosition = -1;
+uintptr_t UserOpen(const char* path, int, int, int)
+{
+    if (strcmp(path, "user.txt") != 0) return 0;
+    UserPosition = 0;
+    return 1;
+}
+int UserClose(uintptr_t) { UserPosition = -1; return 0; }
+int64_t UserTell(uintptr_t) { return UserPosition; }
+int UserSeek(uintptr_t, int64_t offset, int) { UserPosition = offset; return 0; }
+size_t UserRead(void* buffer, size_t size, size_t count, uintptr_t)
+{
+    size_t bytes = size * count;
+    memcpy(buffer, UserText + UserPosition, bytes);
+    UserPosition += static_cast<int64_t>(bytes);
+    return count;
+}
+int UserEof(uintptr_t) { return 0; }
+int UserIdle(uintptr_t) { return 1; }
+int UserSetDir(const char*) { return 0; }
+int UserGetDir(char* buffer) { buffer[0] = 0; return 0; }
+uintptr_t UserFindFirst(const char*, FILE_FIND_INFO*) { return uintptr_t(-1); }
+int UserFindNext(uintptr_t, FILE_FIND_INFO*) { return -1; }
+int UserFindClose(uintptr_t) { return 0; }
+
+TEST(FileHeader, FilesComeFromTheApplicationsTable)
+{
+    FILE_SOURCE_USER_OPS ops = {UserOpen,   UserClose,  UserTell, UserSeek,      UserRead,     UserEof,      UserIdle,
+                                UserSetDir, UserGetDir, nullptr,  UserFindFirst, UserFindNext, UserFindClose};
+    ASSERT_EQ(0, File_SetUserSourceOps(&ops));
+    memset(&ops, 0, sizeof(ops)); // the library keeps its own copy
+    int handle = OpenFileToHandle("user.txt", 0);
+    EXPECT_EQ(0, OpenFileToHandle("elsewhere.txt", 0));
+    ASSERT_GT(handle, 0);
+    char read[8] = {};
+    EXPECT_EQ(6, ReadFileHandle(read, 6, handle));
+    EXPECT_STREQ("served", read);
+    EXPECT_EQ(0, CloseFileHandle(handle));
+    EXPECT_EQ(-1, UserPosition);
+    EXPECT_EQ(0, File_SetUserSourceOps(nullptr));
+    EXPECT_EQ(0, OpenFileToHandle("user.txt", 0)) << "the default table is back";
+}
+
 TEST(FileHeader, PathsAndArchives)
 {
     char out[260];

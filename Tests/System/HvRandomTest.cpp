@@ -94,7 +94,7 @@ TEST(Random, HandlesRepeatTheirSequenceAndLeaveOthersAlone)
 TEST(Random, BoundedDrawsCoverTheirRange)
 {
     RANDOM_HANDLE handle = CreateRandomHandle(9);
-    std::set<int> seen;
+    std::set<int> seen, seenNegative;
     for (int i = 0; i < 2000; i++) {
         int value = GetRandomWithHandle(handle, 9);
         ASSERT_GE(value, 0);
@@ -102,8 +102,14 @@ TEST(Random, BoundedDrawsCoverTheirRange)
         seen.insert(value);
         ASSERT_EQ(GetRandomWithHandle(handle, 0), 0);
         ASSERT_EQ(GetRandomWithHandle(handle, -1), 0);
+        // A signed product: a smaller negative bound gives bound + 1 .. 0.
+        int negative = GetRandomWithHandle(handle, -10);
+        ASSERT_GE(negative, -9);
+        ASSERT_LE(negative, 0);
+        seenNegative.insert(negative);
     }
     EXPECT_EQ(seen.size(), 10u);
+    EXPECT_GE(seenNegative.size(), 9u) << "0 comes only from a zero output";
     EXPECT_EQ(GetRandomWithHandle(nullptr, 5), -1);
     EXPECT_EQ(SeedRandomHandle(nullptr, 5), -1);
     EXPECT_EQ(DeleteRandomHandle(nullptr), 0);

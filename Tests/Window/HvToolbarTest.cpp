@@ -1,6 +1,7 @@
-// Tool bar on a started library's main window: created from a bitmap resource,
-// bounded to 64 entries, buttons report clicks and states, commands of its
-// buttons never reach the menu, and an image count of 0 is refused.
+// Tool bar on a started library's main window: created from a bitmap resource
+// cut into equal images, bounded to 64 entries, buttons report clicks and
+// states, commands of its buttons never reach the menu, and an image count of 0
+// is refused.
 #include <gtest/gtest.h>
 
 #include "HvGraphics.h"
@@ -192,6 +193,43 @@ TEST_F(Toolbar, FittingTheWindowTellsTheToolbarTheClientSize)
     ASSERT_GE(SizeWatch.Count, 1);
     EXPECT_EQ(LOWORD(SizeWatch.Last), client.right);
     EXPECT_EQ(HIWORD(SizeWatch.Last), client.bottom);
+}
+
+// The bitmap sizes the tool bar was given, the last one.
+struct BITMAP_SIZE_WATCH {
+    WNDPROC Original;
+    int Count;
+    LPARAM Last;
+} BitmapSizeWatch;
+
+LRESULT CALLBACK WatchBitmapSize(HWND window, UINT message, WPARAM first, LPARAM second)
+{
+    if (message == TB_SETBITMAPSIZE) {
+        BitmapSizeWatch.Count++;
+        BitmapSizeWatch.Last = second;
+    }
+    return CallWindowProcW(BitmapSizeWatch.Original, window, message, first, second);
+}
+
+// Each button image is one equal slice of the strip: the strip's width over
+// the image count, and its whole height.
+TEST_F(Toolbar, EachImageIsAnEqualSliceOfTheStrip)
+{
+    HWND bar = ToolbarState.Window;
+    for (int count : {1, 3, 10}) {
+        BitmapSizeWatch = {};
+        BitmapSizeWatch.Original = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WatchBitmapSize)));
+        int result = ConfigureToolbarW(nullptr, count, BitmapId);
+        SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(BitmapSizeWatch.Original));
+        ASSERT_EQ(result, 0) << count;
+        ASSERT_EQ(ToolbarState.Window, bar) << "a new bitmap keeps the window";
+        BITMAP strip = {};
+        ASSERT_NE(GetObjectW(ToolbarState.Bitmap, sizeof(strip), &strip), 0);
+        ASSERT_EQ(BitmapSizeWatch.Count, 1) << count;
+        EXPECT_EQ(LOWORD(BitmapSizeWatch.Last), strip.bmWidth / count) << count;
+        EXPECT_EQ(HIWORD(BitmapSizeWatch.Last), strip.bmHeight) << count;
+    }
 }
 
 TEST_F(Toolbar, NothingInExclusiveFullScreen)

@@ -287,7 +287,8 @@ uintptr_t File_SourceOpenNarrow(const char* path, int readCache, int thirdFlag, 
 int File_SourceSetCurrentDirNarrow(const char* path)
 {
     wchar_t wide[PATH_BUFFER_BYTES / 2];
-    if (!NarrowToWide(path, wide, sizeof(wide))) return -1;
+    // 0 is the failure of every table that reports one.
+    if (!NarrowToWide(path, wide, sizeof(wide))) return 0;
     return File_SourceSetCurrentDir(wide);
 }
 
@@ -360,9 +361,10 @@ int MemoryStream_Seek(uintptr_t streamHandle, int64_t offset, int origin)
 {
     MEMORY_STREAM* stream = MemStream(streamHandle);
     int64_t size = static_cast<int64_t>(stream->Size);
-    int64_t target = origin == 0 ? offset : origin == 1 ? stream->Position + offset : origin == 2 ? size + offset : 0;
-    if (target > size) target = size;
-    if (target < 0) target = 0;
+    int64_t base = origin == 0 ? 0 : origin == 1 ? stream->Position : origin == 2 ? size : -1;
+    // Clamped before the sum is formed, so that no offset can wrap it.
+    int64_t target = 0;
+    if (base >= 0) target = offset > size - base ? size : offset < -base ? 0 : base + offset;
     stream->Position = target;
     stream->EndFlag = 0;
     return 0;

@@ -37,22 +37,6 @@ struct FILE_SOURCE_OPS {
     int (*FindClose)(uintptr_t find);
 };
 
-// The application's own table: narrow paths, no is-from-archive entry.
-struct FILE_SOURCE_USER_OPS {
-    uintptr_t (*Open)(const char* path, int readCache, int thirdFlag, int asyncRead);
-    int (*Close)(uintptr_t stream);
-    int64_t (*Tell)(uintptr_t stream);
-    int (*Seek)(uintptr_t stream, int64_t offset, int origin);
-    size_t (*Read)(void* buffer, size_t size, size_t count, uintptr_t stream);
-    int (*Eof)(uintptr_t stream);
-    int (*IsIdle)(uintptr_t stream);
-    int (*SetCurrentDir)(const char* path);
-    int (*GetCurrentDir)(char* buffer);
-    int (*GetCurrentDirBounded)(char* buffer, size_t capacity);
-    uintptr_t (*FindFirst)(const char* pattern, FILE_FIND_INFO* info);
-    int (*FindNext)(uintptr_t find, FILE_FIND_INFO* info);
-    int (*FindClose)(uintptr_t find);
-};
 
 struct STREAM_OPS {
     int64_t (*Tell)(uintptr_t stream);
@@ -150,7 +134,6 @@ int MemoryStream_Eof(uintptr_t stream);
 int MemoryStream_IsIdle(uintptr_t stream);
 
 int File_SetSourceOps(const FILE_SOURCE_OPS* ops);
-int File_SetUserSourceOps(const FILE_SOURCE_USER_OPS* ops);
 int File_EnableArchives(int flag);
 int File_IsDefaultSourceOps();
 int File_FindInfoToWide(const FILE_FIND_INFO* narrow, FILE_FIND_INFO_W* wide);

@@ -134,6 +134,18 @@ void CopyWithLineEnds(wchar_t* line, size_t* at, const wchar_t* text)
 
 LOG_STATE LogState;
 
+namespace {
+
+// An empty folder becomes the file layer's current directory, remembered for
+// later writes. It is fetched outside the log lock: the installed file table
+// may take locks or log of its own.
+void FetchDirectoryWhenEmpty()
+{
+    if (LogState.Directory[0] == 0) File_SourceGetCurrentDir(LogState.Directory, sizeof(LogState.Directory));
+}
+
+} // namespace
+
 int Log_WriteText(int kind, int code, const wchar_t* text)
 {
     const int failure = code != 0 ? -1 : 0;
@@ -157,6 +169,7 @@ int Log_WriteText(int kind, int code, const wchar_t* text)
         return -1;
     }
     wchar_t* buffer = static_cast<wchar_t*>(line.Data);
+    FetchDirectoryWhenEmpty();
 
     Thread_EnterLock(&LogState.Lock, HV_HERE);
     size_t at = 0;
@@ -385,8 +398,7 @@ int Log_OpenFile()
     } else {
         wcscpy(LogState.FileName, L"Log.txt");
     }
-    // The folder is fetched here, outside the log lock, never while writing.
-    if (LogState.Directory[0] == 0) File_SourceGetCurrentDir(LogState.Directory, sizeof(LogState.Directory));
+    FetchDirectoryWhenEmpty();
     wchar_t path[PATH_UNITS];
     Log_GetFilePath(path, sizeof(path));
     Thread_InitLock(&LogState.Lock);

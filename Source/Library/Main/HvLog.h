@@ -62,7 +62,8 @@ int Log_IndentIncrease();
 int Log_IndentDecrease();
 int Log_OpenFile();
 int Log_CloseFile();
-// The full path of the log file in a buffer of size bytes.
+// The full path of the log file in a buffer of size bytes. An empty folder is
+// fetched by the open and by each write before this runs, outside the lock.
 int Log_GetFilePath(wchar_t* buffer, size_t size);
 
 // Windows half.

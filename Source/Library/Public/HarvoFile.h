@@ -112,6 +112,31 @@ int SetArchiveFileExtensionLen(const char* extension, size_t extensionLength);
 int SetArchiveKeyText(const char* keyText);
 int SetArchiveKeyTextLen(const char* keyText, size_t keyTextLength);
 int SetPlainFilesBeforeArchives(int flag);
+
+// The application's own file-access table: every file the library reads
+// goes through it. Paths, patterns and directories are in the narrow
+// character code; a stream is the application's own value, 0 for none, and a
+// find handle -1 for none. GetCurrentDirBounded may be null.
+struct FILE_SOURCE_USER_OPS {
+    uintptr_t (*Open)(const char* path, int readCache, int thirdFlag, int asyncRead);
+    int (*Close)(uintptr_t stream);
+    int64_t (*Tell)(uintptr_t stream);
+    int (*Seek)(uintptr_t stream, int64_t offset, int origin);
+    size_t (*Read)(void* buffer, size_t size, size_t count, uintptr_t stream);
+    int (*Eof)(uintptr_t stream);
+    int (*IsIdle)(uintptr_t stream);
+    int (*SetCurrentDir)(const char* path);
+    int (*GetCurrentDir)(char* buffer);
+    int (*GetCurrentDirBounded)(char* buffer, size_t capacity);
+    uintptr_t (*FindFirst)(const char* pattern, FILE_FIND_INFO* info);
+    int (*FindNext)(uintptr_t find, FILE_FIND_INFO* info);
+    int (*FindClose)(uintptr_t find);
+};
+// Installs the application's table (copied, so the caller's need not
+// outlive the call); null puts the default one back. Start-up puts the
+// default back too, so a table is installed after it. 0.
+int File_SetUserSourceOps(const FILE_SOURCE_USER_OPS* ops);
+
 // Non-zero reads through the packed archives, 0 the file system only; a
 // file-access table the application installed stays in place. 0.
 int File_EnableArchives(int flag);

@@ -7,12 +7,6 @@
 #include "../HvToolbar.h"
 
 #include "../HvGraphics.h"
-#include "../HvASyncLoad.h"
-#include "../HvChar.h"
-#include "../HvGraphics.h"
-#include "../HvInput.h"
-#include "../HvWindow.h"
-#include "Harvo.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"
 #include "../HvResource.h"

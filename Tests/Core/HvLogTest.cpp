@@ -1,6 +1,7 @@
 // Log: the file read back byte for byte: byte-order mark, time stamps,
 // indentation, line ends, the switches, error codes and the file settings.
 #include "HvCoreTestSupport.h"
+#include "HvFile.h"
 #include "HvSystem.h"
 
 #include <regex>
@@ -175,6 +176,34 @@ TEST(LogSettings, EmptiedFolderIsFetchedByTheNextWrite)
     EXPECT_STREQ(current, LogState.Directory);
     EXPECT_EQ("here\r\n", HarvoTest::ReadFileBytes(path));
     DeleteFileW(path.c_str());
+    SetLogDirectoryW(HarvoTest::TestFolder().c_str());
+}
+
+// A file table that logs while the log fetches its folder is asked once: the
+// line it logs meanwhile does not fetch again (it would never end).
+TEST(LogSettings, AFolderFetchThatLogsIsAskedOnce)
+{
+    LogCapture log(L"LogRefetchLogs.txt");
+    static FILE_SOURCE_OPS saved;
+    static int asked;
+    saved = *File_GetSourceOps();
+    asked = 0;
+    FILE_SOURCE_OPS ops = saved;
+    ops.GetCurrentDirBounded = [](wchar_t* buffer, size_t capacity) {
+        asked++;
+        Log_AddTextW(L"asked\n");
+        return saved.GetCurrentDirBounded(buffer, capacity);
+    };
+    ASSERT_EQ(0, File_SetSourceOps(&ops));
+    ASSERT_EQ(0, SetLogDirectoryW(L""));
+    EXPECT_EQ(0, Log_AddTextW(L"here\n"));
+    File_SetSourceOps(&saved);
+    EXPECT_EQ(1, asked);
+    wchar_t current[1024];
+    GetCurrentDirectoryW(1024, current);
+    EXPECT_STREQ(current, LogState.Directory);
+    EXPECT_EQ("asked\r\nhere\r\n", HarvoTest::ReadFileBytes(std::wstring(current) + L"\\LogRefetchLogs.txt"));
+    DeleteFileW((std::wstring(current) + L"\\LogRefetchLogs.txt").c_str());
     SetLogDirectoryW(HarvoTest::TestFolder().c_str());
 }
 

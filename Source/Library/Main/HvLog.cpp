@@ -138,10 +138,15 @@ namespace {
 
 // An empty folder becomes the file layer's current directory, remembered for
 // later writes. It is fetched outside the log lock: the installed file table
-// may take locks or log of its own.
+// may take locks or log of its own, and a line it logs meanwhile does not
+// fetch again.
 void FetchDirectoryWhenEmpty()
 {
-    if (LogState.Directory[0] == 0) File_SourceGetCurrentDir(LogState.Directory, sizeof(LogState.Directory));
+    static thread_local bool fetching = false;
+    if (fetching || LogState.Directory[0] != 0) return;
+    fetching = true;
+    File_SourceGetCurrentDir(LogState.Directory, sizeof(LogState.Directory));
+    fetching = false;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "HvModelD3D9.h"
 
 #include <cmath>
+#include <cstdarg>
 #include <cstring>
 #include <string>
 
@@ -67,6 +68,15 @@ protected:
 bool Same(FLOAT_COLOR a, FLOAT_COLOR b)
 {
     return memcmp(&a, &b, sizeof a) == 0;
+}
+
+int SetBaseTypeParams(int base, int material, ...)
+{
+    va_list params;
+    va_start(params, material);
+    int result = MV1SetBaseMaterialTypeParamV(base, material, params);
+    va_end(params);
+    return result;
 }
 
 struct ColorCase {
@@ -479,6 +489,21 @@ TEST_F(ModelApiMaterial, NamesTypesAndTypeParameters)
         EXPECT_EQ(0.0f, m[i].TypeParam[3]);
     }
     EXPECT_EQ(0.0f, Instance(other)->Materials[0].TypeParam[0]);
+    // The base keeps parameters of its own, as many as its material's type takes: models, those made
+    // after it too, neither read nor start from them.
+    MV1_BASE_MATERIAL* b = Instance(Model)->Base->Material;
+    ClearFlags(Model);
+    EXPECT_EQ(0, SetBaseTypeParams(Base, 0, 4.0, 5.0, 6.0, 7.0));
+    EXPECT_FLOAT_EQ(6.0f, b[0].TypeParam[2]);
+    EXPECT_EQ(0.0f, b[0].TypeParam[3]);
+    EXPECT_FLOAT_EQ(3.0f, m[0].TypeParam[2]);
+    EXPECT_TRUE(Raised(Model, 0));
+    EXPECT_FALSE(Raised(Model, 1));
+    int later = MV1CopyModel(Model);
+    ASSERT_NE(-1, later);
+    for (float p : Instance(later)->Materials[0].TypeParam) EXPECT_EQ(0.0f, p);
+    EXPECT_EQ(0, MV1DeleteModelHandle(later));
+    EXPECT_EQ(-1, SetBaseTypeParams(Base, 2, 1.0));
     // A type without parameters stores none but still raises the material's meshes.
     EXPECT_EQ(0, MV1SetMaterialTypeAll(Model, 0));
     ClearFlags(Model);

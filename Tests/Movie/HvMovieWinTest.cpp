@@ -15,6 +15,7 @@
 #include "Harvo.h"
 #include "HvFile.h"
 #include "HvGraphicsGraph.h"
+#include "HvGraphicsPlatform.h"
 #include "HvMemory.h"
 #include "HvMovie.h"
 #include "HvSystem.h"
@@ -361,6 +362,40 @@ TEST_F(MovieRenderer, OnlyATypeThatIsSetChangesTheStream)
         memcpy(&got, Render->FrameBuffer + 7 * Render->FramePitch + (width - 1) * 4, 4);
         EXPECT_TRUE(Near(got, ExpectedYuvPixel(RENDERER_FORMAT_YUY2, width - 1, 7, 2), COLOUR_TOLERANCE))
             << width << ": " << std::hex << got;
+    }
+}
+
+// Without shader model 2.0 the device cannot convert planes: the renderer keeps none and converts every
+// YUV frame to RGB, not just the first.
+TEST_F(MovieRenderer, BelowShaderModelTwoEveryYuvFrameIsConverted)
+{
+    if (GraphicsPlatform.Api != GRAPHICS_PLATFORM_D3D9) {
+        GTEST_SKIP() << "only a Direct3D 9 device can be taken below shader model 2.0 (its shaders switched off)";
+    }
+    struct SHADERS_BACK_ON {
+        ~SHADERS_BACK_ON() { SetUseShadersOnD3D9(1); }
+    } shadersBackOn;
+    ASSERT_EQ(0, SetUseShadersOnD3D9(0));
+    ASSERT_LT(GetShaderModelLevel(), 200);
+    const int w = 64, h = 48;
+    for (int seed : {2, 3}) {
+        std::vector<uint8_t> bytes(PaddedBytes(RENDERER_FORMAT_YV12, w, h), 0);
+        for (int y = 0; y < h; y++) {
+            for (int x = 0; x < w; x++) PutYuvPixel(RENDERER_FORMAT_YV12, bytes, w, h, x, y, seed);
+        }
+        if (seed == 2) {
+            Render1(RENDERER_FORMAT_YV12, w, h, bytes);
+        } else {
+            IMediaSample* sample = Samples->Make(bytes);
+            EXPECT_EQ(S_OK, Render->DoRenderSample(sample));
+            sample->Release();
+        }
+        EXPECT_EQ(Render->PlaneBuffer, nullptr);
+        ASSERT_NE(Render->FrameBuffer, nullptr);
+        uint32_t got;
+        memcpy(&got, Render->FrameBuffer + (h - 1) * Render->FramePitch + (w - 1) * 4, 4);
+        EXPECT_TRUE(Near(got, ExpectedYuvPixel(RENDERER_FORMAT_YV12, w - 1, h - 1, seed), COLOUR_TOLERANCE))
+            << "frame of seed " << seed << ": " << std::hex << got;
     }
 }
 

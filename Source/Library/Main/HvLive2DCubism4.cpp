@@ -72,7 +72,7 @@ bool SplitFits(const wchar_t* path)
 }
 
 // The setting's own names are read below its folder (the driver refuses absolute ones).
-int OpenBase(int handle, const wchar_t* path, int onLoaderThread)
+int Live2DModel_OpenBase(int handle, const wchar_t* path, int onLoaderThread)
 {
     if (!onLoaderThread) Handle_WaitAsyncLoad(handle);
     LIVE2D_MODEL_HANDLE* model = LookupModel(handle);
@@ -92,7 +92,7 @@ int OpenBase(int handle, const wchar_t* path, int onLoaderThread)
     return -1;
 }
 
-void Open_ASyncCallback(ASYNC_LOAD_REQUEST* request)
+void Live2DModel_Open_ASyncCallback(ASYNC_LOAD_REQUEST* request)
 {
     const uint8_t* area = AsyncLoad_GetParameters(request);
     int cursor = 0;
@@ -100,10 +100,10 @@ void Open_ASyncCallback(ASYNC_LOAD_REQUEST* request)
     const wchar_t* path = AsyncLoad_GetStringW(area, &cursor);
     // A load can fail after its model exists: the end of the load and the deletion are one step, so a
     // call waiting for the load never gets a driver that is being deleted.
-    Handle_EndPendingAsyncLoad(handle, OpenBase(handle, path, 1));
+    Handle_EndPendingAsyncLoad(handle, Live2DModel_OpenBase(handle, path, 1));
 }
 
-int OpenDispatch(const wchar_t* path, int async)
+int Live2DModel_Open_Dispatch(const wchar_t* path, int async)
 {
     if (!Live2DSystem.Started || path == nullptr) return -1;
     int handle = Handle_Create(LIVE2D_MODEL_HANDLE_TYPE, 0, -1);
@@ -114,12 +114,12 @@ int OpenDispatch(const wchar_t* path, int async)
         return -1;
     }
     if (async) {
-        int queued = Handle_QueueAsyncRequest(handle, Open_ASyncCallback, [&](uint8_t* area, int* cursor) {
+        int queued = Handle_QueueAsyncRequest(handle, Live2DModel_Open_ASyncCallback, [&](uint8_t* area, int* cursor) {
             AsyncLoad_PutInt(area, cursor, handle);
             AsyncLoad_PutStringW(area, cursor, absolute);
         });
         if (queued == 0) return handle;
-    } else if (OpenBase(handle, absolute, 0) == 0) {
+    } else if (Live2DModel_OpenBase(handle, absolute, 0) == 0) {
         return handle;
     }
     Handle_Delete(handle);
@@ -264,7 +264,7 @@ int Live2DSetAppCallback(void (*callback)(int model, int textureIndex, int64_t d
 
 int Live2DOpenModelW(const wchar_t* path)
 {
-    return OpenDispatch(path, System_GetAsyncLoadFlag());
+    return Live2DModel_Open_Dispatch(path, System_GetAsyncLoadFlag());
 }
 
 int Live2DOpenModelLen(const char* path, size_t length)

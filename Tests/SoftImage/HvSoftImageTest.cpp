@@ -549,6 +549,34 @@ TEST_F(SoftImages, AsynchronousLoadsAreAwaited)
     EXPECT_EQ(DisposeSoftImage(again), 0) << "disposing waits for the pending load";
 }
 
+// An asynchronous load of a relative name reads the file of the current directory at the call, not the one
+// the loader thread would find after the directory changed.
+TEST_F(SoftImages, AsynchronousLoadsResolveARelativeNameAtTheCall)
+{
+    int picture = Keep(CreateSoftImage(5, 3));
+    Paint(picture, 5, 3);
+    const std::wstring path = Temp(L"relative.png");
+    ASSERT_EQ(WriteSoftImageAsPngW(path.c_str(), picture, 6), 0);
+    const size_t slash = path.find_last_of(L'\\');
+    ASSERT_NE(slash, std::wstring::npos);
+    const std::wstring folder = path.substr(0, slash), name = path.substr(slash + 1);
+    wchar_t before[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, before), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+    System_SetAsyncLoadFlag(1);
+    const int loaded = ReadSoftImageFromFileW(name.c_str());
+    // The file is not in the directory the loader would see from here on.
+    SetCurrentDirectoryW(before);
+    System_SetAsyncLoadFlag(0);
+    ASSERT_NE(loaded, -1);
+    Made.push_back(loaded);
+    int w = 0, h = 0;
+    ASSERT_EQ(QuerySoftImageSize(loaded, &w, &h), 0) << "the load found the file";
+    EXPECT_EQ(w, 5);
+    EXPECT_EQ(h, 3);
+    EXPECT_EQ(Pixel(loaded, 4, 2), Pixel(picture, 4, 2));
+}
+
 TEST_F(SoftImages, HandleLimitAndModuleLife)
 {
     EXPECT_EQ(SoftImage_Initialize(), -1) << "already started";

@@ -3,7 +3,8 @@
 // rows, the Gaussian blur among them, at every vector level and row tail), every hardware pass
 // read back against its CPU body on the same fixture, the resizing kinds
 // against float references, clipping, the dispatcher's divisor, ratio and
-// chroma-size rules, work-texture reuse and refused input;
+// chroma-size rules, the lightness and hue filters on greys and pure colours
+// against hand-worked values, work-texture reuse and refused input;
 // on Direct3D 9 also the kinds it leaves undone.
 #include "HvGraphFilterTestSupport.h"
 
@@ -881,6 +882,64 @@ TEST_F(GraphFilter, LightnessRowsOnEdgeColoursAtEveryLevel)
     }
     DisposeGraph(sourceGraph);
     MemImg_SetSimdLevel(processor);
+}
+
+// The brightness scale and the HSB filter on greys and pure colours, against values worked out by hand from
+// their integer HSL rules: the lightness stretched or kept, hues shifted and set (a set hue of 360 or more is
+// red), saturation removed, brightness taken to either end; at every vector level.
+TEST_F(GraphFilter, LightnessAndHueFiltersOnGreysAndPureColours)
+{
+    // grey 100, grey 101, grey 200, yellow, red, green (blue, green, red, alpha)
+    const Image colours = {{100, 100, 100, 255}, {101, 101, 101, 255}, {200, 200, 200, 255},
+                           {0, 255, 255, 255},   {0, 0, 255, 255},     {0, 255, 0, 255}};
+    const int sourceGraph = MakeGraph(colours, 6, 1);
+    ASSERT_GE(sourceGraph, 0);
+    const PX grey100 = {100, 100, 100, 255}, grey101 = {101, 101, 101, 255}, grey199 = {199, 199, 199, 255};
+    const PX black = {0, 0, 0, 255}, grey127 = {127, 127, 127, 255}, grey254 = {254, 254, 254, 255};
+    const PX red253 = {0, 0, 253, 255}, green253 = {0, 253, 0, 255};
+    const struct {
+        const char* Name;
+        int Kind, A, B, C, D;
+        PX Expected[6];
+    } cases[] = {
+        {"scale 0-255", IMAGE_FILTER_BRIGHTNESS_SCALE, 0, 255, 0, 0,
+         {grey100, grey101, grey199, {0, 254, 253, 255}, red253, green253}},
+        // 100 to 100 acts as 100 to 101; yellow's pure green of 256 is brought down by an arithmetic shift.
+        {"scale 100-100", IMAGE_FILTER_BRIGHTNESS_SCALE, 100, 100, 0, 0,
+         {black, grey254, grey254, {253, 255, 255, 255}, {253, 253, 255, 255}, {253, 255, 253, 255}}},
+        {"shift hue 120", IMAGE_FILTER_HSB, 0, 120, 0, 0,
+         {grey100, grey101, grey199, {253, 253, 0, 255}, green253, {253, 0, 0, 255}}},
+        {"set hue 360", IMAGE_FILTER_HSB, 1, 360, 0, 0, {grey100, grey101, grey199, red253, red253, red253}},
+        {"set hue 400", IMAGE_FILTER_HSB, 1, 400, 0, 0, {grey100, grey101, grey199, red253, red253, red253}},
+        {"saturation -255", IMAGE_FILTER_HSB, 0, 0, -255, 0, {grey100, grey101, grey199, grey127, grey127, grey127}},
+        {"brightness -255", IMAGE_FILTER_HSB, 0, 0, 0, -255, {black, black, black, black, black, black}},
+        {"brightness 255", IMAGE_FILTER_HSB, 0, 0, 0, 255, {grey254, grey254, grey254, grey254, grey254, grey254}},
+    };
+    const int processor = MemImg_SetSimdLevel(MEMIMG_SIMD_AVX2);
+    for (int level = MEMIMG_SIMD_NONE; level <= processor; level++) {
+        MemImg_SetSimdLevel(level);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + " level " + std::to_string(level));
+            const int dest = MakeTarget(6, 1);
+            ASSERT_GE(dest, 0);
+            {
+                Shaders cpu(0);
+                const int result = c.Kind == IMAGE_FILTER_HSB
+                                       ? ApplyGraphFilterTo(sourceGraph, dest, c.Kind, c.A, c.B, c.C, c.D)
+                                       : ApplyGraphFilterTo(sourceGraph, dest, c.Kind, c.A, c.B);
+                ASSERT_EQ(result, 0);
+            }
+            const Image out = ReadGraph(dest);
+            ASSERT_EQ(out.size(), 6u);
+            for (size_t i = 0; i < 6; i++) {
+                EXPECT_TRUE(Near(out[i], c.Expected[i], 0))
+                    << Show(colours[i]) << " got " << Show(out[i]) << " want " << Show(c.Expected[i]);
+            }
+            DisposeGraph(dest);
+        }
+    }
+    MemImg_SetSimdLevel(processor);
+    DisposeGraph(sourceGraph);
 }
 
 // YUV to RGB with chroma shared by 1, 2 or 4 luma pixels across and 1 or 2 down, the alpha form

@@ -577,6 +577,33 @@ TEST_F(SoftImages, AsynchronousLoadsResolveARelativeNameAtTheCall)
     EXPECT_EQ(Pixel(loaded, 4, 2), Pixel(picture, 4, 2));
 }
 
+// A save called while the soft image's asynchronous load is still queued waits for it and writes the loaded
+// picture; one whose load failed writes nothing.
+TEST_F(SoftImages, ASaveRightAfterAnAsynchronousLoadWritesTheLoadedPicture)
+{
+    int picture = Keep(CreateSoftImage(6, 4));
+    Paint(picture, 6, 4);
+    const std::wstring path = Temp(L"queued.png"), copy = Temp(L"queued-copy.bmp"), none = Temp(L"none.bmp");
+    ASSERT_EQ(WriteSoftImageAsPngW(path.c_str(), picture, 6), 0);
+    System_SetAsyncLoadFlag(1);
+    const int loaded = ReadArgbSoftImageFromFileW(path.c_str());
+    const int missing = ReadArgbSoftImageFromFileW(Temp(L"queued-missing.png").c_str());
+    ASSERT_NE(loaded, -1);
+    ASSERT_NE(missing, -1);
+    Made.push_back(loaded);
+    EXPECT_EQ(WriteSoftImageAsBmpW(copy.c_str(), loaded), 0);
+    EXPECT_EQ(WriteSoftImageAsBmpW(none.c_str(), missing), -1);
+    System_SetAsyncLoadFlag(0);
+    EXPECT_TRUE(FileBytes(none).empty()) << "nothing written for a failed load";
+    const int back = Keep(ReadArgbSoftImageFromFileW(copy.c_str()));
+    for (int y = 0; y < 4; y++) {
+        for (int x = 0; x < 6; x++) {
+            const RGBA want = Pixel(picture, x, y), got = Pixel(back, x, y);
+            EXPECT_EQ((RGBA{got.R, got.G, got.B, 0}), (RGBA{want.R, want.G, want.B, 0})) << x << "," << y;
+        }
+    }
+}
+
 TEST_F(SoftImages, HandleLimitAndModuleLife)
 {
     EXPECT_EQ(SoftImage_Initialize(), -1) << "already started";

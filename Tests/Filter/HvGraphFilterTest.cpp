@@ -3,7 +3,9 @@
 // rows, the Gaussian blur among them, at every vector level and row tail), the
 // level filter and the blends on values worked out by hand, every hardware pass
 // read back against its CPU body on the same fixture, the resizing kinds
-// against float references, clipping, work-texture reuse and refused input;
+// against float references, clipping, the dispatcher's divisor, ratio and
+// chroma-size rules, the lightness and hue filters on greys and pure colours
+// against hand-worked values, work-texture reuse and refused input;
 // on Direct3D 9 also the kinds it leaves undone.
 #include "HvGraphFilterTestSupport.h"
 
@@ -980,6 +982,64 @@ TEST_F(GraphFilter, LightnessRowsOnEdgeColoursAtEveryLevel)
     MemImg_SetSimdLevel(processor);
 }
 
+// The brightness scale and the HSB filter on greys and pure colours, against values worked out by hand from
+// their integer HSL rules: the lightness stretched or kept, hues shifted and set (a set hue of 360 or more is
+// red), saturation removed, brightness taken to either end; at every vector level.
+TEST_F(GraphFilter, LightnessAndHueFiltersOnGreysAndPureColours)
+{
+    // grey 100, grey 101, grey 200, yellow, red, green (blue, green, red, alpha)
+    const Image colours = {{100, 100, 100, 255}, {101, 101, 101, 255}, {200, 200, 200, 255},
+                           {0, 255, 255, 255},   {0, 0, 255, 255},     {0, 255, 0, 255}};
+    const int sourceGraph = MakeGraph(colours, 6, 1);
+    ASSERT_GE(sourceGraph, 0);
+    const PX grey100 = {100, 100, 100, 255}, grey101 = {101, 101, 101, 255}, grey199 = {199, 199, 199, 255};
+    const PX black = {0, 0, 0, 255}, grey127 = {127, 127, 127, 255}, grey254 = {254, 254, 254, 255};
+    const PX red253 = {0, 0, 253, 255}, green253 = {0, 253, 0, 255};
+    const struct {
+        const char* Name;
+        int Kind, A, B, C, D;
+        PX Expected[6];
+    } cases[] = {
+        {"scale 0-255", IMAGE_FILTER_BRIGHTNESS_SCALE, 0, 255, 0, 0,
+         {grey100, grey101, grey199, {0, 254, 253, 255}, red253, green253}},
+        // 100 to 100 acts as 100 to 101; yellow's pure green of 256 is brought down by an arithmetic shift.
+        {"scale 100-100", IMAGE_FILTER_BRIGHTNESS_SCALE, 100, 100, 0, 0,
+         {black, grey254, grey254, {253, 255, 255, 255}, {253, 253, 255, 255}, {253, 255, 253, 255}}},
+        {"shift hue 120", IMAGE_FILTER_HSB, 0, 120, 0, 0,
+         {grey100, grey101, grey199, {253, 253, 0, 255}, green253, {253, 0, 0, 255}}},
+        {"set hue 360", IMAGE_FILTER_HSB, 1, 360, 0, 0, {grey100, grey101, grey199, red253, red253, red253}},
+        {"set hue 400", IMAGE_FILTER_HSB, 1, 400, 0, 0, {grey100, grey101, grey199, red253, red253, red253}},
+        {"saturation -255", IMAGE_FILTER_HSB, 0, 0, -255, 0, {grey100, grey101, grey199, grey127, grey127, grey127}},
+        {"brightness -255", IMAGE_FILTER_HSB, 0, 0, 0, -255, {black, black, black, black, black, black}},
+        {"brightness 255", IMAGE_FILTER_HSB, 0, 0, 0, 255, {grey254, grey254, grey254, grey254, grey254, grey254}},
+    };
+    const int processor = MemImg_SetSimdLevel(MEMIMG_SIMD_AVX2);
+    for (int level = MEMIMG_SIMD_NONE; level <= processor; level++) {
+        MemImg_SetSimdLevel(level);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + " level " + std::to_string(level));
+            const int dest = MakeTarget(6, 1);
+            ASSERT_GE(dest, 0);
+            {
+                Shaders cpu(0);
+                const int result = c.Kind == IMAGE_FILTER_HSB
+                                       ? ApplyGraphFilterTo(sourceGraph, dest, c.Kind, c.A, c.B, c.C, c.D)
+                                       : ApplyGraphFilterTo(sourceGraph, dest, c.Kind, c.A, c.B);
+                ASSERT_EQ(result, 0);
+            }
+            const Image out = ReadGraph(dest);
+            ASSERT_EQ(out.size(), 6u);
+            for (size_t i = 0; i < 6; i++) {
+                EXPECT_TRUE(Near(out[i], c.Expected[i], 0))
+                    << Show(colours[i]) << " got " << Show(out[i]) << " want " << Show(c.Expected[i]);
+            }
+            DisposeGraph(dest);
+        }
+    }
+    MemImg_SetSimdLevel(processor);
+    DisposeGraph(sourceGraph);
+}
+
 // YUV to RGB with chroma shared by 1, 2 or 4 luma pixels across and 1 or 2 down, the alpha form
 // and rectangles starting on and between samples, at every vector level and row tail.
 TEST_F(GraphFilter, YuvRowsFollowTheFormulaAtEveryLevel)
@@ -1447,6 +1507,87 @@ TEST_F(GraphFilter, RectanglesClipAndWorkTexturesAreReused)
     EXPECT_EQ(workTexture(1), slot1);
     Image out = ReadGraph(large);
     EXPECT_TRUE(Near(out[100 * 300 + 150], PX{10, 20, 30, 255}, OnSoft() ? 4 : 2));
+}
+
+// The dispatcher's own arithmetic on whichever path the back-end takes: down-scale divisors round up to 2, 4
+// or 8; an in-place down-scale leaves the reduced picture at the corner and transparent black in the rest of
+// the rectangle; blend ratios outside 0 to 255 act as the nearer end; a chroma graph must be the luma's
+// size, a half or a quarter of it on each axis.
+TEST_F(GraphFilter, DivisorsRatiosAndChromaSizesOfTheDispatcher)
+{
+    const PX colour = {40, 80, 120, 255};
+    const int tolerance = OnSoft() ? 0 : 2;
+    const int uniform = MakeGraph(Image(32 * 8, colour), 32, 8);
+    ASSERT_GE(uniform, 0);
+    const struct {
+        int Asked, Used;
+    } divisors[] = {{-7, 2}, {0, 2}, {1, 2}, {2, 2}, {3, 4}, {4, 4}, {5, 8}, {100, 8}};
+    for (const auto& d : divisors) {
+        SCOPED_TRACE("divisor " + std::to_string(d.Asked));
+        const int dest = MakeTarget(W, H);
+        ASSERT_EQ(ApplyGraphFilterTo(uniform, dest, IMAGE_FILTER_DOWN_SCALE, d.Asked), 0);
+        const Image out = ReadGraph(dest);
+        ASSERT_EQ(out.size(), static_cast<size_t>(W * H));
+        for (int y = 0; y < H; y++) {
+            for (int x = 0; x < W; x++) {
+                const bool inside = x < 32 / d.Used && y < 8 / d.Used;
+                const PX want = inside ? colour : PX{0, 0, 0, 0};
+                ASSERT_TRUE(Near(out[y * W + x], want, inside ? tolerance : 0))
+                    << x << "," << y << ": " << Show(out[y * W + x]) << " not " << Show(want);
+            }
+        }
+        DisposeGraph(dest);
+    }
+    DisposeGraph(uniform);
+
+    const int square = MakeGraph(Image(64 * 64, colour), 64, 64);
+    ASSERT_GE(square, 0);
+    ASSERT_EQ(ApplyGraphFilter(square, IMAGE_FILTER_DOWN_SCALE, 2), 0);
+    const Image reduced = ReadGraph(square);
+    ASSERT_EQ(reduced.size(), 64u * 64u);
+    for (int y = 0; y < 64; y++) {
+        for (int x = 0; x < 64; x++) {
+            const bool inside = x < 32 && y < 32;
+            ASSERT_TRUE(Near(reduced[y * 64 + x], inside ? colour : PX{0, 0, 0, 0}, inside ? tolerance : 0))
+                << x << "," << y << ": " << Show(reduced[y * 64 + x]);
+        }
+    }
+    DisposeGraph(square);
+
+    const struct {
+        int Asked, Used;
+    } ratios[] = {{300, 255}, {256, 255}, {-5, 0}, {-1000, 0}};
+    for (const auto& r : ratios) {
+        SCOPED_TRACE("ratio " + std::to_string(r.Asked));
+        const int asked = MakeTarget(W, H), used = MakeTarget(W, H);
+        ASSERT_EQ(ApplyGraphBlendTo(source, blend, asked, r.Asked, IMAGE_BLEND_MULTIPLE), 0);
+        ASSERT_EQ(ApplyGraphBlendTo(source, blend, used, r.Used, IMAGE_BLEND_MULTIPLE), 0);
+        const Image a = ReadGraph(asked), u = ReadGraph(used);
+        ASSERT_EQ(a.size(), u.size());
+        for (size_t i = 0; i < a.size(); i++) ASSERT_TRUE(Near(a[i], u[i], 0)) << i << ": " << Show(a[i]);
+        DisposeGraph(asked);
+        DisposeGraph(used);
+    }
+
+    const int luma = MakeGraph(Image(640 * 480, PX{100, 100, 100, 255}), 640, 480);
+    const int out = MakeTarget(640, 480);
+    ASSERT_GE(luma, 0);
+    ASSERT_GE(out, 0);
+    const struct {
+        int Width, Height, Result;
+    } chroma[] = {{640, 480, 0}, {320, 240, 0}, {160, 120, 0}, {640, 120, 0}, {160, 480, 0},
+                  {200, 240, -1}, {320, 200, -1}, {80, 240, -1}, {1280, 480, -1}};
+    for (const auto& c : chroma) {
+        SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height));
+        const int uv = MakeGraph(Image(c.Width * c.Height, PX{128, 128, 128, 255}), c.Width, c.Height);
+        ASSERT_GE(uv, 0);
+        EXPECT_EQ(ApplyGraphFilterTo(luma, out, IMAGE_FILTER_Y2UV1_TO_RGB, uv), c.Result);
+        // The alpha form reads its picture from the left half.
+        EXPECT_EQ(ApplyGraphFilterRect(luma, out, 0, 0, 320, 480, 0, 0, IMAGE_FILTER_Y2UV1_TO_RGB_RRA, uv), c.Result);
+        DisposeGraph(uv);
+    }
+    DisposeGraph(luma);
+    DisposeGraph(out);
 }
 
 // Deleting the work textures and the cached shader of a filter empties their cells: the next call makes them

@@ -888,9 +888,16 @@ TEST(MemImgFloodFill, BoundsAndLowBits)
     EXPECT_EQ(narrow.Get(3, 3), 0x0005u);
     EXPECT_EQ(narrow.Get(2, 0), 0x2222u) << "the border acts by its low 16 bits";
 
-    ImageHolder palette(4, 4, 1, 0, 1, 0);
-    MemImg_FloodFill(palette.get(), 0, 0, 9, -1);
-    EXPECT_EQ(palette.CountOther(0), 0);
+    // Images with a palette or with per-pixel alpha are left alone in either mode.
+    const struct {
+        int Palette, Alpha;
+        int64_t Border;
+    } untouched[] = {{1, 0, -1}, {1, 0, 5}, {0, 1, -1}, {0, 1, 5}};
+    for (const auto& u : untouched) {
+        ImageHolder image(4, 4, 1, 0, u.Palette, u.Alpha);
+        MemImg_FloodFill(image.get(), 0, 0, 9, u.Border);
+        EXPECT_EQ(image.CountOther(0), 0) << "palette " << u.Palette << " alpha " << u.Alpha << " border " << u.Border;
+    }
 }
 
 // A region whose first run queues more points than the starting ring holds is still filled whole.

@@ -549,6 +549,61 @@ TEST_F(SoftImages, AsynchronousLoadsAreAwaited)
     EXPECT_EQ(DisposeSoftImage(again), 0) << "disposing waits for the pending load";
 }
 
+// An asynchronous load of a relative name reads the file of the current directory at the call, not the one
+// the loader thread would find after the directory changed.
+TEST_F(SoftImages, AsynchronousLoadsResolveARelativeNameAtTheCall)
+{
+    int picture = Keep(CreateSoftImage(5, 3));
+    Paint(picture, 5, 3);
+    const std::wstring path = Temp(L"relative.png");
+    ASSERT_EQ(WriteSoftImageAsPngW(path.c_str(), picture, 6), 0);
+    const size_t slash = path.find_last_of(L'\\');
+    ASSERT_NE(slash, std::wstring::npos);
+    const std::wstring folder = path.substr(0, slash), name = path.substr(slash + 1);
+    wchar_t before[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, before), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+    System_SetAsyncLoadFlag(1);
+    const int loaded = ReadSoftImageFromFileW(name.c_str());
+    // The file is not in the directory the loader would see from here on.
+    SetCurrentDirectoryW(before);
+    System_SetAsyncLoadFlag(0);
+    ASSERT_NE(loaded, -1);
+    Made.push_back(loaded);
+    int w = 0, h = 0;
+    ASSERT_EQ(QuerySoftImageSize(loaded, &w, &h), 0) << "the load found the file";
+    EXPECT_EQ(w, 5);
+    EXPECT_EQ(h, 3);
+    EXPECT_EQ(Pixel(loaded, 4, 2), Pixel(picture, 4, 2));
+}
+
+// A save called while the soft image's asynchronous load is still queued waits for it and writes the loaded
+// picture; one whose load failed writes nothing.
+TEST_F(SoftImages, ASaveRightAfterAnAsynchronousLoadWritesTheLoadedPicture)
+{
+    int picture = Keep(CreateSoftImage(6, 4));
+    Paint(picture, 6, 4);
+    const std::wstring path = Temp(L"queued.png"), copy = Temp(L"queued-copy.bmp"), none = Temp(L"none.bmp");
+    ASSERT_EQ(WriteSoftImageAsPngW(path.c_str(), picture, 6), 0);
+    System_SetAsyncLoadFlag(1);
+    const int loaded = ReadArgbSoftImageFromFileW(path.c_str());
+    const int missing = ReadArgbSoftImageFromFileW(Temp(L"queued-missing.png").c_str());
+    ASSERT_NE(loaded, -1);
+    ASSERT_NE(missing, -1);
+    Made.push_back(loaded);
+    EXPECT_EQ(WriteSoftImageAsBmpW(copy.c_str(), loaded), 0);
+    EXPECT_EQ(WriteSoftImageAsBmpW(none.c_str(), missing), -1);
+    System_SetAsyncLoadFlag(0);
+    EXPECT_TRUE(FileBytes(none).empty()) << "nothing written for a failed load";
+    const int back = Keep(ReadArgbSoftImageFromFileW(copy.c_str()));
+    for (int y = 0; y < 4; y++) {
+        for (int x = 0; x < 6; x++) {
+            const RGBA want = Pixel(picture, x, y), got = Pixel(back, x, y);
+            EXPECT_EQ((RGBA{got.R, got.G, got.B, 0}), (RGBA{want.R, want.G, want.B, 0})) << x << "," << y;
+        }
+    }
+}
+
 TEST_F(SoftImages, HandleLimitAndModuleLife)
 {
     EXPECT_EQ(SoftImage_Initialize(), -1) << "already started";

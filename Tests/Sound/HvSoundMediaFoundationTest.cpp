@@ -367,7 +367,8 @@ WAVEFORMATEX Stereo16(int rate)
 
 // Pieces appended past the first guess grow the block; the converter then
 // reads it as PCM of the delivered format (made consistent), in order, seeks
-// in it, reports the end after a seek beyond it, and starts over at 0.
+// in it, reports the end after a seek beyond it (near or far), and starts
+// over at 0.
 TEST(SoundConvertMemory, CollectedBlockReadsAndSeeks)
 {
     BlockConverter c(1000);
@@ -394,6 +395,14 @@ TEST(SoundConvertMemory, CollectedBlockReadsAndSeeks)
     EXPECT_EQ(memcmp(later.data(), samples.data() + 500000, 200000), 0);
     ASSERT_EQ(SoundConvert_SeekToSample(&c.State, 400000), 0);
     EXPECT_TRUE(c.Read(100).empty()) << "a seek past the end reads the end";
+    // Far past any block the converter still stands at the sample's own byte offset.
+    const uint64_t beyond = UINT64_C(1) << 33;
+    ASSERT_EQ(SoundConvert_SeekToSample(&c.State, beyond), 0);
+    EXPECT_EQ(c.State.Position, static_cast<int64_t>(beyond * 4));
+    EXPECT_TRUE(c.Read(100).empty());
+    // A sample whose byte offset wraps round to the block's start is still past its end.
+    ASSERT_EQ(SoundConvert_SeekToSample(&c.State, (UINT64_C(1) << 62) + 1), 0);
+    EXPECT_TRUE(c.Read(100).empty()) << "no read from a wrapped offset";
     ASSERT_EQ(SoundConvert_SeekToSample(&c.State, 0), 0);
     std::vector<int16_t> again = c.Read(1000);
     ASSERT_EQ(again.size(), 500u);

@@ -102,17 +102,18 @@ int SoundConvert_MemoryDecodeStep(SOUND_CONVERT_STATE* state)
     return 0;
 }
 
-// A seek past the end leaves the next read at the end.
+// The position is the sample's byte offset, as the converter reckons it; a
+// seek past the end leaves the next read at the end.
 int SoundConvert_MemorySeek(SOUND_CONVERT_STATE* state, uint64_t sample)
 {
     SOUND_CONVERT_MEMORY* m = MemoryOf(state);
     state->ValidBytes = 0;
     state->ReadOffset = 0;
     uint64_t bytes = sample * state->OutFormat.nBlockAlign;
-    // Beyond any block: the product also stays clear of the 64-bit range.
-    if (sample > static_cast<uint64_t>(BLOCK_MAX)) bytes = static_cast<uint64_t>(BLOCK_MAX) * 2;
     state->Position = static_cast<int64_t>(bytes);
-    m->ReadPosition = bytes < static_cast<uint64_t>(m->Size) ? static_cast<int32_t>(bytes) : m->Size;
+    // A sample below the size cannot wrap the product (the block size is at least 1).
+    uint64_t size = static_cast<uint64_t>(m->Size);
+    m->ReadPosition = sample < size && bytes < size ? static_cast<int32_t>(bytes) : m->Size;
     return 0;
 }
 

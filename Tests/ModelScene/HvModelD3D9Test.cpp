@@ -4,7 +4,7 @@
 // the CPU path when a model's own vertex buffer cannot be made or refreshed, damaged list
 // indices, the toon vertex lighting against the formula worked out here, the
 // material type parameters in the shader registers, the highlight ramp stage, the
-// ramps' samplers, the blend modes' pixels, the sampling filters a graph drawn after a model gets,
+// ramps' samplers, the toon samplers and outline constants, the blend modes' pixels, the sampling filters a graph drawn after a model gets,
 // the application's shaders drawing a model, the model shaders unpacked a run
 // at a time, and the device objects around a release and re-creation.
 #include "HvModelSceneSupport.h"
@@ -13,6 +13,7 @@
 #include "HvModelD3D9.h"
 #include "HvTestShaderArchive.h"
 
+#include <cstring>
 #include <functional>
 
 namespace Harvo {
@@ -888,6 +889,40 @@ TEST_P(ModelD3D9, OnlyToonKindOneShadersGetTheBrightnessVolumeOnStageSix)
         EXPECT_EQ(D3D9State.Textures[6], expected) << "type " << type;
         MV1DeleteModelHandle(model);
     }
+}
+
+// On the shader path a toon mesh samples the brightness volume and the shadow maps clamped and linear on
+// every axis, mip levels too, and sends its outline colour and a finite outline scale even without an outline
+// (one over a width of zero would be infinite). The end of a model draw gives the samplers the ordinary
+// drawing's filters back, so the mesh's set-up is read right after it runs.
+TEST_P(ModelD3D9, ToonShaderSamplersAndOutlineConstantsFollowTheMaterial)
+{
+    CUBE_OPTIONS options;
+    options.Type = 1;
+    int model = LoadCube(options);
+    ASSERT_GT(model, 0);
+    MV1_INST_MESH* mesh = &Instance(model)->Meshes[0];
+    mesh->Material->OutlineWidth = mesh->Material->OutlinePixelWidth = 0.0f;
+    ASSERT_EQ(MV1RenderModel(model), 0);
+    MV1_D3D9_SHADER_INDEX index = {};
+    D3D9_BLEND_INFO blend;
+    std::memset(&blend, 0, sizeof blend);
+    int specular = 0;
+    ASSERT_TRUE(MV1_D3D9_SetupMeshMaterial(&index, &blend, mesh, &specular));
+    MV1_D3D9_SetupMeshTextures(Instance(model)->Base, &blend, mesh, 1, specular);
+    for (int stage : {6, 8, 9, 10}) {
+        for (D3DSAMPLERSTATETYPE address : {D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV, D3DSAMP_ADDRESSW}) {
+            EXPECT_EQ(D3D9State.SamplerStates[stage][address], static_cast<DWORD>(D3DTADDRESS_CLAMP)) << "stage " << stage;
+        }
+        for (D3DSAMPLERSTATETYPE filter : {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER, D3DSAMP_MIPFILTER}) {
+            EXPECT_EQ(D3D9State.SamplerStates[stage][filter], static_cast<DWORD>(D3DTEXF_LINEAR))
+                << "stage " << stage << " filter " << filter;
+        }
+    }
+    const float* outline = reinterpret_cast<const float*>(D3D9Constants.Sets[D3D9_CONSTANT_PIXEL_FLOAT][2].Values + 6 * 16);
+    const float expected[8] = {1, 0, 0, 1, 0, 0, 0, 0};
+    for (int i = 0; i < 8; i++) EXPECT_EQ(outline[i], expected[i]) << i;
+    MV1DeleteModelHandle(model);
 }
 
 TEST_P(ModelD3D9, BlendModesMixTheCubeWithWhatIsBehindIt)

@@ -33,11 +33,16 @@ const DWORD FILTERS[3][3] = {{D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_NONE},
 // The shadow maps and the brightness volume: linear on every axis, mip levels included.
 const DWORD ALL_LINEAR[3] = {D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_LINEAR};
 
-void SetSamplerFilters(int stage, int u, int v, int w, const DWORD* f)
+void SetSamplerAddress(int stage, int u, int v, int w)
 {
     Graphics_D3D9_StateCache_SetSamplerState(stage, D3DSAMP_ADDRESSU, static_cast<DWORD>(u));
     Graphics_D3D9_StateCache_SetSamplerState(stage, D3DSAMP_ADDRESSV, static_cast<DWORD>(v));
     Graphics_D3D9_StateCache_SetSamplerState(stage, D3DSAMP_ADDRESSW, static_cast<DWORD>(w));
+}
+
+void SetSamplerFilters(int stage, int u, int v, int w, const DWORD* f)
+{
+    SetSamplerAddress(stage, u, v, w);
     Graphics_D3D9_StateCache_SetSamplerState(stage, D3DSAMP_MINFILTER, f[0]);
     Graphics_D3D9_StateCache_SetSamplerState(stage, D3DSAMP_MAGFILTER, f[1]);
     Graphics_D3D9_StateCache_SetSamplerState(stage, D3DSAMP_MIPFILTER, f[2]);
@@ -286,7 +291,10 @@ void ShaderStages(D3D9_BLEND_INFO* blend, const MV1_INST_MESH* mesh)
                 continue;
             }
             put(j, texture);
-            SetSampler(j, d.AddressModeU[j], d.AddressModeV[j], d.AddressModeW[j], d.SamplingMode);
+            // The application's textures sample as its own draws do, mip levels included.
+            SetSamplerAddress(j, d.AddressModeU[j], d.AddressModeV[j], d.AddressModeW[j]);
+            int sampling = d.SamplingMode >= 0 && d.SamplingMode <= 2 ? d.SamplingMode : 1;
+            Graphics_D3D9_StateCache_SetSamplingFilters(static_cast<DWORD>(j), sampling);
             if (j + 1 > count) count = j + 1;
         }
     }

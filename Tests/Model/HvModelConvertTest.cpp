@@ -3,8 +3,8 @@
 // how bone sets take faces, the generated normals and tangents, merged
 // positions with their outline widths and shape moves, vertex colours, bone
 // weights and flipped faces, frame matrices folded into their transform parts,
-// animation key data and physics records, and bad intermediate models refused
-// without leftovers.
+// the vertex block's exact size, animation key data and physics records, and
+// bad intermediate models refused without leftovers.
 #include "HvChar.h"
 #include "HvMemory.h"
 #include "HvModelChunk.h"
@@ -641,6 +641,43 @@ TEST_F(ModelConversion, TheDirectoryIsStoredEndingInOneSlash)
         EXPECT_STREQ(base->DirectoryPath, c.Stored);
         MV1_DeleteModelBase(handle);
     }
+}
+
+// The vertex data a model reports is its arrays back to back and the 16 bytes the aligned start may need,
+// for arrays of any length (a lone triangle's are not whole multiples of 16); a model of frames alone has no
+// vertex block at all.
+TEST_F(ModelConversion, TheVertexBlockHoldsItsArraysBackToBack)
+{
+    const BarShape bar;
+    const int models[2] = {Load([bar](MV1_READ_MODEL* m) { return BuildSkinnedBar(m, bar); }), Load([](MV1_READ_MODEL* m) {
+                               return AddMesh(m, MV1_ReadModel_AddFrame(m, "one", nullptr),
+                                              {VEC3{0, 0, 0}, VEC3{1, 0, 0}, VEC3{0, 1, 0}}, {{0, 1, 2}}) != nullptr;
+                           })};
+    for (int model : models) {
+        ASSERT_GE(model, 0);
+        const MV1_BASE_MODEL* b = Instance(model)->Base;
+        const int arrays = 32 * b->TriangleListPositionNum[0] + 48 * b->TriangleListPositionNum[1] +
+                           64 * b->TriangleListPositionNum[2] + b->TriangleListPositionSize3 +
+                           4 * b->TriangleListMeshVertexIndexNum + 16 * b->MeshFaceNum + 36 * b->MeshNormalNum +
+                           b->MeshPositionSize + b->MeshVertexSize + 28 * b->ShapeVertexNum;
+        EXPECT_EQ(MV1GetModelDataSize(model, 1), arrays + 16) << b->FrameNum;
+        // Every array lies inside the block, the positions at a 16-byte boundary.
+        const uint8_t* end = static_cast<const uint8_t*>(b->VertexBuffer) + b->VertexBufferSize;
+        EXPECT_LE(reinterpret_cast<const uint8_t*>(b->MeshVertex) + b->MeshVertexSize, end);
+        EXPECT_LE(reinterpret_cast<const uint8_t*>(b->ShapeVertex + b->ShapeVertexNum), end);
+        for (int t = 0; t < 4; t++) EXPECT_EQ(reinterpret_cast<uintptr_t>(b->TriangleListPosition[t]) % 16, 0u) << t;
+    }
+    int bare = Load([](MV1_READ_MODEL* m) {
+        MV1_READ_FRAME* root = MV1_ReadModel_AddFrame(m, "root", nullptr);
+        return root != nullptr && MV1_ReadModel_AddFrame(m, "child", root) != nullptr;
+    });
+    ASSERT_GE(bare, 0);
+    const MV1_BASE_MODEL* e = Instance(bare)->Base;
+    EXPECT_EQ(e->VertexBuffer, nullptr);
+    EXPECT_EQ(MV1GetModelDataSize(bare, 1), 0);
+    EXPECT_EQ(e->MeshPosition, nullptr);
+    EXPECT_EQ(e->MeshNormal, nullptr);
+    EXPECT_EQ(e->TriangleListMeshVertexIndex, nullptr);
 }
 
 TEST_F(ModelConversion, ASkinBoneMergeWithoutItsWorkBlockFailsTheConversion)

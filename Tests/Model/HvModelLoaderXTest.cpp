@@ -1,9 +1,10 @@
 // X files made here in text form and in binary form with 32- and 64-bit
 // floats: both forms parse into the same intermediate model, whose fields
 // match the file; the object tree's references, nesting and skips; the
-// token reader's edges; binary skin lists checked in full; damaged files
-// refused without an overrun or a leak; the X writer read back through the
-// loader.
+// token reader's edges; binary skin lists checked in full; binary lists of
+// the wrong length named in the log; text coordinates without commas; damaged
+// files refused without an overrun or a leak; the X writer read back through
+// the loader.
 #include "HvModelTestSupport.h"
 
 #include "HvChar.h"
@@ -932,6 +933,72 @@ TEST_F(XFile, BinaryFaceCountOfZeroInEveryFormKeepsTheObjectsAfterIt)
         EXPECT_EQ(static_cast<const X_MESH_NORMALS*>(mesh->FirstChild->Data)->FaceNormalNum, 0u);
         MV1_X_FreeObjects(&model);
     }
+}
+
+// A binary list of the wrong length stops the load with the reader's own line, naming the count it wanted
+// and the count it found where the line has numbers.
+TEST_F(XFile, BinaryListsOfTheWrongLengthNameWhatTheyWanted)
+{
+    struct CASE {
+        const char* Name;
+        std::function<void(BinaryX&)> Write;
+        const wchar_t* Line;
+    };
+    const CASE cases[] = {
+        {"coordinates", [](BinaryX& b) { b.Open("MeshTextureCoords"); b.Ints({3}); b.Floats({0, 0, 1, 0, 1}); },
+         L"Load XFile : MeshTextureCorrds Not 6 ( 5 )"},
+        {"vertices", [](BinaryX& b) { b.Open("Mesh"); b.Ints({2}); b.Floats({0, 0, 0, 1, 0}); },
+         L"Load XFile : Mesh Not 6 ( 5 )"},
+        {"normals", [](BinaryX& b) { b.Open("MeshNormals"); b.Ints({1}); b.Floats({0, 0, 1, 0}); },
+         L"Load XFile : MeshNormals Not 3 ( 4 )"},
+        {"material", [](BinaryX& b) { b.Open("Material"); b.Floats({1, 0, 0, 1, 5, 0, 0, 0, 0, 0}); },
+         L"Load XFile : Material Not 11"},
+        {"matrix", [](BinaryX& b) { b.Open("FrameTransformMatrix"); b.Floats({1, 0, 0, 0, 1, 0, 0, 0, 1}); },
+         L"Load XFile : FrameTransformMatrix Not 16 ( 9 )"},
+        {"matrix row",
+         [](BinaryX& b) {
+             b.Open("FrameTransformMatrix");
+             b.Floats({1, 0, 0, 0});
+             b.Floats({0, 1, 0});
+         },
+         L"Load XFile : FrameTransformMatrix MatrixLine No.1 Not 4 ( 3 )"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        BinaryX b(false);
+        c.Write(b);
+        b.Close();
+        X_MODEL model = {};
+        MV1_X_AddObject(X_TYPE_FRAME, "XTopFrame", nullptr, &model);
+        int result = 0;
+        std::wstring log = CaptureLog(
+            [&] { result = MV1_X_ParseFile(b.W.Bytes.data(), static_cast<int>(b.W.Bytes.size()), &model); });
+        MV1_X_FreeObjects(&model);
+        EXPECT_EQ(result, -1);
+        EXPECT_NE(log.find(c.Line), std::wstring::npos) << std::string(log.begin(), log.end());
+    }
+}
+
+// Text coordinates may leave out the comma between pairs: a pair ended by ';' and the next one on the next
+// line read as they would with the comma.
+TEST_F(XFile, TextCoordinatesWithoutCommasReadAsWithThem)
+{
+    auto coords = [this](const char* pairs) {
+        std::string text = std::string(TEXT_HEADER) + "Mesh {\n3;\n0;0;0;,\n1;0;0;,\n0;1;0;;\n1;\n3;0,1,2;;\n" +
+                           "MeshTextureCoords { 3;\n" + pairs + " }\n}\n";
+        MV1_ReadModel_Terminate(&Read);
+        MV1_ReadModel_Init(&Read);
+        std::vector<float> uv;
+        if (ParseAndBuild(Bytes(text), &Read) != 0 || Read.MeshFirst == nullptr) return uv;
+        for (int i = 0; i < Read.MeshFirst->UVNum[0]; i++) {
+            uv.push_back(Read.MeshFirst->UVs[0][i].x);
+            uv.push_back(Read.MeshFirst->UVs[0][i].y);
+        }
+        return uv;
+    };
+    const std::vector<float> expected = {0.25f, 0.5f, -1.5f, 2.0f, 0.75f, 1.0f};
+    EXPECT_EQ(coords("0.25;0.5;,\n-1.5;2.0;,\n0.75;1.0;;"), expected);
+    EXPECT_EQ(coords("0.25;0.5;\n-1.5;2.0;\n0.75;1.0;;"), expected);
 }
 
 // A quoted name is taken byte for byte: '#' or "//" right after the opening quote starts no comment.

@@ -1,11 +1,13 @@
 // The intermediate-model builder: frames kept in depth-first order with their
-// positions as indices, the string totals the model base is sized by, face
+// positions as indices, the string totals the model base is sized by, a new
+// material's defaults, a model ended twice freeing its blocks once, face
 // arrays that grow without losing what the loader wrote, textures shared by
 // their files, and bump maps that stay bump maps only when grey.
 #include "HvModelTestSupport.h"
 
 #include "HvChar.h"
 
+#include <cstring>
 #include <string>
 
 using namespace Harvo;
@@ -124,6 +126,50 @@ TEST_F(ReadBuild, FaceArraysGrowKeepingWhatWasWritten)
     EXPECT_EQ(mesh->Faces, faces);
     EXPECT_EQ(mesh->FaceNum, 12);
     EXPECT_EQ(mesh->FaceIndexCapacity, 8);
+}
+
+// A new material starts opaque, drawn with alpha blending at full strength, without toon textures and with
+// the toon and sphere-map blends the files assume; everything else is zero.
+TEST_F(ReadBuild, ANewMaterialHasItsDefaultsAndNothingElse)
+{
+    MV1_READ_MATERIAL* m = MV1_ReadModel_AddMaterial(&Model, "mat");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->Diffuse.x + m->Diffuse.y + m->Diffuse.z + m->Diffuse.w, 4.0f);
+    EXPECT_EQ(m->BlendMode, 1);
+    EXPECT_EQ(m->BlendParam, 255);
+    EXPECT_EQ(m->DiffuseToonTextureDefault, -1);
+    EXPECT_EQ(m->SpecularToonTextureDefault, -1);
+    EXPECT_EQ(m->DiffuseToonBlendType, 2);
+    EXPECT_EQ(m->SpecularToonBlendType, 1);
+    EXPECT_EQ(m->SphereMapBlendType, 2);
+    MV1_READ_MATERIAL rest;
+    memcpy(&rest, m, sizeof rest);
+    rest.Name = nullptr;
+    rest.NameW = nullptr;
+    rest.Diffuse = VEC4{0, 0, 0, 0};
+    rest.BlendMode = rest.BlendParam = 0;
+    rest.DiffuseToonTextureDefault = rest.SpecularToonTextureDefault = 0;
+    rest.DiffuseToonBlendType = rest.SpecularToonBlendType = rest.SphereMapBlendType = 0;
+    static const MV1_READ_MATERIAL zero = {};
+    EXPECT_EQ(memcmp(&rest, &zero, sizeof rest), 0);
+}
+
+// Ending a model frees its chain and both file names once and clears them, so ending it again frees nothing.
+TEST_F(ReadBuild, EndingAModelTwiceFreesItsBlocksOnce)
+{
+    const int before = Memory_GetAllocCount();
+    Model.FilePathW = static_cast<wchar_t*>(Memory_AllocZero(16, __FILE__, __LINE__));
+    Model.FileNameW = static_cast<wchar_t*>(Memory_AllocZero(16, __FILE__, __LINE__));
+    ASSERT_NE(MV1_ReadModel_AddFrame(&Model, "root", nullptr), nullptr);
+    ASSERT_GT(Memory_GetAllocCount(), before + 2);
+    EXPECT_EQ(MV1_ReadModel_Terminate(&Model), 0);
+    EXPECT_EQ(Model.MemChain, nullptr);
+    EXPECT_EQ(Model.FilePathW, nullptr);
+    EXPECT_EQ(Model.FileNameW, nullptr);
+    EXPECT_EQ(Memory_GetAllocCount(), before);
+    EXPECT_EQ(MV1_ReadModel_Terminate(&Model), 0);
+    EXPECT_EQ(Memory_GetAllocCount(), before);
+    MV1_ReadModel_Init(&Model);
 }
 
 // With the reuse flag a texture of the same colour and alpha files is the one already added.

@@ -4,7 +4,8 @@
 // the CPU path when a model's own vertex buffer cannot be made or refreshed, damaged list
 // indices, the toon vertex lighting against the formula worked out here, the
 // material type parameters in the shader registers, the highlight ramp stage, the
-// ramps' samplers, the blend modes' pixels, the sampling filters a graph drawn after a model gets,
+// ramps' samplers, the toon samplers and outline constants, the samplers of the
+// application's textures, the blend modes' pixels, the sampling filters a graph drawn after a model gets,
 // the application's shaders drawing a model, the model shaders unpacked a run
 // at a time, and the device objects around a release and re-creation.
 #include "HvModelSceneSupport.h"
@@ -13,6 +14,7 @@
 #include "HvModelD3D9.h"
 #include "HvTestShaderArchive.h"
 
+#include <cstring>
 #include <functional>
 
 namespace Harvo {
@@ -888,6 +890,84 @@ TEST_P(ModelD3D9, OnlyToonKindOneShadersGetTheBrightnessVolumeOnStageSix)
         EXPECT_EQ(D3D9State.Textures[6], expected) << "type " << type;
         MV1DeleteModelHandle(model);
     }
+}
+
+// On the shader path a toon mesh samples the brightness volume and the shadow maps clamped and linear on
+// every axis, mip levels too, and sends its outline colour and a finite outline scale even without an outline
+// (one over a width of zero would be infinite). The end of a model draw gives the samplers the ordinary
+// drawing's filters back, so the mesh's set-up is read right after it runs.
+TEST_P(ModelD3D9, ToonShaderSamplersAndOutlineConstantsFollowTheMaterial)
+{
+    CUBE_OPTIONS options;
+    options.Type = 1;
+    int model = LoadCube(options);
+    ASSERT_GT(model, 0);
+    MV1_INST_MESH* mesh = &Instance(model)->Meshes[0];
+    mesh->Material->OutlineWidth = mesh->Material->OutlinePixelWidth = 0.0f;
+    ASSERT_EQ(MV1RenderModel(model), 0);
+    MV1_D3D9_SHADER_INDEX index = {};
+    D3D9_BLEND_INFO blend;
+    std::memset(&blend, 0, sizeof blend);
+    int specular = 0;
+    ASSERT_TRUE(MV1_D3D9_SetupMeshMaterial(&index, &blend, mesh, &specular));
+    MV1_D3D9_SetupMeshTextures(Instance(model)->Base, &blend, mesh, 1, specular);
+    for (int stage : {6, 8, 9, 10}) {
+        for (D3DSAMPLERSTATETYPE address : {D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV, D3DSAMP_ADDRESSW}) {
+            EXPECT_EQ(D3D9State.SamplerStates[stage][address], static_cast<DWORD>(D3DTADDRESS_CLAMP)) << "stage " << stage;
+        }
+        for (D3DSAMPLERSTATETYPE filter : {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER, D3DSAMP_MIPFILTER}) {
+            EXPECT_EQ(D3D9State.SamplerStates[stage][filter], static_cast<DWORD>(D3DTEXF_LINEAR))
+                << "stage " << stage << " filter " << filter;
+        }
+    }
+    const float* outline = reinterpret_cast<const float*>(D3D9Constants.Sets[D3D9_CONSTANT_PIXEL_FLOAT][2].Values + 6 * 16);
+    const float expected[8] = {1, 0, 0, 1, 0, 0, 0, 0};
+    for (int i = 0; i < 8; i++) EXPECT_EQ(outline[i], expected[i]) << i;
+    MV1DeleteModelHandle(model);
+}
+
+// With the application's shaders on, a texture it binds takes its slot with the application's address modes
+// and the filters of its sampling mode, mip levels included (nearest: every filter point; bilinear: every
+// filter linear), and the slots bound reach past it.
+TEST_P(ModelD3D9, TheApplicationsTexturesSampleAsItsSamplingModeSays)
+{
+    int model = LoadCube();
+    ASSERT_GT(model, 0);
+    int graph = HarvoTest::MakeSolidGraph(4, 4, 10, 20, 30);
+    ASSERT_GT(graph, 0);
+    MV1_INST_MESH* mesh = &Instance(model)->Meshes[0];
+    ASSERT_EQ(MV1RenderModel(model), 0);
+    const int slot = 12, sampling = GraphicsDrawState.SamplingMode, address = GraphicsDrawState.AddressModeU[slot];
+    ASSERT_EQ(BindShaderTexture(slot, graph), 0);
+    ASSERT_EQ(SetSamplerAddressMode(D3DTADDRESS_MIRROR, slot), 0);
+    ASSERT_EQ(MV1SetUseUserShader(1), 0);
+    const struct {
+        int Mode;
+        DWORD Filter;
+    } cases[] = {{0, D3DTEXF_POINT}, {1, D3DTEXF_LINEAR}};
+    for (const auto& c : cases) {
+        SetDrawSamplingMode(c.Mode);
+        MV1_D3D9_SHADER_INDEX index = {};
+        D3D9_BLEND_INFO blend;
+        std::memset(&blend, 0, sizeof blend);
+        int specular = 0;
+        ASSERT_TRUE(MV1_D3D9_SetupMeshMaterial(&index, &blend, mesh, &specular));
+        MV1_D3D9_SetupMeshTextures(Instance(model)->Base, &blend, mesh, 1, specular);
+        EXPECT_EQ(blend.UseTextureStageNum, slot + 1) << "mode " << c.Mode;
+        EXPECT_EQ(D3D9State.Textures[slot], MV1_D3D9_GraphTexture(graph)) << "mode " << c.Mode;
+        for (D3DSAMPLERSTATETYPE type : {D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV, D3DSAMP_ADDRESSW}) {
+            EXPECT_EQ(D3D9State.SamplerStates[slot][type], static_cast<DWORD>(D3DTADDRESS_MIRROR)) << "mode " << c.Mode;
+        }
+        for (D3DSAMPLERSTATETYPE type : {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER, D3DSAMP_MIPFILTER}) {
+            EXPECT_EQ(D3D9State.SamplerStates[slot][type], c.Filter) << "mode " << c.Mode << " filter " << type;
+        }
+    }
+    MV1SetUseUserShader(0);
+    BindShaderTexture(slot, -1);
+    SetSamplerAddressMode(address, slot);
+    SetDrawSamplingMode(sampling);
+    DisposeGraph(graph);
+    MV1DeleteModelHandle(model);
 }
 
 TEST_P(ModelD3D9, BlendModesMixTheCubeWithWhatIsBehindIt)

@@ -1,7 +1,8 @@
 // Models drawn on Direct3D 11 and on Direct3D 9 into a render-target graph and
 // read back: a lit cube whose face colours are worked out here from the
 // material and the light (directional, point and spot lights, per-vertex and
-// per-pixel) with their specular highlights, unlit toon meshes, a plain mesh
+// per-pixel) with their specular highlights, unlit toon meshes, a material's
+// added colour and the application's colour offset after it, a plain mesh
 // lit without a light, the toon outline's width and its colour, the depth-test flag, the sphere map's image, a
 // skinned bar bent at its second bone through four-bone, eight-bone and
 // free-bone lists, under the free-bone slot rules and with bone slots or numbers naming no bone, a shape at three weights,
@@ -691,6 +692,32 @@ TEST_P(ModelDraw, UnlitToonMeshesShowTheirDiffuseColour)
         MV1DeleteModelHandle(model);
     }
     DisposeGraph(sphere);
+}
+
+// A material's added colour shows on its faces in place of the application's colour offset, which is back
+// once the model is drawn: a box drawn after it gets the application's offset. Models draw on the device
+// back-ends only, so the software renderer has no case here.
+TEST_P(ModelDraw, AMaterialsAddedColourLeavesTheApplicationsOffsetAfterTheModel)
+{
+    const int add[3] = {0, 40, 60}, offset[3] = {20, 30, 40};
+    int model = LoadCube();
+    ASSERT_GT(model, 0);
+    ASSERT_EQ(MV1SetMaterialDrawAddColor(model, 0, add[0], add[1], add[2]), 0);
+    ASSERT_EQ(SetDrawColorOffset(offset[0], offset[1], offset[2]), 0);
+    EnableLighting(0);
+    const PIXEL faces = {Channel(DIFFUSE.r) + add[0], Channel(DIFFUSE.g) + add[1], Channel(DIFFUSE.b) + add[2], 0};
+    ExpectFacesOnEveryShaderModel(model, faces, "added colour");
+    int r = -1, g = -1, b = -1;
+    QueryDrawColorOffset(&r, &g, &b);
+    EXPECT_EQ(r, offset[0]);
+    EXPECT_EQ(g, offset[1]);
+    EXPECT_EQ(b, offset[2]);
+    Clear();
+    ASSERT_EQ(RenderBox(0, 0, 8, 8, 0x646464u, 1), 0);
+    std::vector<PIXEL> pixels = Read();
+    ExpectPixel(pixels[2 * WIDTH + 2], PIXEL{100 + offset[0], 100 + offset[1], 100 + offset[2], 0}, "box after the model");
+    SetDrawColorOffset(0, 0, 0);
+    MV1DeleteModelHandle(model);
 }
 
 // With the lighting on and no light enabled a plain mesh is lit by the ambient terms alone: every face shows

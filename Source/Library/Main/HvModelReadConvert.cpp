@@ -38,6 +38,11 @@ size_t Align16(size_t value)
     return (value + 15) & ~static_cast<size_t>(15);
 }
 
+size_t Align4(size_t value)
+{
+    return (value + 3) & ~static_cast<size_t>(3);
+}
+
 int NarrowBytes(const char* text)
 {
     return text != nullptr ? static_cast<int>(String_Length(text)) / 4 * 4 + 4 : 4;
@@ -516,8 +521,8 @@ void PlanDataBlock(MV1_CONVERT* c, const DATA_COUNTS& n, DATA_LAYOUT* l)
     l->FilePath = take(static_cast<size_t>(WidePathBytes(read->FilePathW)));
     l->FileName = take(static_cast<size_t>(WidePathBytes(read->FileNameW)));
     l->Directory = take(static_cast<size_t>(WidePathBytes(c->Directory)));
-    l->DrawTable = take(static_cast<size_t>(c->DrawTableCapacity));
     l->MatrixTable = take(static_cast<size_t>(c->MatrixTableCapacity));
+    l->DrawTable = take(static_cast<size_t>(c->DrawTableCapacity));
     l->Frames = take(sizeof(MV1_BASE_FRAME) * n.Frames);
     l->SkinBonePointers = take(sizeof(MV1_BASE_SKIN_BONE*) * n.SkinBones);
     l->Materials = take(sizeof(MV1_BASE_MATERIAL) * n.Materials);
@@ -913,7 +918,7 @@ void CopyBaseStrings(MV1_CONVERT* c, const DATA_LAYOUT& l)
     MV1_READ_MODEL* read = c->Read;
     const wchar_t* sources[3] = {read->FilePathW, read->FileNameW, c->Directory};
     wchar_t* targets[3] = {base->FilePathW, base->NameW, base->DirectoryPath};
-    const size_t ends[3] = {l.FileName, l.Directory, l.DrawTable};
+    const size_t ends[3] = {l.FileName, l.Directory, l.MatrixTable};
     const size_t starts[3] = {l.FilePath, l.FileName, l.Directory};
     for (int i = 0; i < 3; i++) {
         if (sources[i] != nullptr) String_CopyBoundedW(targets[i], ends[i] - starts[i], sources[i]);
@@ -1030,13 +1035,16 @@ void SetDirectory(MV1_CONVERT* c, const wchar_t* directory)
 
 } // namespace
 
-// A block holding the areas from a 16-byte aligned start, each area aligned; null when nothing is asked for.
+// A block holding the areas back to back from a 16-byte aligned start, its size their sum and the 16 the
+// alignment may need, which is what the base reports as its vertex data. The position areas come first and
+// are whole multiples of 16, so each stays aligned; the others need their records' 4. Null when nothing is
+// asked for.
 void* MV1_AllocVertexAreas(const size_t* sizes, MV1_VDATA_AREA* areas, size_t* blockBytes)
 {
     size_t total = 16;
     bool any = false;
     for (int a = 0; a < MV1_VDATA_COUNT; a++) {
-        total += Align16(sizes[a]);
+        total += Align4(sizes[a]);
         any = any || sizes[a] != 0;
     }
     if (!any) return nullptr;
@@ -1045,7 +1053,7 @@ void* MV1_AllocVertexAreas(const size_t* sizes, MV1_VDATA_AREA* areas, size_t* b
     uint8_t* at = MV1_AlignPositions(block);
     for (int a = 0; a < MV1_VDATA_COUNT; a++) {
         areas[a] = MV1_VDATA_AREA{at, sizes[a], 0};
-        at += Align16(sizes[a]);
+        at += Align4(sizes[a]);
     }
     *blockBytes = total;
     return block;

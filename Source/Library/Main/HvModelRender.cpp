@@ -288,7 +288,8 @@ bool MV1_IsMeshSemiTrans(MV1_INST_MESH* mesh)
 
 int MV1_BeginModelRender(MV1_INST_MODEL* model)
 {
-    for (int i = 0; i < 3; i++) ModelState.SavedColorOffset[i] = GraphicsDrawState.ColorOffset[i];
+    int* saved = ModelState.SavedColorOffset;
+    QueryDrawColorOffset(&saved[0], &saved[1], &saved[2]);
     return MV1_Platform_SetupModelDrawState(model);
 }
 

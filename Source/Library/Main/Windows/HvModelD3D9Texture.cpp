@@ -30,16 +30,27 @@ const int CLAMP = D3DTADDRESS_CLAMP;
 const DWORD FILTERS[3][3] = {{D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_NONE},
                              {D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_NONE},
                              {D3DTEXF_ANISOTROPIC, D3DTEXF_LINEAR, D3DTEXF_LINEAR}};
+// The shadow maps and the brightness volume: linear on every axis, mip levels included.
+const DWORD ALL_LINEAR[3] = {D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_LINEAR};
 
-void SetSampler(int stage, int u, int v, int w, int filter)
+void SetSamplerAddress(int stage, int u, int v, int w)
 {
     Graphics_D3D9_StateCache_SetSamplerState(stage, D3DSAMP_ADDRESSU, static_cast<DWORD>(u));
     Graphics_D3D9_StateCache_SetSamplerState(stage, D3DSAMP_ADDRESSV, static_cast<DWORD>(v));
     Graphics_D3D9_StateCache_SetSamplerState(stage, D3DSAMP_ADDRESSW, static_cast<DWORD>(w));
-    const DWORD* f = FILTERS[filter >= 0 && filter <= 2 ? filter : 1];
+}
+
+void SetSamplerFilters(int stage, int u, int v, int w, const DWORD* f)
+{
+    SetSamplerAddress(stage, u, v, w);
     Graphics_D3D9_StateCache_SetSamplerState(stage, D3DSAMP_MINFILTER, f[0]);
     Graphics_D3D9_StateCache_SetSamplerState(stage, D3DSAMP_MAGFILTER, f[1]);
     Graphics_D3D9_StateCache_SetSamplerState(stage, D3DSAMP_MIPFILTER, f[2]);
+}
+
+void SetSampler(int stage, int u, int v, int w, int filter)
+{
+    SetSamplerFilters(stage, u, v, w, FILTERS[filter >= 0 && filter <= 2 ? filter : 1]);
 }
 
 int AddressMode(int mode)
@@ -253,8 +264,9 @@ void ShaderStages(D3D9_BLEND_INFO* blend, const MV1_INST_MESH* mesh)
         put(3, base->Type == 2 && material->DiffuseToonTexture < 0 ? white : RampTexture(mesh, material->DiffuseToonTexture, 3, false));
         put(4, RampTexture(mesh, material->SpecularToonTexture, 4, false));
         if (material->SphereMapTexture >= 0) put(5, SphereMapTexture(mesh, 5, false));
-        SetSampler(6, CLAMP, CLAMP, CLAMP, 1);
+        SetSamplerFilters(6, CLAMP, CLAMP, CLAMP, ALL_LINEAR);
         const FLOAT_COLOR& c = material->OutlineColor;
+        // Without an outline (width 0) the scale is 0, not infinite.
         float inverse = material->OutlineWidth != 0.0f ? 1.0f / material->OutlineWidth : 0.0f;
         const float constants[2][4] = {{c.r, c.g, c.b, c.a}, {inverse, inverse, inverse, inverse}};
         Graphics_D3D9_ShaderConstants_Set(&D3D9Constants, D3D9_CONSTANT_PIXEL_FLOAT, 2, 6, constants, 2, 1);
@@ -264,7 +276,7 @@ void ShaderStages(D3D9_BLEND_INFO* blend, const MV1_INST_MESH* mesh)
         int handle = GraphicsDrawState.ShadowMapSlots[slot];
         SHADOW_MAP_HANDLE* record = handle > 0 ? Graphics_GetShadowMapRecord(handle, 0) : nullptr;
         put(8 + slot, record != nullptr ? Graphics_D3D9_ShadowMapTexture(record) : nullptr);
-        SetSampler(8 + slot, CLAMP, CLAMP, CLAMP, 1);
+        SetSamplerFilters(8 + slot, CLAMP, CLAMP, CLAMP, ALL_LINEAR);
     }
     int count = SLOT_COUNT;
     if (ModelState.UseUserShader) {
@@ -279,7 +291,10 @@ void ShaderStages(D3D9_BLEND_INFO* blend, const MV1_INST_MESH* mesh)
                 continue;
             }
             put(j, texture);
-            SetSampler(j, d.AddressModeU[j], d.AddressModeV[j], d.AddressModeW[j], d.SamplingMode);
+            // The application's textures sample as its own draws do, mip levels included.
+            SetSamplerAddress(j, d.AddressModeU[j], d.AddressModeV[j], d.AddressModeW[j]);
+            int sampling = d.SamplingMode >= 0 && d.SamplingMode <= 2 ? d.SamplingMode : 1;
+            Graphics_D3D9_StateCache_SetSamplingFilters(static_cast<DWORD>(j), sampling);
             if (j + 1 > count) count = j + 1;
         }
     }

@@ -248,6 +248,45 @@ TEST(SystemStartUp, TheDisplayScaleIsTheStretchOfEveryStart)
     WindowState.Settings.WindowMode = 1;
 }
 
+// A client size asked for before start-up is in the screen's units: on a
+// display of 144 DPI it is scaled like the screen itself, unless the game set
+// stretch ratios of its own, which the size then replaces unscaled.
+TEST(SystemStartUp, AClientSizeAskedBeforeStartUpIsScaledByTheDisplay)
+{
+    WinAPI_EnsureLoaded();
+    if (WinAPI.GetDpiForMonitor == nullptr) GTEST_SKIP() << "no DPI query on this system";
+    for (int ownRatios : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "own ratios " << ownRatios);
+        HarvoTest::UseWindowModeInBackground();
+        HarvoTest::ApplyBackendChoice();
+        WindowState.Settings.StretchRateSet = 0;
+        WindowState.Settings.StretchRateX = WindowState.Settings.StretchRateY = 1.0;
+        if (ownRatios) SetWindowStretchRate(2.0, 2.0);
+        ASSERT_EQ(SetWindowClientSize(800, 600), 0);
+        {
+            WinAPI_EnsureLoaded();
+            HarvoTest::ScopedEntry<decltype(WinAPI.GetDpiForMonitor)> dpi(WinAPI.GetDpiForMonitor, ReportDpi144);
+            Graphics_Platform_SetupDisplayInfo();
+            ASSERT_EQ(StartLibrary(), 0);
+        }
+        int screenWidth = 0, screenHeight = 0;
+        Window_GetScreenSizeForWindow(&screenWidth, &screenHeight);
+        ASSERT_GT(screenWidth, 0);
+        ASSERT_GT(screenHeight, 0);
+        const double scale = ownRatios ? 1.0 : 1.5;
+        EXPECT_DOUBLE_EQ(WindowState.Settings.StretchRateX, 800.0 / screenWidth * scale);
+        EXPECT_DOUBLE_EQ(WindowState.Settings.StretchRateY, 600.0 / screenHeight * scale);
+        RECT client = {};
+        GetClientRect(WindowState.MainWindow, &client);
+        EXPECT_EQ(client.right, static_cast<int>(800 * scale));
+        EXPECT_EQ(client.bottom, static_cast<int>(600 * scale));
+        EXPECT_EQ(EndLibrary(), 0);
+    }
+    Graphics_Platform_SetupDisplayInfo();
+    WindowState.Settings.StretchRateSet = 0;
+    WindowState.Settings.StretchRateX = WindowState.Settings.StretchRateY = 1.0;
+}
+
 TEST_F(StartedLibrary, MessagePassReturnsMinusOneOnceTheWindowIsClosed)
 {
     EXPECT_EQ(DispatchWindowMessages(), 0);

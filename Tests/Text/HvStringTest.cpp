@@ -241,6 +241,8 @@ TEST(String, Comparisons)
         {"units at pos", CharCode_StrCompareUnitsAtUnitPos(U8, "abc", "c", 2, 5), 0},
         {"units past end", CharCode_StrCompareUnitsAtUnitPos(U8, "abc", "", 4, 1), -1},
         {"unknown code", CharCode_StrCompare(777, "a", "b"), 0},
+        {"unknown code chars at pos", CharCode_StrCompareCharsAtCharPos(777, "ab", "b", 1, 1), 0},
+        {"unknown code units at pos", CharCode_StrCompareUnitsAtUnitPos(777, "ab", "b", 1, 1), 0},
     };
     for (const Case& c : cases) EXPECT_EQ(c.Result, c.Expected) << c.Name;
 }

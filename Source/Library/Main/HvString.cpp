@@ -510,8 +510,11 @@ int CharCode_StrCompareChars(int code, const void* a, const void* b, int n)
     return 0;
 }
 
+// An unknown code compares as equal, like the plain comparisons; only a
+// missing position gives -1.
 int CharCode_StrCompareCharsAtCharPos(int code, const void* a, const void* b, int index, int n)
 {
+    if (CharCode_GetUnitSizeCore(code) < 0) return 0;
     const void* start = CharCode_StrPointerAtCharPos(code, a, index);
     if (start == nullptr) return -1;
     return CharCode_StrCompareChars(code, start, b, n);
@@ -519,6 +522,7 @@ int CharCode_StrCompareCharsAtCharPos(int code, const void* a, const void* b, in
 
 int CharCode_StrCompareUnitsAtUnitPos(int code, const void* a, const void* b, int index, int n)
 {
+    if (CharCode_GetUnitSizeCore(code) < 0) return 0;
     const void* start = CharCode_StrPointerAtUnitPos(code, a, index);
     if (start == nullptr) return -1;
     return CharCode_StrCompareUnits(code, start, b, n);

@@ -208,7 +208,9 @@ void ApplyDisplayScale()
 }
 
 // The stretch ratios of the window start-up, stored so that the later fitting
-// keeps them: a pending explicit size becomes ratios, else the display scale.
+// keeps them: a pending explicit size becomes ratios, and without ratios of
+// the application's own they are scaled by the display, so a size asked for
+// before start-up is one in the same units as the screen.
 void ApplyStartUpStretch(int screenWidth, int screenHeight)
 {
     WINDOW_SETTINGS& settings = Settings();
@@ -216,9 +218,16 @@ void ApplyStartUpStretch(int screenWidth, int screenHeight)
         ApplyDisplayScale();
         return;
     }
-    settings.StretchRateX = static_cast<double>(settings.ClientSizeW) / screenWidth;
-    settings.StretchRateY = static_cast<double>(settings.ClientSizeH) / screenHeight;
+    double ratioX = static_cast<double>(settings.ClientSizeW) / screenWidth;
+    double ratioY = static_cast<double>(settings.ClientSizeH) / screenHeight;
     settings.ClientSizeSet = 0;
+    if (!settings.StretchRateSet) {
+        ApplyDisplayScale();
+        ratioX *= settings.StretchRateX;
+        ratioY *= settings.StretchRateY;
+    }
+    settings.StretchRateX = ratioX;
+    settings.StretchRateY = ratioY;
 }
 
 HWND CreateWindowModeWindow()

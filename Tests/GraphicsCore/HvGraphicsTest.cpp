@@ -5,6 +5,7 @@
 #include "HvGraphicsCoreFixture.h"
 
 #include "HvHandle.h"
+#include "HvMemImg.h"
 #include "HvTestLibrary.h"
 #include "HvWindow.h"
 #include "Public/HarvoGraphics.h"
@@ -81,8 +82,11 @@ TEST_F(GraphicsLife, ScreenDepthFollowsTheUserBufferFormat)
         // Formats 0 and 4 are drawn into: the buffer holds the whole screen.
         std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
         ASSERT_EQ(SetUserScreenBuffer(pixels.data(), c.Format), 0);
+        const int screenType = c.Depth == 32 ? MEMIMG_COLOR_X8R8G8B8 : MEMIMG_COLOR_R5G6B5;
+        MemImg_SetDefaultColorType(c.Depth == 32 ? MEMIMG_COLOR_R5G6B5 : MEMIMG_COLOR_X8R8G8B8);
         EXPECT_EQ(Graphics_Initialize(), 0);
         EXPECT_EQ(GraphicsState.ColorBitDepth, c.Depth) << c.Format;
+        EXPECT_EQ(MemImgDrawState.DefaultColorType, screenType) << "software graphs keep the screen's format " << c.Format;
         Graphics_Terminate();
     }
 }

@@ -6,6 +6,7 @@
 #include "HvSoundTestWave.h"
 
 #include "Harvo.h"
+#include "HvTestEntries.h"
 #include "HvWinAPI.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,26 @@ TEST_F(SoftSoundPlayers, SizesFramesAndRefusals)
     EXPECT_EQ(GetSoftSoundPlayerStockedSamples(stereo, nullptr), 10);
     EXPECT_EQ(DeleteAllSoftSoundPlayers(), 0);
     EXPECT_EQ(GetSoftSoundPlayerStockedSamples(stereo, nullptr), -1);
+}
+
+// A player whose looping buffer cannot be made says so in one open log line
+// and stays out of the player list, so deleting it unlinks nothing.
+TEST_F(SoftSoundPlayers, ABufferThatCannotBeMadeIsLoggedAndLeavesTheListAlone)
+{
+    SOFTSOUND_HANDLE_RECORD record = {};
+    record.Format = WAVEFORMATEX{WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
+    record.Buffer.Valid = 1; // a buffer in use is never made again
+    HANDLE_LIST_NODE* first = SoundState.PlayerHead.Next;
+    int result = 0;
+    std::wstring log = HarvoTest::CaptureLog([&] { result = Sound_SetupSoftSoundPlayer(&record); });
+    record.Buffer.Valid = 0;
+    RingBuffer_Terminate(&record.Ring);
+    EXPECT_EQ(result, -1);
+    const std::wstring line = L"ソフトサウンドプレイヤー用サウンドバッファの作成に失敗しました";
+    EXPECT_NE(log.find(line), std::wstring::npos);
+    EXPECT_EQ(log.find(line + L"\n"), std::wstring::npos) << "the line is left open";
+    EXPECT_EQ(record.PlayerLinked, 0);
+    EXPECT_EQ(SoundState.PlayerHead.Next, first);
 }
 
 // Playing and halting a player ask for a started sound system, as every other

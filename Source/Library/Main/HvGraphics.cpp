@@ -152,6 +152,7 @@ int Graphics_Initialize()
     Math_SetProjectionScreenSize(g.ScreenWidth, g.ScreenHeight);
     if (g.UserScreenBuffer != nullptr) g.ColorBitDepth = UserBufferColorDepth(g.UserScreenBufferFormat);
     if (g.ColorBitDepth == 0) g.ColorBitDepth = 16;
+    // Also when a user buffer set the depth: software graphs in another format than the screen would lose colour.
     MemImg_SetDefaultColorType(g.ColorBitDepth == 32 ? MEMIMG_COLOR_X8R8G8B8 : MEMIMG_COLOR_R5G6B5);
     Graphics_InitializeGraphs();
     Graphics_InitializeResourceHandles();

@@ -152,7 +152,7 @@ int Sound_SetupSoftSoundPlayer(SOFTSOUND_HANDLE_RECORD* p)
     uint64_t lead = (rate * 8 / 256 + align - 1) / align * align;
     p->LeadBytes = static_cast<int>(lead > 0 ? lead : align);
     if (SoundBuffer_Create(&p->Buffer, static_cast<uint32_t>(p->BufferBytes), &p->Format, nullptr, 0) < 0) {
-        Log_AddTextW(L"ソフトサウンドプレイヤー用サウンドバッファの作成に失敗しました\n");
+        Log_AddTextW(L"ソフトサウンドプレイヤー用サウンドバッファの作成に失敗しました");
         return -1;
     }
     p->WritePos = 0;

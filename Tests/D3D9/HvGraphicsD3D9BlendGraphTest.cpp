@@ -4,7 +4,8 @@
 // graph), hard-edged by the alpha test or soft over a ramp, with pixels
 // compared against values computed here; the screen coordinate mode and
 // the offset move the blend graph; billboards take it too; the quad and
-// triangle lists of a one-tile graph are one draw, those of more tiles refused.
+// triangle lists of a one-tile graph are one draw, those of more tiles refused;
+// the stage programs of the cases that differ most, stage by stage.
 #include "HvD3D9TestSupport.h"
 #include "HvBaseImage.h"
 #include "HvGraphicsGraph.h"
@@ -377,4 +378,82 @@ TEST_F(D3D9BlendGraph, ListsOfAOneTileGraphAreOneDrawAndOthersAreRefused)
     ASSERT_FALSE(Pixels.empty());
     for (int x : {20, 60, 100, 140}) EXPECT_TRUE(Near(Got(x, 20), 200, 40, 0, 0)) << "square at " << x;
     for (int x : {2, 40, 80, 120, 160}) EXPECT_TRUE(Near(Got(x, 20), 20, 60, 100, 0)) << "background at " << x;
+}
+
+namespace {
+
+// One stage as (coordinate set, colour op and arguments, alpha op and arguments); -1 leaves the device value.
+struct STAGE {
+    int Coord;
+    int ColorOp, Color1, Color2, AlphaOp, Alpha1, Alpha2;
+};
+
+struct PROGRAM_CASE {
+    const char* Name;
+    int Mode, BlendGraphType, ModulateColor, ModulateAlpha, AlphaChannelTrans;
+    bool BlendGraph;
+    std::vector<STAGE> Stages;
+};
+
+} // namespace
+
+// The fixed-function programs of the cases whose stages matter most: the
+// stage count, each listed stage and the disabling stage that closes the chain.
+TEST_F(D3D9BlendGraph, FixedFunctionProgramsListTheirStages)
+{
+    const int K = -1, TEX = D3DTA_TEXTURE, DIF = D3DTA_DIFFUSE, CUR = D3DTA_CURRENT, TFC = D3DTA_TFACTOR;
+    const int SPC = D3DTA_SPECULAR, DIFA = D3DTA_DIFFUSE | D3DTA_ALPHAREPLICATE;
+    const int SEL1 = D3DTOP_SELECTARG1, SEL2 = D3DTOP_SELECTARG2, MOD = D3DTOP_MODULATE, ADD = D3DTOP_ADD;
+    const int MOD4X = D3DTOP_MODULATE4X, SUB = D3DTOP_SUBTRACT, BFA = D3DTOP_BLENDFACTORALPHA;
+    const PROGRAM_CASE cases[] = {
+        {"type 0, texture colour with the vertex alpha", 1, 0, 0, 0, 0, false, {{0, SEL1, TEX, K, SEL2, K, DIF}}},
+        {"type 0, both modulated, alpha channel", 1, 0, 1, 1, 1, false, {{0, MOD, TEX, DIF, MOD, TEX, DIF}}},
+        {"type 4, vertex alpha only", 17, 0, 0, 1, 0, false, {{0, MOD, TEX, DIFA, SEL2, K, DIF}}},
+        {"type 6, cross-fade with the vertex alpha", 21, 0, 0, 1, 0, true,
+         {{1, SEL1, TEX, K, SEL1, TEX, K},
+          {0, SUB, CUR, TEX, SUB, CUR, TEX},
+          {0, MOD, CUR, TFC, MOD, CUR, TFC},
+          {0, ADD, CUR, TEX, ADD, CUR, TEX},
+          {0, MOD4X, CUR, DIF, MOD, CUR, DIF},
+          {0, MOD, CUR, DIFA, SEL1, CUR, K}}},
+        {"type 1 with a blend graph", 11, 2, 1, 1, 0, true, {}},
+        {"type 0 border, both modulated, alpha channel", 1, 1, 1, 1, 1, true,
+         {{0, SEL2, K, DIF, ADD, TEX, TFC},
+          {1, SEL1, CUR, K, MOD, SPC, CUR},
+          {1, MOD, TEX, DIF, MOD, TEX, CUR},
+          {0, SEL1, CUR, K, MOD, DIF, CUR}}},
+        {"type 0 cross-fade", 1, 0, 0, 0, 0, true,
+         {{0, SEL1, TEX, K, SEL1, TEX, K}, {1, BFA, CUR, TEX, BFA, CUR, TEX}}},
+    };
+    // Any non-null texture will do: the programs only record the pointers.
+    IDirect3DTexture9* const texture = reinterpret_cast<IDirect3DTexture9*>(uintptr_t{0x1000});
+    ASSERT_EQ(Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZENABLE, FALSE), 0);
+    for (const PROGRAM_CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        D3D9_DRAW_SETTINGS draw = {};
+        draw.BlendMode = c.Mode;
+        draw.AlphaTestMode = -1;
+        draw.ModulateColor = c.ModulateColor;
+        draw.ModulateAlpha = c.ModulateAlpha;
+        draw.AlphaChannelTrans = c.AlphaChannelTrans;
+        draw.Texture = texture;
+        draw.BlendTexture = c.BlendGraph ? texture : nullptr;
+        draw.BlendGraphType = c.BlendGraphType;
+        D3D9_BLEND_INFO info;
+        IDirect3DPixelShader9* shader = nullptr;
+        Graphics_D3D9_BuildBlendInfo(draw, &info, &shader);
+        ASSERT_EQ(info.UseTextureStageNum, static_cast<int>(c.Stages.size()));
+        for (size_t i = 0; i < c.Stages.size(); i++) {
+            SCOPED_TRACE(i);
+            const D3D9_TEXTURE_STAGE_INFO& s = info.TextureStageInfo[i];
+            const STAGE& e = c.Stages[i];
+            EXPECT_EQ(s.TextureCoordIndex, e.Coord);
+            EXPECT_EQ(s.ResultTempArg, 0);
+            EXPECT_EQ((std::vector<int>{s.ColorOp, s.ColorArg1, s.ColorArg2, s.AlphaOp, s.AlphaArg1, s.AlphaArg2}),
+                      (std::vector<int>{e.ColorOp, e.Color1, e.Color2, e.AlphaOp, e.Alpha1, e.Alpha2}));
+        }
+        const D3D9_TEXTURE_STAGE_INFO& last = info.TextureStageInfo[c.Stages.size()];
+        EXPECT_EQ(last.ColorOp, D3DTOP_DISABLE);
+        EXPECT_EQ(last.AlphaOp, D3DTOP_DISABLE);
+    }
 }

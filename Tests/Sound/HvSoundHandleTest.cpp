@@ -491,3 +491,72 @@ TEST(SoundSystem, StartUpOnceAndShutDownAlwaysLogged)
     EXPECT_EQ(Sound_Platform_IsOutputReady(), 1);
     EndLibrary();
 }
+
+namespace {
+
+uint64_t Le(const uint8_t* p, int bytes)
+{
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; i--) v = v << 8 | p[i];
+    return v;
+}
+
+} // namespace
+
+// The WAVE header keeps the RIFF form while its 32-bit sizes can hold the
+// whole file and takes the RF64 form from one byte more; the image behind it
+// holds the data as given, odd sizes without a fill byte.
+TEST(WaveImages, RiffUpToFourGigabytesThenRf64)
+{
+    struct ROW {
+        uint32_t FormatSize;
+        uint64_t DataSize;
+        bool Rf64;
+    };
+    const ROW rows[] = {
+        {18, 0xFFFFFFFFull - 18 - 28, false},
+        {18, 0xFFFFFFFFull - 18 - 28 + 1, true},
+        {20, 0xFFFFFFFFull - 20 - 28, false},
+        {20, 0xFFFFFFFFull - 20 - 28 + 1, true},
+    };
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.FormatSize << " + " << row.DataSize);
+        uint8_t format[20] = {1, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 2, 0, 4, 0, 16, 0, 0, 0, 0x5A, 0xA5};
+        uint8_t header[SOUND_WAVE_HEADER_MAX + 2] = {};
+        uint32_t size = Sound_WriteWaveHeader(header, format, row.FormatSize, row.DataSize);
+        const uint8_t* fmt = header + (row.Rf64 ? 48 : 12);
+        ASSERT_EQ(size, (row.Rf64 ? 64u : 28u) + row.FormatSize);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(header), 4), row.Rf64 ? "RF64" : "RIFF");
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(header + 8), 4), "WAVE");
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(fmt), 4), "fmt ");
+        EXPECT_EQ(Le(fmt + 4, 4), row.FormatSize);
+        EXPECT_EQ(memcmp(fmt + 8, format, row.FormatSize), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(fmt + 8 + row.FormatSize), 4), "data");
+        const uint64_t total = size + row.DataSize;
+        if (!row.Rf64) {
+            EXPECT_EQ(total, 0xFFFFFFFFull);
+            EXPECT_EQ(Le(header + 4, 4), total - 8);
+            EXPECT_EQ(Le(fmt + 12 + row.FormatSize, 4), row.DataSize);
+            continue;
+        }
+        EXPECT_EQ(Le(header + 4, 4), 0xFFFFFFFFull);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(header + 12), 4), "ds64");
+        EXPECT_EQ(Le(header + 16, 4), 28u);
+        EXPECT_EQ(Le(header + 20, 8), total - 8);
+        EXPECT_EQ(Le(header + 28, 8), row.DataSize);
+        EXPECT_EQ(Le(header + 36, 8), row.DataSize / 4) << "whole frames of the block alignment";
+        EXPECT_EQ(Le(header + 44, 4), 0u);
+        EXPECT_EQ(Le(fmt + 12 + row.FormatSize, 4), 0xFFFFFFFFull);
+    }
+    const uint8_t format[18] = {1, 0, 1, 0, 0x11, 0x2B, 0, 0, 0x11, 0x2B, 0, 0, 1, 0, 8, 0, 0, 0};
+    const uint8_t data[3] = {0x80, 0x10, 0xF0};
+    void* image = nullptr;
+    size_t imageSize = 0;
+    ASSERT_EQ(Sound_MakeWaveImage(&image, &imageSize, format, sizeof(format), data, sizeof(data)), 0);
+    const uint8_t* bytes = static_cast<const uint8_t*>(image);
+    EXPECT_EQ(imageSize, 49u) << "no fill byte after odd data";
+    EXPECT_EQ(Le(bytes + 4, 4), 41u);
+    EXPECT_EQ(Le(bytes + 42, 4), 3u);
+    EXPECT_EQ(memcmp(bytes + 46, data, sizeof(data)), 0);
+    Memory_Free(image);
+}

@@ -232,6 +232,27 @@ TEST_F(SoundTags, Id3TextsOfEveryVersion)
               0);
     EXPECT_STREQ(title, "Only v1");
     EXPECT_STREQ(year, "19");
+    // A frame whose name starts with a zero byte is passed over by its size, not taken for the padding
+    // that ends the frames; a version past 2.4 is still a tag, read in the 2.3 layout.
+    struct LAYOUT_ROW {
+        const char* Name;
+        int Major;
+        std::vector<uint8_t> Frames;
+    };
+    const char zeroName[4] = {0, 'X', 'Y', 'Z'};
+    const LAYOUT_ROW layouts[] = {
+        {"zero-named frame", 3,
+         Join({Frame(3, zeroName, {1, 2, 3, 4}), Frame(3, "TALB", Join({{0}, Bytes("after zero")}))})},
+        {"version 5", 5, Frame(3, "TALB", Join({{0}, Bytes("after zero")}))},
+    };
+    for (const LAYOUT_ROW& row : layouts) {
+        SCOPED_TRACE(row.Name);
+        TEXTS t;
+        ASSERT_EQ(Read(File(L"layout" + std::to_wstring(row.Major) + L".mp3", Join({Tag(row.Major, row.Frames), audio})),
+                       &t, nullptr),
+                  0);
+        EXPECT_STREQ(t.Album, "after zero");
+    }
     std::wstring none = File(L"none.mp3", audio);
     TEXTS t;
     EXPECT_EQ(Read(none, &t, nullptr), -1);

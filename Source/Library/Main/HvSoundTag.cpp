@@ -191,7 +191,8 @@ void ReadFrame(int major, const char* name, const uint8_t* data, size_t size, ID
     Sound_ID3DecodeText(data, size, &out->Fields[which], at);
 }
 
-// The frames of a version 2 tag held in memory; each frame's size is bounded by the tag.
+// The frames of a version 2 tag held in memory; each frame's size is bounded by the tag. Padding
+// reads as frames of size 0 and is passed over like any unknown frame.
 void ReadVersion2(const uint8_t* tag, size_t size, int major, int flags, ID3_OUT* out)
 {
     size_t at = 0;
@@ -203,7 +204,6 @@ void ReadVersion2(const uint8_t* tag, size_t size, int major, int flags, ID3_OUT
     size_t header = major == 2 ? 6 : 10;
     while (at <= size && size - at >= header) {
         const uint8_t* frame = tag + at;
-        if (frame[0] == 0) return;
         uint32_t frameSize = major == 2 ? BigEndian(frame + 3, 3, 8) : BigEndian(frame + 4, 4, major == 4 ? 7 : 8);
         if (frameSize > size - at - header) return;
         ReadFrame(major, reinterpret_cast<const char*>(frame), frame + header, frameSize, out);
@@ -245,8 +245,8 @@ int Sound_ReadID3Tags(const DATA_STREAM* stream, ID3_OUT* out)
     stream->Ops.Seek(stream->Stream, 0, SEEK_SET);
     if (stream->Ops.Read(head, 1, sizeof(head), stream->Stream) != sizeof(head) || memcmp(head, "ID3", 3) != 0)
         return found;
+    // Versions other than 2.2 and 2.4 are read in the layout of 2.3.
     int major = head[3];
-    if (major < 2 || major > 4) return found;
     uint32_t size = BigEndian(head + 6, 4, 7);
     // The tag cannot pass the end of the file.
     if (size > ID3V2_TAG_MAX || static_cast<int64_t>(size) > length - 10) size = static_cast<uint32_t>(length > 10 ? length - 10 : 0);

@@ -281,7 +281,8 @@ int SoundConvert_AcmSetupWave(SOUND_CONVERT_STATE* state)
         return -1;
     if (memcmp(id, "bext", 4) == 0 && (Seek(state, size, SEEK_CUR) != 0 || !ReadChunkHeader(state, id, &size)))
         return -1;
-    if (memcmp(id, "fmt ", 4) != 0 || size < 16 || size > 0xFFFF) return -1;
+    // A short format record is read into a zeroed one of full size; no record is larger than 64 KB.
+    if (memcmp(id, "fmt ", 4) != 0 || size > 0xFFFF) return -1;
     size_t formatBytes = size < sizeof(WAVEFORMATEX) ? sizeof(WAVEFORMATEX) : size;
     r->SourceFormat = static_cast<WAVEFORMATEX*>(Memory_Alloc(formatBytes, HV_HERE));
     if (r->SourceFormat == nullptr) return -1;

@@ -171,6 +171,42 @@ TEST(MemImgTexturedTriangle, FlatColourTakesTheBrightColour)
     }
 }
 
+// The flat colour added to the pixel: its bright colour is applied once, when it
+// is converted, the parameter scales it through its row, and the packed add
+// saturates each channel; a 32-bit pixel's fourth byte becomes red's carry.
+TEST(MemImgTexturedTriangle, FlatColourAddsScaledByTheParameter)
+{
+    MemImg_InitTables();
+    const struct {
+        int Type;
+        int Param;
+        uint32_t Bright, Color, Dest, Want;
+    } cases[] = {
+        // 0x00804020 after the bright colour, 0x00402010 after the parameter.
+        {1, 128, 0x808080, 0x00FF8040, 0xAB123456, 0x00525466},
+        {1, 255, 0xFFFFFF, 0x00808080, 0x00C0C0C0, 0x01FFFFFF},
+        {0, 128, 0xFFFFFF, 0xFFFF, 0x7BEF, 0xEFBE},
+        {0, 255, 0x808080, 0xFFFF, 0x7BEF, 0xEFBE},
+        // An overflowing blue sets the lowest bit of green.
+        {0, 255, 0xFFFFFF, 0x001F, 0x001F, 0x003F},
+        {1, 0, 0xFFFFFF, 0x00FFFFFF, 0xAB123456, 0xAB123456},
+        {0, 0, 0xFFFFFF, 0xFFFF, 0x1234, 0x1234},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.Type << " param " << c.Param << std::hex << " colour "
+                                        << c.Color);
+        Image dest(c.Type, 6, 6);
+        for (int y = 0; y < 6; y++) {
+            for (int x = 0; x < 6; x++) dest.Set(x, y, c.Dest);
+        }
+        ApplySettings({2, c.Param, c.Bright}, {0, 0, 6, 6});
+        MEMIMG_TRIANGLE_VERTEX v[3] = {{0, 0, 0, 0}, {5, 0, 0, 0}, {0, 5, 0, 0}};
+        MemImg_DrawTexturedTriangle(&dest.M, nullptr, v, 0, nullptr, c.Color);
+        EXPECT_EQ(dest.Get(0, 0), c.Want) << std::hex << dest.Get(0, 0);
+        EXPECT_EQ(dest.Get(5, 5), c.Dest);
+    }
+}
+
 // Unblended draws in both drawers, single values worked out by hand: the key is
 // compared whole (a palette's by index, before the lookup), a source with alpha
 // is weighted by it unless the test is in force, the bright colour and the

@@ -729,7 +729,8 @@ TEST(MemImgTriangle3DTest, BlendStepsGiveTheWorkedValues)
 }
 
 // A parameter of 0 keeps the alpha blend and add from starting, so no depth is written either; the inverted
-// mix has no such test and a zero weight still writes depth, as does a vertex alpha of 0 in any mode.
+// mix and the weighted multiply have no such test and a zero weight still writes depth (a texel alpha of 0
+// under the test included), as does a vertex alpha of 0 in any mode.
 TEST(MemImgTriangle3DTest, AZeroWeightWritesDepthUnlessTheModeRefusesIt)
 {
     const struct {
@@ -746,6 +747,10 @@ TEST(MemImgTriangle3DTest, AZeroWeightWritesDepthUnlessTheModeRefusesIt)
         {{"10 P0 palette", 0, 10, 0, WB, 0, PALETTE, 0, 0, 0, -1, WV, 0x1234, 0x1234}, true},
         {{"10 vertex alpha 0", 1, 10, 255, WB, 1, PLAIN, 0, 0, 0, -1, 0x00FFFFFF, 0xAB123456, 0xAB123456}, true},
         {{"10 alpha image level 0", 1, 10, 255, WB, 0, PLAIN, 0, 0, 0, 0, WV, 0xAB123456, 0xAB123456}, true},
+        {{"11 P0 plain", 1, 11, 0, WB, 0, PLAIN, 0, 0, 0, -1, WV, 0xAB123456, 0xAB123456}, true},
+        {{"11 P0 palette", 0, 11, 0, WB, 0, PALETTE, 0, 0, 0, -1, WV, 0x1234, 0x1234}, true},
+        {{"11 texel alpha 0 under the test", 1, 11, 255, WB, 0, ALPHA, 0, 0, 1, -1, WV, 0xAB123456, 0xAB123456},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Case.Name);

@@ -397,6 +397,23 @@ TEST_F(D3D9Device, ClearedFrameIsPresentedThroughTheSubBackBuffer)
     SetClearColor(0, 0, 0, 0);
 }
 
+// A new device at a new mode takes the size through the core's setter, so the size the core draws and
+// projects with follows too, there and back.
+TEST_F(D3D9Device, ANewModeSetsTheWholeScreenSize)
+{
+    int width = 0, height = 0;
+    GetMainScreenSize(&width, &height);
+    const int sizes[][2] = {{width - 32, height - 16}, {width, height}};
+    for (const auto& size : sizes) {
+        ASSERT_EQ(Graphics_Platform_RecreateDevice(1, size[0], size[1], 32, 0), 0);
+        ASSERT_EQ(Direct3DDevice9_IsCreated(), 1);
+        EXPECT_EQ(GraphicsState.ScreenWidth, size[0]);
+        EXPECT_EQ(GraphicsState.ScreenHeight, size[1]);
+        EXPECT_EQ(GraphicsState.ScreenWidthOrDefault, size[0]);
+        EXPECT_EQ(GraphicsState.ScreenHeightOrDefault, size[1]);
+    }
+}
+
 // A slot emptied on the started device fails and says so in the log the first time; a slot the back-end
 // leaves neutral answers 0 without a word.
 TEST_F(D3D9Device, AMissingBodyFailsAndIsLoggedOnce)

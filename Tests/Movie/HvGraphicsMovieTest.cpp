@@ -507,6 +507,22 @@ TEST_F(GraphMovie, ControlsByGraphHandle)
     DisposeGraph(graph);
 }
 
+// A lost device takes the movie's frame on the graph with it: the movie is told so.
+TEST_F(GraphMovie, ALostDeviceTellsTheMovieOnItsGraph)
+{
+    int graph = LoadMovieGraph(Movie(StepSample, 12));
+    ASSERT_GE(graph, 0);
+    GRAPH_HANDLE* record = Graphics_GetGraphRecord(graph, 0);
+    ASSERT_NE(record, nullptr);
+    MOVIE_HANDLE_RECORD* movie = Movie_GetRecord(record->SharedImage->MovieHandle);
+    ASSERT_NE(movie, nullptr);
+    ASSERT_TRUE(movie->IsTheora);
+    EXPECT_EQ(movie->Decoder->SurfaceLost, 0);
+    ASSERT_EQ(Graphics_Platform_RecreateDevice(0, GraphicsState.ScreenWidth, GraphicsState.ScreenHeight, 32, 60), 0);
+    EXPECT_EQ(movie->Decoder->SurfaceLost, 1);
+    EXPECT_EQ(DisposeGraph(graph), 0);
+}
+
 namespace {
 int64_t HeldClockUs = 0;
 }

@@ -829,8 +829,8 @@ int Graphics_D3D9_RecreateDevice(int change, int width, int height, int depth, i
     if (b.DeviceLostCallback != nullptr) b.DeviceLostCallback(b.DeviceLostData);
     if (!System_GetNoGraphicsFlag()) Graphics_Platform_ReleaseDeviceObjects();
     if (change == 1) {
-        GraphicsState.ScreenWidth = width;
-        GraphicsState.ScreenHeight = height;
+        // Through the core's setter, so that the size the core draws and projects with follows too.
+        Graphics_SetMainScreenSize(width, height);
         GraphicsState.ColorBitDepth = depth;
         GraphicsState.RefreshRate = rate;
         MemImg_SetDefaultColorType(depth == 32 ? 1 : 0);

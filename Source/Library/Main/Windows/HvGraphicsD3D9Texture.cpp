@@ -10,13 +10,13 @@
 // Owns D3D9_FORMAT_TABLE D3D9Formats (the pixel layout of each format).
 // Calls: ../HvASyncLoad, ../HvBaseImage, ../HvBaseImageConvert,
 // ../HvBaseImageCopy, ../HvBaseImageMip, ../HvGraphicsGraph,
-// ../HvGraphicsGraphCopy, ../HvGraphicsGraphFormat, ../HvGraphicsPixel, ../HvGraphicsScreen, ../HvMask,
-// ../HvModelBase, ../HvModelRender, ../HvUseCLibOggTheora, HvD3D9Wrap,
+// ../HvGraphicsGraphCopy, ../HvGraphicsGraphFormat, ../HvGraphicsPixel, ../HvGraphicsScreen, ../HvHandle,
+// ../HvMask, ../HvModelBase, ../HvModelRender, ../HvMovie, ../HvUseCLibOggTheora, HvD3D9Wrap,
 // HvGraphicsD3D9, HvGraphicsD3D9Draw, HvGraphicsD3D9Draw3D,
 // HvGraphicsD3D9Format, HvGraphicsD3D9Model, HvGraphicsD3D9Pool,
 // HvGraphicsD3D9ShadowMap, HvGraphicsD3D9StateCache, HvGraphicsD3D9Target,
 // HvGraphicsD3D9UserShader, HvSystemWin, HvThreadWin; reads the records of
-// ../HvGraphics, ../HvGraphicsState, ../HvHandle.
+// ../HvGraphics, ../HvGraphicsState.
 #include "HvGraphicsD3D9State.h"
 #include "../HvMask.h"
 #include "../HvModel.h"
@@ -1137,15 +1137,39 @@ int Graphics_D3D9_AcquireSysMemTextureForTile(const GRAPH_SHARED_IMAGE* image, c
                                               LevelCount(image), ImageFormat(image), onWorker);
 }
 
+namespace {
+
+// A load still running would write into the device objects being released: each handle that owns some
+// finishes its loads first, while the device is still there.
+void FinishLoadsOfDeviceObjects()
+{
+    const int types[] = {HANDLE_TYPE_GRAPH, HANDLE_TYPE_SHADOWMAP, HANDLE_TYPE_VERTEXBUFFER, HANDLE_TYPE_INDEXBUFFER,
+                         HANDLE_TYPE_SHADER};
+    for (int type : types) {
+        Handle_ForEachBlock(type, [](HANDLE_HEADER* block) { Handle_WaitAsyncLoad(block->Handle); });
+    }
+}
+
+// A movie shown on the graph is told that its frame went with the texture.
+void ReleaseGraphTextures(GRAPH_HANDLE* graph)
+{
+    GRAPH_SHARED_IMAGE* image = graph->SharedImage;
+    ReleaseGraphImageTextureBody(image);
+    if (image->MovieHandle != -1) Movie_MarkSurfaceLost(image->MovieHandle);
+}
+
+} // namespace
+
 void Graphics_D3D9_ReleaseResources()
 {
+    FinishLoadsOfDeviceObjects();
     // The mask screen is made again from a cleared mask buffer once the device is back.
     Mask_ReleaseScreen();
     UnlockDrawTargetBody();
     Graphics_D3D9_ReleaseSysMemObjects();
     MV1_ReleaseAllVertexBuffers();
     Graphics_D3D9_ReleaseModelVertexDeclarations();
-    ForEachGraph([](GRAPH_HANDLE* graph) { ReleaseGraphImageTextureBody(graph->SharedImage); });
+    ForEachGraph(ReleaseGraphTextures);
     Graphics_D3D9_ReleaseBufferHandles();
     Graphics_D3D9_ReleaseShaderHandles();
     Graphics_D3D9_ReleaseShadowMaps();

@@ -1,10 +1,12 @@
 // Shadow maps: the light axes, the cover box and the fitted light camera, the
 // slots and shader-texture bindings, beginning and ending with the draw
-// settings put back, and on Direct3D 11 a map that receives drawn depth and is
-// read by a shader afterwards.
+// settings put back, and on Direct3D 11 the formats a map takes by its bits and
+// float flag and a map that receives drawn depth and is read by a shader
+// afterwards.
 #include "HvBufferTestSupport.h"
 
 #include <cmath>
+#include <string>
 
 using namespace Harvo;
 using HarvoTest::PIXEL;
@@ -278,6 +280,54 @@ TEST_F(ShadowMaps, SlotLightSwitchesFollowTheFirstThreeEnabledLights)
         EXPECT_EQ(SetLightShadowSlot(handle, 0, 1), 0);
     }
     for (int light : lights) EXPECT_EQ(DisposeLight(light), 0);
+    EXPECT_EQ(DisposeShadowMap(map), 0);
+}
+
+// A 16-bit map takes the one-channel 16-bit integer or float colour format by its float flag and a 16-bit
+// depth buffer; any other depth the 32-bit float format and a 32-bit depth buffer. The colour texture is a
+// render target that shaders read, the depth texture a depth buffer only.
+TEST_F(ShadowMaps, FormatsFollowTheBitsAndTheFloatFlag)
+{
+    int map = CreateShadowMap(64, 32);
+    ASSERT_GE(map, 0);
+    SHADOW_MAP_HANDLE* record = Graphics_GetShadowMapRecord(map, 0);
+    ASSERT_NE(record, nullptr);
+    const struct {
+        int FloatFormat, Bits, Colour, Depth;
+    } cases[] = {{0, 16, 42, 0}, {1, 16, 43, 0}, {1, 32, 44, 2}, {0, 32, 44, 2}, {1, 24, 44, 2}};
+    const int savedFloat = record->FloatFormat, savedBits = record->ChannelBits;
+    auto object = [&](int index) { return record->BackEndObjects[index]; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.FloatFormat) + " " + std::to_string(c.Bits));
+        ASSERT_EQ(Graphics_D3D11_ReleaseShadowMapTexture(record), 0);
+        for (int i = SHADOW_MAP_D3D11_TEXTURE; i <= SHADOW_MAP_D3D11_DEPTH_VIEW; i++) EXPECT_EQ(object(i), nullptr) << i;
+        record->FloatFormat = c.FloatFormat;
+        record->ChannelBits = c.Bits;
+        const int made = Graphics_D3D11_CreateShadowMapTexture(record, 0);
+        EXPECT_EQ(record->BackEndColorFormat, c.Colour);
+        EXPECT_EQ(record->BackEndDepthFormat, c.Depth);
+        const DXGI_FORMAT colourFormat = D3D11Formats.Roles[c.Colour];
+        if (colourFormat == DXGI_FORMAT_UNKNOWN) {
+            EXPECT_EQ(made, -1);
+            continue;
+        }
+        ASSERT_EQ(made, 0);
+        for (int i = SHADOW_MAP_D3D11_TEXTURE; i <= SHADOW_MAP_D3D11_DEPTH_VIEW; i++) EXPECT_NE(object(i), nullptr) << i;
+        D3D11_TEXTURE2D_DESC colour = {}, depth = {};
+        D3D11Texture2D_GetDesc(static_cast<ID3D11Texture2D*>(object(SHADOW_MAP_D3D11_TEXTURE)), &colour);
+        D3D11Texture2D_GetDesc(static_cast<ID3D11Texture2D*>(object(SHADOW_MAP_D3D11_DEPTH_TEXTURE)), &depth);
+        EXPECT_EQ(colour.Format, colourFormat);
+        EXPECT_EQ(colour.BindFlags, static_cast<UINT>(D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE));
+        EXPECT_EQ(colour.Width, 64u);
+        EXPECT_EQ(colour.Height, 32u);
+        EXPECT_EQ(depth.Format, (c.Depth == 0 ? D3D11Formats.Depth16 : D3D11Formats.Depth32).Texture);
+        EXPECT_EQ(depth.BindFlags, static_cast<UINT>(D3D11_BIND_DEPTH_STENCIL));
+        EXPECT_EQ(depth.Width, 64u);
+    }
+    Graphics_D3D11_ReleaseShadowMapTexture(record);
+    record->FloatFormat = savedFloat;
+    record->ChannelBits = savedBits;
+    ASSERT_EQ(Graphics_D3D11_CreateShadowMapTexture(record, 0), 0);
     EXPECT_EQ(DisposeShadowMap(map), 0);
 }
 

@@ -54,9 +54,9 @@ int ColourTolerance()
     return HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT ? 1 : 0;
 }
 
-bool Near(int got, int want)
+bool Near(int got, int want, int extra = 0)
 {
-    return std::abs(got - want) <= ColourTolerance();
+    return std::abs(got - want) <= ColourTolerance() + extra;
 }
 
 // A draw of no area: the devices refuse it, the software drawers have nothing to do.
@@ -146,7 +146,8 @@ protected:
                     }
                     want = outside ? background : texel(static_cast<int>(gx), static_cast<int>(gy));
                     judged = true;
-                    matched = Near(got.R, want.R) && Near(got.G, want.G) && Near(got.B, want.B);
+                    matched = Near(got.R, want.R, ExtraTolerance) && Near(got.G, want.G, ExtraTolerance) &&
+                              Near(got.B, want.B, ExtraTolerance);
                 }
                 if (!judged || (soft && ambiguous)) continue;
                 checked++;
@@ -162,6 +163,8 @@ protected:
     int Width = 0;
     // The draw fills and samples at pixel centres on the software renderer too: it is judged as on the devices.
     bool CentreSampled = false;
+    // Levels a case may lie off beyond the back-end's own tolerance.
+    int ExtraTolerance = 0;
 };
 
 bool SameRect(const RECT& a, const RECT& b)
@@ -1454,6 +1457,54 @@ TEST_F(GraphDraw, BlendGraphWipesTheGraphWhereItIsDark)
     ASSERT_EQ(RenderGraph(20, 20, graph, 0), 0);
     Read();
     EXPECT_EQ(At(20, 23).R, Pattern(0, 3).R);
+    DisposeGraph(graph, 0);
+}
+
+// A turned graph takes its blend graph in its own coordinates, turned with it, or in screen coordinates, which
+// stay where they are: by a quarter turn the wiped left half of the graph lands at the top, while the wipe of
+// the screen's left half stays at the left.
+TEST_F(GraphDraw, TurnedGraphsTakeTheBlendGraphInGraphOrScreenCoordinates)
+{
+    int graph = PatternGraph();
+    auto wipe = [](int x, int) {
+        int v = x < SIDE / 2 ? 0 : 255;
+        return PIXEL{v, v, v, v};
+    };
+    int blend = MakeGraph(SIDE, SIDE, wipe);
+    ASSERT_NE(graph, -1);
+    ASSERT_NE(blend, -1);
+    // The software blitters place the blend graph on the drawn graph's image only: the screen mode is refused.
+    // They weight by the alpha and the blend factor, each / 256: a level more at most.
+    const bool soft = HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT;
+    ExtraTolerance = ColourTolerance();
+    struct CASE {
+        int CoordMode, OffsetX;
+    };
+    // Screen mode with the blend graph's left edge moved to x = 92: dark left of x = 100.
+    const CASE cases[] = {{0, 0}, {1, 92}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.CoordMode);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(SetBlendGraphCoordMode(c.CoordMode), 0);
+        ASSERT_EQ(SetBlendGraphOffset(c.OffsetX, 0), 0);
+        ASSERT_EQ(AttachBlendGraph(blend, 128, 0), 0);
+        const int result = RenderGraphRotated(100, 100, 1.0, PI / 2, graph, 0, 0, 0);
+        AttachBlendGraph(-1, 0, 0);
+        SetBlendGraphOffset(0, 0);
+        SetBlendGraphCoordMode(0);
+        const bool refused = soft && c.CoordMode != 0;
+        ASSERT_EQ(result, refused ? -1 : 0);
+        if (refused) continue;
+        Read();
+        ExpectMapped(RECT{88, 88, 112, 112}, [&](double sx, double sy, double* gx, double* gy) {
+            *gx = 8 + (sy - 100);
+            *gy = 8 - (sx - 100);
+            const bool wiped = c.CoordMode == 0 ? *gx < 8 : sx - c.OffsetX < 8;
+            if (wiped) *gx = -1;
+        });
+    }
+    ExtraTolerance = 0;
+    DisposeGraph(blend, 0);
     DisposeGraph(graph, 0);
 }
 

@@ -1,11 +1,15 @@
 // Strings drawn through the test program's back-end from the glyph texture cache:
-// the pixels read back match the glyphs GDI draws for the same font.
+// the pixels read back match the glyphs GDI draws for the same font, and under
+// the mask screen they match the unmasked picture where the mask is open.
 #include "HvFontTestSupport.h"
 
 #include "../Draw/HvDrawTestSupport.h"
 #include "HvMemImg.h"
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 using namespace Harvo;
 using HarvoTest::GDI_GLYPH;
@@ -130,6 +134,73 @@ TEST_F(DrawnText, Utf32StringsBeyondTheBasicPlaneDrawWhole)
         EXPECT_EQ(differ, 0u);
         EXPECT_EQ(DeleteFontHandle(font), 0);
     }
+}
+
+// Under the mask screen a string is drawn inside the rectangle it may touch, worked out from the font's
+// height and leading: open, the mask lets the whole string through, pixel for pixel as drawn without it,
+// whether horizontal or vertical, plain or scaled, at a whole or a float position; where the mask is set,
+// nothing lands. A font made with its size adjusted has a leading that shifts the glyphs.
+TEST_F(DrawnText, UnderTheMaskScreenStringsShowWhereItIsOpen)
+{
+    SetFontSizeAdjustFlag(1);
+    const int font = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
+    SetFontSizeAdjustFlag(0);
+    ASSERT_NE(font, -1);
+    ASSERT_GT(HarvoTest::FontRecord(font)->Settings.LeadingAdjust, 1);
+    const wchar_t text[] = L"Mask 42";
+    const size_t length = 7;
+    struct CASE {
+        const char* Name;
+        std::function<int()> Draw;
+    };
+    const CASE cases[] = {
+        {"horizontal", [&] { return RenderStringToHandleW(40, 30, text, length, 0xFFFFFF, font, 0, 0); }},
+        {"horizontal, float", [&] { return RenderStringToHandleFW(40.7f, 30.6f, text, length, 0xFFFFFF, font, 0, 0); }},
+        {"vertical", [&] { return RenderStringToHandleW(200, 20, text, length, 0xFFFFFF, font, 0, 1); }},
+        {"vertical, float", [&] { return RenderStringToHandleFW(200.6f, 20.7f, text, length, 0xFFFFFF, font, 0, 1); }},
+        {"scaled", [&] { return RenderScaledStringToHandleW(40, 100, 2.0, 1.5, text, length, 0xFFFFFF, font, 0, 0); }},
+        {"scaled vertical",
+         [&] { return RenderScaledStringToHandleFW(300.5f, 20.5f, 1.5, 2.0, text, length, 0xFFFFFF, font, 0, 1); }},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(c.Draw(), 0);
+        int width = 0;
+        const std::vector<PIXEL> plain = HarvoTest::ReadBackScreen(&width);
+        // The mask is set left of the middle column of the string.
+        int left = width, right = 0, lit = 0;
+        for (size_t i = 0; i < plain.size(); i++) {
+            if (plain[i].G <= 128) continue;
+            const int x = static_cast<int>(i % width);
+            left = std::min(left, x);
+            right = std::max(right, x);
+            lit++;
+        }
+        ASSERT_GT(lit, 20);
+        const int split = (left + right) / 2, height = static_cast<int>(plain.size()) / width;
+        const std::vector<uint8_t> closed(static_cast<size_t>(split) * height, 255);
+        ASSERT_EQ(OpenMaskScreen(), 0);
+        for (bool half : {false, true}) {
+            SCOPED_TRACE(half ? "set left of the column" : "open");
+            if (half) ASSERT_EQ(RenderMaskData(0, 0, split, height, closed.data(), 2), 0);
+            EnableMaskScreen(0);
+            ClearDrawTarget(nullptr);
+            EnableMaskScreen(1);
+            ASSERT_EQ(c.Draw(), 0);
+            const std::vector<PIXEL> masked = HarvoTest::ReadBackScreen();
+            ASSERT_EQ(masked.size(), plain.size());
+            int wrong = 0;
+            for (size_t i = 0; i < plain.size(); i++) {
+                const bool shut = half && static_cast<int>(i % width) < split;
+                const PIXEL want = shut ? PIXEL{0, 0, 0, masked[i].A} : plain[i];
+                wrong += masked[i].R != want.R || masked[i].G != want.G || masked[i].B != want.B;
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+        CloseMaskScreen();
+    }
+    DeleteFontHandle(font);
 }
 
 TEST_F(DrawnText, TheDefaultFontDrawsNumbersInTheColourGiven)

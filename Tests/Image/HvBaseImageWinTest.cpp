@@ -1,5 +1,6 @@
-// GDI bitmaps from images: the section layouts CreateDIBGraph chooses, the
-// rewritten target format, mirroring, and the colour + alpha file forms.
+// GDI bitmaps from images: the section layouts CreateDIBGraph chooses (16-bit
+// ones only while allowed), the rewritten target format, mirroring, and the
+// colour + alpha file forms.
 #include "HvImageTestSupport.h"
 #include "HvMemory.h"
 #include "HvWinAPI.h"
@@ -44,6 +45,7 @@ protected:
     void TearDown() override
     {
         BaseImage_SetDitherMode(0);
+        BaseImage_SetUse16BitDIB(1);
         for (HBITMAP b : bitmaps_) DeleteObject(b);
         for (const std::wstring& path : files_) RemoveFile(path);
     }
@@ -98,6 +100,25 @@ TEST_F(DibGraph, SectionLayoutsFollowTheTargetFormat)
     HBITMAP palette16 = Keep(BaseImage_CreateDIBFromFileW(pal.c_str(), 0, &target));
     ASSERT_NE(palette16, nullptr);
     EXPECT_EQ(Section(palette16).dsBm.bmBitsPixel, 8) << "a palette source stays 8-bit";
+}
+
+// Only the switch value 1 allows 16-bit sections; 0 and every other value make a 16-bit target 24-bit.
+TEST_F(DibGraph, SixteenBitSectionsOnlyWhileTheSwitchIsOne)
+{
+    std::wstring rgb = File(L"dib24s.bmp", SmallBmp(24));
+    const struct {
+        int Flag, Bits;
+    } cases[] = {{1, 16}, {0, 24}, {2, 24}, {-1, 24}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Flag);
+        ASSERT_EQ(BaseImage_SetUse16BitDIB(c.Flag), 0);
+        COLOR_FORMAT_DESC target = {};
+        BaseImage_DescribeR5G6B5(&target);
+        HBITMAP bitmap = Keep(BaseImage_CreateDIBFromFileW(rgb.c_str(), 0, &target));
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(Section(bitmap).dsBm.bmBitsPixel, c.Bits);
+        EXPECT_EQ(target.ColorBitDepth, c.Bits);
+    }
 }
 
 TEST_F(DibGraph, ReverseMirrorsAndAlphaFilesAreOptional)

@@ -346,6 +346,14 @@ int CreateDefaultTexture(const uint8_t* bytes, int size, int* slot, int noColorK
     return KeepInSlot(CreateImageGraph(bytes, size, noColorKeyConversion), slot);
 }
 
+// A slot whose graph still lives keeps it: a second graph over it would be lost, and the first one's
+// deletion would later empty the slot under the second.
+int CreateMissingTexture(const TGA_IMAGE& image, int* slot)
+{
+    if (*slot >= 0 && Graphics_GetGraphRecord(*slot, 1) != nullptr) return 0;
+    return CreateDefaultTexture(image.Bytes, image.Size, slot);
+}
+
 // The four-step ramp: a 256 x 8 run-length TGA of 24 bits, each row four runs of 64 pixels at
 // grey 0, 85, 170 and 255, then the TGA 2.0 footer (172 bytes).
 const int RAMP_WIDTH = 256;
@@ -647,8 +655,8 @@ int MV1_LoadModelBaseTextureImages(MV1_BASE_MODEL* base, MV1_BASE_TEXTURE* textu
 
 int MV1_CreateDefaultTextures()
 {
-    if (CreateDefaultTexture(WhiteImage().Bytes, WhiteImage().Size, &ModelState.DefaultTextureGraph[0]) < 0) return -1;
-    return CreateDefaultTexture(BlackImage().Bytes, BlackImage().Size, &ModelState.DefaultTextureGraph[1]);
+    if (CreateMissingTexture(WhiteImage(), &ModelState.DefaultTextureGraph[0]) < 0) return -1;
+    return CreateMissingTexture(BlackImage(), &ModelState.DefaultTextureGraph[1]);
 }
 
 // Made on first use; deleting the graph (or a lost device) puts the slot back to -1.

@@ -111,7 +111,7 @@ bool CopyWhiteImage(void** image, int* size)
 {
     *image = Memory_Alloc(WHITE_IMAGE_SIZE, HV_HERE);
     if (*image == nullptr) {
-        Log_AddTextW(L"Load Texture Error : エラー回避用テクスチャを格納する領域の確保に失敗しました");
+        Log_AddFormatW(L"Load Texture Error : エラー回避用テクスチャを格納する領域の確保に失敗しました");
         return false;
     }
     Memory_Copy(*image, WhiteImage().Bytes, WHITE_IMAGE_SIZE);

@@ -3,8 +3,8 @@
 // shape, fans of more than 1024 faces,
 // tangents of faces without texture extent, handles deleted while a user waits, texture
 // reloads and their BMP switch, colour files read through the callbacks, their
-// stand-ins and an empty one, alpha-only textures, texture paths longer than the path buffers,
-// and files too large to read.
+// stand-ins, one that cannot be had, and an empty one, alpha-only textures,
+// texture paths longer than the path buffers, and files too large to read.
 #include "HvModelTestSupport.h"
 #include "HvTestEntries.h"
 
@@ -440,6 +440,46 @@ TEST_F(ModelEdges, ColourFilesComeFromTheCallbacksOrTheirBinTwinOrTheWhiteImage)
         for (int k = 0; k < 3; k++) EXPECT_EQ(colours[k], c.Colour[k]) << k;
         MV1DeleteModelHandle(model);
     }
+}
+
+// A white stand-in that cannot be had, for a missing colour file or a missing named alpha file, fails the
+// load with nothing left behind, and its log line ends as every other line of the loader does.
+TEST_F(ModelEdges, AStandInThatCannotBeHadFailsTheLoadWithAWholeLogLine)
+{
+    const std::vector<uint8_t> red = MakeBmp(2, 2, 24, [](int, int) { return 0xff0000u; });
+    ASSERT_NE(red.size(), 84u);
+    const std::wstring present = TempPath(L"hv_edge_standin_colour.bmp");
+    WriteAll(present, red.data(), red.size());
+    const std::wstring missing = TempPath(L"hv_edge_standin_missing.png");
+    const struct {
+        const char* Name;
+        const std::wstring* Colour;
+        const std::wstring* Alpha;
+    } cases[] = {{"colour file missing", &missing, nullptr}, {"alpha file missing", &present, &missing}};
+    const int graphs = GetGraphHandleCount();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        void* colour = nullptr;
+        void* alpha = nullptr;
+        int colourSize = -1, alphaSize = -1, graph = 0, semiTrans = -1, defaultTexture = -1, result = 0;
+        std::wstring log = CaptureLog([&] {
+            Memory_FailAllocationsOfSize(84);
+            result = MV1_LoadTextureFiles(&colour, &colourSize, &alpha, &alphaSize, &graph, &semiTrans,
+                                          &defaultTexture, nullptr, nullptr, nullptr, nullptr, c.Colour->c_str(),
+                                          c.Alpha != nullptr ? c.Alpha->c_str() : nullptr, nullptr, 0, 0.1f, 0, 0,
+                                          nullptr, 0, 1, 0, 0);
+            Memory_FailAllocationsOfSize(0);
+        });
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(graph, -1);
+        EXPECT_EQ(colour, nullptr);
+        EXPECT_EQ(alpha, nullptr);
+        EXPECT_EQ(GetGraphHandleCount(), graphs);
+        EXPECT_NE(log.find(L"Load Texture Error : エラー回避用テクスチャを格納する領域の確保に失敗しました\n"),
+                  std::wstring::npos)
+            << log;
+    }
+    DeleteFileW(present.c_str());
 }
 
 TEST_F(ModelEdges, TexturePathsLongerThanThePathBuffersAreCutNotFollowed)

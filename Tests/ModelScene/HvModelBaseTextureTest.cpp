@@ -2,8 +2,8 @@
 // and texture graphs loaded from files: every model follows the base's list,
 // a texture in use anywhere is kept, higher indices are renumbered, a deleted
 // texture's graph goes, and the graph loader's three forms and its queue; a
-// bump-image scale whose reload fails is not kept, and model textures take the
-// base's bump distance.
+// bump-image scale whose reload fails is not kept, model textures take the
+// base's bump distance, and the built-in textures are made again only where missing.
 #include "../Core/HvCoreTestSupport.h"
 #include "../Model/HvModelTestSupport.h"
 
@@ -379,6 +379,29 @@ TEST_F(ModelBaseTexture, TheFourStepRampHasFourOpaqueBands)
     SetColorKeyRGB(0, 0, 0);
     ASSERT_GT(ramp, 0);
     CheckRamp(-1, {0, 63, 64, 127, 128, 191, 192, 255}, [](int x) { return 85 * (x / 64); });
+}
+
+// The built-in white and black textures are made again one by one: a lost black one comes back without a
+// second white one over the white that still lives, and each deletion empties only its own slot.
+TEST_F(ModelBaseTexture, TheBuiltInTexturesAreMadeAgainOnlyWhereMissing)
+{
+    ASSERT_EQ(0, MV1_CreateDefaultTextures());
+    int* slots = ModelState.DefaultTextureGraph;
+    const int white = slots[0];
+    ASSERT_GT(white, 0);
+    ASSERT_GT(slots[1], 0);
+    ASSERT_EQ(0, DisposeGraph(slots[1], 0));
+    ASSERT_EQ(-1, slots[1]);
+    const int graphs = GetGraphHandleCount();
+    ASSERT_EQ(0, MV1_CreateDefaultTextures());
+    EXPECT_EQ(white, slots[0]);
+    EXPECT_EQ(graphs + 1, GetGraphHandleCount());
+    EXPECT_TRUE(AllPixels(slots[1], 0, 0, 0));
+    EXPECT_TRUE(AllPixels(white, 255, 255, 255));
+    const int black = slots[1];
+    ASSERT_EQ(0, DisposeGraph(white, 0));
+    EXPECT_EQ(-1, slots[0]);
+    EXPECT_EQ(black, slots[1]);
 }
 
 // The texels of a model texture stay as the file holds them: the colour key

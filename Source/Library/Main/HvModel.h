@@ -1076,6 +1076,7 @@ int MV1_LoadModelBaseTextureImages(MV1_BASE_MODEL* base, MV1_BASE_TEXTURE* textu
 // The colour image and, with an alpha file, the alpha image a texture graph is made from; 0 or -1.
 int MV1CreateTextureColorBaseImage(BASEIMAGE* color, BASEIMAGE* alpha, const void* colorFile, int colorSize,
                                    const void* alphaFile, int alphaSize, int bump, float bumpDistance, int reverse);
+// The built-in white and black graphs, each made only while its slot is empty; 0 or -1.
 int MV1_CreateDefaultTextures();
 // The 256 x 8 grey ramp, column x at grey x; a new graph, or -1.
 int MV1_CreateLinearRampTexture();

@@ -111,7 +111,7 @@ bool CopyWhiteImage(void** image, int* size)
 {
     *image = Memory_Alloc(WHITE_IMAGE_SIZE, HV_HERE);
     if (*image == nullptr) {
-        Log_AddTextW(L"Load Texture Error : エラー回避用テクスチャを格納する領域の確保に失敗しました");
+        Log_AddFormatW(L"Load Texture Error : エラー回避用テクスチャを格納する領域の確保に失敗しました");
         return false;
     }
     Memory_Copy(*image, WhiteImage().Bytes, WHITE_IMAGE_SIZE);
@@ -344,6 +344,14 @@ int KeepInSlot(int graph, int* slot)
 int CreateDefaultTexture(const uint8_t* bytes, int size, int* slot, int noColorKeyConversion = 0)
 {
     return KeepInSlot(CreateImageGraph(bytes, size, noColorKeyConversion), slot);
+}
+
+// A slot whose graph still lives keeps it: a second graph over it would be lost, and the first one's
+// deletion would later empty the slot under the second.
+int CreateMissingTexture(const TGA_IMAGE& image, int* slot)
+{
+    if (*slot >= 0 && Graphics_GetGraphRecord(*slot, 1) != nullptr) return 0;
+    return CreateDefaultTexture(image.Bytes, image.Size, slot);
 }
 
 // The four-step ramp: a 256 x 8 run-length TGA of 24 bits, each row four runs of 64 pixels at
@@ -647,8 +655,8 @@ int MV1_LoadModelBaseTextureImages(MV1_BASE_MODEL* base, MV1_BASE_TEXTURE* textu
 
 int MV1_CreateDefaultTextures()
 {
-    if (CreateDefaultTexture(WhiteImage().Bytes, WhiteImage().Size, &ModelState.DefaultTextureGraph[0]) < 0) return -1;
-    return CreateDefaultTexture(BlackImage().Bytes, BlackImage().Size, &ModelState.DefaultTextureGraph[1]);
+    if (CreateMissingTexture(WhiteImage(), &ModelState.DefaultTextureGraph[0]) < 0) return -1;
+    return CreateMissingTexture(BlackImage(), &ModelState.DefaultTextureGraph[1]);
 }
 
 // Made on first use; deleting the graph (or a lost device) puts the slot back to -1.

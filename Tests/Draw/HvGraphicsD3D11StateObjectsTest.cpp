@@ -1,6 +1,6 @@
 // State objects: cache indices built only from values in range, the blend
-// table's rows as the device accepts them, and the caching and one-off life
-// of the objects on a real device.
+// table's rows as the device accepts them, the caching and one-off life of
+// the objects on a real device, and samplers sent in runs of changed slots.
 #include "HvDrawTestSupport.h"
 
 using namespace Harvo;
@@ -231,4 +231,54 @@ TEST_F(D3D11Device, FailedSamplerStillSendsEarlierSlots)
         EXPECT_EQ(later[i], s.Samplers[2 + i]) << "slot " << 2 + i;
         if (later[i] != nullptr) later[i]->Release();
     }
+}
+
+// Only changed slots are sent: slot 2, unchanged between changed slots 1 and 3, keeps whatever the context
+// holds there (here a sampler put in behind the cache's back), so the changes go out as the runs 0-1 and 3.
+// A forced re-send sends every slot, and slot 2 holds the cache's sampler again.
+TEST_F(D3D11Device, ChangedSamplersAreSentInRunsAndAForcedResendSendsAll)
+{
+    D3D11_STATE_CACHE& s = D3D11State;
+    ASSERT_EQ(Graphics_D3D11_StateCache_ApplySamplerStates(), 0);
+    D3D11_SAMPLER_DESC saved[4];
+    std::memcpy(saved, s.SamplerDesc, sizeof(saved));
+    const D3D11_SAMPLER_DESC first = Sampler(0x00, D3D11_TEXTURE_ADDRESS_WRAP, D3D11_TEXTURE_ADDRESS_WRAP,
+                                             D3D11_TEXTURE_ADDRESS_WRAP, 1);
+    const D3D11_SAMPLER_DESC second = Sampler(0x15, D3D11_TEXTURE_ADDRESS_MIRROR, D3D11_TEXTURE_ADDRESS_CLAMP,
+                                              D3D11_TEXTURE_ADDRESS_CLAMP, 1);
+    auto change = [&s](int slot, const D3D11_SAMPLER_DESC& desc) {
+        s.SamplerDesc[slot] = desc;
+        s.SamplerChanged[slot] = 1;
+        s.SamplersChanged = 1;
+    };
+    for (int i = 0; i < 4; i++) change(i, first);
+    ASSERT_EQ(Graphics_D3D11_StateCache_ApplySamplerStates(), 0);
+    const D3D11_SAMPLER_DESC outside = Sampler(0x14, D3D11_TEXTURE_ADDRESS_BORDER, D3D11_TEXTURE_ADDRESS_BORDER,
+                                               D3D11_TEXTURE_ADDRESS_BORDER, 1);
+    ID3D11SamplerState* foreign = nullptr;
+    ASSERT_EQ(D3D11DeviceState.Device->CreateSamplerState(&outside, &foreign), S_OK);
+    ID3D11DeviceContext* context = D3D11DeviceState.ImmediateContext;
+    context->PSSetSamplers(2, 1, &foreign);
+    for (int slot : {0, 1, 3}) change(slot, second);
+    ASSERT_EQ(Graphics_D3D11_StateCache_ApplySamplerStates(), 0);
+    ID3D11SamplerState* bound[4] = {};
+    context->PSGetSamplers(0, 4, bound);
+    const ID3D11SamplerState* wanted[4] = {s.Samplers[0], s.Samplers[1], foreign, s.Samplers[3]};
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(bound[i], wanted[i]) << "slot " << i;
+        if (bound[i] != nullptr) bound[i]->Release();
+    }
+    EXPECT_NE(s.Samplers[0], s.Samplers[2]) << "the changed slots hold the second description's sampler";
+    s.Draw.ForceResend = 1;
+    EXPECT_EQ(Graphics_D3D11_StateCache_ApplySamplerStates(), 0);
+    s.Draw.ForceResend = 0;
+    ID3D11SamplerState* all[D3D11_SAMPLER_SLOTS] = {};
+    context->PSGetSamplers(0, D3D11_SAMPLER_SLOTS, all);
+    for (int i = 0; i < D3D11_SAMPLER_SLOTS; i++) {
+        EXPECT_EQ(all[i], s.Samplers[i]) << "slot " << i;
+        if (all[i] != nullptr) all[i]->Release();
+    }
+    foreign->Release();
+    for (int i = 0; i < 4; i++) change(i, saved[i]);
+    EXPECT_EQ(Graphics_D3D11_StateCache_ApplySamplerStates(), 0);
 }

@@ -3,8 +3,8 @@
 // how bone sets take faces, the generated normals and tangents, merged
 // positions with their outline widths and shape moves, vertex colours, bone
 // weights and flipped faces, frame matrices folded into their transform parts,
-// the vertex block's exact size, animation key data and physics records, and
-// bad intermediate models refused without leftovers.
+// the vertex block's exact size, the frames' change masks, animation key data
+// and physics records, and bad intermediate models refused without leftovers.
 #include "HvChar.h"
 #include "HvMemory.h"
 #include "HvModelChunk.h"
@@ -615,6 +615,55 @@ TEST_F(ModelConversion, FrameMatricesFoldIntoTheirTransformParts)
         }
         EXPECT_EQ(f.RotateOrder, c.RotateOrder);
     }
+    EXPECT_EQ(MV1DeleteModelHandle(model), 0);
+}
+
+// Root frames link in their order. A frame's matrix mask runs over its frame and the frames below it, in the
+// instance's matrix flags that hold one bit per frame; its draw mask runs over those frames and their meshes
+// too, in the draw flags that hold one bit per frame and mesh. Forty meshes under the first frame put the
+// later frames' draw bits in a second word while the matrix flags keep one.
+TEST_F(ModelConversion, FramesLinkAndTheirChangeMasksCoverWhatLiesBelowThem)
+{
+    const int meshes = 40;
+    int model = Load([](MV1_READ_MODEL* m) {
+        MV1_READ_FRAME* many = MV1_ReadModel_AddFrame(m, "many", nullptr);
+        for (int i = 0; i < meshes; i++) {
+            if (AddMesh(m, many, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}) == nullptr) return false;
+        }
+        if (MV1_ReadModel_AddFrame(m, "child", many) == nullptr) return false;
+        return MV1_ReadModel_AddFrame(m, "second", nullptr) != nullptr;
+    });
+    ASSERT_NE(model, -1);
+    MV1_INST_MODEL* instance = Instance(model);
+    ASSERT_EQ(instance->Base->FrameNum, 3);
+    ASSERT_EQ(instance->Base->MeshNum, meshes);
+    ASSERT_EQ(instance->MatrixFlagsSize, 4);
+    ASSERT_EQ(instance->DrawStateFlagsSize, 8);
+    // The roots are linked in their order, the child under its parent.
+    const MV1_BASE_MODEL* base = instance->Base;
+    EXPECT_EQ(base->TopFrameNum, 2);
+    EXPECT_EQ(base->Frame[0].Next, &base->Frame[2]);
+    EXPECT_EQ(base->Frame[2].Prev, &base->Frame[0]);
+    EXPECT_EQ(base->Frame[1].Parent, &base->Frame[0]);
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        const MV1_CHANGE_INFO& matrix = instance->Frames[i].MatrixChange;
+        const MV1_CHANGE_INFO& draw = instance->Frames[i].DrawStateChange;
+        ASSERT_LE(4 * (matrix.Mask->WordIndex + static_cast<int>(matrix.Mask->WordCount)), instance->MatrixFlagsSize);
+        ASSERT_LE(4 * (draw.Mask->WordIndex + static_cast<int>(draw.Mask->WordCount)), instance->DrawStateFlagsSize);
+    }
+    // Bit 0 of each table is the model's own.
+    Memory_Fill(instance->MatrixFlags, 0, static_cast<size_t>(instance->MatrixFlagsSize));
+    Memory_Fill(instance->DrawStateFlags, 0, static_cast<size_t>(instance->DrawStateFlagsSize));
+    MV1_SetChangeFlags(&instance->Frames[0].MatrixChange);
+    MV1_SetChangeFlags(&instance->Frames[0].DrawStateChange);
+    EXPECT_EQ(instance->MatrixFlags[0], 0x6u) << "the first frame and its child";
+    EXPECT_EQ(instance->DrawStateFlags[0], 0xfffffffeu);
+    EXPECT_EQ(instance->DrawStateFlags[1], 0x7ffu) << "the meshes and the child, not the second root";
+    MV1_SetChangeFlags(&instance->Frames[2].MatrixChange);
+    MV1_SetChangeFlags(&instance->Frames[2].DrawStateChange);
+    EXPECT_EQ(instance->MatrixFlags[0], 0xeu);
+    EXPECT_EQ(instance->DrawStateFlags[1], 0xfffu);
     EXPECT_EQ(MV1DeleteModelHandle(model), 0);
 }
 

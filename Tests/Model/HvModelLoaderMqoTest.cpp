@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include <zlib.h>
@@ -273,6 +274,54 @@ TEST_F(MqoFile, MirrorModesAndAxes)
             found = found || (v.x == c.Image.x && v.y == c.Image.y && v.z == c.Image.z);
         }
         EXPECT_TRUE(found) << c.Lines;
+    }
+}
+
+// Each mirror image faces outwards like the object: its face normal is the object's reflected across the
+// image's planes, which takes reversed corners for one or three planes and the corners as read for two.
+TEST_F(MqoFile, MirrorImagesFaceOutwardsAcrossEveryCombinationOfPlanes)
+{
+    for (int axes = 1; axes <= 7; axes++) {
+        SCOPED_TRACE(axes);
+        std::string body = "Object \"half\" {\r\n depth 0\r\n mirror 1\r\n mirror_axis " + std::to_string(axes) +
+                           "\r\n vertex 3 {\r\n 1 1 1\r\n 3 1 1\r\n 1 2 1\r\n }\r\n face 1 {\r\n 3 V(0 1 2)\r\n }\r\n}\r\nEof\r\n";
+        int model = LoadText(Mqo(CRLF_HEADER, body.c_str()));
+        ASSERT_GE(model, 0);
+        const MV1_BASE_MODEL* base = BaseOf(model);
+        std::vector<VEC3> centres, normals;
+        for (int i = 0; i < base->MeshNum; i++) {
+            const MV1_BASE_MESH* mesh = &base->Mesh[i];
+            for (int f = 0; f < mesh->FaceNum; f++) {
+                VEC3 p[3];
+                for (int k = 0; k < 3; k++) {
+                    int vertex = static_cast<int>(mesh->Face[f].VertexIndex[k]);
+                    p[k] = MV1_FramePosition(mesh->Container, MV1_MeshVertex(mesh, vertex)->PositionIndex)->Position;
+                }
+                centres.push_back(Vec3Scale(Vec3Add(Vec3Add(p[0], p[1]), p[2]), 1.0f / 3.0f));
+                normals.push_back(Vec3GetNormalized(Vec3Cross(Vec3Sub(p[1], p[0]), Vec3Sub(p[2], p[0]))));
+            }
+        }
+        const int planes = (axes & 1) + ((axes >> 1) & 1) + ((axes >> 2) & 1);
+        ASSERT_EQ(static_cast<int>(centres.size()), 1 << planes);
+        std::set<int> images;
+        for (size_t i = 0; i < centres.size(); i++) {
+            SCOPED_TRACE(i);
+            // The planes this image lies across, seen from the first face.
+            const float* c0 = &centres[0].x;
+            const float* ci = &centres[i].x;
+            const float* n0 = &normals[0].x;
+            const float* ni = &normals[i].x;
+            int flipped = 0;
+            for (int a = 0; a < 3; a++) {
+                const bool across = (c0[a] < 0) != (ci[a] < 0);
+                if (across) flipped |= 1 << a;
+                EXPECT_NEAR(ni[a], across ? -n0[a] : n0[a], 1e-5f) << "axis " << a;
+            }
+            EXPECT_EQ(flipped & ~axes, 0);
+            images.insert(flipped);
+        }
+        EXPECT_EQ(static_cast<int>(images.size()), 1 << planes) << "one image per combination";
+        EXPECT_EQ(MV1DeleteModelHandle(model), 0);
     }
 }
 

@@ -344,6 +344,32 @@ TEST_F(ReadGeometry, ACubeGetsTwoZeroAreaFacesPerHardEdgeOnly)
     }
 }
 
+// Eight faces around one edge, each with normals of its own: every pair of them is a seam, 28 in all, more
+// than the seam table's first room of three a face; each still gets its two faces.
+TEST_F(ReadGeometry, AnEdgeSharedByManyFacesGetsASeamForEveryPair)
+{
+    const int fan = 8;
+    std::vector<VEC3> positions = {{0, 0, 0}, {1, 0, 0}};
+    std::vector<std::vector<int>> triangles;
+    for (int i = 0; i < fan; i++) {
+        positions.push_back(VEC3{0.5f, std::cos(float(i)), std::sin(float(i))});
+        triangles.push_back({0, 1, 2 + i});
+    }
+    MV1_READ_MESH* mesh = Mesh(positions, triangles);
+    for (int f = 0; f < fan; f++)
+        for (int k = 0; k < 3; k++) mesh->Faces[f].NormalIndex[k] = 3 * f + k;
+    ASSERT_EQ(MV1_ReadModel_AddDegeneratePolygons(&Model, mesh), 1);
+    const int seams = fan * (fan - 1) / 2;
+    ASSERT_EQ(mesh->FaceNum, fan + 2 * seams);
+    // The last seam joins faces 6 and 7 along their corners 0 and 1.
+    const MV1_READ_FACE& first = mesh->Faces[mesh->FaceNum - 2];
+    const MV1_READ_FACE& second = mesh->Faces[mesh->FaceNum - 1];
+    EXPECT_EQ(Corners(first), (Triangle{0, 0, 1}));
+    EXPECT_EQ((Triangle{first.NormalIndex[0], first.NormalIndex[1], first.NormalIndex[2]}), (Triangle{18, 21, 19}));
+    EXPECT_EQ(Corners(second), (Triangle{1, 0, 1}));
+    EXPECT_EQ((Triangle{second.NormalIndex[0], second.NormalIndex[1], second.NormalIndex[2]}), (Triangle{19, 21, 22}));
+}
+
 // ---- Coincident positions.
 
 struct MergeCase {

@@ -892,6 +892,21 @@ TEST_P(ModelD3D9, OnlyToonKindOneShadersGetTheBrightnessVolumeOnStageSix)
     }
 }
 
+namespace {
+
+// The mesh's material and texture stages set up as a draw sets them; false when the material is refused.
+bool SetUpMeshStages(int model, MV1_INST_MESH* mesh, D3D9_BLEND_INFO* blend)
+{
+    MV1_D3D9_SHADER_INDEX index = {};
+    std::memset(blend, 0, sizeof *blend);
+    int specular = 0;
+    if (!MV1_D3D9_SetupMeshMaterial(&index, blend, mesh, &specular)) return false;
+    MV1_D3D9_SetupMeshTextures(Instance(model)->Base, blend, mesh, 1, specular);
+    return true;
+}
+
+} // namespace
+
 // On the shader path a toon mesh samples the brightness volume and the shadow maps clamped and linear on
 // every axis, mip levels too, and sends its outline colour and a finite outline scale even without an outline
 // (one over a width of zero would be infinite). The end of a model draw gives the samplers the ordinary
@@ -905,12 +920,8 @@ TEST_P(ModelD3D9, ToonShaderSamplersAndOutlineConstantsFollowTheMaterial)
     MV1_INST_MESH* mesh = &Instance(model)->Meshes[0];
     mesh->Material->OutlineWidth = mesh->Material->OutlinePixelWidth = 0.0f;
     ASSERT_EQ(MV1RenderModel(model), 0);
-    MV1_D3D9_SHADER_INDEX index = {};
     D3D9_BLEND_INFO blend;
-    std::memset(&blend, 0, sizeof blend);
-    int specular = 0;
-    ASSERT_TRUE(MV1_D3D9_SetupMeshMaterial(&index, &blend, mesh, &specular));
-    MV1_D3D9_SetupMeshTextures(Instance(model)->Base, &blend, mesh, 1, specular);
+    ASSERT_TRUE(SetUpMeshStages(model, mesh, &blend));
     for (int stage : {6, 8, 9, 10}) {
         for (D3DSAMPLERSTATETYPE address : {D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV, D3DSAMP_ADDRESSW}) {
             EXPECT_EQ(D3D9State.SamplerStates[stage][address], static_cast<DWORD>(D3DTADDRESS_CLAMP)) << "stage " << stage;
@@ -947,12 +958,8 @@ TEST_P(ModelD3D9, TheApplicationsTexturesSampleAsItsSamplingModeSays)
     } cases[] = {{0, D3DTEXF_POINT}, {1, D3DTEXF_LINEAR}};
     for (const auto& c : cases) {
         SetDrawSamplingMode(c.Mode);
-        MV1_D3D9_SHADER_INDEX index = {};
         D3D9_BLEND_INFO blend;
-        std::memset(&blend, 0, sizeof blend);
-        int specular = 0;
-        ASSERT_TRUE(MV1_D3D9_SetupMeshMaterial(&index, &blend, mesh, &specular));
-        MV1_D3D9_SetupMeshTextures(Instance(model)->Base, &blend, mesh, 1, specular);
+        ASSERT_TRUE(SetUpMeshStages(model, mesh, &blend)) << "mode " << c.Mode;
         EXPECT_EQ(blend.UseTextureStageNum, slot + 1) << "mode " << c.Mode;
         EXPECT_EQ(D3D9State.Textures[slot], MV1_D3D9_GraphTexture(graph)) << "mode " << c.Mode;
         for (D3DSAMPLERSTATETYPE type : {D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV, D3DSAMP_ADDRESSW}) {

@@ -5,9 +5,11 @@
 // texel, a part of a graph onto its place in the texture; forms without a graph
 // keep their vertex colour after a textured draw; a read-only array in a
 // protected page is drawn, and left as it was, on the path that swaps red and
-// blue; bad arguments are refused.
+// blue; bad arguments are refused; under the mask screen a compact draw shows
+// even with a vertex far past the int range.
 #include "HvDrawSceneTestSupport.h"
 
+#include "../../Source/Library/Public/HarvoMask.h"
 #include "HvGraphicsD3D11.h"
 
 #include <algorithm>
@@ -331,6 +333,33 @@ TEST_F(VertexArrays, BadArgumentsAreRefused)
         EXPECT_EQ(RenderPrimitives2D(a.Screen, 6, 6, NONE, 0), 0) << "fan";
         EXPECT_EQ(ReadPicture().LitBox().right, 50) << "the fan covers the quad";
     }
+}
+
+// Under the mask screen the compact form hands the mask the box of its vertices. A vertex far past the int
+// range (here of a degenerate triangle off the screen) must leave that box covering the screen, not turn
+// it inside out so that the mask shows nothing of the draw.
+TEST_F(VertexArrays, CompactDrawUnderTheMaskShowsWithAVertexPastTheIntRange)
+{
+    ASSERT_EQ(OpenMaskScreen(), 0);
+    struct CASE {
+        const char* Name;
+        float X, Y;
+    };
+    const CASE cases[] = {{"far right", 3e9f, 15.0f}, {"far below", 20.0f, 3e9f}};
+    for (const CASE& c : cases) {
+        EnableMaskScreen(0);
+        ClearDrawTarget(nullptr);
+        EnableMaskScreen(1);
+        VERTEX_2D_COMPACT vertices[9];
+        ARRAYS a = Build(Box(10, 10, 50, 30, ORANGE, ORANGE), 6);
+        std::copy(a.Compact, a.Compact + 6, vertices);
+        for (int i = 6; i < 9; i++) vertices[i] = VERTEX_2D_COMPACT{c.X, c.Y, 0.0f, 0.0f, ORANGE};
+        ASSERT_EQ(RenderTriangleList2DCompact(vertices, 3, NONE, 0, 0), 0) << c.Name;
+        // Read the screen itself: the software renderer's draw target is the mask's work image while masking.
+        EnableMaskScreen(0);
+        ExpectRectangle(ReadPicture(), RECT{10, 10, 50, 30}, ORANGE_PIXEL, c.Name);
+    }
+    CloseMaskScreen();
 }
 
 // A count that ends inside a primitive draws the whole primitives before it, as its own count does, and a

@@ -13,6 +13,7 @@
 #include "HvGraphicsPlatform.h"
 #include "HvGraphicsShader.h"
 #include "HvMemory.h"
+#include "HvUseCLib.h"
 #include "Public/HarvoPrimitive.h"
 
 #include <climits>
@@ -318,7 +319,9 @@ bool GraphMapping(const GRAPH_HANDLE* g, float* su, float* ou, float* sv, float*
     return true;
 }
 
-// The converted vertices' box widened by a pixel, clamped into the draw area unless wholly inside it.
+// The converted vertices' box widened by a pixel, clamped into the draw area unless wholly inside it. The
+// edges saturate: a vertex past the int range would otherwise turn the box inside out, and the mask would
+// show nothing of the draw.
 RECT CompactDrawRect(const VERTEX_2D_COLOR_UV* vertices, int count)
 {
     float minX = BOUNDS_START, minY = BOUNDS_START, maxX = -BOUNDS_START, maxY = -BOUNDS_START;
@@ -328,8 +331,8 @@ RECT CompactDrawRect(const VERTEX_2D_COLOR_UV* vertices, int count)
         minY = vertices[i].Y < minY ? vertices[i].Y : minY;
         maxY = vertices[i].Y > maxY ? vertices[i].Y : maxY;
     }
-    RECT r = {static_cast<LONG>(minX - 1), static_cast<LONG>(minY - 1), static_cast<LONG>(maxX + 1),
-              static_cast<LONG>(maxY + 1)};
+    RECT r = {Math_FloatToInt(minX - 1), Math_FloatToInt(minY - 1), Math_FloatToInt(maxX + 1),
+              Math_FloatToInt(maxY + 1)};
     Graphics_ClampToDrawArea(&r);
     return r;
 }

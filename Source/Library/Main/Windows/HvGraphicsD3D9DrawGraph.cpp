@@ -310,14 +310,20 @@ int DrawGraphQuadFBody(float x1, float y1, float x2, float y2, float x3, float y
     const float x[4] = {x1, x2, x3, x4};
     const float y[4] = {y1, y2, y3, y4};
     D3DCOLOR colour = Graphics_D3D9_GetDiffuseColor();
+    if (graph->DrawInfoCount == 1) {
+        // One tile covers the whole graph: it takes the corners as given.
+        BeginTile(graph, graph->DrawInfo[0], nullptr, transparent);
+        AppendTileQuad(x, y, graph->DrawInfo[0], colour);
+        return 0;
+    }
     for (int i = 0; i < graph->DrawInfoCount; i++) {
         const GRAPH_DRAW_INFO& t = graph->DrawInfo[i];
         BeginTile(graph, t, nullptr, transparent);
         float tx[4];
         float ty[4];
         for (int k = 0; k < 4; k++) {
-            double s = t.Vertex[k].x / graph->WidthF;
-            double r = t.Vertex[k].y / graph->HeightF;
+            double s = static_cast<double>(t.Vertex[k].x) / graph->WidthF;
+            double r = static_cast<double>(t.Vertex[k].y) / graph->HeightF;
             double lx = x[0] + (x[2] - x[0]) * r, ly = y[0] + (y[2] - y[0]) * r;
             double rx = x[1] + (x[3] - x[1]) * r, ry = y[1] + (y[3] - y[1]) * r;
             tx[k] = static_cast<float>(lx + (rx - lx) * s);

@@ -410,9 +410,9 @@ TEST(MemImgDrawScaled, TurnedDrawsCutByTheDrawAreaKeepTheirPixels)
 }
 
 // A stretched 1x1 source over a 3-pixel destination row with the first two pixels covered: both must hold
-// Want and the third keep Dest. Level tables: every blend byte weighs 255 (FULL_WEIGHT), or blend byte 0
-// weighs 0 (ZERO_WEIGHT).
-enum SCALED_BLEND { NO_BLEND, FULL_WEIGHT, ZERO_WEIGHT };
+// Want and the third keep Dest. Level tables: every blend byte weighs 255 (FULL_WEIGHT), blend byte 0
+// weighs 0 (ZERO_WEIGHT), or blend byte 128 weighs 128 (HALF_WEIGHT).
+enum SCALED_BLEND { NO_BLEND, FULL_WEIGHT, ZERO_WEIGHT, HALF_WEIGHT };
 
 struct SCALED_CASE {
     bool Wide;
@@ -441,6 +441,11 @@ void CheckScaledCase(const SCALED_CASE& c)
     }
     if (c.Blend == FULL_WEIGHT) MemImg_BuildLevelTable(0, 0);
     if (c.Blend == ZERO_WEIGHT) MemImg_BuildLevelTable(255, 255);
+    if (c.Blend == HALF_WEIGHT) {
+        MemImg_BuildLevelTable(128, 0);
+        blend.Set(0, 0, 128);
+    }
+    ASSERT_TRUE(c.Blend != HALF_WEIGHT || MemImgLevelTable[128] == 128);
     ASSERT_TRUE(c.Blend != ZERO_WEIGHT || MemImgLevelTable[0] == 0);
     ASSERT_TRUE(c.Blend != FULL_WEIGHT || MemImgLevelTable[0] == 255);
     for (int x = 0; x < 3; x++) dest.Set(x, 0, c.Dest);
@@ -534,6 +539,39 @@ TEST(MemImgDrawScaled, AdditiveBlendCornerValues)
         {false, KIND_PLAIN, 2, 255, W, NO_BLEND, 1, 0x1F81F, 0xF81F, 0x0000, 0xF81F},
         {true, KIND_PLAIN, 2, 255, W, NO_BLEND, 1, 0x00102030, 0x01102030, 0x00000000, 0x00102030},
         {true, KIND_PLAIN, 2, 255, W, NO_BLEND, 1, 0x01102030, 0x01102030, 0x00ABCDEF, 0x00ABCDEF},
+    };
+    for (const SCALED_CASE& c : cases) CheckScaledCase(c);
+}
+
+// The weighted multiply stretched: parameter 0 and zero weights leave the pixel, the 32-bit form without
+// weights divides by 256 where the 16-bit one truncates through the table, the product of all four 8-bit
+// factors keeps its exact value beyond 31 bits, alpha 255 drops its factor only under the test, and which
+// pixel bits meet the transparent colour (never an alpha source's).
+TEST(MemImgDrawScaled, WeightedMultiplyCornerValues)
+{
+    MemImg_InitTables();
+    const uint32_t W = 0xFFFFFF;
+    const SCALED_CASE cases[] = {
+        {false, KIND_PLAIN, 11, 255, W, FULL_WEIGHT, 0, 0, 0x0000, 0xFFFF, 0x0000},
+        {true, KIND_PLAIN, 11, 255, W, FULL_WEIGHT, 0, 0, 0x00000000, 0x5AFFFFFF, 0x5A010101},
+        {false, KIND_ALPHA, 11, 255, W, FULL_WEIGHT, 0, 0, 0x00FF0000, 0xFFFF, 0x0000},
+        {true, KIND_ALPHA, 11, 255, W, FULL_WEIGHT, 0, 0, 0xFF000000, 0x5AFFFFFF, 0x5A020202},
+        {false, KIND_PLAIN, 11, 255, W, HALF_WEIGHT, 0, 0, 0x0000, 0xFFFF, 0x7BEF},
+        {true, KIND_PLAIN, 11, 255, W, HALF_WEIGHT, 0, 0, 0x00000000, 0x00FFFFFF, 0x007F7F7F},
+        {false, KIND_PLAIN, 11, 255, W, ZERO_WEIGHT, 0, 0, 0x0000, 0xFFFF, 0xFFFF},
+        {true, KIND_ALPHA, 11, 255, W, NO_BLEND, 0, 0, 0xFF000000, 0x33FFFFFF, 0x33010101},
+        {true, KIND_ALPHA, 11, 255, W, NO_BLEND, 1, 0, 0xFF000000, 0x33FFFFFF, 0x33000000},
+        {true, KIND_ALPHA, 11, 255, W, NO_BLEND, 0, 0, 0x00000000, 0x44FFFFFF, 0x44FFFFFF},
+        {true, KIND_ALPHA, 11, 255, W, FULL_WEIGHT, 1, 0, 0x00000000, 0x44FFFFFF, 0x44FFFFFF},
+        {true, KIND_PLAIN, 11, 0, W, NO_BLEND, 0, 0, 0x00FFFFFF, 0x12FFFFFF, 0x12FFFFFF},
+        {true, KIND_PLAIN, 11, 1, W, NO_BLEND, 0, 0, 0x00FFFFFF, 0x12FFFFFF, 0x12FEFEFE},
+        {false, KIND_PLAIN, 11, 0, W, FULL_WEIGHT, 0, 0, 0x0000, 0xFFFF, 0xFFFF},
+        {true, KIND_PLAIN, 11, 255, W, NO_BLEND, 1, 0x00FF00FF, 0x01FF00FF, 0x00FFFFFF, 0x00FE00FE},
+        {true, KIND_PLAIN, 11, 255, W, NO_BLEND, 1, 0x00FF00FF, 0x00FF00FF, 0x00FFFFFF, 0x00FFFFFF},
+        {false, KIND_PLAIN, 11, 255, W, NO_BLEND, 1, 0x10000, 0x0000, 0xFFFF, 0x0000},
+        {false, KIND_PALETTE, 11, 255, W, NO_BLEND, 1, 0x105, 0x0000, 0xFFFF, 0x0000},
+        {false, KIND_PALETTE, 11, 255, W, NO_BLEND, 1, 5, 0x0000, 0xFFFF, 0xFFFF},
+        {true, KIND_ALPHA, 11, 255, W, NO_BLEND, 1, 0xFF000000, 0xFF000000, 0x00FFFFFF, 0x00000000},
     };
     for (const SCALED_CASE& c : cases) CheckScaledCase(c);
 }

@@ -1,5 +1,6 @@
 // The Direct3D 9 model back-end's own cases: the work vertices of meshes
 // without UV sets, the vertex declarations by texture-coordinate count, the
+// chunks and vertex formats of layouts with and without the model shaders, the
 // toon outline of a skinned list posed for its own instance, shapes drawn on
 // the CPU path when a model's own vertex buffer cannot be made or refreshed, damaged list
 // indices, the toon vertex lighting against the formula worked out here, the
@@ -220,6 +221,58 @@ TEST_P(ModelD3D9, ADeclarationCoversExactlyTheVerticesOfItsKey)
     EXPECT_EQ(Graphics_D3D9_ModelDeclarationElements(0, 0, texCoords, elements), list->VertexBufferChunk->Stride);
     Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_3D);
     MV1DeleteModelHandle(model);
+}
+
+// Only rigid lists without a normal map can go through the fixed pipeline: their chunks carry its vertex
+// format (one UV set counts as two four-component sets). The other layouts need the model shaders, so a
+// device without them builds no chunk for those lists and the CPU path draws them.
+TEST_P(ModelD3D9, ChunksOfLayoutsThatNeedShadersAreBuiltOnlyWithShaders)
+{
+    const DWORD fixedFormat = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX2 |
+                              D3DFVF_TEXCOORDSIZE4(0) | D3DFVF_TEXCOORDSIZE4(1);
+    const struct {
+        const char* Name;
+        std::function<bool(MV1_READ_MODEL*)> Build;
+        int Stride; // 12 position, 12 normal, 4 diffuse, 4 specular, two 16-byte coordinate sets, plus the kind's
+        bool Fixed;
+    } cases[] = {
+        {"rigid", [](MV1_READ_MODEL* m) { return BuildCube(m, CUBE_OPTIONS()); }, 64, true},
+        {"normal-mapped",
+         [](MV1_READ_MODEL* m) {
+             if (!BuildCube(m, CUBE_OPTIONS())) return false;
+             MV1_READ_MATERIAL* material = m->FrameFirst->MeshFirst->Materials[0];
+             material->NormalTextureNum = 1;
+             material->NormalTextures[0] = MV1_ReadModel_AddTexture(m, "bump", "bump.bmp", nullptr, 0, 0, false,
+                                                                    false, false, false);
+             return material->NormalTextures[0] != nullptr;
+         },
+         64 + 24, false},
+        {"four-bone skinned", [](MV1_READ_MODEL* m) { return BuildSpreadBar(m, 1, false); }, 64 + 20, false},
+    };
+    const int saved = D3D9Backend.UseProgrammableShaders;
+    for (const auto& c : cases) {
+        for (int shaders = 1; shaders >= 0; shaders--) {
+            const std::string name = std::string(c.Name) + (shaders ? ", with shaders" : ", without shaders");
+            D3D9Backend.UseProgrammableShaders = shaders;
+            int model = Load(c.Build);
+            D3D9Backend.UseProgrammableShaders = saved;
+            ASSERT_GT(model, 0) << name;
+            const MV1_BASE_MODEL* base = Instance(model)->Base;
+            const bool built = c.Fixed || shaders != 0;
+            EXPECT_EQ(base->TotalVertexBufferNum > 0, built) << name;
+            for (int i = 0; i < base->TriangleListNum; i++) {
+                const MV1_VERTEX_BUFFER_CHUNK* chunk = base->TriangleList[i].VertexBufferChunk;
+                if (!built) {
+                    EXPECT_EQ(chunk, nullptr) << name << ", list " << i;
+                    continue;
+                }
+                ASSERT_NE(chunk, nullptr) << name << ", list " << i;
+                EXPECT_EQ(chunk->Stride, c.Stride) << name;
+                EXPECT_EQ(MV1_D3D9_Chunk(chunk)->FVFCode, c.Fixed ? fixedFormat : 0u) << name;
+            }
+            MV1DeleteModelHandle(model);
+        }
+    }
 }
 
 TEST_P(ModelD3D9, ASkinnedOutlineIsPosedForTheInstanceDrawn)

@@ -155,6 +155,35 @@ TEST(TgaReader, RunLengthPacketsWithAndWithoutTheFooter)
     EXPECT_EQ(Pixel(indexed.get(), 1, 0), 0x7C00u);
 }
 
+// Uncompressed data that ends early keeps what it holds: the rest of the picture is 0 (for a colour-mapped
+// file, index 0), and only a file without any pixel data is refused.
+TEST(TgaReader, UncompressedDataCutShortKeepsWhatItHolds)
+{
+    const struct {
+        const char* Name;
+        int Type, MapLength, MapDepth;
+        Bytes Map, Data;
+        uint32_t Expected[4];
+    } cases[] = {
+        {"true colour", 2, 0, 0, {}, {1, 2, 3, 4, 5, 6, 7}, {0x030201, 0x060504, 0x000007, 0}},
+        {"colour-mapped", 1, 2, 24, {9, 9, 9, 8, 8, 8}, {1, 1, 1}, {0x080808, 0x080808, 0x080808, 0x090909}},
+    };
+    for (const auto& c : cases) {
+        TGA_SPEC s;
+        s.Type = c.Type;
+        s.MapLength = c.MapLength;
+        s.MapDepth = c.MapDepth;
+        s.Map = c.Map;
+        s.Data = c.Data;
+        ImageHolder image;
+        ASSERT_EQ(ReadWith(BaseImage_ReadTga, BuildTga(s), image.get()), 0) << c.Name;
+        for (int i = 0; i < 4; i++) EXPECT_EQ(Pixel(image.get(), i % 2, i / 2), c.Expected[i]) << c.Name << " " << i;
+        s.Data.clear();
+        ImageHolder none;
+        EXPECT_EQ(ReadWith(BaseImage_ReadTga, BuildTga(s), none.get()), -1) << c.Name;
+    }
+}
+
 TEST(TgaReader, RefusesOtherKindsAndDamagedFiles)
 {
     const struct {

@@ -126,7 +126,7 @@ int BaseImage_ReadTga(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
         int stored = firstEntry >= 256 ? 0 : mapLength < 256 - firstEntry ? mapLength : 256 - firstEntry;
         size_t mapBytes = static_cast<size_t>(mapLength) * bytes;
         if (mapBytes > 0) {
-            if (stored > 0 && ops.Read(t.Map + firstEntry * bytes, static_cast<size_t>(stored) * bytes, 1, s) != 1) {
+            if (stored > 0 && ops.Read(t.Map + firstEntry * bytes, 1, static_cast<size_t>(stored) * bytes, s) == 0) {
                 return Fail(&t);
             }
             ops.Seek(s, static_cast<int64_t>(mapLength - stored) * bytes, SEEK_CUR);
@@ -142,9 +142,9 @@ int BaseImage_ReadTga(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
         if (t.Data == nullptr) return Fail(&t);
         values = t.Data;
     }
-    // Pixel data that ends before the last pixel makes the file broken.
+    // Pixel data cut short still gives its picture: the blocks start zeroed, so what the file lacks stays 0.
     if (type < 8) {
-        if (ops.Read(values, pixelCount * valueBytes, 1, s) != 1) return Fail(&t);
+        if (ops.Read(values, 1, pixelCount * valueBytes, s) == 0) return Fail(&t);
     } else {
         int64_t start = ops.Tell(s);
         int64_t end = hasFooter ? size - TGA_FOOTER_BYTES : size;

@@ -198,6 +198,14 @@ TEST_F(GraphCopy, SoftwareCopiesClipToTheGraphAndConvertPixels)
     const uint32_t* subRow = reinterpret_cast<const uint32_t*>(target.Pixels + 4 * target.Base->Pitch);
     EXPECT_EQ(subRow[4] & 0xFFFFFF, 0x000040u);
     EXPECT_EQ(subRow[3] & 0xFFFFFF, 0x010440u);
+    // A destination before the sub-graph's corner skips image pixels, leaving the pixels around it alone.
+    EXPECT_EQ(Graphics_CopyBaseImageToGraph(&whole, -2, -1, sub, &image, nullptr, 0, 0, 0, 0), 0);
+    EXPECT_EQ(subRow[4] & 0xFFFFFF, 0x020140u);
+    EXPECT_EQ(subRow[7] & 0xFFFFFF, 0x050140u);
+    EXPECT_EQ(subRow[3] & 0xFFFFFF, 0x010440u);
+    const uint32_t* aboveRow = reinterpret_cast<const uint32_t*>(target.Pixels + 3 * target.Base->Pitch);
+    EXPECT_EQ(aboveRow[4] & 0xFFFFFF, 0x020340u);
+    EXPECT_EQ(Graphics_CopyBaseImageToGraph(&whole, -8, 0, sub, &image, nullptr, 0, 0, 0, 0), -1);
     BaseImage_Free(&image);
 }
 

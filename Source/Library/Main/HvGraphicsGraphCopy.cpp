@@ -61,6 +61,14 @@ void ClipAxis(LONG* low, LONG* high, int* dest, int limit)
     if (*high > limit) *high = limit;
 }
 
+void ClipNegativeDestination(LONG* sourceStart, int* size, int* dest)
+{
+    if (*dest >= 0) return;
+    *sourceStart -= *dest;
+    *size += *dest;
+    *dest = 0;
+}
+
 void WaitWhileInactive(int onLoader)
 {
     if (!onLoader && !WindowState.Active && !WindowState.InsideEventProcessing) Window_WaitWhileInactive();
@@ -235,6 +243,9 @@ int Graphics_CopyBaseImageToGraph(const RECT* source, int destX, int destY, int 
                      : 0;
     } else {
         MEMIMG* target = &set->SoftwareImage;
+        // A destination left of or above the graph starts further into the image instead of writing outside it.
+        ClipNegativeDestination(&rect.left, &width, &destX);
+        ClipNegativeDestination(&rect.top, &height, &destY);
         int limitW = tileMode == 1 ? target->Width : record->Width;
         int limitH = tileMode == 1 ? target->Height : record->Height;
         if (destX + width > limitW) width = limitW - destX;

@@ -172,6 +172,7 @@ TEST_F(ArchiveReaderTest, PathsWalkLikeDirectories)
     };
     const Lookup lookups[] = {
         {"img/a.png", "img/a.png"},
+        {"img/a.png/", "img/a.png"},         // a separator that ends the path closes the last name
         {"IMG\\A.PNG", "img/a.png"},
         {"\\img/sub\\DEEP.bin", "img/sub/deep.bin"},
         {"img//readme.txt", "Readme.txt"},  // two separators start again at the root

@@ -374,14 +374,15 @@ int WalkPath(ARCHIVE_READER* reader, const char* path, int change, ARCHIVE_SEARC
         int length = 0;
         bool ok = Archive_MakeSearchName(reader, name, p, &length) == 0 && Archive_EnterDirectory(reader, name) == 0;
         uint32_t after = CharAt(reader, p + length, &bytes);
+        // A separator that ends the path still leaves this the last component.
+        bool last = after == 0 || CharAt(reader, p + length + bytes, nullptr) == 0;
         if (!ok) {
-            if (failedAtLast) *failedAtLast = after == 0;
+            if (failedAtLast) *failedAtLast = last;
             if (change) reader->CurrentDirectory = saved;
             return -1;
         }
-        if (after == 0) return 0;
+        if (last) return 0;
         p += length + bytes;
-        if (CharAt(reader, p, nullptr) == 0) return 0;
     }
 }
 

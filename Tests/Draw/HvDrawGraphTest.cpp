@@ -1550,6 +1550,52 @@ TEST_F(GraphDraw, CrossFadeBlendGraphMixesTheGraphWithItByTheRatio)
     DisposeGraph(graph, 0);
 }
 
+// A graph stretched to twice its size and cut by the draw area keeps its blend graph under the same graph
+// pixels as where it is not cut: the cut moves the blend coordinates by graph pixels, not screen pixels. At
+// ratio 255 the cross-fade shows the blend graph alone; graph mode and screen mode, the latter with the blend
+// graph's corner on the stretched graph's corner.
+TEST_F(GraphDraw, ACutStretchedGraphKeepsItsBlendGraphInPlace)
+{
+    auto other = [](int x, int y) { return PIXEL{30 + 7 * x, 250 - 7 * y, 60 + 3 * (x + y), 255}; };
+    int graph = PatternGraph();
+    int blend = MakeGraph(2 * SIDE, 2 * SIDE, other);
+    ASSERT_NE(graph, -1);
+    ASSERT_NE(blend, -1);
+    const int left = 20, top = 20, cut = 31;
+    for (int mode : {0, 1}) {
+        ClearDrawTarget(nullptr);
+        SetBlendGraphCoordMode(mode);
+        SetBlendGraphOffset(mode == 1 ? left : 0, mode == 1 ? top : 0);
+        ASSERT_EQ(SetBlendGraphWithKind(blend, 0, 255), 0);
+        ASSERT_EQ(SetDrawClipRect(cut, 0, 640, 480), 0);
+        // The software blitters read a blend graph only on the drawn graph's own pixels: no screen mode.
+        const bool refused = mode == 1 && HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT;
+        EXPECT_EQ(RenderGraphStretched(left, top, left + 2 * SIDE, top + 2 * SIDE, graph, 0), refused ? -1 : 0);
+        ResetDrawClipRect();
+        SetBlendGraphWithKind(-1, 0);
+        SetBlendGraphCoordMode(0);
+        SetBlendGraphOffset(0, 0);
+        if (refused) continue;
+        Read();
+        for (int y = top; y < top + 2 * SIDE; y += 5) {
+            EXPECT_EQ(At(cut - 1, y).R, 0) << "mode " << mode << ": left of the cut, row " << y;
+            for (int x = cut; x < left + 2 * SIDE; x++) {
+                // Graph mode: graph pixel (gx, gy) shows blend pixel (gx, gy); screen mode: the screen pixel's.
+                const int gx = (x - left) / 2, gy = (y - top) / 2;
+                const PIXEL want = mode == 0 ? other(gx, gy) : other(x - left, y - top);
+                const PIXEL got = At(x, y);
+                const std::string where = "mode " + std::to_string(mode) + " at " + std::to_string(x) + "," +
+                                          std::to_string(y);
+                ASSERT_NEAR(got.R, want.R, 2) << where;
+                ASSERT_NEAR(got.G, want.G, 2) << where;
+                ASSERT_NEAR(got.B, want.B, 2) << where;
+            }
+        }
+    }
+    DisposeGraph(blend, 0);
+    DisposeGraph(graph, 0);
+}
+
 // An alpha blend graph (kind 2) weighs the graph's alpha by the blend graph's value: in blend mode 1 the graph
 // shows over the background as far as the value says; in blend mode 0 an opaque graph is drawn whole.
 TEST_F(GraphDraw, AlphaBlendGraphWeighsTheGraphsAlpha)

@@ -64,19 +64,19 @@ void BindNextTile(const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend, int i)
     Graphics_D3D11_StateCache_ApplyDrawMode();
 }
 
-// Moves a corner into the float draw area, its texture coordinates with it (du, dv per pixel).
-void ClampCorner(CORNER& c, float du, float dv)
+// Moves a corner into the float draw area, its texture and blend coordinates with it (du, dv and bu, bv per
+// pixel).
+void ClampCorner(CORNER& c, float du, float dv, float bu, float bv)
 {
     const float* a = GraphicsDrawState.DrawAreaF;
-    const D3D11_DRAW_SETTINGS& d = D3D11State.Draw;
     float dx = c.X < a[0] ? a[0] - c.X : c.X > a[2] ? a[2] - c.X : 0.0f;
     float dy = c.Y < a[1] ? a[1] - c.Y : c.Y > a[3] ? a[3] - c.Y : 0.0f;
     c.X += dx;
     c.U += dx * du;
-    c.BU += dx * d.BlendTextureInvWidth;
+    c.BU += dx * bu;
     c.Y += dy;
     c.V += dy * dv;
-    c.BV += dy * d.BlendTextureInvHeight;
+    c.BV += dy * bv;
 }
 
 // A graph scaled by (sx, sy) with its top-left at (fx, fy); (left, top, right, bottom) is the
@@ -102,7 +102,13 @@ int DrawGraphScaled(int left, int top, int right, int bottom, float fx, float fy
         }
         if (clip) {
             float du = 1.0f / (t.Tile->TextureWidth * sx), dv = 1.0f / (t.Tile->TextureHeight * sy);
-            for (CORNER& corner : c) ClampCorner(corner, du, dv);
+            // Blend coordinates of graph mode follow graph pixels, which the scale stretches; those of screen
+            // mode follow screen pixels.
+            const D3D11_DRAW_SETTINGS& d = D3D11State.Draw;
+            bool byScreen = GraphicsDrawState.BlendGraphCoordMode == 1;
+            float bu = d.BlendTextureInvWidth / (byScreen ? 1.0f : sx);
+            float bv = d.BlendTextureInvHeight / (byScreen ? 1.0f : sy);
+            for (CORNER& corner : c) ClampCorner(corner, du, dv, bu, bv);
         }
         AppendCorners(c, QUAD_ORDER, 6);
     }

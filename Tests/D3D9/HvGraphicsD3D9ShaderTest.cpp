@@ -361,3 +361,29 @@ TEST_F(D3D9Device, BaseShadersDrawWhatTheStageProgramsDraw)
     SetUseShadersOnD3D9(TRUE);
     EXPECT_EQ(DisposeGraph(graph), 0);
 }
+
+// A clear that keeps the base 2D shaders leaves them bound in the ordinary course, and takes them off
+// while every state is being resent; a clear that does not keep them always takes them off.
+TEST_F(D3D9Device, KeptBaseShadersGoOnlyWhenEveryStateIsResent)
+{
+    IDirect3DPixelShader9* base = Graphics_D3D9_BasePixelShader(0, 0, 0, 0);
+    if (base == nullptr) GTEST_SKIP() << "the device made no base pixel shaders";
+    IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
+    const struct {
+        int Keep, Force;
+        bool Kept;
+    } cases[] = {{1, 0, true}, {1, 1, false}, {0, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "keep " << c.Keep << " force " << c.Force);
+        ASSERT_EQ(Graphics_D3D9_StateCache_SetPixelShader(base, 1), 0);
+        D3D9State.ForceResend = c.Force;
+        EXPECT_EQ(Graphics_D3D9_StateCache_ClearPixelShader(c.Keep), 0);
+        D3D9State.ForceResend = 0;
+        IDirect3DPixelShader9* bound = nullptr;
+        device->GetPixelShader(&bound);
+        if (bound != nullptr) bound->Release();
+        EXPECT_EQ(bound, c.Kept ? base : nullptr);
+        EXPECT_EQ(D3D9State.PixelShader, c.Kept ? base : nullptr);
+        EXPECT_EQ(D3D9State.PixelShaderIsBase2D, c.Kept ? 1 : 0);
+    }
+}

@@ -1076,18 +1076,20 @@ int Graphics_D3D9_StateCache_SetVertexDeclaration(IDirect3DVertexDeclaration9* d
     return 0;
 }
 
+// A kept base 2D shader still goes while every state is being resent, so that a new device starts clean.
 int Graphics_D3D9_StateCache_ClearVertexShader(int keep)
 {
     D3D9_STATE_CACHE& s = D3D9State;
-    if (keep && s.VertexShaderIsBase2D) return 0;
+    if (keep && s.VertexShaderIsBase2D && !Force()) return 0;
     Graphics_D3D9_StateCache_SetVertexShader(nullptr, 0);
-    if (s.VertexDeclaration != nullptr) Graphics_D3D9_StateCache_SetVertexDeclaration(nullptr);
+    if (s.VertexDeclaration != nullptr || Force()) Graphics_D3D9_StateCache_SetVertexDeclaration(nullptr);
+    s.FVF = 0;
     return 0;
 }
 
 int Graphics_D3D9_StateCache_ClearPixelShader(int keep)
 {
-    if (keep && D3D9State.PixelShaderIsBase2D) return 0;
+    if (keep && D3D9State.PixelShaderIsBase2D && !Force()) return 0;
     return Graphics_D3D9_StateCache_SetPixelShader(nullptr, 0);
 }
 

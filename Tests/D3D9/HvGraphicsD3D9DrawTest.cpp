@@ -336,6 +336,47 @@ TEST_F(D3D9Device, SamplingPresetsGiveTheirFilters)
     EXPECT_EQ(Graphics_D3D9_StateCache_SetSamplingFilters(0, 3), -1);
 }
 
+// Drawing that does not address by the draw state clamps the first four samplers on all three axes, a
+// wrapped W left by earlier drawing included; drawing that does takes U and V from the draw state on
+// samplers 0-7 and leaves W as it was.
+TEST_F(D3D9Device, TheDrawKindDecidesTheSamplerAddressing)
+{
+    struct CASE {
+        int Flags;
+        DWORD FirstFourW, NextFourW, FifthU;
+    };
+    const CASE cases[] = {{0, D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP},
+                          {D3D9_PREP_ADDRESS, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR}};
+    IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
+    const int savedU = GraphicsDrawState.AddressModeU[5];
+    GraphicsDrawState.AddressModeU[5] = D3DTADDRESS_MIRROR;
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Flags);
+        for (DWORD i = 0; i < 8; i++) {
+            ASSERT_EQ(Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP), 0);
+            ASSERT_EQ(Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP), 0);
+            ASSERT_EQ(Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_ADDRESSW, D3DTADDRESS_WRAP), 0);
+        }
+        Graphics_D3D9_PrepareGeometry(c.Flags);
+        DWORD value = 0;
+        for (DWORD i = 0; i < 8; i++) {
+            device->GetSamplerState(i, D3DSAMP_ADDRESSW, &value);
+            EXPECT_EQ(value, i < 4 ? c.FirstFourW : c.NextFourW) << "sampler " << i;
+        }
+        device->GetSamplerState(0, D3DSAMP_ADDRESSV, &value);
+        EXPECT_EQ(value, static_cast<DWORD>(D3DTADDRESS_CLAMP));
+        device->GetSamplerState(5, D3DSAMP_ADDRESSU, &value);
+        EXPECT_EQ(value, c.FifthU);
+    }
+    GraphicsDrawState.AddressModeU[5] = savedU;
+    const int* modes[3] = {GraphicsDrawState.AddressModeU, GraphicsDrawState.AddressModeV, GraphicsDrawState.AddressModeW};
+    const D3DSAMPLERSTATETYPE kinds[3] = {D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV, D3DSAMP_ADDRESSW};
+    for (DWORD i = 0; i < 8; i++) {
+        for (int k = 0; k < 3; k++) Graphics_D3D9_StateCache_SetSamplerState(i, kinds[k], static_cast<DWORD>(modes[k][i]));
+    }
+    Graphics_D3D9_InvalidatePrepare();
+}
+
 // A vertex format is sent even when the cache holds it, so that one set behind the cache's back is replaced.
 TEST_F(D3D9Device, AVertexFormatIsSentEveryTime)
 {

@@ -600,12 +600,13 @@ void Graphics_D3D9_PrepareGeometry(int flags)
     bool specular = (flags & D3D9_PREP_SPECULAR) && !g.SpecularOff;
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_SPECULARENABLE, specular ? TRUE : FALSE);
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_SHADEMODE, (flags & D3D9_PREP_GOURAUD) ? D3DSHADE_GOURAUD : D3DSHADE_FLAT);
-    // The draw state's address modes on samplers 0-7, else clamping on samplers 0-3.
+    // The draw state's U and V modes on samplers 0-7 (W kept), else clamping in U, V and W on samplers 0-3.
     bool address = (flags & D3D9_PREP_ADDRESS) != 0;
     auto mode = [address](int m) { return static_cast<DWORD>(address && m > 0 ? m : D3DTADDRESS_CLAMP); };
     for (DWORD i = 0; i < (address ? 8u : 4u); i++) {
         Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_ADDRESSU, mode(g.AddressModeU[i]));
         Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_ADDRESSV, mode(g.AddressModeV[i]));
+        if (!address) Graphics_D3D9_StateCache_SetSamplerState(i, D3DSAMP_ADDRESSW, D3DTADDRESS_CLAMP);
     }
     DWORD most = D3D9Backend.Caps.MaxAnisotropy > 0 ? D3D9Backend.Caps.MaxAnisotropy : 1;
     DWORD anisotropy = g.MaxAnisotropy < 1 ? 1 : static_cast<DWORD>(g.MaxAnisotropy);

@@ -1,6 +1,6 @@
 // Camera: the screen camera of a new draw screen (values and the order its
 // matrices reach the back-end), the eye/target and angle setters with the angles
-// derived back, the viewport centre and scale, and the direction queries.
+// derived back (and rebuilding the same view), the viewport centre and scale, and the direction queries.
 #include "HvGraphicsCoreFixture.h"
 
 #include "Public/HarvoGraphics.h"
@@ -121,6 +121,39 @@ TEST_F(Camera, OrientingStraightDownKeepsTheAnglesGiven)
     Vec3TransformOutD(&view, &below, &TransformState.ViewMatrixD);
     EXPECT_NEAR(view.x, 0.0, 1e-9);
     EXPECT_NEAR(view.z, 10.0, 1e-9);
+}
+
+// The angles read back from a view describe that same view: upright views give the angles they were built
+// from; upside-down and straight up or down views give an equivalent set that builds the same matrix.
+TEST_F(Camera, DerivedAnglesRebuildTheView)
+{
+    UseDrawSize(640, 480);
+    struct CASE {
+        double Pitch, Yaw, Roll;
+        bool Upright;
+    };
+    const CASE cases[] = {
+        {0.3, 0.5, 0.2, true},          {-0.7, -2.5, -1.0, true},     {PI / 2 - 1e-3, 1.0, 0.4, true},
+        {PI / 2, 0.0, -PI / 2, true},   {-PI / 2, 0.0, -PI / 2, true}, {0.3, 0.5, 3.0, false},
+        {1.2, 2.0, -2.5, false},
+    };
+    const VEC3D eye = {1, 2, 3};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pitch " << c.Pitch << " yaw " << c.Yaw << " roll " << c.Roll);
+        OrientCameraD(eye, c.Pitch, c.Yaw, c.Roll);
+        const MAT4D built = TransformState.ViewMatrixD;
+        Graphics_DeriveCameraAngles();
+        double pitch = QueryCameraPitchD(), yaw = QueryCameraYawD(), roll = QueryCameraRollD();
+        if (c.Upright) {
+            EXPECT_NEAR(pitch, c.Pitch, 1e-9);
+            EXPECT_NEAR(yaw, c.Yaw, 1e-9);
+            EXPECT_NEAR(roll, c.Roll, 1e-9);
+        }
+        OrientCameraD(eye, pitch, yaw, roll);
+        for (int r = 0; r < 4; r++) {
+            for (int k = 0; k < 4; k++) EXPECT_NEAR(TransformState.ViewMatrixD.m[r][k], built.m[r][k], 1e-9);
+        }
+    }
 }
 
 TEST_F(Camera, ViewportCentreAndScale)

@@ -482,6 +482,21 @@ TEST(PngReader, TheOwnDecoderMatchesWideKeysWholeAndSkipsKeysItHasNoUseFor)
     EXPECT_EQ(PixelOf(lateImage.get(), 1, 0), (RGBA{40, 50, 60, 0}));
 }
 
+// 16-bit palette indices are read by their high byte, and a Sub filter adds
+// the byte one whole two-byte sample to the left.
+TEST(PngReader, TheOwnDecoderTakesWideIndicesByTheirHighByte)
+{
+    const Bytes palette = {10, 20, 30, 40, 50, 60};
+    // Sub row: 0x0199, then 0xFF10 whose high byte plus the left high byte 0x01 is index 0.
+    Bytes file = WriteChunks({{"IHDR", {0, 0, 0, 2, 0, 0, 0, 1, 16, 3, 0, 0, 0}}, {"PLTE", palette},
+                              {"IDAT", Deflate({1, 0x01, 0x99, 0xFF, 0x10})}, {"IEND", {}}});
+    ImageHolder image;
+    ASSERT_EQ(ReadWith(BaseImage_DecodePngDirect, file, image.get()), 0);
+    EXPECT_EQ(image->Pitch, 2);
+    EXPECT_EQ(PixelOf(image.get(), 0, 0), (RGBA{40, 50, 60, 0}));
+    EXPECT_EQ(PixelOf(image.get(), 1, 0), (RGBA{10, 20, 30, 0}));
+}
+
 // A palette image's transparency chunk may come before its palette: it reads
 // as if it came after, through the library's own decoder (libpng drops it).
 TEST(PngReader, TransparencyBeforeThePaletteCountsAsAfter)

@@ -342,8 +342,8 @@ const PNG_ROWS PNG_ROW_TABLE[] = {
     RowsOf<0, 16, false>(), RowsOf<0, 1, true>(),   RowsOf<0, 2, true>(),  RowsOf<0, 4, true>(),
     RowsOf<0, 8, true>(),   RowsOf<0, 16, true>(),  RowsOf<2, 8, false>(), RowsOf<2, 16, false>(),
     RowsOf<2, 8, true>(),   RowsOf<2, 16, true>(),  RowsOf<3, 1, false>(), RowsOf<3, 2, false>(),
-    RowsOf<3, 4, false>(),  RowsOf<3, 8, false>(),  RowsOf<4, 8, false>(), RowsOf<4, 16, false>(),
-    RowsOf<6, 8, false>(),  RowsOf<6, 16, false>(),
+    RowsOf<3, 4, false>(),  RowsOf<3, 8, false>(),  RowsOf<3, 16, false>(), RowsOf<4, 8, false>(),
+    RowsOf<4, 16, false>(), RowsOf<6, 8, false>(),  RowsOf<6, 16, false>(),
 };
 
 const PNG_ROWS* RowsFor(const PNG_DECODE& d)
@@ -407,7 +407,8 @@ int Describe(const PNG_CHUNKS& c, PNG_DECODE* d, BASEIMAGE* image)
         }
         break;
     case 3: {
-        if (!lowDepth && depth != 8) return -1;
+        // 16-bit indices are taken by their high byte, like 16-bit grey.
+        if (!lowDepth && !wideDepth) return -1;
         const PNG_CHUNK& p = c.Palette;
         if (p.Data == nullptr || p.Length < 3) return -1;
         d->Channels = 1;

@@ -281,6 +281,29 @@ TEST_F(StartedFontLibrary, TheDefaultFontFollowsItsSettings)
     EXPECT_EQ(GetDefaultFontEdgeSize(), 3);
 }
 
+// Start-up makes the default font with the charset still marked as changed,
+// so the first use of -2 makes it once more; later uses keep that one.
+TEST_F(StartedFontLibrary, TheFirstUseOfMinusTwoRemakesTheStartUpDefaultFont)
+{
+    const FONT_DEFAULT_STATE& d = FontModule.Default;
+    int startUp = d.DefaultFontHandle;
+    ASSERT_GT(startUp, 0);
+    EXPECT_EQ(d.DefaultFontCharSetChanged, 1);
+    int first = Font_ResolveDefaultHandle();
+    EXPECT_NE(first, startUp);
+    EXPECT_EQ(IsFontHandleValid(startUp), 0);
+    EXPECT_EQ(d.DefaultFontCharSetChanged, 0);
+    EXPECT_EQ(Font_ResolveDefaultHandle(), first);
+    const FONT_HANDLE_RECORD* record = FontRecord(first);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->Settings.Size, 16);
+    EXPECT_EQ(record->Settings.Thickness, 6);
+    EXPECT_EQ(record->FontType, HV_FONTTYPE_NORMAL);
+    // No face was asked for: the record holds the one the platform picked.
+    EXPECT_EQ(d.DefaultFontName[0], 0);
+    EXPECT_NE(record->FontName[0], 0);
+}
+
 // -2 names the application's default font when it has one, else the library's own.
 TEST_F(StartedFontLibrary, DeletingMinusTwoDeletesTheDefaultFont)
 {

@@ -408,4 +408,21 @@ TEST_F(ImeInput, TheTextServicesSinkCopiesTheCandidateListBounded)
     EXPECT_EQ(InputString_CandidateSelection(), 2);
     ASSERT_EQ(sink->EndUIElement(7), S_OK);
     EXPECT_EQ(InputString_CandidateCount(), 0) << "the last element's end frees the list";
+
+    // A long list keeps every candidate, each at its place.
+    HarvoTest::FakeTsfList.Candidates.clear();
+    for (int i = 0; i < 300; i++) HarvoTest::FakeTsfList.Candidates.push_back(L"c" + std::to_wstring(i));
+    HarvoTest::FakeTsfList.Selection = 299;
+    ASSERT_EQ(sink->BeginUIElement(7, &show), S_OK);
+    ASSERT_EQ(InputString_CandidateCount(), 300);
+    EXPECT_EQ(InputString_CandidateSelection(), 299);
+    for (int i : {0, 255, 256, 299}) EXPECT_EQ(std::wstring(InputString_CandidateAt(i)), L"c" + std::to_wstring(i));
+    // While text services deliver the list, the IMM notices leave it alone.
+    FakeIme.Candidates = {L"imm"};
+    Post(WM_IME_STARTCOMPOSITION, 0, 0);
+    Compose(L"\x304B");
+    Post(WM_IME_NOTIFY, IMN_OPENCANDIDATE, 1);
+    EXPECT_EQ(InputString_CandidateCount(), 300);
+    Post(WM_IME_ENDCOMPOSITION, 0, 0);
+    ASSERT_EQ(sink->EndUIElement(7), S_OK);
 }

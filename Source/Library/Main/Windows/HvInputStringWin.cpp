@@ -179,6 +179,12 @@ void OnComposition(LPARAM flags)
     }
 }
 
+void LogCandidateMemoryFailure(size_t size)
+{
+    Log_AddFormatW(L"漢字変換候補を保存するメモリの確保に失敗しました( 確保しようとしたサイズ %d バイト )",
+                   static_cast<int>(size));
+}
+
 // A failed allocation leaves the list empty (the candidate window then stays away).
 void ReadCandidates()
 {
@@ -191,8 +197,7 @@ void ReadCandidates()
     if (size > 0x1000000) return;
     s.Candidates = Memory_Alloc(size, HV_HERE);
     if (s.Candidates == nullptr) {
-        Log_AddFormatW(L"漢字変換候補を保存するメモリの確保に失敗しました( 確保しようとしたサイズ %d バイト )",
-                       static_cast<int>(size));
+        LogCandidateMemoryFailure(size);
         return;
     }
     s.CandidateSize = static_cast<int>(size);
@@ -349,18 +354,21 @@ void CopyTsfCandidateList(K_ITfCandidateListUIElement* list)
     UINT count = 0, selection = 0;
     int ok = SUCCEEDED(list->GetSelection(&selection)) && SUCCEEDED(list->GetCount(&count));
     if (!ok || count > 0x10000) count = selection = 0;
-    UINT units[0x100];
+    // The first read's lengths lay out the block, so every candidate is kept however long the list.
+    UINT* units = count == 0 ? nullptr : static_cast<UINT*>(Memory_Alloc(count * sizeof(UINT), HV_HERE));
+    if (count != 0 && units == nullptr) {
+        LogCandidateMemoryFailure(count * sizeof(UINT));
+        return;
+    }
     size_t size = count * 4 + 24;
     for (UINT i = 0; i < count; i++) {
-        UINT n = CandidateUnits(list, i);
-        if (i < 0x100) units[i] = n;
-        size += (n + 1) * 2;
+        units[i] = CandidateUnits(list, i);
+        size += (units[i] + 1) * 2;
     }
-    if (count > 0x100) count = 0x100;
     s.Candidates = Memory_AllocZero(size, HV_HERE);
     if (s.Candidates == nullptr) {
-        Log_AddFormatW(L"漢字変換候補を保存するメモリの確保に失敗しました( 確保しようとしたサイズ %d バイト )",
-                       static_cast<int>(size));
+        LogCandidateMemoryFailure(size);
+        if (units != nullptr) Memory_Free(units);
         return;
     }
     s.CandidateSize = static_cast<int>(size);
@@ -382,6 +390,7 @@ void CopyTsfCandidateList(K_ITfCandidateListUIElement* list)
         }
         offset += (units[i] + 1) * 2;
     }
+    if (units != nullptr) Memory_Free(units);
 }
 
 // The names of the conversion modes, built once in the wide character code.
@@ -588,6 +597,7 @@ void InputString_RunImeReopen()
             IME_CONTEXT ime;
             memset(s.Composition, 0, COMPOSITION_BYTES);
             memset(s.SavedComposition, 0, sizeof(s.SavedComposition));
+            // The last unit stays 0, so the length taken in step 4 ends inside the field.
             ime.Read(GCS_COMPSTR, s.SavedComposition, sizeof(s.SavedComposition) - sizeof(wchar_t));
             ime.Notify(NI_COMPOSITIONSTR, CPS_CANCEL, 0);
         } else if (step == 2 || step == 3) {

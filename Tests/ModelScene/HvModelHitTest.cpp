@@ -3,7 +3,8 @@
 // same geometry functions; a list outgrows its first thousand records; the
 // grid follows the model only when refreshed; ending the reference list drops
 // its grid; bad divisions are refused; a build that cannot grow its entry pool
-// is made whole by the next refresh.
+// is made whole by the next refresh; queries far larger than the grid still
+// reach all of it.
 #include "../Model/HvModelTestSupport.h"
 
 #include "HvGraphics.h"
@@ -225,6 +226,21 @@ TEST_F(ModelHit, MoreThanAThousandHitsAreAllListed)
     ASSERT_EQ(size_t(polygons), listed.size());
     EXPECT_EQ(0, *listed.begin());
     EXPECT_EQ(polygons - 1, *listed.rbegin());
+}
+
+// Queries reaching far past the grid on every side still visit every cell it has.
+TEST_F(ModelHit, QueriesFarLargerThanTheGridReachEveryPolygon)
+{
+    ASSERT_EQ(0, MV1RefreshHitInfo(Model));
+    VEC3 centre = {0, 0, 10};
+    std::set<int> every = BruteForce([](VEC3, VEC3, VEC3) { return true; });
+    ASSERT_FALSE(every.empty());
+    const float radii[] = {100.0f, 1e10f, 1e18f};
+    for (float r : radii) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(every, Indices(MV1HitCheckSphere(Model, -1, centre, r)));
+        EXPECT_EQ(every, Indices(MV1HitCheckCapsule(Model, -1, centre, VEC3{1, 0, 10}, r)));
+    }
 }
 
 TEST_F(ModelHit, ListsOfTheWholeModelAFrameAndAMeshHoldTheirPolygons)

@@ -673,6 +673,15 @@ uint8_t* ClearedBits(const MV1_REF_POLY_LIST* list)
     return bits;
 }
 
+// The cell a scaled offset falls in, kept inside 0 .. div - 1 before it becomes an int: a query far larger than
+// the grid would otherwise overflow the conversion and reach no cell at all.
+int CellIndexInGrid(float scaled, int div)
+{
+    if (!(scaled >= 0)) return 0;
+    if (scaled >= static_cast<float>(div)) return div - 1;
+    return MV1_HitGridIndex(scaled);
+}
+
 // Visits the cells a box reaches; test returns false to stop.
 template <typename Test>
 void VisitBox(const HIT_TARGET& target, uint8_t* bits, VEC3 lo, VEC3 hi, Test test)
@@ -685,9 +694,8 @@ void VisitBox(const HIT_TARGET& target, uint8_t* bits, VEC3 lo, VEC3 hi, Test te
     const int div[3] = {grid->DivisionX, grid->DivisionY, grid->DivisionZ};
     int first[3], last[3];
     for (int a = 0; a < 3; a++) {
-        first[a] = MV1_HitGridIndex((qlo[a] - mn[a]) * unit[a]);
-        last[a] = MV1_HitGridIndex((qhi[a] - mn[a]) * unit[a]) + 1;
-        if (first[a] < 0) first[a] = 0;
+        first[a] = CellIndexInGrid((qlo[a] - mn[a]) * unit[a], div[a]);
+        last[a] = CellIndexInGrid((qhi[a] - mn[a]) * unit[a], div[a]) + 1;
         if (last[a] >= div[a]) last[a] = div[a] - 1;
     }
     for (int z = first[2]; z <= last[2]; z++) {

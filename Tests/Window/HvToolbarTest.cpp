@@ -162,53 +162,45 @@ TEST_F(Toolbar, StretchedClientAreaKeepsTheToolbarHeight)
     }
 }
 
-// The size messages the tool bar received, the last one's size.
-struct SIZE_WATCH {
-    WNDPROC Original;
-    int Count;
-    LPARAM Last;
-} SizeWatch;
-
-LRESULT CALLBACK WatchToolbarSize(HWND window, UINT message, WPARAM first, LPARAM second)
-{
-    if (message == WM_SIZE) {
-        SizeWatch.Count++;
-        SizeWatch.Last = second;
+// The messages of one kind a window received while it was watched, and the
+// last one's second parameter; the window's own procedure is put back at the end.
+template <UINT MESSAGE>
+struct MESSAGE_WATCH {
+    static inline WNDPROC Original;
+    static inline int Count;
+    static inline LPARAM Last;
+    HWND Window;
+    explicit MESSAGE_WATCH(HWND window) : Window(window)
+    {
+        Count = 0;
+        Last = 0;
+        Original = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Watch)));
     }
-    return CallWindowProcW(SizeWatch.Original, window, message, first, second);
-}
+    ~MESSAGE_WATCH() { SetWindowLongPtrW(Window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Original)); }
+    static LRESULT CALLBACK Watch(HWND window, UINT message, WPARAM first, LPARAM second)
+    {
+        if (message == MESSAGE) {
+            Count++;
+            Last = second;
+        }
+        return CallWindowProcW(Original, window, message, first, second);
+    }
+};
 
 // Fitting the window tells the tool bar the client size, also when the window's
 // own size stays (no size message of the window's then reaches the bar).
 TEST_F(Toolbar, FittingTheWindowTellsTheToolbarTheClientSize)
 {
-    HWND bar = ToolbarState.Window;
-    SizeWatch = {};
-    SizeWatch.Original = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WatchToolbarSize)));
-    EXPECT_EQ(Window_FitSize(), 0);
-    SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SizeWatch.Original));
+    using SIZE_WATCH = MESSAGE_WATCH<WM_SIZE>;
+    {
+        SIZE_WATCH watch(ToolbarState.Window);
+        EXPECT_EQ(Window_FitSize(), 0);
+    }
     RECT client;
     GetClientRect(WindowState.MainWindow, &client);
-    ASSERT_GE(SizeWatch.Count, 1);
-    EXPECT_EQ(LOWORD(SizeWatch.Last), client.right);
-    EXPECT_EQ(HIWORD(SizeWatch.Last), client.bottom);
-}
-
-// The bitmap sizes the tool bar was given, the last one.
-struct BITMAP_SIZE_WATCH {
-    WNDPROC Original;
-    int Count;
-    LPARAM Last;
-} BitmapSizeWatch;
-
-LRESULT CALLBACK WatchBitmapSize(HWND window, UINT message, WPARAM first, LPARAM second)
-{
-    if (message == TB_SETBITMAPSIZE) {
-        BitmapSizeWatch.Count++;
-        BitmapSizeWatch.Last = second;
-    }
-    return CallWindowProcW(BitmapSizeWatch.Original, window, message, first, second);
+    ASSERT_GE(SIZE_WATCH::Count, 1);
+    EXPECT_EQ(LOWORD(SIZE_WATCH::Last), client.right);
+    EXPECT_EQ(HIWORD(SIZE_WATCH::Last), client.bottom);
 }
 
 // Each button image is one equal slice of the strip: the strip's width over
@@ -217,18 +209,19 @@ TEST_F(Toolbar, EachImageIsAnEqualSliceOfTheStrip)
 {
     HWND bar = ToolbarState.Window;
     for (int count : {1, 3, 10}) {
-        BitmapSizeWatch = {};
-        BitmapSizeWatch.Original = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WatchBitmapSize)));
-        int result = ConfigureToolbarW(nullptr, count, BitmapId);
-        SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(BitmapSizeWatch.Original));
+        using BITMAP_SIZE_WATCH = MESSAGE_WATCH<TB_SETBITMAPSIZE>;
+        int result = 0;
+        {
+            BITMAP_SIZE_WATCH watch(bar);
+            result = ConfigureToolbarW(nullptr, count, BitmapId);
+        }
         ASSERT_EQ(result, 0) << count;
         ASSERT_EQ(ToolbarState.Window, bar) << "a new bitmap keeps the window";
         BITMAP strip = {};
         ASSERT_NE(GetObjectW(ToolbarState.Bitmap, sizeof(strip), &strip), 0);
-        ASSERT_EQ(BitmapSizeWatch.Count, 1) << count;
-        EXPECT_EQ(LOWORD(BitmapSizeWatch.Last), strip.bmWidth / count) << count;
-        EXPECT_EQ(HIWORD(BitmapSizeWatch.Last), strip.bmHeight) << count;
+        ASSERT_EQ(BITMAP_SIZE_WATCH::Count, 1) << count;
+        EXPECT_EQ(LOWORD(BITMAP_SIZE_WATCH::Last), strip.bmWidth / count) << count;
+        EXPECT_EQ(HIWORD(BITMAP_SIZE_WATCH::Last), strip.bmHeight) << count;
     }
 }
 

@@ -512,6 +512,34 @@ TEST_F(MenuOnWindow, MenuReadInFullScreenIsTheOneSetOnTheWindow)
     }
 }
 
+// Switching the window mode takes the bar off and puts it back as the menu
+// records it: a hidden bar stays hidden, and hardware full screen sets the bar again.
+TEST_F(MenuOnWindow, ModeSwitchesKeepTheBarAsRecorded)
+{
+    HWND window = WindowState.MainWindow;
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(AppendMenuItemByIdW(-1, L"Game", 1), 0);
+    int hardware = GraphicsState.HardwareFlag;
+    GraphicsState.FullScreenModeInEffect = 2;
+    GraphicsState.HardwareFlag = 1;
+    Window_SetWindowModeFlag(0);
+    EXPECT_EQ(GetMenu(window), nullptr);
+    Window_UpdateFullScreenMenu();
+    EXPECT_EQ(GetMenu(window), MenuState.RootMenu) << "hardware full screen keeps the bar set";
+
+    GraphicsState.FullScreenModeInEffect = 0;
+    Window_SetWindowModeFlag(1);
+    EXPECT_EQ(GetMenu(window), MenuState.RootMenu);
+    ASSERT_EQ(SetMenuBarVisible(0), 0);
+    Window_SetWindowModeFlag(0);
+    Window_SetWindowModeFlag(1);
+    EXPECT_EQ(GetMenu(window), nullptr) << "a hidden bar stays hidden";
+    ASSERT_EQ(SetMenuBarVisible(1), 0);
+    EXPECT_EQ(GetMenu(window), MenuState.RootMenu);
+    GraphicsState.HardwareFlag = hardware;
+    WindowState.Settings.WindowMode = 1;
+}
+
 // Hardware rendering in exclusive full screen: the top 8 pixels hit the menu, so the bar can be reached.
 TEST_F(MenuOnWindow, FullScreenTopStripHitsTheMenu)
 {

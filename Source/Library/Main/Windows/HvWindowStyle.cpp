@@ -274,13 +274,18 @@ int ChangeWindowMode(int windowMode)
 }
 
 // A menu in use stays on the window in window mode and leaves it in full screen.
+// A hidden bar stays off, and the menu's record of what the window carries
+// follows, so the full-screen bar can be set again and a hidden one stays hidden.
 int Window_SetWindowModeFlag(int flag)
 {
     Settings().WindowMode = flag;
     Log_AddTextW(flag ? L"ウインドウモードフラグが立てられました\n" : L"ウインドウモードフラグが倒されました\n");
     if (MenuState.InUse && WindowState.MainWindow != nullptr) {
         WinAPI_EnsureLoaded();
-        WinAPI.SetMenu(WindowState.MainWindow, flag ? MenuState.RootMenu : nullptr);
+        int attach = flag && !MenuState.Hidden ? 1 : 0;
+        WinAPI.SetMenu(WindowState.MainWindow, attach ? MenuState.RootMenu : nullptr);
+        MenuState.Attached = attach;
+        MenuState.LastShown = attach;
     }
     return 0;
 }

@@ -112,6 +112,15 @@ TEST(Profile, SmallBuffersStayTerminated)
     EXPECT_EQ(buffer[0], 0);
 }
 
+// A missing image with a size is refused before anything is read from it.
+TEST(Profile, AMissingImageIsRefused)
+{
+    char buffer[8] = "x";
+    EXPECT_EQ(ReadIniStringFromMemory("A", "x", "d", buffer, sizeof(buffer), nullptr, 16, -1), -1);
+    EXPECT_EQ(ReadIniStringFromMemory(nullptr, nullptr, nullptr, buffer, sizeof(buffer), nullptr, 16, -1), -1);
+    EXPECT_EQ(ReadIniIntFromMemory("A", "x", 5, nullptr, 16, -1), 5);
+}
+
 TEST(Profile, FilesAreReadWhole)
 {
     char path[MAX_PATH];

@@ -420,6 +420,7 @@ int ReadWholeFile(const wchar_t* path, void** image, size_t* imageBytes)
 int ReadIniStringFromMemory(const char* section, const char* key, const char* defaultText, char* buffer,
                             size_t bufferBytes, const void* image, size_t imageBytes, int charCode)
 {
+    if (buffer == nullptr || (image == nullptr && imageBytes != 0)) return -1;
     int appCode = GetCharCodeSetting();
     if (charCode < 0) charCode = appCode;
     size_t start;
@@ -433,7 +434,7 @@ int ReadIniStringFromMemory(const char* section, const char* key, const char* de
     s.AppUnit = CharCode_GetUnitSize(appCode);
     s.Output = buffer;
     s.OutputBytes = bufferBytes;
-    if (buffer == nullptr || s.AppUnit <= 0) return -1;
+    if (s.AppUnit <= 0) return -1;
     SetDelimiters(s);
 
     if (section == nullptr) return ListSections(s);

@@ -103,6 +103,23 @@ TEST_F(ArchiveSourceTest, OrdinaryPathsReadFromArchivesOrPlainFiles)
     EXPECT_EQ(archived, 1);
 }
 
+// Shut-down closes the files still open before their archives go, so no
+// handle is left reading through a freed archive.
+TEST_F(ArchiveSourceTest, ShutDownClosesTheFilesStillOpen)
+{
+    uintptr_t archived = File_SourceOpen(scratch_.Join(L"DATA\\B.TXT").c_str(), 0, 1, 0);
+    uintptr_t plain = File_SourceOpen(scratch_.Join(L"DATA\\PLAIN.TXT").c_str(), 0, 1, 0);
+    ASSERT_NE(archived, 0u);
+    ASSERT_NE(plain, 0u);
+    ASSERT_EQ(Archive_SourceIsFromArchive(archived), 1);
+    EXPECT_EQ(Archive_Terminate(), 0);
+    EXPECT_EQ(Archive_SourceTell(archived), -1);
+    EXPECT_EQ(Archive_SourceTell(plain), -1);
+    EXPECT_EQ(ArchiveState.OpenFileCount, 0);
+    EXPECT_EQ(ArchiveState.CacheCount, 0);
+    EXPECT_EQ(Archive_Initialize(), 0);
+}
+
 TEST_F(ArchiveSourceTest, TheShallowestArchiveWins)
 {
     scratch_.Write(L"GAME.HVA", BuildArchive({Input("DATA/A.PNG", "outer")}, ArchiveOptions()));

@@ -5,6 +5,8 @@
 #include "HvChar.h"
 #include "HvArchiveWriter.h"
 #include "HvFile.h"
+#include "HvMemory.h"
+#include "HvString.h"
 #include "Harvo.h"
 
 #include <gtest/gtest.h>
@@ -249,6 +251,43 @@ TEST_F(ArchiveSourceTest, MemoryArchivesSettingsAndSearches)
     std::string longKey(100, 'k');
     SetArchiveKeyTextLen(longKey.c_str(), longKey.size());
     EXPECT_EQ(strlen(ArchiveState.KeyText), 63u);
+}
+
+// Extensions of up to 63 units are taken whole; longer or empty ones restore the default.
+TEST_F(ArchiveSourceTest, ExtensionsOfUpTo63UnitsAreTaken)
+{
+    const struct {
+        size_t Length;
+        int Stored;
+    } cases[] = {{1, 1}, {63, 63}, {64, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Length);
+        SetArchiveFileExtension("PAK");
+        EXPECT_EQ(SetArchiveFileExtension(std::string(c.Length, 'E').c_str()), 0);
+        EXPECT_EQ(ArchiveState.ExtensionLength, c.Stored);
+        EXPECT_EQ(String_LengthW(ArchiveState.Extension), size_t(c.Stored));
+    }
+}
+
+// A Len form copies a text of up to 511 bytes on the stack and a longer one
+// into a block of its length plus 16 bytes; a block it cannot have gives -1.
+TEST_F(ArchiveSourceTest, LenFormsCopyLongTextsIntoABlockOfTheLengthPlus16)
+{
+    const struct {
+        size_t Length;
+        int Result;
+    } cases[] = {{511, 0}, {512, -1}, {513, 0}};
+    std::string path = Narrow(scratch_.Join(L"")) + std::string(600, 'p');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Length);
+        std::string key(c.Length, 'k');
+        Memory_FailAllocationsOfSize(528);
+        int keyResult = SetArchiveKeyTextLen(key.c_str(), key.size());
+        int doneResult = CheckArchivePreloadDoneLen(path.c_str(), c.Length);
+        Memory_FailAllocationsOfSize(0);
+        EXPECT_EQ(keyResult, c.Result);
+        EXPECT_EQ(doneResult, c.Result);
+    }
 }
 
 TEST_F(ArchiveSourceTest, OverlongPathsAreRefused)

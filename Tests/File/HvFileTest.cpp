@@ -446,6 +446,42 @@ TEST_F(FileOsSource, WriteFilesReportErrorsAndPatchInPlace)
     EXPECT_EQ(File_OsOpen(path.c_str(), 0, 1, 0), 0u);
 }
 
+// The same system: files are created, replaced and deleted through the narrow
+// entry points; the wide ones, taken away, count the calls that still reach them.
+TEST_F(FileOsSource, WriteFilesGoThroughTheNarrowEntryPointsWhereWideOnesAreMissing)
+{
+    WinAPI_EnsureLoaded();
+    static int wideCalls;
+    wideCalls = 0;
+    ScopedEntry<decltype(WinAPI.CreateFileW)> create(
+        WinAPI.CreateFileW, [](LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) -> HANDLE {
+            wideCalls++;
+            return INVALID_HANDLE_VALUE;
+        });
+    ScopedEntry<decltype(WinAPI.DeleteFileW)> remove(WinAPI.DeleteFileW, [](LPCWSTR) -> BOOL {
+        wideCalls++;
+        return FALSE;
+    });
+    struct NARROW_ONLY {
+        NARROW_ONLY() { WinAPIWrap_ForceAnsi = 1; }
+        ~NARROW_ONLY() { WinAPIWrap_ForceAnsi = 0; }
+    } narrowOnly;
+    std::wstring path = PathOf(L"ten.bin");
+    HANDLE file = File_CreateWriteFile(path.c_str());
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(File_WriteData(file, "abc", 3, nullptr), 0);
+    File_CloseWriteFile(file);
+    uintptr_t check = File_OsOpen(path.c_str(), 0, 1, 0);
+    ASSERT_NE(check, 0u);
+    char buffer[16] = {};
+    EXPECT_EQ(File_OsRead(buffer, 1, sizeof(buffer), check), 3u) << "the old ten bytes are replaced";
+    EXPECT_EQ(std::string(buffer, 3), "abc");
+    File_OsClose(check);
+    EXPECT_EQ(File_DeleteFile(path.c_str()), 0);
+    EXPECT_EQ(File_OsOpen(path.c_str(), 0, 1, 0), 0u);
+    EXPECT_EQ(wideCalls, 0);
+}
+
 TEST(FileWrite, LineFeedsBecomeCarriageReturnLineFeed)
 {
     struct Case {

@@ -89,9 +89,16 @@ TEST(MathMatrices, InverseRefusesNearlySingularAndMayWorkInPlace)
     Mat4ScalingOutD(&tinyD, 1e-8, 1, 1);
     MAT4D outD{};
     EXPECT_EQ(Mat4InverseOutD(&outD, &tinyD), -1);
-    // A determinant just above the bound is inverted.
+    // A determinant just above the bound is inverted, and so is one equal to it:
+    // both bounds are excluded.
     Mat4ScalingOutD(&tinyD, 1.01e-7, 1, 1);
     EXPECT_EQ(Mat4InverseOutD(&outD, &tinyD), 0);
+    Mat4ScalingOutD(&tinyD, 1e-7, 1, 1);
+    EXPECT_EQ(Mat4InverseOutD(&outD, &tinyD), 0);
+    EXPECT_DOUBLE_EQ(outD.m[0][0], 1e7);
+    Mat4ScalingOut(&tiny, 1e-7f, 1, 1);
+    EXPECT_EQ(Mat4InverseOut(&out, &tiny), 0);
+    EXPECT_FLOAT_EQ(out.m[0][0], 1e7f);
 
     MAT4 m;
     Mat4TranslationOut(&m, 5, -2, 3);

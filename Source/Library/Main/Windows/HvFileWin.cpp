@@ -347,11 +347,12 @@ int FileWin_FindClose(OS_FIND_RECORD* find)
     return WinAPI.FindClose(find->Search) ? 0 : -1;
 }
 
+// Through the wrappers, so that systems with only the narrow entry points write too.
 HANDLE FileWin_CreateWriteFile(const wchar_t* path)
 {
     WinAPI_EnsureLoaded();
-    WinAPI.DeleteFileW(path);
-    HANDLE file = WinAPI.CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DeleteFile_Wrap(path);
+    HANDLE file = CreateFile_Wrap(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     return file == INVALID_HANDLE_VALUE ? nullptr : file;
 }
 
@@ -364,7 +365,7 @@ void FileWin_CloseWriteFile(HANDLE file)
 int FileWin_DeleteFile(const wchar_t* path)
 {
     WinAPI_EnsureLoaded();
-    return WinAPI.DeleteFileW(path) ? 0 : -1;
+    return DeleteFile_Wrap(path) ? 0 : -1;
 }
 
 int FileWin_ReplaceFile(const wchar_t* from, const wchar_t* to)

@@ -22,23 +22,17 @@ namespace {
 const uint32_t WHITE = 0x00FFFFFF;
 const int DRAW_RECT_MIN_START = 0x0FFFFFFF;
 
-// Puts a bright colour into force without the public setter's compare.
-void HandOnBright(uint32_t bright)
-{
-    GraphicsDrawState.Bright = bright;
-    if (Graphics_HardwarePathUsable()) Graphics_Platform_UpdateDiffuseColor(static_cast<int>(bright));
-}
-
 // Inverts the covered target by a white fill in mode 3; returns the caller's blend parameter.
 int InvertTargetArea(const RECT* area)
 {
     uint32_t bright = GraphicsDrawState.Bright;
     int param = GraphicsDrawState.BlendParam;
     unsigned int white = MakeColorCode(255, 255, 255);
-    if (bright != WHITE) HandOnBright(WHITE);
+    // The bright reaches the back-end, or the software renderer off the hardware path, only when it changes.
+    Graphics_PutDrawBright(WHITE);
     SetBlendState(DRAW_BLEND_SUB, 255);
     Graphics_Platform_FillBox(area->left, area->top, area->right, area->bottom, static_cast<int>(white));
-    if ((bright & WHITE) != (GraphicsDrawState.Bright & WHITE)) HandOnBright(bright);
+    Graphics_PutDrawBright(bright);
     return param;
 }
 

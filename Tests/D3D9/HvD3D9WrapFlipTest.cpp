@@ -1,9 +1,9 @@
 // The Direct3D 9 full-screen copy of the sub back buffer into the scale
 // rectangle: a quad over the sub back buffer's texture, sampled by the nearest
 // texel or bilinearly as the screen-stretch filter says, after which the
-// back-end draws into its own target again; the rectangles of a windowed
-// present, stretched, centred in a maximised window or sized for another
-// window.
+// back-end draws into its own target again; the display area of a windowed
+// flip, cut to the screen; the rectangles of a windowed present, stretched,
+// centred in a maximised window or sized for another window.
 #include "HvD3D9TestSupport.h"
 
 #include "HvGraphicsD3D9.h"
@@ -112,6 +112,86 @@ TEST(D3D9FullScreenCopy, TheMultisampledCopyLeavesTheDeviceAsTheCacheSays)
     EXPECT_EQ(EndLibrary(), 0);
     SetSceneMultiSampling(0, 0);
     HarvoTest::RestoreD3D11Choice();
+}
+
+// The display-area cases below on the started library; false when it has no windowed sub back buffer.
+bool ShowDisplayAreas()
+{
+    const GRAPHICS_D3D9_STATE& b = D3D9Backend;
+    // A windowed screen is drawn through the sub back buffer that the first present makes.
+    if (!Window_IsWindowed() || Graphics_D3D9_CreateSubBackBuffer() < 0 || b.SubBackBuffer == nullptr) return false;
+    EXPECT_EQ(SetDrawTargetScreen(-2), 0);
+    EXPECT_EQ(RenderBox(0, 0, 640, 480, MakeColorCode(0, 0, 0), 1), 0);
+    for (int x = 1; x < 640; x += 2) RenderBox(x, 0, x + 1, 480, MakeColorCode(255, 255, 255), 1);
+    Graphics_Platform_FlushVertexBatch(0);
+    enum SHOWN { ONE_TO_ONE, TWICE, UNTOUCHED };
+    struct AREA_CASE {
+        const char* Name;
+        int Enabled;
+        RECT Area;
+        int Result;
+        SHOWN Shown;
+    } const cases[] = {
+        {"no display area", 0, {}, 0, ONE_TO_ONE},
+        {"the top-left quarter", 1, {0, 0, 320, 240}, 0, TWICE},
+        // Cut to the bottom-right quarter; uncut it would reach past the sub back buffer.
+        {"past the screen's corner", 1, {320, 240, 960, 720}, 0, TWICE},
+        {"off the screen", 1, {700, 500, 800, 600}, -1, UNTOUCHED},
+    };
+    const D3DCOLOR MARK = D3DCOLOR_XRGB(0, 255, 0);
+    GRAPHICS_SYSTEM_STATE& g = GraphicsState;
+    const int savedMinimised = WindowState.Minimised, savedVSyncOff = g.VSyncOff;
+    WindowState.Minimised = 1;
+    g.VSyncOff = 1;
+    for (const AREA_CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(Direct3DDevice9_ColorFill(b.BackBuffer, nullptr, MARK), S_OK);
+        g.PresentSourceRectEnabled = c.Enabled;
+        g.PresentSourceRect = c.Area;
+        EXPECT_EQ(Direct3DDevice9_ScreenFlip(), c.Result);
+        int width = 0;
+        std::vector<PIXEL> shown = HarvoTest::ReadD3D9Surface(b.BackBuffer, &width);
+        EXPECT_EQ(width, 640);
+        if (width != 640) break;
+        if (c.Shown == TWICE) {
+            EXPECT_EQ(HarvoTest::CountStretchedColumnStrays(shown, width, true), 0);
+            continue;
+        }
+        int strays = 0;
+        for (int y : {2, 240, 479}) {
+            for (int x = 0; x < 640; x++) {
+                const PIXEL& p = HarvoTest::At(shown, width, x, y);
+                bool ok = c.Shown == UNTOUCHED ? HarvoTest::Is(p, 0x00FF00u)
+                                               : HarvoTest::Is(p, x % 2 == 1 ? 0xFFFFFFu : 0x000000u);
+                strays += ok ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(strays, 0);
+    }
+    g.PresentSourceRectEnabled = 0;
+    WindowState.Minimised = savedMinimised;
+    g.VSyncOff = savedVSyncOff;
+    return true;
+}
+
+// A windowed flip copies the display area, cut to the screen, over the whole back buffer; without one the
+// screen 1:1; an area wholly off the screen fails the flip and leaves the back buffer alone. The screen
+// holds black and white columns (white on the odd ones), the same on every row; a minimised window keeps
+// the copy in the back buffer, as it presents nothing. The flip is Direct3D 9's own: the other back-ends
+// present through code of their own.
+TEST(D3D9WindowedFlip, TheDisplayAreaIsCutToTheScreen)
+{
+    for (int plain : {0, 1}) {
+        SCOPED_TRACE(plain ? "Direct3D 9" : "Direct3D 9Ex");
+        HarvoTest::StartOnD3D9(plain);
+        ASSERT_EQ(StartLibrary(), 0);
+        EXPECT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D9);
+        SetClearColor(0, 0, 0, 0);
+        bool shown = ShowDisplayAreas();
+        EXPECT_EQ(EndLibrary(), 0);
+        HarvoTest::RestoreD3D11Choice();
+        if (!shown) GTEST_SKIP() << "the window has no sub back buffer here";
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "HvD3D9TestSupport.h"
 #include "HvTestEntries.h"
 #include "HvWinAPI.h"
+#include "HvWinAPIWrap.h"
+#include "HvDirectDraw.h"
 #include "HvTestGraphs.h"
 #include "HvWindow.h"
 #include "HvShapeWalk.h"
@@ -136,8 +138,20 @@ TEST(D3D9FullScreen, TheChosenDisplayModeMakesTheBackBuffer)
         RealGetDeviceCaps = caps.Real;
         return CaptureLog([] { StartLibrary(); });
     };
+    const RECT BEFORE = {1, 2, 3, 4};
+    GraphicsState.FullScreenDisplayRect = BEFORE;
     std::wstring log = start(0, 60);
     ASSERT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D9);
+    // Display positions convert through the monitor of the adapter in use.
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    ASSERT_TRUE(GetMonitorInfo_Wrap(Direct3D9_GetAdapterMonitor(0), &monitor));
+    const RECT& display = GraphicsState.FullScreenDisplayRect;
+    EXPECT_EQ(display.left, monitor.rcMonitor.left);
+    EXPECT_EQ(display.top, monitor.rcMonitor.top);
+    EXPECT_EQ(display.right, monitor.rcMonitor.right);
+    EXPECT_EQ(display.bottom, monitor.rcMonitor.bottom);
+    EXPECT_NE(display.right, BEFORE.right);
     const DISPLAY_MODE chosen = GraphicsState.FullScreenDisplayMode;
     EXPECT_EQ(chosen.ColorBitDepth, 32);
     EXPECT_EQ(chosen.RefreshRate, 60);
@@ -196,7 +210,15 @@ TEST(D3D9DeviceChoice, TheDevicesFormatsAreReportedByName)
 TEST(D3D9DeviceChoice, TheBackBufferReadIsTimedAndTheAdapterTextsKept)
 {
     StartOnD3D9(0);
+    // Every device measures the display's period afresh (a mark no measurement leaves), and a window
+    // records no full-screen display.
+    const uint64_t UNTOUCHED = 12345;
+    DirectDrawState.RefreshPeriod = UNTOUCHED;
+    const RECT BEFORE = {1, 2, 3, 4};
+    GraphicsState.FullScreenDisplayRect = BEFORE;
     std::wstring log = CaptureLog([] { ASSERT_EQ(StartLibrary(), 0); });
+    EXPECT_NE(DirectDrawState.RefreshPeriod, UNTOUCHED);
+    EXPECT_EQ(GraphicsState.FullScreenDisplayRect.right, BEFORE.right);
     const bool timed = log.find(L"バックバッファロック転送の時間:") != std::wstring::npos;
     EXPECT_NE(timed, log.find(L"バックバッファはロックできません") != std::wstring::npos);
     const wchar_t* decision = D3D9Backend.UseBackBufferLock ? L"バックバッファロックを使用します"

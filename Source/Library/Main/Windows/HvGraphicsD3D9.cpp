@@ -6,8 +6,8 @@
 // platform dispatchers. Owns GRAPHICS_D3D9_STATE D3D9Backend and
 // GraphicsD3D9Bodies.
 // Calls: HvD3D9Wrap, HvD3D9WrapFlip, HvDirectDraw, HvGraphicsD3D9* (17 files),
-// HvGraphicsWin, HvResource, HvWindowSettings, HvWindowStyle, ../HvBaseImagePixel, ../HvClock, ../HvDraw,
-// ../HvDrawShape, ../HvGraphics, ../HvGraphicsBuiltinTexture, ../HvGraphicsDisplay, ../HvGraphicsGraph,
+// HvGraphicsWin, HvResource, HvWinAPIWrap, HvWindowSettings, HvWindowStyle, ../HvBaseImagePixel, ../HvClock,
+// ../HvDraw, ../HvDrawShape, ../HvGraphics, ../HvGraphicsBuiltinTexture, ../HvGraphicsDisplay, ../HvGraphicsGraph,
 // ../HvGraphicsPixel, ../HvGraphicsRestore, ../HvGraphicsScreenMode, ../HvGraphicsTransform, ../HvInput,
 // ../HvMask, ../HvMemImg, ../HvModelRender, ../HvSystem; reads the records of ../HvGraphicsState.
 #include "HvGraphicsD3D9.h"
@@ -29,6 +29,7 @@
 #include "../HvWindow.h"
 #include "HvDirectDraw.h"
 #include "HvWinAPI.h"
+#include "HvWinAPIWrap.h"
 
 #include <cstring>
 
@@ -110,6 +111,18 @@ int CreateDeviceWithFallBacks()
 }
 
 int GetShaderModelLevelBody();
+
+// Full screen at a resolution mode of its own: display positions convert through the monitor of the
+// adapter the device runs on.
+void RecordFullScreenMonitor()
+{
+    if (Window_IsWindowed() || Graphics_GetFullScreenModeInEffect() == 0) return;
+    MONITORINFO info = {};
+    info.cbSize = sizeof(info);
+    HMONITOR monitor = Direct3D9_GetAdapterMonitor(Direct3D9_GetDeviceAdapter());
+    if (monitor == nullptr || !GetMonitorInfo_Wrap(monitor, &info)) return;
+    GraphicsState.FullScreenDisplayRect = info.rcMonitor;
+}
 
 // Multisampling needs the programmable shaders of shader model 2.
 void DropSamplesWithoutShaderModel2()
@@ -304,6 +317,9 @@ int CreateDeviceAndReadCaps()
     GRAPHICS_D3D9_STATE& b = D3D9Backend;
     DropSamplesWithoutShaderModel2();
     if (CreateDeviceWithFallBacks() != 0) return -1;
+    // Presents space their vertical-blank waits by the display's period.
+    DirectDraw_MeasureRefreshPeriod();
+    RecordFullScreenMonitor();
     Direct3DDevice9_GetDeviceCaps(&b.Caps);
     D3DDISPLAYMODE mode = {};
     Direct3D9_GetAdapterDisplayMode(Direct3D9_GetDeviceAdapter(), &mode);

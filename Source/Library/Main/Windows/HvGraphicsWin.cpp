@@ -555,6 +555,8 @@ int SetupBackEnd()
     DirectDraw_Create();
     if (!ChangeModeForSoftwarePath()) return -1;
     DirectDraw_MeasureRefreshPeriod();
+    // The hardware back-ends record the display in their own device steps.
+    Graphics_Platform_RecordFullScreenDisplay();
     return 0;
 }
 
@@ -654,21 +656,10 @@ void Graphics_Platform_RecordFullScreenDisplay()
     GraphicsState.FullScreenDisplayRect = GraphicsPlatform.Monitors[index].Rect;
 }
 
-namespace {
-
-// Direct3D 11 records the display in its own device step.
-void RecordFullScreenDisplayAfterDevice()
-{
-    if (GraphicsPlatform.Api != GRAPHICS_PLATFORM_D3D11) Graphics_Platform_RecordFullScreenDisplay();
-}
-
-} // namespace
-
 int Graphics_Platform_SetupDevice()
 {
     int result = SetupBackEnd();
     Graphics_Platform_DiscardEarlyDevice();
-    if (result >= 0) RecordFullScreenDisplayAfterDevice();
     return result;
 }
 
@@ -686,9 +677,7 @@ int Graphics_Platform_RecreateDevice(int change, int width, int height, int dept
     GRAPHICS_BACKEND_BODIES* bodies = Graphics_Platform_ActiveBodies();
     if (GraphicsState.HardwareFlag) {
         if (bodies == nullptr || bodies->RecreateDevice == nullptr) return 0;
-        int result = bodies->RecreateDevice(change, width, height, depth, rate);
-        if (result >= 0) RecordFullScreenDisplayAfterDevice();
-        return result;
+        return bodies->RecreateDevice(change, width, height, depth, rate);
     }
     if (!System_GetNoGraphicsFlag()) DirectDraw_Release();
     if (change == 1) {

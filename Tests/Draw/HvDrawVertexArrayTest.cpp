@@ -2,8 +2,9 @@
 // Direct3D 11: every 2D and 3D form, plain and indexed with 16- and 32-bit
 // indices, lights exactly the pixel rectangle of an axis-aligned quad in the
 // vertex colour; colours interpolate across a quad; graphs map texel for
-// texel, a part of a graph onto its place in the texture; forms without a graph
-// keep their vertex colour after a textured draw; a read-only array in a
+// texel, a part of a graph onto its place in the texture (also from its own
+// texture when the graph is held in several); forms without a graph keep
+// their vertex colour after a textured draw; a read-only array in a
 // protected page is drawn, and left as it was, on the path that swaps red and
 // blue; bad arguments are refused; under the mask screen a compact draw shows
 // even with a vertex far past the int range.
@@ -246,6 +247,46 @@ TEST_F(VertexArrays, GraphsMapTexelForTexel)
         }
     }
     EXPECT_EQ(wrong, 0);
+}
+
+// A part of a graph held in several textures is drawn by the 3D forms from the texture it lies in, not
+// from the whole graph's first one.
+TEST_F(VertexArrays, ThreeDFormsMapAPartOfATiledGraphFromItsOwnTexture)
+{
+    if (Soft()) GTEST_SKIP() << "the software renderer draws no 3D vertex arrays";
+    auto texel = [](int x, int y) { return PIXEL{8 * x, 8 * y, 100, 255}; };
+    SetMaxTextureSize(16);
+    const int graph = HarvoTest::MakeTexelGraph(32, 32, texel);
+    SetMaxTextureSize(0);
+    ASSERT_GT(graph, 0);
+    // The lower right quarter: the last of the graph's four 16 x 16 textures.
+    const int part = CreateSubGraph(16, 16, 16, 16, graph);
+    ASSERT_GT(part, 0);
+    const COLOR_BGRA8 white = {255, 255, 255, 255};
+    ARRAYS a = Build(Box(40, 40, 56, 56, white, white), 6);
+    const float u[6] = {0, 1, 0, 0, 1, 1}, v[6] = {0, 0, 1, 1, 0, 1};
+    for (int i = 0; i < 6; i++) {
+        a.Simple[i].U = a.Lit[i].U = u[i];
+        a.Simple[i].V = a.Lit[i].V = v[i];
+    }
+    const FORM forms[] = {
+        {"3D colour list", [&](const QUAD&) { return RenderTriangleList3DColorUV(a.Simple, 2, part, 0); }},
+        {"3D list", [&](const QUAD&) { return RenderTriangleList3D(a.Lit, 2, part, 0); }},
+    };
+    for (const FORM& form : forms) {
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(form.Draw(QUAD{}), 0) << form.Name;
+        PICTURE p = ReadPicture();
+        int wrong = 0;
+        for (int y = 0; y < 16; y++) {
+            for (int x = 0; x < 16; x++) {
+                if (!SameColour(p.At(40 + x, 40 + y), texel(16 + x, 16 + y), Tolerance())) wrong++;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << form.Name;
+    }
+    DisposeGraph(part);
+    DisposeGraph(graph);
 }
 
 TEST_F(VertexArrays, ReadOnlyArraysAreDrawnOnThePathThatSwapsRedAndBlue)

@@ -75,11 +75,14 @@ int Graphics_D3D11_SetupPrimitiveDraw3D(int baseFlags, GRAPH_HANDLE* graph, int 
         graph = Graphics_GetGraphRecord(Graphics_GetWhiteTexture(), 0);
         tile = 0;
     }
+    // The tile is one of the graph's own: a part of a graph cut into several textures may begin in any of them.
     const GRAPH_SHARED_IMAGE* image = graph != nullptr ? graph->SharedImage : nullptr;
-    if (image == nullptr || tile < 0 || tile >= image->TileCount || image->Tiles == nullptr) return -1;
+    if (image == nullptr || tile < 0 || tile >= graph->DrawInfoCount || graph->DrawInfo[tile].Tile == nullptr) {
+        return -1;
+    }
     if (image->Format.AlphaChannel) flags |= DRAW_FLAG_TEXTURE_ALPHA;
     if (image->Format.UseColorKey) flags |= DRAW_FLAG_TEXTURE_ALPHA_TEST;
-    const GRAPH_TEXTURE_D3D11* texture = Graphics_D3D11_TileTexture(&image->Tiles[tile]);
+    const GRAPH_TEXTURE_D3D11* texture = Graphics_D3D11_TileTexture(graph->DrawInfo[tile].Tile);
     if (texture == nullptr) return -1;
     if (D3D11State.Draw.Texture != texture->Texture) {
         Graphics_D3D11_StateCache_SetTexture(texture->Texture, texture->ResourceView);

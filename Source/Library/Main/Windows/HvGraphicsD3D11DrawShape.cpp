@@ -101,8 +101,6 @@ int DrawSet(const ITEM* items, int count, EMIT emit)
     return 0;
 }
 
-// Measuring mode of the 3D shapes: the screen rectangle of the projected points (composed matrix,
-// row vectors, divided by w), widened by one pixel on every side.
 // ---- Circles and ovals.
 
 // Collects the rows and points of one shape and hands them over as a line list (rows) or a point

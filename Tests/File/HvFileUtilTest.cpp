@@ -54,6 +54,10 @@ TEST(FileUtil, AbsolutePaths)
     EXPECT_STREQ(out, "C:\\WORK");
     EXPECT_EQ(FileUtil_MakeFullPath("X", out, "C:\\"), 0);
     EXPECT_STREQ(out, "C:\\X");
+    // A current directory on the network has no drive to lend a rooted path: its first two characters
+    // would turn the path into a network one.
+    EXPECT_EQ(FileUtil_MakeFullPath("\\X", out, "\\\\srv\\share"), 0);
+    EXPECT_STREQ(out, "\\X");
     // Too long for the buffers: refused, not cut.
     std::string longPath(2000, 'a');
     EXPECT_EQ(FileUtil_MakeFullPath(longPath.c_str(), out, "C:\\WORK"), -1);

@@ -205,8 +205,8 @@ TEST_F(ShaderHandles, RegisterRangesCountWhileTheLibrarysShadersRun)
 
 TEST_F(ShaderHandles, ConstantBuffersAreMultiplesOfSixteenAndBindToSlotsBelowFourteen)
 {
-    // Refused sizes, each with the message of the step that refused it: no multiple of 16, or no device
-    // buffer of no bytes.
+    // Refused sizes, each with the message of the step that refused it: no multiple of 16, no memory for a
+    // negative size, or no device buffer of no bytes.
     const struct {
         int Size;
         const wchar_t* Message;
@@ -214,6 +214,8 @@ TEST_F(ShaderHandles, ConstantBuffersAreMultiplesOfSixteenAndBindToSlotsBelowFou
         {24, L"定数バッファのサイズは１６の倍数である必要があります\n"},
         {20, L"定数バッファのサイズは１６の倍数である必要があります\n"},
         {0, L"定数バッファ用の ID3D11Buffer の作成に失敗しました\n"},
+        {-5, L"定数バッファのサイズは１６の倍数である必要があります\n"},
+        {-16, L"定数バッファ情報を格納するメモリ領域の確保に失敗しました\n"},
     };
     const int handles = HandleTypes[HANDLE_TYPE_SHADERCONSTANTBUFFER].Count;
     for (const auto& r : refused) {

@@ -92,6 +92,20 @@ TEST_F(ShaderHandles, FilesLoadThroughTheFileLayer)
     DisposeShader(shader);
     DisposeShader(second);
     std::remove(path);
+
+    // An empty file is code of no bytes, which the back-end refuses: its message, not a memory failure.
+    const char* empty = "HvEmptyShader.pso";
+    file = std::fopen(empty, "wb");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    int handles = Handle_GetCount(HANDLE_TYPE_SHADER);
+    int made = 0;
+    std::wstring log = HarvoTest::CaptureLog([&] { made = ReadPixelShaderFromFile(empty); });
+    std::remove(empty);
+    EXPECT_EQ(made, -1);
+    EXPECT_NE(log.find(L"ピクセルシェーダーの作成に失敗しました\n"), std::wstring::npos) << log.c_str();
+    EXPECT_EQ(log.find(L"メモリ領域の確保に失敗しました"), std::wstring::npos) << log.c_str();
+    EXPECT_EQ(Handle_GetCount(HANDLE_TYPE_SHADER), handles);
 }
 
 // A file that yields fewer bytes than its size makes no shader, even when the

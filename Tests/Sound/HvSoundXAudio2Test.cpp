@@ -1,11 +1,11 @@
 // The XAudio2 output under Wine, on XAudio2_8.dll and on the registered 2.7
 // engine: start-up with a mastering voice and the 3D calculation, its log
-// line and the listener's start values, sounds that
-// end or loop on their source voices, a replay right at the end, the stereo
-// copy a mono voice plays, the output matrix and frequency ratio a 3D sound
-// gets from where it is against the listener, 3D sounds of more channels
-// than their reverb takes refused, the reverb tail after a stop,
-// and the reverb presets.
+// line and the listener's start values, sounds that end or loop on their
+// source voices, a replay right at the end, the stereo copy a mono voice
+// plays, a level for each channel of a wide voice, the output matrix and
+// frequency ratio a 3D sound gets from where it is against the listener, 3D
+// sounds of more channels than their reverb takes refused, the reverb tail
+// after a stop, and the reverb presets.
 #include "../Core/HvCoreTestSupport.h"
 #include "HvSoundTestWave.h"
 #include "HvTestEntries.h"
@@ -307,6 +307,23 @@ TEST_P(XAudio2Output, ChannelVolumesAreTheLevelsAsAmplitudes)
         EXPECT_NEAR(got[0], row.Left, row.Left * 1e-3f) << row.Level << " " << row.Pan;
         EXPECT_NEAR(got[1], row.Right, row.Right * 1e-3f) << row.Level << " " << row.Pan;
     }
+}
+
+// A voice of more channels than the eight with levels gets a level for each:
+// the set ones, and full level past them.
+TEST_P(XAudio2Output, EveryChannelOfAWideVoiceGetsALevel)
+{
+    const uint16_t channels = 12;
+    std::vector<int16_t> samples(static_cast<size_t>(441) * channels, 1000);
+    std::vector<uint8_t> image =
+        HarvoTest::MakeWaveImage({1, channels, 44100, 16, 0, 0}, HarvoTest::Pcm16Bytes(samples));
+    int h = CreateSoundHandleFromMemImage(image.data(), image.size(), 1);
+    ASSERT_NE(h, -1);
+    ASSERT_EQ(Voice(h).VoiceChannels, channels);
+    ASSERT_EQ(SoundBuffer_ChangeChannelVolume(&Buffer(h), 7, -2000), 0);
+    std::vector<float> got(channels, -1.0f);
+    Voice(h).Voice->GetChannelVolumes(channels, got.data());
+    for (int i = 0; i < channels; i++) EXPECT_NEAR(got[i], i == 7 ? 0.1f : 1.0f, 1e-4f) << i;
 }
 
 // A pass submits chunks of at most a 60th of a second, each also at most the bytes asked for, until

@@ -405,8 +405,10 @@ int ApplyVolumePan(SOUND_BUFFER_RECORD* b)
 {
     XAUDIO2_BUFFER_STATE* x = Of(b);
     if (x == nullptr) return -1;
-    float amplitude[MAX_CHANNELS];
-    for (int i = 0; i < MAX_CHANNELS; i++) amplitude[i] = Amplitude(b->ChannelVolume[i]);
+    // The engine reads a level for every channel of the voice; those past the eight with levels play at full.
+    float amplitude[XAUDIO2_MAX_AUDIO_CHANNELS];
+    for (int i = 0; i < XAUDIO2_MAX_AUDIO_CHANNELS; i++)
+        amplitude[i] = i < MAX_CHANNELS ? Amplitude(b->ChannelVolume[i]) : 1.0f;
     if (b->Format.nChannels <= 2) {
         if (b->Format.nChannels == 1) amplitude[1] = amplitude[0];
         if (b->Pan < 0) amplitude[1] *= std::pow(10.0f, static_cast<float>(b->Pan) / 2000.0f);

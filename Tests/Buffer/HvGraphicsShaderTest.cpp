@@ -92,6 +92,20 @@ TEST_F(ShaderHandles, FilesLoadThroughTheFileLayer)
     DisposeShader(shader);
     DisposeShader(second);
     std::remove(path);
+
+    // An empty file is code of no bytes, which the back-end refuses: its message, not a memory failure.
+    const char* empty = "HvEmptyShader.pso";
+    file = std::fopen(empty, "wb");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    int handles = Handle_GetCount(HANDLE_TYPE_SHADER);
+    int made = 0;
+    std::wstring log = HarvoTest::CaptureLog([&] { made = ReadPixelShaderFromFile(empty); });
+    std::remove(empty);
+    EXPECT_EQ(made, -1);
+    EXPECT_NE(log.find(L"ピクセルシェーダーの作成に失敗しました\n"), std::wstring::npos) << log.c_str();
+    EXPECT_EQ(log.find(L"メモリ領域の確保に失敗しました"), std::wstring::npos) << log.c_str();
+    EXPECT_EQ(Handle_GetCount(HANDLE_TYPE_SHADER), handles);
 }
 
 // A file that yields fewer bytes than its size makes no shader, even when the
@@ -205,8 +219,8 @@ TEST_F(ShaderHandles, RegisterRangesCountWhileTheLibrarysShadersRun)
 
 TEST_F(ShaderHandles, ConstantBuffersAreMultiplesOfSixteenAndBindToSlotsBelowFourteen)
 {
-    // Refused sizes, each with the message of the step that refused it: no multiple of 16, or no device
-    // buffer of no bytes.
+    // Refused sizes, each with the message of the step that refused it: no multiple of 16, no memory for a
+    // negative size, or no device buffer of no bytes.
     const struct {
         int Size;
         const wchar_t* Message;
@@ -214,6 +228,8 @@ TEST_F(ShaderHandles, ConstantBuffersAreMultiplesOfSixteenAndBindToSlotsBelowFou
         {24, L"定数バッファのサイズは１６の倍数である必要があります\n"},
         {20, L"定数バッファのサイズは１６の倍数である必要があります\n"},
         {0, L"定数バッファ用の ID3D11Buffer の作成に失敗しました\n"},
+        {-5, L"定数バッファのサイズは１６の倍数である必要があります\n"},
+        {-16, L"定数バッファ情報を格納するメモリ領域の確保に失敗しました\n"},
     };
     const int handles = HandleTypes[HANDLE_TYPE_SHADERCONSTANTBUFFER].Count;
     for (const auto& r : refused) {

@@ -16,6 +16,9 @@
 #include "HvTestGraphs.h"
 #include "Windows/HvGraphFilterD3D11.h"
 #include "Windows/HvGraphFilterD3D9.h"
+#include "Windows/HvGraphFilterShaders.h"
+#include "Windows/HvGraphicsD3D11Shader.h"
+#include "Windows/HvGraphicsD3D9Shader.h"
 
 #include "../../Source/Library/Public/HarvoFilter.h"
 #include "../../Source/Library/Public/HarvoGraph.h"
@@ -1626,6 +1629,38 @@ TEST_F(GraphFilter, DeletedWorkTexturesAndShadersAreMadeAfresh)
     for (size_t i = 0; i < twice.size(); i++) {
         ASSERT_TRUE(Near(twice[i], before[i], 0)) << i << ": " << Show(twice[i]) << " not " << Show(before[i]);
     }
+}
+
+// A mix whose pre-built shader cannot be had fails its pass: the graph mixed in place keeps its pixels,
+// and what an earlier filter of a graph of its size left in the work texture is not copied over them.
+TEST_F(GraphFilter, MixWithoutItsPrebuiltShaderLeavesTheGraph)
+{
+    if (OnSoft()) GTEST_SKIP() << "the software renderer mixes on the CPU, without pre-built shaders";
+    const int other = MakeGraph(Fixture(31));
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(ApplyGraphFilter(other, IMAGE_FILTER_INVERT), 0);
+    GRAPH_FILTER_RGBA_MIX_CHOICE choice;
+    GraphFilter_ChooseRgbaMix(2, 1, 0, 3, 0, &choice);
+    ASSERT_GE(choice.Table, 0) << "blue, green, red and alpha of the source come from the pre-built table";
+    int& slot = GraphFilterState.Cache[choice.Slot];
+    const int cached = slot;
+    slot = -1;
+    unsigned char*& table = OnD3D9() ? D3D9Shaders.FilterTable : D3D11BaseShaderArchive.FilterBuffer;
+    unsigned char* const unpacked = table;
+    table = nullptr;
+    const Image before = ReadGraph(source);
+    const int result = ApplyGraphBlendTo(source, blend, source, 255, IMAGE_BLEND_RGBA_MIX, 2, 1, 0, 3);
+    table = unpacked;
+    const int left = slot;
+    slot = cached;
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(left, -1) << "the slot stays empty, so the next mix tries again";
+    const Image after = ReadGraph(source);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); i++) {
+        ASSERT_TRUE(Near(after[i], before[i], 0)) << i << ": " << Show(after[i]) << " not " << Show(before[i]);
+    }
+    DisposeGraph(other);
 }
 
 TEST_F(GraphFilter, BadInputIsRefusedAndChangesNothing)

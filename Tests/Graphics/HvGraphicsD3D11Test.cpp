@@ -1,6 +1,7 @@
 // The Direct3D 11 back-end's life cycle on the main window: selection and
-// set-up with the swap chain, re-creation, release in order, and the fall
-// back when no Direct3D 11 device can be made.
+// set-up with the swap chain, re-creation, release in order, the fall back
+// when no Direct3D 11 device can be made, and the vertex batch's flush and
+// room check.
 #include <gtest/gtest.h>
 
 #include "HvASyncLoad.h"
@@ -9,6 +10,7 @@
 #include "HvGraphicsD3D9.h"
 #include "HvHandle.h"
 #include "HvGraphicsPlatform.h"
+#include "HvSystem.h"
 #include "HvTestLibrary.h"
 #include "HvGraphics.h"
 #include "Public/HarvoCore.h"
@@ -448,6 +450,79 @@ TEST_F(RecreatedDevice, BoxesKeepTheBrightColourAndBlendAlpha)
     EXPECT_EQ(v[0].Color, expected);
     SetDrawBrightColor(255, 255, 255);
     SetBlendState(DRAW_BLEND_NONE, 255);
+}
+
+// The vertex batch: a flush draws only what is pending and leaves the buffer mapped for the next drawer.
+class VertexBatch : public StartedLibrary {};
+
+TEST_F(VertexBatch, AFlushDrawsOnlyPendingVerticesAndLeavesTheBufferMapped)
+{
+    ASSERT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D11);
+    const VERTEX_BATCH_STATE& b = D3D11State.Batch;
+    Graphics_Platform_FlushVertexBatch(0);
+    const int calls = GraphicsState.DrawCallCount;
+    EXPECT_EQ(Graphics_D3D11_RenderVertexBatch(-1, 0), 0);
+    EXPECT_EQ(GraphicsState.DrawCallCount, calls) << "an empty batch draws nothing";
+    EXPECT_NE(b.Mapped, nullptr);
+    EXPECT_EQ(b.Write, b.Mapped);
+
+    ASSERT_EQ(RenderBox(0, 0, 4, 4, 0xFFFFFF, 1), 0);
+    ASSERT_EQ(b.Count, 6);
+    EXPECT_EQ(Graphics_D3D11_RenderVertexBatch(-1, 0), 0);
+    EXPECT_EQ(GraphicsState.DrawCallCount, calls + 1);
+    EXPECT_EQ(b.Count, 0);
+    EXPECT_NE(b.Mapped, nullptr);
+    EXPECT_EQ(b.Write, b.Mapped);
+
+    // Once a quit is asked for, what is pending is dropped undrawn.
+    ASSERT_EQ(RenderBox(0, 0, 4, 4, 0xFFFFFF, 1), 0);
+    ASSERT_EQ(b.Count, 6);
+    SystemFlags.QuitRequested = 1;
+    const int result = Graphics_D3D11_RenderVertexBatch(-1, 0);
+    SystemFlags.QuitRequested = 0;
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(GraphicsState.DrawCallCount, calls + 1);
+    EXPECT_EQ(b.Count, 0);
+    EXPECT_EQ(b.Write, b.Mapped);
+}
+
+// A drawer flushes first when its vertices would fill the layout's room (the count reaching the capacity
+// counts as full) or when it needs another vertex kind or topology; otherwise it adds to the batch.
+TEST_F(VertexBatch, ADrawerFlushesWhenItsVerticesReachTheRoomOrChangeTheRun)
+{
+    ASSERT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D11);
+    VERTEX_BATCH_STATE& b = D3D11State.Batch;
+    Graphics_Platform_FlushVertexBatch(0);
+    const VERTEX_BATCH_STATE saved = b;
+    struct CASE {
+        int Kind, Topology, Pending, Needed;
+        bool Flushes;
+    };
+    const CASE cases[] = {
+        {0, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, 3269, 6, false},
+        {0, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, 3270, 6, true},
+        {0, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, 3275, 1, true},
+        {0, D3D11_PRIMITIVE_TOPOLOGY_LINELIST, 10, 2, true},
+        {1, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, 10, 3, true},
+    };
+    // The skip flag keeps the flushes from drawing vertices that were never written.
+    b.Suppressed = 1;
+    for (const CASE& c : cases) {
+        b.Kind = 0;
+        b.SubKind = 0;
+        b.Topology = D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
+        b.Count = c.Pending;
+        Graphics_D3D11_VertexBatch_Reserve(c.Kind, c.Topology, c.Needed);
+        EXPECT_EQ(b.Count, c.Flushes ? 0 : c.Pending) << c.Pending << " + " << c.Needed;
+        EXPECT_EQ(b.Kind, c.Kind);
+        EXPECT_EQ(b.Topology, c.Topology);
+    }
+    b.Count = 0;
+    b.Kind = saved.Kind;
+    b.SubKind = saved.SubKind;
+    b.Topology = saved.Topology;
+    b.Suppressed = saved.Suppressed;
+    b.Write = b.Mapped;
 }
 
 // After an anisotropy set for one sampler alone there is no all-samplers value to send again: the new device

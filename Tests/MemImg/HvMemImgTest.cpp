@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 using namespace Harvo;
@@ -134,6 +135,28 @@ TEST(MemImgViews, SubImagesShareTheBase)
     EXPECT_EQ(MemImg_GetPixelRaw(&nested, 0, 0), value) << "the last view keeps the pixels";
     EXPECT_EQ(nested.Base->RefCount, 1);
     MemImg_Free(&nested);
+}
+
+// A rectangle is taken only when it lies inside the view, however large its numbers.
+TEST(MemImgViews, SubImagesOutsideTheViewAreRefused)
+{
+    MEMIMG image{};
+    ASSERT_EQ(MemImg_Create(&image, 100, 100, -1, 0, 1, 0, 0, 0, nullptr), 0);
+    const int big = std::numeric_limits<int>::max();
+    const struct {
+        int X, Y, Width, Height, Taken;
+    } cases[] = {
+        {95, 95, 5, 5, 1}, {100, 100, 0, 0, 1}, {96, 0, 5, 5, 0},   {0, 96, 5, 5, 0},   {-1, 0, 5, 5, 0},
+        {0, -1, 5, 5, 0},  {0, 0, -1, 5, 0},    {10, 0, big, 5, 0}, {0, 10, 5, big, 0}, {big, 0, 1, 1, 0},
+    };
+    for (const auto& c : cases) {
+        MEMIMG sub{};
+        MemImg_MakeSubImage(&sub, &image, c.X, c.Y, c.Width, c.Height);
+        EXPECT_EQ(MemImg_IsValid(&sub), c.Taken) << c.X << "," << c.Y << " " << c.Width << "x" << c.Height;
+        MemImg_Free(&sub);
+    }
+    EXPECT_EQ(image.Base->RefCount, 1);
+    MemImg_Free(&image);
 }
 
 TEST(MemImgViews, UserPixelBlocksAndRawReads)

@@ -93,6 +93,17 @@ TEST_F(BeepTone, SlotsHoldTheSineAndRotate)
     EXPECT_EQ(s.BeepOn, 0);
 }
 
+// Without an output no beep function reports work it could not do.
+TEST_F(BeepTone, BeepFunctionsRefuseWithoutAnOutput)
+{
+    ASSERT_EQ(Sound_TerminateSystem(), 0);
+    EXPECT_EQ(StartBeepTone(), -1);
+    EXPECT_EQ(StopBeepTone(), -1);
+    EXPECT_EQ(SetBeepToneFrequency(1000), -1);
+    ASSERT_EQ(Sound_InitializeSystem(), 0);
+    EXPECT_EQ(StopBeepTone(), 0) << "no beep on";
+}
+
 // The focus pause stops the beep where it is and the resume starts it again
 // from there; a beep stopped during the pause stays stopped.
 TEST_F(BeepTone, FocusPauseHaltsAndResumesTheBeep)

@@ -1,10 +1,11 @@
 // The XAudio2 output under Wine, on XAudio2_8.dll and on the registered 2.7
 // engine: start-up with a mastering voice and the 3D calculation, its log
-// line and the listener's start values, sounds that
-// end or loop on their source voices, a replay right at the end, the stereo
-// copy a mono voice plays, the output matrix and frequency ratio a 3D sound
-// gets from where it is against the listener, the reverb tail after a stop,
-// and the reverb presets.
+// line and the listener's start values, sounds that end or loop on their
+// source voices, a replay right at the end, the stereo copy a mono voice
+// plays, a level for each channel of a wide voice, the output matrix and
+// frequency ratio a 3D sound gets from where it is against the listener, 3D
+// sounds of more channels than their reverb takes refused, the reverb tail
+// after a stop, and the reverb presets.
 #include "../Core/HvCoreTestSupport.h"
 #include "HvSoundTestWave.h"
 #include "HvTestEntries.h"
@@ -308,6 +309,23 @@ TEST_P(XAudio2Output, ChannelVolumesAreTheLevelsAsAmplitudes)
     }
 }
 
+// A voice of more channels than the eight with levels gets a level for each:
+// the set ones, and full level past them.
+TEST_P(XAudio2Output, EveryChannelOfAWideVoiceGetsALevel)
+{
+    const uint16_t channels = 12;
+    std::vector<int16_t> samples(static_cast<size_t>(441) * channels, 1000);
+    std::vector<uint8_t> image =
+        HarvoTest::MakeWaveImage({1, channels, 44100, 16, 0, 0}, HarvoTest::Pcm16Bytes(samples));
+    int h = CreateSoundHandleFromMemImage(image.data(), image.size(), 1);
+    ASSERT_NE(h, -1);
+    ASSERT_EQ(Voice(h).VoiceChannels, channels);
+    ASSERT_EQ(SoundBuffer_ChangeChannelVolume(&Buffer(h), 7, -2000), 0);
+    std::vector<float> got(channels, -1.0f);
+    Voice(h).Voice->GetChannelVolumes(channels, got.data());
+    for (int i = 0; i < channels; i++) EXPECT_NEAR(got[i], i == 7 ? 0.1f : 1.0f, 1e-4f) << i;
+}
+
 // A pass submits chunks of at most a 60th of a second, each also at most the bytes asked for, until
 // that many are submitted: 750 frames asked of a 1000-frame buffer take 735 and then the last 265.
 TEST_P(XAudio2Output, APassCapsEachChunkAtTheRequest)
@@ -382,6 +400,35 @@ TEST_P(XAudio2Output, ThreeDSoundGetsMatrixAndFrequencyFromItsPlace)
         else EXPECT_LT(ratio, 0.99f) << row.Speed;
     }
     StopSoundHandle(h, 0);
+}
+
+// A 3D sound's reverb takes one or two channels: a 3D sound of more is
+// refused (the engine itself would refuse, or crash on, its reverb), and the
+// output goes on serving 3D sounds it can take.
+TEST_P(XAudio2Output, ThreeDSoundOfMoreChannelsThanItsReverbTakesIsRefused)
+{
+    struct ROW {
+        uint16_t Channels;
+        bool Taken;
+    } const rows[] = {{2, true}, {3, false}, {12, false}};
+    for (const ROW& row : rows) {
+        std::vector<int16_t> samples(static_cast<size_t>(4410) * row.Channels, 1000);
+        std::vector<uint8_t> image =
+            HarvoTest::MakeWaveImage({1, row.Channels, 44100, 16, 0, 0}, HarvoTest::Pcm16Bytes(samples));
+        SetSoundCreate3D(1);
+        int h = CreateSoundHandleFromMemImage(image.data(), image.size(), 1);
+        SetSoundCreate3D(0);
+        EXPECT_EQ(h != -1, row.Taken) << row.Channels;
+        if (h == -1) continue;
+        ASSERT_EQ(SetSoundHandle3DPosition(VEC3{3, 0, 4}, h), 0);
+        EXPECT_EQ(PlaySoundHandle(h, SOUND_PLAY_LOOP, 1), 0) << row.Channels;
+        EXPECT_EQ(StopSoundHandle(h, 0), 0);
+        EXPECT_EQ(DeleteSoundHandle(h, 0), 0);
+    }
+    int h = Mono(4410, 5, 1);
+    ASSERT_NE(h, -1);
+    EXPECT_EQ(PlaySoundHandle(h, SOUND_PLAY_LOOP, 1), 0);
+    EXPECT_GT(Sum(Matrix(h)), 0.0f) << "a mono 3D sound still gets its place's matrix";
 }
 
 // With a metre scale of 2 units, the matrix and Doppler ratio equal the 3D

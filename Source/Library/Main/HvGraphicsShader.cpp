@@ -237,7 +237,8 @@ int Graphics_LoadShaderFileIntoHandle(int shader, int kind, const wchar_t* path,
     File_SourceSeek(stream, 0, SEEK_END);
     int64_t size = File_SourceTell(stream);
     File_SourceSeek(stream, 0, SEEK_SET);
-    void* code = size > 0 && size <= 0x7FFFFFFF ? Memory_Alloc(static_cast<size_t>(size), HV_HERE) : nullptr;
+    // An empty file reaches the back-end, which refuses code of no bytes with its own message.
+    void* code = size >= 0 && size <= 0x7FFFFFFF ? Memory_Alloc(static_cast<size_t>(size), HV_HERE) : nullptr;
     if (code == nullptr) {
         Log_AddTextW(L"シェーダーのバイナリデータを格納するメモリ領域の確保に失敗しました\n");
         File_SourceClose(stream);

@@ -308,7 +308,8 @@ int MemImg_IsValid(const MEMIMG* image)
 void MemImg_MakeSubImage(MEMIMG* destination, const MEMIMG* source, int x, int y, int width, int height)
 {
     if (!MemImg_IsValid(source)) return;
-    if (x < 0 || y < 0 || width < 0 || height < 0 || x + width > source->Width || y + height > source->Height) {
+    // Compared as what is left of the view, so a huge size cannot wrap the sum and pass.
+    if (x < 0 || y < 0 || width < 0 || height < 0 || width > source->Width - x || height > source->Height - y) {
         return;
     }
     MEMIMG_SHARED* base = source->Base;

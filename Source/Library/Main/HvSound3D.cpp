@@ -307,9 +307,10 @@ int SetSoundListenerConeAngles(float a, float b)
     float inner = a < b ? a : b, outer = a < b ? b : a;
     SOUND_LISTENER& l = SoundState.Listener;
     if (Near(inner, l.ConeInnerAngle) && Near(outer, l.ConeOuterAngle)) return 0;
-    if (Sound_Platform_SetListenerConeAngles(inner, outer) < 0) return -1;
+    // Kept like the pose even when the output refuses them.
     l.ConeInnerAngle = inner;
     l.ConeOuterAngle = outer;
+    if (Sound_Platform_SetListenerConeAngles(inner, outer) < 0) return -1;
     Sound_Mark3DChangedAll();
     return 0;
 }
@@ -319,9 +320,9 @@ int SetSoundListenerConeVolumes(float inner, float outer)
     if (!Sound_Platform_IsOutputReady()) return -1;
     SOUND_LISTENER& l = SoundState.Listener;
     if (Near(inner, l.ConeInnerVolume) && Near(outer, l.ConeOuterVolume)) return 0;
-    if (Sound_Platform_SetListenerConeVolumes(inner, outer) < 0) return -1;
     l.ConeInnerVolume = inner;
     l.ConeOuterVolume = outer;
+    if (Sound_Platform_SetListenerConeVolumes(inner, outer) < 0) return -1;
     Sound_Mark3DChangedAll();
     return 0;
 }

@@ -184,10 +184,10 @@ int StartBeepTone()
     return 0;
 }
 
-// Fades the tone out; the service halts it. 0 in any case.
+// Fades the tone out; the service halts it. 0 whether or not it was on, -1 without an output.
 int StopBeepTone()
 {
-    if (!Sound_Platform_IsOutputReady()) return 0;
+    if (!Sound_Platform_IsOutputReady()) return -1;
     SoundLockScope lock;
     SOUND_MODULE_STATE& s = SoundState;
     if (!s.BeepOn) return 0;

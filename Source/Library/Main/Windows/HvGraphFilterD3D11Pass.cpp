@@ -252,35 +252,42 @@ int GraphFilter_D3D11_Blend(GRAPH_FILTER_INFO* info, int)
 
 // ---- RGBA mix ----------------------------------------------------------------------
 
+namespace {
+
+// The pre-built shader of an RGBA-mix table entry in its cache slot; -1 (logged) when the table is not
+// unpacked or the shader cannot be made, so that the pass fails and its unrendered target is not copied.
+int TableShader(const GRAPH_FILTER_RGBA_MIX_CHOICE& choice)
+{
+    int& slot = GraphFilterState.Cache[choice.Slot];
+    if (slot >= 0) return slot;
+    const D3D11_BASE_SHADER_ARCHIVE& a = D3D11BaseShaderArchive;
+    const SHADER_BLOB_REF* blob = a.FilterBuffer != nullptr ? &a.FilterPS[choice.Table] : nullptr;
+    slot = blob != nullptr && blob->Code != nullptr ? CreatePixelShaderFromMemory(blob->Code, blob->Size) : -1;
+    if (slot < 0) {
+        slot = -1;
+        Log_AddFormatW(L"RGBAMixS フィルター用シェーダーの作成に失敗しました");
+        return -1;
+    }
+    Handle_SetDeleteFlagPointer(slot, &slot);
+    return slot;
+}
+
+} // namespace
+
 int GraphFilter_D3D11_RgbaMix(GRAPH_FILTER_INFO* info, int sr, int sg, int sb, int sa, int pm)
 {
     if (!D3D11_IsDeviceCreated()) return -1;
     GRAPH_FILTER_RGBA_MIX_CHOICE choice;
     GraphFilter_ChooseRgbaMix(sr, sg, sb, sa, pm, &choice);
-    int shader = -1;
-    if (choice.Table >= 0) {
-        int& slot = GraphFilterState.Cache[choice.Slot];
-        if (slot < 0 && D3D11BaseShaderArchive.FilterBuffer != nullptr) {
-            const SHADER_BLOB_REF& blob = D3D11BaseShaderArchive.FilterPS[choice.Table];
-            slot = blob.Code != nullptr ? CreatePixelShaderFromMemory(blob.Code, blob.Size) : -1;
-            if (slot < 0) {
-                slot = -1;
-                Log_AddFormatW(L"RGBAMixS フィルター用シェーダーの作成に失敗しました");
-                return -1;
-            }
-            Handle_SetDeleteFlagPointer(slot, &slot);
-        }
-        shader = slot;
-    } else {
-        shader = GraphFilter_D3D11_SlotShader(choice.Slot, choice.Name, choice.Pattern);
-        if (shader < 0) return -1;
-    }
+    const int shader = choice.Table >= 0 ? TableShader(choice)
+                                         : GraphFilter_D3D11_SlotShader(choice.Slot, choice.Name, choice.Pattern);
+    if (shader < 0) return -1;
     const int* s = choice.Selectors;
     float* c = GraphFilter_D3D11_Constants();
     SetRegister(c, 0, s[0] + 0.5f, s[1] + 0.5f, s[2] + 0.5f, s[3] + 0.5f);
     GraphFilter_D3D11_UploadConstants();
     if (choice.Swap) GraphFilter_SwapSourceAndBlend(info);
-    if (shader >= 0) GraphFilter_D3D11_RenderPass(shader, info, info->Bilinear, 1, -1, 0, nullptr, -1, 0);
+    GraphFilter_D3D11_RenderPass(shader, info, info->Bilinear, 1, -1, 0, nullptr, -1, 0);
     if (choice.Swap) GraphFilter_SwapSourceAndBlend(info);
     return 0;
 }

@@ -94,8 +94,11 @@ DXGI_SAMPLE_DESC FitScreenSamples()
     return DXGI_SAMPLE_DESC{count, quality};
 }
 
-int CreateSwapChain(int index)
+} // namespace
+
+int Graphics_D3D11_SwapChainTarget_CreateSwapChain(int index)
 {
+    if (!ValidTarget(index)) return -1;
     SWAP_CHAIN_TARGET& target = D3D11Backend.Targets[index];
     int rate = RefreshRateOrDefault();
     int width = 0;
@@ -192,7 +195,7 @@ int CreateSwapChain(int index)
     return 0;
 }
 
-int SetupBackBuffer(int index)
+int Graphics_D3D11_SwapChainTarget_SetupBackBuffer(int index)
 {
     if (!ValidTarget(index)) return -1;
     SWAP_CHAIN_TARGET& target = D3D11Backend.Targets[index];
@@ -215,6 +218,8 @@ int SetupBackBuffer(int index)
     }
     return 0;
 }
+
+namespace {
 
 // Unbinds the target's back buffer from the first render-target slot holding it; that slot, or -1.
 int UnbindBackBuffer(const SWAP_CHAIN_TARGET& target)
@@ -523,8 +528,8 @@ int Graphics_D3D11_SwapChainTarget_Setup(HWND window, int mainTarget)
     target = SWAP_CHAIN_TARGET{};
     target.Window = window;
     target.Main = mainTarget;
-    if (CreateSwapChain(candidate) < 0) return -1;
-    if (SetupBackBuffer(candidate) < 0) {
+    if (Graphics_D3D11_SwapChainTarget_CreateSwapChain(candidate) < 0) return -1;
+    if (Graphics_D3D11_SwapChainTarget_SetupBackBuffer(candidate) < 0) {
         ReleaseTargetObjects(target);
         return -1;
     }
@@ -557,7 +562,7 @@ int Graphics_D3D11_SwapChainTarget_ResizeBackBuffer(int index, int width, int he
         Log_AddTextW(L"バックバッファのサイズ変更に失敗しました\n");
         return -1;
     }
-    if (SetupBackBuffer(index) < 0) return -1;
+    if (Graphics_D3D11_SwapChainTarget_SetupBackBuffer(index) < 0) return -1;
     if (slot >= 0) Graphics_D3D11_StateCache_SetRenderTarget(target.BackBuffer, target.BackBufferRTV, slot);
     return 0;
 }
@@ -588,8 +593,8 @@ int Graphics_D3D11_SwapChainTarget_Recreate(int index)
         DXGISwapChain_SetFullscreenState(target.SwapChain, 0, nullptr);
     }
     ReleaseTargetObjects(target);
-    if (CreateSwapChain(index) < 0) return -1;
-    if (SetupBackBuffer(index) < 0) return -1;
+    if (Graphics_D3D11_SwapChainTarget_CreateSwapChain(index) < 0) return -1;
+    if (Graphics_D3D11_SwapChainTarget_SetupBackBuffer(index) < 0) return -1;
     if (slot >= 0) Graphics_D3D11_StateCache_SetRenderTarget(target.BackBuffer, target.BackBufferRTV, slot);
     return 0;
 }

@@ -404,6 +404,9 @@ struct D3D11_BACKEND_STATE {
 extern D3D11_BACKEND_STATE D3D11Backend;
 
 int Graphics_D3D11_SwapChainTarget_Setup(HWND window, int mainTarget);
+// The two halves of a target's set-up: its swap chain with the output holding it, then the back buffer's views.
+int Graphics_D3D11_SwapChainTarget_CreateSwapChain(int index);
+int Graphics_D3D11_SwapChainTarget_SetupBackBuffer(int index);
 int Graphics_D3D11_SwapChainTarget_ReleaseBackBuffer(int index);
 int Graphics_D3D11_SwapChainTarget_ResizeBackBuffer(int index, int width, int height);
 int Graphics_D3D11_SwapChainTarget_ResizeTarget(int index, int width, int height, int refreshRate);

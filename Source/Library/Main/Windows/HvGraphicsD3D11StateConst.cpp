@@ -12,6 +12,7 @@
 #include "../HvThread.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace Harvo {
@@ -164,7 +165,10 @@ D3D11_CONSTANT_BUFFER* Graphics_D3D11_ConstantBuffer_Create(uint32_t size, int o
         Log_AddTextW(L"定数バッファのサイズは１６の倍数である必要があります\n");
         return nullptr;
     }
-    auto* record = static_cast<D3D11_CONSTANT_BUFFER*>(Memory_AllocZero(sizeof(D3D11_CONSTANT_BUFFER) + size, HV_HERE));
+    // A size past the int range (a negative one from the application) is refused as memory that cannot be had.
+    auto* record = size <= uint32_t(INT32_MAX) ? static_cast<D3D11_CONSTANT_BUFFER*>(Memory_AllocZero(
+                                                     sizeof(D3D11_CONSTANT_BUFFER) + size, HV_HERE))
+                                               : nullptr;
     if (record == nullptr) {
         Log_AddTextW(L"定数バッファ情報を格納するメモリ領域の確保に失敗しました\n");
         return nullptr;

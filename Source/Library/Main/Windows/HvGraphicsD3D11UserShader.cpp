@@ -110,8 +110,8 @@ int Graphics_D3D11_RecreateShaderObject(SHADER_HANDLE* shader)
 int Graphics_D3D11_ShaderConstantBuffer_Create(int buffer, int size, int onWorker)
 {
     SHADER_CONSTANT_BUFFER_HANDLE* record = Graphics_GetShaderConstantBufferRecord(buffer, onWorker);
-    // A negative size would ask for a copy of 4 GiB; size 0 is refused by the device, which logs it.
-    if (record == nullptr || size < 0) return -1;
+    // Size 0 is refused by the device, which logs it.
+    if (record == nullptr) return -1;
     D3D11_CONSTANT_BUFFER* constants = Graphics_D3D11_ConstantBuffer_Create(static_cast<uint32_t>(size), onWorker);
     if (constants == nullptr) return -1;
     *record->BackEnd = constants;

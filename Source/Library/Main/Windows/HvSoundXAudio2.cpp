@@ -49,6 +49,7 @@ namespace {
 
 constexpr float SPEED_OF_SOUND = 343.5f;
 constexpr int MAX_CHANNELS = 8;
+constexpr int REVERB_MAX_CHANNELS = 2;
 constexpr int MATRIX_VALUES = 256;
 constexpr uint32_t REVERB_TAIL_MS = 3000;
 constexpr UINT32 X3D_MATRIX = 0x1, X3D_LPF_DIRECT = 0x4, X3D_LPF_REVERB = 0x8, X3D_REVERB = 0x10, X3D_DOPPLER = 0x20,
@@ -232,6 +233,8 @@ int Create(SOUND_BUFFER_RECORD* b, uint32_t size, const WAVEFORMATEX* format, co
     WAVEFORMATEX f = source != nullptr ? source->Format : *format;
     if (source != nullptr) size = static_cast<uint32_t>(source->SampleCount) * f.nBlockAlign;
     f.cbSize = 0;
+    // The reverb effect takes one or two input channels: the engine refuses more (some engines crash on it).
+    if (is3D && f.nChannels > REVERB_MAX_CHANNELS) return -1;
     void* block = Memory_Alloc(sizeof(XAUDIO2_BUFFER_STATE), HV_HERE);
     if (block == nullptr) return -1;
     XAUDIO2_BUFFER_STATE* x = new (block) XAUDIO2_BUFFER_STATE{};
@@ -402,8 +405,10 @@ int ApplyVolumePan(SOUND_BUFFER_RECORD* b)
 {
     XAUDIO2_BUFFER_STATE* x = Of(b);
     if (x == nullptr) return -1;
-    float amplitude[MAX_CHANNELS];
-    for (int i = 0; i < MAX_CHANNELS; i++) amplitude[i] = Amplitude(b->ChannelVolume[i]);
+    // The engine reads a level for every channel of the voice; those past the eight with levels play at full.
+    float amplitude[XAUDIO2_MAX_AUDIO_CHANNELS];
+    for (int i = 0; i < XAUDIO2_MAX_AUDIO_CHANNELS; i++)
+        amplitude[i] = i < MAX_CHANNELS ? Amplitude(b->ChannelVolume[i]) : 1.0f;
     if (b->Format.nChannels <= 2) {
         if (b->Format.nChannels == 1) amplitude[1] = amplitude[0];
         if (b->Pan < 0) amplitude[1] *= std::pow(10.0f, static_cast<float>(b->Pan) / 2000.0f);

@@ -686,16 +686,21 @@ TEST_F(Selection, FallsFromDirect3D11ToDirect3D9ToSoftware)
         // Software only selects the software path, whatever an earlier start left in the selector.
         {1, 0, 0, 0, {}, GRAPHICS_PLATFORM_SOFTWARE},
     };
+    const int savedCentres = GraphicsState.Caps.PixelCenterCoordinates;
     for (const CASE& c : cases) {
         SetUp();
         GraphicsState.NotUseHardware = c.NotUseHardware;
         GraphicsPlatform.NotUseDirect3D11 = c.NotUseDirect3D11;
         D3D11Answer = c.D3D11;
         D3D9Answer = c.D3D9;
+        // As an earlier Direct3D 11 device left it: the software path shifts by half a pixel again.
+        GraphicsState.Caps.PixelCenterCoordinates = 1;
         EXPECT_EQ(Graphics_Platform_SetupDevice(), 0);
         EXPECT_EQ(SetupOrder, c.Order);
         EXPECT_EQ(GraphicsPlatform.Api, c.Api);
+        if (c.Api == GRAPHICS_PLATFORM_SOFTWARE) EXPECT_EQ(QueryPixelCenterFlag(), 0);
     }
+    GraphicsState.Caps.PixelCenterCoordinates = savedCentres;
 }
 
 TEST_F(Selection, MissingDirect3D9BackEndCountsAsFailure)

@@ -549,8 +549,10 @@ int SetupBackEnd()
         }
     }
     if (result >= 0) return 0;
-    // A back-end that gave up after naming its device leaves no name behind.
+    // A back-end that gave up after naming its device leaves no name behind, and the software renderer
+    // shifts by half a pixel whatever an earlier Direct3D 11 device needed.
     Window_ResetVideoInfo();
+    GraphicsState.Caps.PixelCenterCoordinates = 0;
     // The software path runs without vertical-blank waits when DirectDraw is missing.
     DirectDraw_Create();
     if (!ChangeModeForSoftwarePath()) return -1;

@@ -5,6 +5,7 @@
 // lock, and multisampled render-target graphs resolved into their textures.
 // Depth is seen through boxes drawn behind boxes drawn before.
 #include "HvD3D9TestSupport.h"
+#include "HvTestEntries.h"
 #include "HvGraphicsGraph.h"
 #include "HvTestGraphs.h"
 
@@ -348,8 +349,8 @@ TEST(D3D9ZBufferSettings, SizeAndDepthGivenBeforeStartUpShapeTheMainZBuffer)
     HarvoTest::RestoreD3D11Choice();
 }
 
-// After start-up each setting makes the Z buffer anew: the new one is bound where the old one was, a
-// refused depth keeps it, and a draw target with its own depth keeps that one bound.
+// After start-up each setting makes the Z buffer anew, without a word in the log: the new one is bound
+// where the old one was, a refused depth keeps it, and a draw target with its own depth keeps that one bound.
 TEST_F(D3D9Targets, DepthBufferSettingsRemakeTheMainZBufferWhereItWasBound)
 {
     struct CASE {
@@ -366,10 +367,15 @@ TEST_F(D3D9Targets, DepthBufferSettingsRemakeTheMainZBufferWhereItWasBound)
     };
     for (const CASE& c : cases) {
         IDirect3DSurface9* before = D3D9Backend.ZBuffer;
-        int result = c.Width == -1 ? SetDepthBufferBitDepth(c.Depth)
+        int result = 0;
+        const std::wstring log = HarvoTest::CaptureLog([&] {
+            result = c.Width == -1 ? SetDepthBufferBitDepth(c.Depth)
                      : c.Depth == -1 ? SetDepthBufferSize(c.Width, c.Height)
                                      : Graphics_SetDepthBufferFormat(c.Width, c.Height, c.Depth);
+        });
         EXPECT_EQ(result, c.Result) << c.Width << " x " << c.Height << " at " << c.Depth;
+        // Only the device set-up reports the Z buffer's making; a remade one that succeeds says nothing.
+        EXPECT_EQ(log.find(L"Ｚバッファ"), std::wstring::npos) << c.Width << " x " << c.Height << " at " << c.Depth;
         if (c.Result < 0) {
             EXPECT_EQ(D3D9Backend.ZBuffer, before) << "a refused depth keeps the Z buffer";
         }

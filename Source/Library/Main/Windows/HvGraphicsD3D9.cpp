@@ -377,11 +377,12 @@ int SetDialogBoxModeBody(int flag)
 }
 
 // The main Z buffer's surface: the application's size, else the screen's rounded up to powers of two
-// (stored); its depth, else 16 bits; sampled as the screen is.
-int CreateZBufferSurface()
+// (stored); its depth, else 16 bits; sampled as the screen is. Only the device set-up reports its
+// progress: a size or depth the application sets later logs nothing but a failure.
+int CreateZBufferSurface(bool announce)
 {
     GRAPHICS_D3D9_STATE& b = D3D9Backend;
-    Log_AddTextW(L"Ｚバッファを作成します.... ");
+    if (announce) Log_AddTextW(L"Ｚバッファを作成します.... ");
     if (!b.ZBufferSizeSet || b.ZBufferWidth == 0 || b.ZBufferHeight == 0) {
         b.ZBufferWidth = NextPowerOfTwo(ScreenWidth());
         b.ZBufferHeight = NextPowerOfTwo(ScreenHeight());
@@ -400,7 +401,7 @@ int CreateZBufferSurface()
         Log_AddTextW(L"Ｚバッファの作成に失敗しました\n");
         return -1;
     }
-    Log_AddTextW(L"成功\n");
+    if (announce) Log_AddTextW(L"成功\n");
     return 0;
 }
 
@@ -418,7 +419,7 @@ int RecreateZBuffer()
     }
     if (rebind) Direct3DDevice9_SetDepthStencilSurface(nullptr);
     Direct3D9Object_ReleaseAndClear(b.ZBuffer);
-    if (CreateZBufferSurface() < 0) return -1;
+    if (CreateZBufferSurface(false) < 0) return -1;
     if (!rebind) return 0;
     Direct3DDevice9_SetDepthStencilSurface(b.ZBuffer);
     Direct3DDevice9_Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
@@ -650,7 +651,7 @@ int Graphics_D3D9_CreateZBuffer()
 {
     if (!Direct3DDevice9_IsCreated()) return -1;
     Direct3D9Object_ReleaseAndClear(D3D9Backend.ZBuffer);
-    if (CreateZBufferSurface() < 0) return -1;
+    if (CreateZBufferSurface(true) < 0) return -1;
     Direct3DDevice9_SetDepthStencilSurface(D3D9Backend.ZBuffer);
     Direct3DDevice9_Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     return 0;

@@ -4,7 +4,7 @@
 // grid follows the model only when refreshed; ending the reference list drops
 // its grid; bad divisions are refused; a build that cannot grow its entry pool
 // is made whole by the next refresh; queries far larger than the grid still
-// reach all of it.
+// reach all of it; world vertices blend every bone pair their records carry.
 #include "../Model/HvModelTestSupport.h"
 
 #include "HvGraphics.h"
@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <set>
+#include <string>
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -265,6 +266,42 @@ TEST_F(ModelHit, ListsOfTheWholeModelAFrameAndAMeshHoldTheirPolygons)
     EXPECT_NEAR(-6.0f, model->RefPolys[0]->MinPosition.x, 1e-5f);
     EXPECT_EQ(-1, MV1SetupRefPoly(Model, 2, 0, 0));
     EXPECT_EQ(-1, MV1SetupRefPoly(Model, 0, 0, 0, 1));
+}
+
+// Every corner blended evenly from more bones than a list's bone table holds: the world lists blend every
+// pair the records carry, so bone k at (0, k, 0) lifts the triangle by the mean (n + 1) / 2.
+TEST_F(ModelHit, WorldVerticesBlendEveryPairOfAFreeBoneCount)
+{
+    const int bones = 60;
+    int model = Load([](MV1_READ_MODEL* m) {
+        MV1_READ_FRAME* root = MV1_ReadModel_AddFrame(m, "root", nullptr);
+        for (int k = 1; k <= bones; k++) {
+            std::string name = "bone" + std::to_string(k);
+            MV1_ReadModel_AddFrame(m, name.c_str(), root)->Translate = VEC3{0, static_cast<float>(k), 0};
+        }
+        MV1_READ_MESH* mesh = AddMesh(m, root, {{1, 0, 0}, {0, 0, 1}, {0, 0, 0}}, {{0, 1, 2}});
+        for (int k = 1; k <= bones; k++) {
+            AddSkinWeight(m, mesh, k, Identity(), {{0, 1.0f / bones}, {1, 1.0f / bones}, {2, 1.0f / bones}});
+        }
+        return true;
+    });
+    ASSERT_GE(model, 0);
+    const MV1_BASE_MODEL* base = Instance(model)->Base;
+    ASSERT_EQ(1, base->TriangleListNum);
+    ASSERT_EQ(3, base->TriangleList[0].VertexType);
+    ASSERT_EQ(bones, base->TriangleList[0].MaxBoneNum);
+    const float lift = (bones + 1) / 2.0f;
+    for (int positionsOnly = 0; positionsOnly < 2; positionsOnly++) {
+        SCOPED_TRACE(positionsOnly);
+        MV1_REF_POLY_LIST list = MV1GetRefPoly(model, -1, 1, positionsOnly);
+        ASSERT_EQ(1, list.PolygonCount);
+        for (int c = 0; c < 3; c++) {
+            EXPECT_NEAR(lift, list.Vertices[list.Polygons[0].VertexIndex[c]].Position.y, 1e-3f) << c;
+        }
+        EXPECT_NEAR(lift, list.MinPosition.y, 1e-3f);
+        EXPECT_NEAR(lift, list.MaxPosition.y, 1e-3f);
+    }
+    EXPECT_EQ(0, MV1DeleteModelHandle(model));
 }
 
 } // namespace

@@ -194,15 +194,15 @@ const MATRIX4X4CT* SkinBone(const MV1_INST_FRAME* frame, int skinBone, int* bone
     return frame->SkinBoneMatrixRefs[skinBone];
 }
 
-// Blends up to count (bone, weight) slots; false when no slot names a bone.
-bool BlendSlots(const MV1_INST_FRAME* frame, const int* bones, const float* weights, int count, MATRIX4X4CT* out,
+// Blends up to count (bone, weight) pairs; false when no pair names a bone.
+bool BlendSlots(const MV1_INST_FRAME* frame, const MV1_SKINBONE_BLEND* pairs, int count, MATRIX4X4CT* out,
                 int* dominantFrame)
 {
     int bestFrame = frame->BaseFrame->Index;
     float bestWeight = 0;
     bool any = false;
-    if (count > 0 && weights[0] == 1.0f) {
-        const MATRIX4X4CT* m = SkinBone(frame, bones[0], &bestFrame);
+    if (count > 0 && pairs[0].BoneWeight == 1.0f) {
+        const MATRIX4X4CT* m = SkinBone(frame, pairs[0].BoneIndex, &bestFrame);
         if (m == nullptr) return false;
         Matrix4X4CT_Copy(out, m);
         *dominantFrame = bestFrame;
@@ -210,23 +210,32 @@ bool BlendSlots(const MV1_INST_FRAME* frame, const int* bones, const float* weig
     }
     Memory_Fill(out, 0, sizeof *out);
     for (int k = 0; k < count; k++) {
-        if (k > 0 && weights[k] == 0.0f) continue;
+        float weight = pairs[k].BoneWeight;
+        if (k > 0 && weight == 0.0f) continue;
         int boneFrame = 0;
-        const MATRIX4X4CT* m = SkinBone(frame, bones[k], &boneFrame);
+        const MATRIX4X4CT* m = SkinBone(frame, pairs[k].BoneIndex, &boneFrame);
         if (m == nullptr) continue;
         if (!any) {
-            Matrix4X4CT_SetScaled(out, m, weights[k]);
+            Matrix4X4CT_SetScaled(out, m, weight);
         } else {
-            Matrix4X4CT_AddScaled(out, m, weights[k]);
+            Matrix4X4CT_AddScaled(out, m, weight);
         }
-        if (!any || weights[k] > bestWeight) {
-            bestWeight = weights[k];
+        if (!any || weight > bestWeight) {
+            bestWeight = weight;
             bestFrame = boneFrame;
         }
         any = true;
     }
     *dominantFrame = bestFrame;
     return any;
+}
+
+// The pairs up to max that come before the first bone of -1.
+int CountPairs(const MV1_SKINBONE_BLEND* pairs, int max)
+{
+    int count = 0;
+    while (count < max && pairs[count].BoneIndex != -1) count++;
+    return count;
 }
 
 void UpdateListVertices(const MV1_INST_FRAME* frame, const MV1_BASE_TRIANGLE_LIST* tl, MV1_REF_POLY_LIST* list)
@@ -243,8 +252,8 @@ void UpdateListVertices(const MV1_INST_FRAME* frame, const MV1_BASE_TRIANGLE_LIS
         MATRIX4X4CT blend;
         const MATRIX4X4CT* matrix = &frame->LocalWorldMatrix;
         int dominant = frame->BaseFrame->Index;
-        int bones[MV1_TRIANGLE_LIST_USE_BONE_MAX];
-        float weights[MV1_TRIANGLE_LIST_USE_BONE_MAX];
+        MV1_SKINBONE_BLEND slots[8];
+        const MV1_SKINBONE_BLEND* pairs = slots;
         int count = 0;
         if (tl->VertexType == 1 || tl->VertexType == 2) {
             count = tl->VertexType == 1 ? 4 : 8;
@@ -252,18 +261,13 @@ void UpdateListVertices(const MV1_INST_FRAME* frame, const MV1_BASE_TRIANGLE_LIS
             for (int k = 0; k < count; k++) {
                 int byte = k < 4 ? record[44 + k] : record[60 + k - 4];
                 // Bone bytes come from the file: one outside the list's bone table names no bone.
-                bones[k] = byte < tl->UseBoneNum ? tl->UseBone[byte] : -1;
-                weights[k] = w[k];
+                slots[k] = MV1_SKINBONE_BLEND{byte < tl->UseBoneNum ? tl->UseBone[byte] : -1, w[k]};
             }
         } else if (tl->VertexType == 3) {
-            const MV1_SKINBONE_BLEND* pairs = reinterpret_cast<const MV1_SKINBONE_BLEND*>(record + 32);
-            for (; count < tl->MaxBoneNum && count < MV1_TRIANGLE_LIST_USE_BONE_MAX && pairs[count].BoneIndex != -1;
-                 count++) {
-                bones[count] = pairs[count].BoneIndex;
-                weights[count] = pairs[count].BoneWeight;
-            }
+            pairs = reinterpret_cast<const MV1_SKINBONE_BLEND*>(record + 32);
+            count = CountPairs(pairs, tl->MaxBoneNum);
         }
-        if (count > 0 && BlendSlots(frame, bones, weights, count, &blend, &dominant)) matrix = &blend;
+        if (count > 0 && BlendSlots(frame, pairs, count, &blend, &dominant)) matrix = &blend;
         Matrix4X4CT_TransformVector(&out->Position, &position, matrix);
         Matrix4X4CT_TransformNormal(&out->Normal, &normal, matrix);
         out->FrameIndex = dominant;
@@ -275,22 +279,15 @@ void UpdateFramePositions(const MV1_INST_FRAME* frame, MV1_REF_POLY_LIST* list)
 {
     const MV1_BASE_FRAME* base = frame->BaseFrame;
     int pairCount = (base->PosUnitSize - 12) / 8;
-    if (pairCount > MV1_TRIANGLE_LIST_USE_BONE_MAX) pairCount = MV1_TRIANGLE_LIST_USE_BONE_MAX;
     for (int p = 0; p < base->PositionNum; p++) {
         MV1_MESH_POSITION* record = MV1_FramePosition(base, p);
         const MV1_SKINBONE_BLEND* pairs = MV1_PositionBlend(record);
-        int bones[MV1_TRIANGLE_LIST_USE_BONE_MAX];
-        float weights[MV1_TRIANGLE_LIST_USE_BONE_MAX];
-        int count = 0;
-        for (; count < pairCount && pairs[count].BoneIndex != -1; count++) {
-            bones[count] = pairs[count].BoneIndex;
-            weights[count] = pairs[count].BoneWeight;
-        }
+        int count = CountPairs(pairs, pairCount);
         MV1_REF_VERTEX* out = &list->Vertices[list->VertexCount + p];
         MATRIX4X4CT blend;
         const MATRIX4X4CT* matrix = &frame->LocalWorldMatrix;
         int dominant = base->Index;
-        if (count > 0 && BlendSlots(frame, bones, weights, count, &blend, &dominant)) matrix = &blend;
+        if (count > 0 && BlendSlots(frame, pairs, count, &blend, &dominant)) matrix = &blend;
         Matrix4X4CT_TransformVector(&out->Position, &record->Position, matrix);
         out->FrameIndex = dominant;
     }

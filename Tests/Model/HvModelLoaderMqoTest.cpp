@@ -149,6 +149,25 @@ TEST_F(MqoFile, MaterialsObjectAndFacesReadAsWritten)
     EXPECT_FLOAT_EQ(BaseOf(flat)->Frame[0].Translate.z, 0.0f);
 }
 
+// The number after the file's materials names the default material "NoMaterial", the one faces without M get;
+// one past it is refused (DamagedFilesFailWithoutALeak).
+TEST_F(MqoFile, AFaceMayNameTheDefaultMaterialByNumber)
+{
+    std::string text = Mqo(CRLF_HEADER, BODY);
+    text.replace(text.find("M(1)"), 4, "M(2)");
+    int model = LoadText(text);
+    ASSERT_GE(model, 0);
+    const MV1_BASE_MODEL* base = BaseOf(model);
+    EXPECT_EQ(base->TriangleNum, 3);
+    const MV1_BASE_MATERIAL* none = MaterialNamed(base, "NoMaterial");
+    ASSERT_NE(none, nullptr);
+    int triangles = 0;
+    for (int m = 0; m < base->MeshNum; m++) {
+        if (base->Mesh[m].Material == none) triangles += base->Mesh[m].TriangleNum;
+    }
+    EXPECT_EQ(triangles, 1);
+}
+
 // Objects hang by depth under the last object read one level up, also one read before a shallower object; a
 // depth with no object above it hangs at the root. Without its depth line the first word of the block is lost
 // with it (visible 0 there leaves the object visible), shading 0 takes the smoothing away whether facet comes
@@ -514,6 +533,7 @@ TEST_F(MqoFile, DamagedFilesFailWithoutALeak)
     };
     const Damage damages[] = {
         {"material index past the materials", "M(1)", "M(7)"},
+        {"material index past the default material", "M(1)", "M(3)"},
         {"negative material", "M(1)", "M(-1)"},
         {"vertex index past the vertices", "V(0 2 3)", "V(0 2 9)"},
         {"huge vertex count", "vertex 4", "vertex 2147483647"},

@@ -606,7 +606,8 @@ bool ReadFace(MQO_LOAD* l, FACE_READ* f, int vertices)
     for (char part = FacePart(m); part != 0; part = FacePart(m)) {
         if (part == 'M' && !f->HasM) {
             if (!Bracketed(l, FACE_M, 1, 0, nullptr, &f->Material)) return false;
-            if (f->Material < 0 || f->Material >= l->MaterialCount) {
+            // The number after the file's materials is "NoMaterial", a material of the model like the others.
+            if (f->Material < 0 || f->Material > l->MaterialCount) {
                 return FailObject(l, L"MQO Load Error : Object %s チャンクの face の M の材質番号が不正です\n");
             }
             f->HasM = true;

@@ -387,6 +387,25 @@ TEST_F(ModelConversion, ShapeMeshesFollowTheirMeshesAndEachCountsItsMesh)
     MV1DeleteModelHandle(read);
 }
 
+// A rate under 1e-7, negative ones included, moves nothing; from 1e-7 up the shape moves by its rate.
+TEST_F(ModelConversion, ShapeRatesUnderTheThresholdMoveNothing)
+{
+    int model = Load(BuildTwoQuadsWithShapes);
+    ASSERT_GE(model, 0);
+    struct Case {
+        float Rate;
+        float Applied;
+    };
+    const Case cases[] = {{5e-8f, 0.0f}, {-0.5f, 0.0f}, {1e-7f, 1e-7f}, {0.5f, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Rate);
+        const float weights[] = {c.Applied, c.Applied, c.Applied};
+        for (int s = 0; s < 3; s++) ASSERT_EQ(MV1SetShapeWeight(model, s, c.Rate, 0), 0);
+        ExpectShapedPositions(model, weights);
+    }
+    MV1DeleteModelHandle(model);
+}
+
 // ---- Tangents.
 
 // A flat square of two triangles, (0, 0) to (1, 1) in the xy plane, whose corners take the UVs given per

@@ -334,6 +334,21 @@ TEST_F(Movie, TheClockShowsTheFrameDueNow)
     Movie_DeleteHandle(movie);
 }
 
+// Frame 3,000,000 of a 30 fps movie (a day and more) is at 100,000,000 ms: the frame times 1000 passes
+// an int32 while the time does not. Only the shown frame's number is set; the decoding thread reads
+// its own position.
+TEST_F(Movie, ALateFrameHasAPositiveTime)
+{
+    int movie = OpenMemory(EncodeTestMovie(StepMovie(30, 1, 4)));
+    ASSERT_NE(movie, -1);
+    THEORA_DECODER* d = Movie_GetRecord(movie)->Decoder;
+    int shown = d->CurrentFrame;
+    d->CurrentFrame = 3000000;
+    EXPECT_EQ(Movie_GetCurrentTimeMs(movie), 100000000);
+    d->CurrentFrame = shown;
+    Movie_DeleteHandle(movie);
+}
+
 TEST_F(Movie, SeeksLoopsAndTheEnd)
 {
     int movie = OpenMemory(EncodeTestMovie(StepMovie(30, 1, 300)));

@@ -323,7 +323,9 @@ int Movie_GetCurrentTimeMs(int handle)
     if (Movie_RefreshCurrentFrame(handle, 0) != 0) return -1;
     MOVIE_HANDLE_RECORD* record = TheoraRecord(handle);
     int current = Theora_GetCurrentFrame(record->Decoder);
-    return static_cast<int>((current * 1000) / record->FramesPerSecond);
+    // The product in 64 bits, as for the frame seek: past frame 2^31 / 1000 an int32 product wraps
+    // negative, while the time itself fits, the movie's length in milliseconds being an int32.
+    return static_cast<int>((static_cast<int64_t>(current) * 1000) / record->FramesPerSecond);
 }
 
 BASEIMAGE* Movie_GetFrameBaseImage(int handle, int* frameUpdated, int noImage)

@@ -623,6 +623,11 @@ const BlendCase BLEND_CASES[] = {
     {"2 X8 vertex alpha 0", 1, 2, 255, WB, 1, PLAIN, 0xFFFFFF, 0, 0, -1, 0x00FFFFFF, 0xAB345678, 0x00345678},
     {"2 P0 paletted nothing", 0, 2, 0, WB, 0, PALETTE, 0xFFFF, 0, 0, -1, WV, 0x1234, 0x1234},
     {"2 P0 alpha texel nothing", 1, 2, 0, WB, 0, ALPHA, 0xFFFFFF, 128, 0, -1, WV, 0xAB123456, 0xAB123456},
+    // The order of the factors: texel alpha before the bright colour (red (31 x 200) >> 8 = 24, then 12 where
+    // the other order gives 11), the vertex colour taken into one product, or shifted first with both weights.
+    {"2 R5 texel alpha before bright", 0, 2, 255, 0x80FFFF, 0, ALPHA, 0xF800, 200, 0, -1, WV, 0, 0x6000},
+    {"2 R5 vertex texel alpha", 0, 2, 0, WB, 1, ALPHA, 0xF800, 128, 0, -1, WV, 0, 0x7800},
+    {"2 X8 vertex both weights", 1, 2, 0, WB, 1, ALPHA, 0xFFFFFF, 128, 0, 255, 0xFF808080, 0, 0x3F3F3F},
     // Mode 3.
     {"3 R5 zero", 0, 3, 255, WB, 0, PLAIN, 0, 0, 0, -1, WV, 0xFFFF, 0xFFDF},
     {"3 R5 zero 0x1234", 0, 3, 255, WB, 0, PLAIN, 0, 0, 0, -1, WV, 0x1234, 0x1A14},
@@ -661,6 +666,10 @@ const BlendCase BLEND_CASES[] = {
     {"10 R5 texel alpha trans off", 0, 10, 255, WB, 0, ALPHA, 0, 255, 0, -1, WV, 0, 0xF7DE},
     {"10 P0 keeps colour", 1, 10, 0, WB, 0, PLAIN, 0, 0, 0, -1, WV, 0x123456, 0x123456},
     {"10 bright palette", 1, 10, 255, 0x8080FF, 0, PALETTE, 0, 0, 0, -1, WV, 0, 0x7F7FFE},
+    // A vertex alpha weighs 16-bit pixels by a shift, rounding a move down to the larger step (the
+    // parameter's table would give 7, 14, 7), and all three weights shift by 24.
+    {"10 R5 vertex alpha 200", 0, 10, 0, WB, 1, PLAIN, 0xFFFF, 0, 0, -1, 0xC8FFFFFF, 0xFFFF, 0x31A6},
+    {"10 X8 texel alpha and alpha image", 1, 10, 255, WB, 0, ALPHA, 0, 128, 0, 255, WV, 0, 0x7E7E7E},
     // Mode 11.
     {"11 R5 P255", 0, 11, 255, WB, 0, PLAIN, 0x001F, 0, 0, -1, WV, 0x001F, 0x001E},
     {"11 R5 P255 black", 0, 11, 255, WB, 0, PLAIN, 0, 0, 0, -1, WV, 0x001F, 0},

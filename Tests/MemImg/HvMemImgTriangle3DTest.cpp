@@ -94,8 +94,8 @@ struct SIDE {
 enum TOP_RULE { CLOSED_TOP, OPEN_TOP };
 
 // The pixels a triangle covers in exact arithmetic: row R when its centre lies below the top vertex (or on it,
-// with the closed top) and above the bottom one, pixel X when left < X + 0.5 <= right; the first row keeps the
-// side's first segment.
+// with the closed top) and above the bottom one, pixel X when left < X + 0.5 <= right; a side takes its lower
+// segment from the row whose centre reaches the bend, the first row drawn included.
 PixelSet Coverage(const VERTEX_2D_COLOR_UV* in, RECT area, TOP_RULE rule = CLOSED_TOP)
 {
     std::vector<VERTEX_2D_COLOR_UV> v(in, in + 3);
@@ -136,7 +136,7 @@ PixelSet Coverage(const VERTEX_2D_COLOR_UV* in, RECT area, TOP_RULE rule = CLOSE
     for (int row = first; row + 0.5 < v[2].Y && row < area.bottom; row++) {
         double yc = row + 0.5;
         auto at = [&](const SIDE& s) {
-            int i = row == first ? s.First : yc >= v[1].Y ? 1 : s.First;
+            int i = yc >= v[1].Y ? 1 : s.First;
             return s.X[i] + (yc - s.Y[i]) * s.Slope[i];
         };
         int x0 = static_cast<int>(std::trunc(at(l) + 0.5)), x1 = static_cast<int>(std::trunc(at(r) - 0.5));
@@ -195,6 +195,10 @@ const CoverageCase COVERAGE_CASES[] = {
     {"crossing the draw area", {-6.5f, 44.25f, 18.5f}, {-3.25f, 9.5f, 40.0f}, {4, 5, 21, 19}},
     {"draw area beyond the image", {-16.0f, 70.0f, 20.0f}, {-8.0f, 4.0f, 60.0f}, {-50, -50, 200, 200}},
     {"collinear", {2.0f, 12.0f, 22.0f}, {2.0f, 12.0f, 22.0f}, WHOLE},
+    // The first row lies below the bend of the right side: drawn along the upper segment extended, row 0
+    // would reach x 39 and row 11 x 37.
+    {"top and bend above the draw area", {20.0f, 36.0f, 4.0f}, {-10.0f, -2.0f, 28.0f}, WHOLE},
+    {"bend above the first row centre", {20.0f, 34.0f, 6.0f}, {10.6f, 11.3f, 25.0f}, WHOLE},
 };
 
 // One case drawn with a counting texture, and the pixels its rule expects.
@@ -438,6 +442,7 @@ struct ClipCase {
     float Z[3];
     float Rhw[3];
     bool Nothing;
+    float XY[3][2] = {{2.25f, 1.5f}, {38.5f, 9.75f}, {12.5f, 30.25f}};
 };
 
 const ClipCase CLIP_CASES[] = {
@@ -449,6 +454,11 @@ const ClipCase CLIP_CASES[] = {
     {"near crossing with unequal w", {-0.75f, 0.5f, 0.25f}, {0.3f, 1.0f, 0.5f}, false},
     {"all before z = 0", {-0.5f, -0.1f, -2.0f}, {1, 1, 1}, true},
     {"two before and one beyond", {-0.5f, -0.1f, 1.5f}, {1, 1, 1}, true},
+    // A vertex that clipping cuts away may lie beyond what the fixed point holds; the pieces do not.
+    {"cut-away vertex beyond the coordinate range", {-0.5f, 0.5f, 0.5f}, {1, 1, 1}, false,
+     {{-9000.0f, 1.5f}, {38.5f, 9.75f}, {12.5f, 30.25f}}},
+    {"cut-away vertex of rhw 40", {-0.5f, 0.5f, 0.5f}, {40.0f, 1, 1}, false,
+     {{200.0f, 1.5f}, {38.5f, 9.75f}, {12.5f, 30.25f}}},
 };
 
 TEST(MemImgTriangle3DTest, ClippingDrawsOnlyTheInside)
@@ -458,9 +468,8 @@ TEST(MemImgTriangle3DTest, ClippingDrawsOnlyTheInside)
     for (const ClipCase& c : CLIP_CASES) {
         SCOPED_TRACE(c.Name);
         GuardedImage dest(40, 32, MEMIMG_COLOR_X8R8G8B8, 0);
-        const float xy[3][2] = {{2.25f, 1.5f}, {38.5f, 9.75f}, {12.5f, 30.25f}};
         VERTEX_2D_COLOR_UV v[3];
-        for (int i = 0; i < 3; i++) v[i] = Vtx(xy[i][0], xy[i][1], c.Z[i], c.Rhw[i], 0.5f, 0.5f, 0xFF000002);
+        for (int i = 0; i < 3; i++) v[i] = Vtx(c.XY[i][0], c.XY[i][1], c.Z[i], c.Rhw[i], 0.5f, 0.5f, 0xFF000002);
         Draw(dest.get(), nullptr, nullptr, v, 0, nullptr, 1, 1, 1);
         int overdraw = 0;
         PixelSet drawn = Counted(dest, &overdraw);
@@ -614,6 +623,11 @@ const BlendCase BLEND_CASES[] = {
     {"2 X8 vertex alpha 0", 1, 2, 255, WB, 1, PLAIN, 0xFFFFFF, 0, 0, -1, 0x00FFFFFF, 0xAB345678, 0x00345678},
     {"2 P0 paletted nothing", 0, 2, 0, WB, 0, PALETTE, 0xFFFF, 0, 0, -1, WV, 0x1234, 0x1234},
     {"2 P0 alpha texel nothing", 1, 2, 0, WB, 0, ALPHA, 0xFFFFFF, 128, 0, -1, WV, 0xAB123456, 0xAB123456},
+    // The order of the factors: texel alpha before the bright colour (red (31 x 200) >> 8 = 24, then 12 where
+    // the other order gives 11), the vertex colour taken into one product, or shifted first with both weights.
+    {"2 R5 texel alpha before bright", 0, 2, 255, 0x80FFFF, 0, ALPHA, 0xF800, 200, 0, -1, WV, 0, 0x6000},
+    {"2 R5 vertex texel alpha", 0, 2, 0, WB, 1, ALPHA, 0xF800, 128, 0, -1, WV, 0, 0x7800},
+    {"2 X8 vertex both weights", 1, 2, 0, WB, 1, ALPHA, 0xFFFFFF, 128, 0, 255, 0xFF808080, 0, 0x3F3F3F},
     // Mode 3.
     {"3 R5 zero", 0, 3, 255, WB, 0, PLAIN, 0, 0, 0, -1, WV, 0xFFFF, 0xFFDF},
     {"3 R5 zero 0x1234", 0, 3, 255, WB, 0, PLAIN, 0, 0, 0, -1, WV, 0x1234, 0x1A14},
@@ -652,6 +666,10 @@ const BlendCase BLEND_CASES[] = {
     {"10 R5 texel alpha trans off", 0, 10, 255, WB, 0, ALPHA, 0, 255, 0, -1, WV, 0, 0xF7DE},
     {"10 P0 keeps colour", 1, 10, 0, WB, 0, PLAIN, 0, 0, 0, -1, WV, 0x123456, 0x123456},
     {"10 bright palette", 1, 10, 255, 0x8080FF, 0, PALETTE, 0, 0, 0, -1, WV, 0, 0x7F7FFE},
+    // A vertex alpha weighs 16-bit pixels by a shift, rounding a move down to the larger step (the
+    // parameter's table would give 7, 14, 7), and all three weights shift by 24.
+    {"10 R5 vertex alpha 200", 0, 10, 0, WB, 1, PLAIN, 0xFFFF, 0, 0, -1, 0xC8FFFFFF, 0xFFFF, 0x31A6},
+    {"10 X8 texel alpha and alpha image", 1, 10, 255, WB, 0, ALPHA, 0, 128, 0, 255, WV, 0, 0x7E7E7E},
     // Mode 11.
     {"11 R5 P255", 0, 11, 255, WB, 0, PLAIN, 0x001F, 0, 0, -1, WV, 0x001F, 0x001E},
     {"11 R5 P255 black", 0, 11, 255, WB, 0, PLAIN, 0, 0, 0, -1, WV, 0x001F, 0},

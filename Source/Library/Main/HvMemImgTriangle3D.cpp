@@ -121,10 +121,16 @@ bool InCoordRange(float v)
     return v >= COORD_MIN && v <= COORD_MAX;
 }
 
-// Finite values, coordinates the fixed point holds, rhw below 32.
-bool VertexAccepted(const VERTEX_2D_COLOR_UV& v)
+bool VertexFinite(const VERTEX_2D_COLOR_UV& v)
 {
-    if (!std::isfinite(v.Z) || !std::isfinite(v.U) || !std::isfinite(v.V) || !std::isfinite(v.Rhw)) return false;
+    return std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z) && std::isfinite(v.U) &&
+           std::isfinite(v.V) && std::isfinite(v.Rhw);
+}
+
+// Coordinates the fixed point holds, rhw below 32. Asked only of a triangle that is drawn as it is: a vertex
+// that clipping cuts away may lie anywhere, and the pieces are asked again.
+bool VertexInRange(const VERTEX_2D_COLOR_UV& v)
+{
     return InCoordRange(v.X) && InCoordRange(v.Y) && v.Rhw < RHW_LIMIT;
 }
 
@@ -347,14 +353,19 @@ struct EDGE_WALK {
     int32_t SwitchY;
 };
 
+// The walker at the first row's centre. A first row at or below the bend (a top cut off by the draw area, or
+// a bend above the first centre) starts on the lower segment, as every later row does: the upper one
+// extended past its end would stretch that row.
 EDGE_WALK StartWalk(const TRIANGLE_EDGE& e, int firstRow)
 {
-    int s = e.First;
+    int32_t rowCentre = firstRow * FIX_ONE + FIX_HALF;
+    int32_t switchY = e.First == 0 ? Math_FloatToInt(e.StartY[1] * 262144.0f) : NO_SWITCH;
+    int s = switchY <= rowCentre ? 1 : e.First;
     float rowY = static_cast<float>(firstRow) + 0.5f;
     EDGE_WALK w;
     w.X = Math_FloatToInt((e.StartX[s] + (rowY - e.StartY[s]) * e.Add[s]) * 262144.0f);
     w.Step = Math_FloatToInt(e.Add[s] * 262144.0f);
-    w.SwitchY = s == 0 ? Math_FloatToInt(e.StartY[1] * 262144.0f) : NO_SWITCH;
+    w.SwitchY = s == 0 ? switchY : NO_SWITCH;
     return w;
 }
 
@@ -607,7 +618,7 @@ void DrawTriangle(MEMIMG* dest, MEMIMG* depth, const MEMIMG* texture, const VERT
 {
     if (vertex == nullptr || !ImagesAccepted(dest, depth, alpha)) return;
     for (int i = 0; i < 3; i++) {
-        if (!VertexAccepted(vertex[i])) return;
+        if (!VertexFinite(vertex[i])) return;
     }
     if (texture != nullptr && ImageUsable(texture) && !texture->Base->UseTransColor) trans = 0;
     if (clipFlag == 1) {
@@ -617,6 +628,9 @@ void DrawTriangle(MEMIMG* dest, MEMIMG* depth, const MEMIMG* texture, const VERT
             DrawClipped(dest, depth, texture, vertex, trans, alpha, clipZWrite, gouraud, clipDepth);
             return;
         }
+    }
+    for (int i = 0; i < 3; i++) {
+        if (!VertexInRange(vertex[i])) return;
     }
     if (texture != nullptr) {
         DrawWithTexture(dest, depth, texture, vertex, trans, alpha, zWrite, gouraud);

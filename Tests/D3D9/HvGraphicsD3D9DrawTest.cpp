@@ -1,7 +1,8 @@
 // Drawing on Direct3D 9 end to end: boxes, lines and pixels, the blend modes
 // against values computed here, graphs at their size, stretched and blended,
-// the colour offset, the state cache's skipped repeats, a device reset, and
-// refused input.
+// the colour offset, the state cache's skipped repeats, a device reset,
+// refused input, and the vertex ring against drawing from memory (the
+// device's vertex-buffer creation refused through its method table).
 #include "HvD3D9TestSupport.h"
 
 #include "HvBaseImage.h"
@@ -10,6 +11,7 @@
 #include "HvShapeWalk.h"
 #include "HvSystem.h"
 #include "HvTestEntries.h"
+#include "HvTestThreadCalls.h"
 #include "HvWinAPI.h"
 #include "HvGraphicsShader.h"
 
@@ -857,6 +859,156 @@ TEST_P(D3D9EitherDevice, AQuitRequestStillDrawsTheBatchBeforeTheNextVertices)
     for (int i = 0; i < 538; i++) wrong += !Near(At(p, width, at(i).x, at(i).y), 255, 255, 255, 0);
     EXPECT_EQ(wrong, 0);
     EXPECT_TRUE(Near(At(p, width, 105, 30), 0, 0, 0, 0)) << "the line was dropped";
+}
+
+namespace {
+
+// The device's vertex-buffer creation refused while this lives: the device's method table swapped for a copy
+// whose CreateVertexBuffer entry fails, the real table put back at the end.
+class REFUSED_VERTEX_BUFFERS {
+public:
+    REFUSED_VERTEX_BUFFERS() : Device(D3D9DeviceState.Device), Real(*reinterpret_cast<void* const**>(Device))
+    {
+        size_t entries = Direct3D9_IsEx() ? MethodIndex(&IDirect3DDevice9Ex::GetDisplayModeEx) + 1
+                                          : MethodIndex(&IDirect3DDevice9::CreateQuery) + 1;
+        Table.assign(Real, Real + entries);
+        Table[MethodIndex(&IDirect3DDevice9::CreateVertexBuffer)] = reinterpret_cast<void*>(&Refuse);
+        Refusals() = 0;
+        *reinterpret_cast<void**>(Device) = Table.data();
+    }
+    ~REFUSED_VERTEX_BUFFERS() { *reinterpret_cast<void* const**>(Device) = Real; }
+    REFUSED_VERTEX_BUFFERS(const REFUSED_VERTEX_BUFFERS&) = delete;
+    REFUSED_VERTEX_BUFFERS& operator=(const REFUSED_VERTEX_BUFFERS&) = delete;
+
+    static int& Refusals()
+    {
+        static int count = 0;
+        return count;
+    }
+
+private:
+    static HRESULT STDMETHODCALLTYPE Refuse(IDirect3DDevice9*, UINT, DWORD, DWORD, D3DPOOL,
+                                            IDirect3DVertexBuffer9** buffer, HANDLE*)
+    {
+        Refusals()++;
+        if (buffer != nullptr) *buffer = nullptr;
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
+
+    IDirect3DDevice9* Device;
+    void* const* Real;
+    std::vector<void*> Table;
+};
+
+// The mixed scene: rows of one-pixel boxes at the top, a line per row below them, and over the lines a
+// graph per row alpha-blended on the left and one drawn through a blend graph on the right.
+const int SceneRows = 224, SceneWidth = 640, LinesTop = 232, SceneAlpha = 128;
+
+unsigned SceneBoxColor(int x, int y)
+{
+    return MakeColorCode(x & 255, y & 255, (x >> 8) << 6 | ((x + y) & 63));
+}
+
+unsigned SceneLineColor(int row)
+{
+    return MakeColorCode(255 - row, row * 3 & 255, 90 + (row & 127));
+}
+
+// Where the row's blended graph goes (its blend-graph twin 320 further right): the graphs of four rows
+// running, which share lines, never overlap, nor reach the pixels at x 300-319 and 620-639.
+int SceneGraphX(int row)
+{
+    return row * 5 % 300;
+}
+
+struct SCENE_PICTURE {
+    std::vector<PIXEL> Pixels;
+    int Width = 0;
+    int DrawCalls = 0;
+};
+
+// Each row of boxes outgrows one batch and the line after it cuts the next one short; three vertex sizes take
+// turns (20, 28 and 40 bytes). The boxes alone come to 17 MB of vertices, more than the whole ring.
+void DrawMixedScene(int graph, int blendGraph, SCENE_PICTURE* picture)
+{
+    ClearDrawTarget(nullptr);
+    ASSERT_EQ(Graphics_D3D9_FlushVertexBatch(0), 0);
+    const int calls = GraphicsState.DrawCallCount;
+    for (int r = 0; r < SceneRows; r++) {
+        for (int x = 0; x < SceneWidth; x++) ASSERT_EQ(RenderBox(x, r, x + 1, r + 1, SceneBoxColor(x, r), 1), 0);
+        ASSERT_EQ(RenderLine(0, LinesTop + r, SceneWidth, LinesTop + r, SceneLineColor(r), 1), 0);
+        ASSERT_EQ(SetBlendState(DRAW_BLEND_ALPHA, SceneAlpha), 0);
+        ASSERT_EQ(RenderGraph(SceneGraphX(r), LinesTop + r - 3, graph, FALSE), 0);
+        ASSERT_EQ(SetBlendState(DRAW_BLEND_NONE, 255), 0);
+        ASSERT_EQ(SetBlendGraphWithKind(blendGraph, 0, 128), 0);
+        ASSERT_EQ(RenderGraph(320 + SceneGraphX(r), LinesTop + r - 3, graph, FALSE), 0);
+        ASSERT_EQ(SetBlendGraphWithKind(-1, 0), 0);
+    }
+    ASSERT_EQ(Graphics_D3D9_FlushVertexBatch(0), 0);
+    picture->DrawCalls = GraphicsState.DrawCallCount - calls;
+    picture->Pixels = ReadD3D9DrawTarget(&picture->Width);
+    ASSERT_EQ(picture->Width, SceneWidth);
+    ASSERT_GE(picture->Pixels.size(), static_cast<size_t>(SceneWidth) * (LinesTop + SceneRows));
+}
+
+// The scene's pixels that differ from what the test works out: every box, every line where no graph lies,
+// every texel of the blended graphs (the pattern over the lines beneath at the scene's alpha).
+int CountSceneStrays(const SCENE_PICTURE& p)
+{
+    int wrong = 0;
+    for (int y = 0; y < SceneRows; y++) {
+        for (int x = 0; x < SceneWidth; x++) wrong += !Is(At(p.Pixels, p.Width, x, y), SceneBoxColor(x, y));
+    }
+    for (int r = 0; r < SceneRows; r++) {
+        for (int x : {300, 319, 620, 639}) wrong += !Is(At(p.Pixels, p.Width, x, LinesTop + r), SceneLineColor(r));
+        for (int ty = 0; ty < 4; ty++) {
+            const int y = LinesTop + r - 3 + ty;
+            const unsigned d = y >= LinesTop ? SceneLineColor(y - LinesTop) : 0;
+            for (int tx = 0; tx < 4; tx++) {
+                const int s[3] = {tx * 17, ty * 29, (tx + ty) * 7};
+                const int under[3] = {static_cast<int>(d >> 16 & 255), static_cast<int>(d >> 8 & 255),
+                                      static_cast<int>(d & 255)};
+                int e[3];
+                for (int k = 0; k < 3; k++) e[k] = (s[k] * SceneAlpha + under[k] * (255 - SceneAlpha)) / 255;
+                wrong += !Near(At(p.Pixels, p.Width, SceneGraphX(r) + tx, y), e[0], e[1], e[2], 2);
+            }
+        }
+    }
+    return wrong;
+}
+
+} // namespace
+
+// The vertex ring is there for speed only: a scene of boxes, lines, blended graphs and graphs through a blend
+// graph, many batches of three vertex sizes that go round the whole ring, draws the very pixels, in as many
+// draw calls, as the same scene drawn from memory with the buffer refused, and both show what the test works
+// out for its boxes, lines and blended graphs.
+TEST_P(D3D9EitherDevice, TheVertexRingDrawsWhatDrawingFromMemoryDraws)
+{
+    const int graph = MakePatternGraph(4, 4, 255), blendGraph = MakePatternGraph(8, 8, 255);
+    ASSERT_GE(graph, 0);
+    ASSERT_GE(blendGraph, 0);
+    SCENE_PICTURE ring, memory;
+    DrawMixedScene(graph, blendGraph, &ring);
+    ASSERT_FALSE(HasFatalFailure());
+    {
+        REFUSED_VERTEX_BUFFERS refused;
+        // A new buffer is asked for, as after a device reset.
+        Graphics_D3D9_ReleaseBatchObjects();
+        DrawMixedScene(graph, blendGraph, &memory);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(REFUSED_VERTEX_BUFFERS::Refusals(), 1) << "asked once, then every batch drawn from memory";
+    }
+    Graphics_D3D9_ReleaseBatchObjects();
+    EXPECT_GE(ring.DrawCalls, SceneRows * 5) << "a full batch and four cut short a row";
+    EXPECT_EQ(ring.DrawCalls, memory.DrawCalls);
+    ASSERT_EQ(ring.Pixels.size(), memory.Pixels.size());
+    PICTURE_DIFFERENCE diff = ComparePictures(ring.Pixels, memory.Pixels, SceneWidth, 0);
+    EXPECT_EQ(diff.Differing, 0) << "first at " << diff.FirstX << ", " << diff.FirstY;
+    EXPECT_EQ(CountSceneStrays(ring), 0) << "through the ring";
+    EXPECT_EQ(CountSceneStrays(memory), 0) << "from memory";
+    EXPECT_EQ(DisposeGraph(blendGraph), 0);
+    EXPECT_EQ(DisposeGraph(graph), 0);
 }
 
 // A filled triangle goes into the batch turned so that the culling mode in force would keep it: its last two

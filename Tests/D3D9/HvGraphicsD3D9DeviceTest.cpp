@@ -139,7 +139,8 @@ TEST(D3D9FullScreen, TheChosenDisplayModeMakesTheBackBuffer)
         return CaptureLog([] { StartLibrary(); });
     };
     const RECT BEFORE = {1, 2, 3, 4};
-    GraphicsState.FullScreenDisplayRect = BEFORE;
+    // The mark goes when the test does: later conversions of display positions in this program start from it.
+    ScopedEntry<RECT> displayRect(GraphicsState.FullScreenDisplayRect, BEFORE);
     std::wstring log = start(0, 60);
     ASSERT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D9);
     // Display positions convert through the monitor of the adapter in use.
@@ -215,7 +216,7 @@ TEST(D3D9DeviceChoice, TheBackBufferReadIsTimedAndTheAdapterTextsKept)
     const uint64_t UNTOUCHED = 12345;
     DirectDrawState.RefreshPeriod = UNTOUCHED;
     const RECT BEFORE = {1, 2, 3, 4};
-    GraphicsState.FullScreenDisplayRect = BEFORE;
+    ScopedEntry<RECT> displayRect(GraphicsState.FullScreenDisplayRect, BEFORE);
     std::wstring log = CaptureLog([] { ASSERT_EQ(StartLibrary(), 0); });
     EXPECT_NE(DirectDrawState.RefreshPeriod, UNTOUCHED);
     EXPECT_EQ(GraphicsState.FullScreenDisplayRect.right, BEFORE.right);

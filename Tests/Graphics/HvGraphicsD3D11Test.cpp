@@ -141,6 +141,12 @@ TEST_F(BackEnd, SameWindowKeepsItsTargetAndAnotherWindowGetsOne)
     EXPECT_EQ(static_cast<int>(D3D11Backend.Targets[0].BackBufferDesc.Width), width);
     EXPECT_EQ(TotalCount(), before);
     EXPECT_EQ(Graphics_D3D11_SwapChainTarget_Release(nullptr, 7), -1);
+    // Either half of the set-up refuses an index outside the table and makes nothing.
+    for (int index : {-1, D3D11_SWAP_CHAIN_TARGET_MAX}) {
+        EXPECT_EQ(Graphics_D3D11_SwapChainTarget_CreateSwapChain(index), -1) << index;
+        EXPECT_EQ(Graphics_D3D11_SwapChainTarget_SetupBackBuffer(index), -1) << index;
+    }
+    EXPECT_EQ(TotalCount(), before);
 }
 
 // A failed re-creation leaves a target in use without a swap chain: resizing it is refused, not called on

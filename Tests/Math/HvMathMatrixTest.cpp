@@ -89,13 +89,15 @@ TEST(MathMatrices, InverseRefusesNearlySingularAndMayWorkInPlace)
     Mat4ScalingOutD(&tinyD, 1e-8, 1, 1);
     MAT4D outD{};
     EXPECT_EQ(Mat4InverseOutD(&outD, &tinyD), -1);
-    // A determinant just above the bound is inverted, and so is one equal to it:
-    // both bounds are excluded.
+    // A determinant just above the bound is inverted, and so is one equal to it
+    // on either side: only those strictly between -1e-7 and 1e-7 are refused.
     Mat4ScalingOutD(&tinyD, 1.01e-7, 1, 1);
     EXPECT_EQ(Mat4InverseOutD(&outD, &tinyD), 0);
-    Mat4ScalingOutD(&tinyD, 1e-7, 1, 1);
-    EXPECT_EQ(Mat4InverseOutD(&outD, &tinyD), 0);
-    EXPECT_DOUBLE_EQ(outD.m[0][0], 1e7);
+    for (double bound : {1e-7, -1e-7}) {
+        Mat4ScalingOutD(&tinyD, bound, 1, 1);
+        EXPECT_EQ(Mat4InverseOutD(&outD, &tinyD), 0) << bound;
+        EXPECT_DOUBLE_EQ(outD.m[0][0], 1 / bound);
+    }
     Mat4ScalingOut(&tiny, 1e-7f, 1, 1);
     EXPECT_EQ(Mat4InverseOut(&out, &tiny), 0);
     EXPECT_FLOAT_EQ(out.m[0][0], 1e7f);

@@ -94,22 +94,6 @@ TEST_F(ModelBounds, BoxesOfRigidAndSkinnedVerticesInTheirSpaces)
     }
 }
 
-// A triangle in the root frame, every corner blended evenly from n bone frames; bone k sits at (0, k, 0), so
-// the skinned triangle is lifted by the mean (n + 1) / 2.
-bool BuildEvenlyBlendedTriangle(MV1_READ_MODEL* m, int bones)
-{
-    MV1_READ_FRAME* root = MV1_ReadModel_AddFrame(m, "root", nullptr);
-    for (int k = 1; k <= bones; k++) {
-        std::string name = "bone" + std::to_string(k);
-        MV1_ReadModel_AddFrame(m, name.c_str(), root)->Translate = VEC3{0, static_cast<float>(k), 0};
-    }
-    MV1_READ_MESH* mesh = AddMesh(m, root, {{1, 0, 0}, {0, 0, 1}, {0, 0, 0}}, {{0, 1, 2}});
-    for (int k = 1; k <= bones; k++) {
-        AddSkinWeight(m, mesh, k, Identity(), {{0, 1.0f / bones}, {1, 1.0f / bones}, {2, 1.0f / bones}});
-    }
-    return true;
-}
-
 // Every bone number of a four- or eight-bone record (bytes 44-47, and 60-63 for the eight-bone kind).
 void SetBoneSlots(uint8_t* record, int vertexType, uint8_t slot)
 {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 using namespace Harvo;
 
@@ -232,6 +233,20 @@ bool BuildSwingOf(MV1_READ_MODEL* m, const char* driven)
     MV1_READ_ANIMSET* set = MV1_ReadModel_AddAnimSet(m, "swing");
     AddKeys(m, AddAnim(m, set, 2, 10.0f), MV1_ANIMKEY_TYPE_VECTOR, MV1_ANIMKEY_DATATYPE_TRANSLATE, {0.0f, 10.0f},
             {0, 0, 0, 0, 3, 0});
+    return true;
+}
+
+bool BuildEvenlyBlendedTriangle(MV1_READ_MODEL* m, int bones)
+{
+    MV1_READ_FRAME* root = MV1_ReadModel_AddFrame(m, "root", nullptr);
+    for (int k = 1; k <= bones; k++) {
+        std::string name = "bone" + std::to_string(k);
+        MV1_ReadModel_AddFrame(m, name.c_str(), root)->Translate = VEC3{0, static_cast<float>(k), 0};
+    }
+    MV1_READ_MESH* mesh = AddMesh(m, root, {{1, 0, 0}, {0, 0, 1}, {0, 0, 0}}, {{0, 1, 2}});
+    for (int k = 1; k <= bones; k++) {
+        AddSkinWeight(m, mesh, k, Identity(), {{0, 1.0f / bones}, {1, 1.0f / bones}, {2, 1.0f / bones}});
+    }
     return true;
 }
 

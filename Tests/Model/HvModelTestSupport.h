@@ -87,6 +87,10 @@ bool BuildSkinnedBar(Harvo::MV1_READ_MODEL* model, const BarShape& bar);
 // `driven` from (0, 0, 0) at time 0 to (0, 3, 0) at time 10.
 bool BuildSwingOf(Harvo::MV1_READ_MODEL* model, const char* driven);
 
+// A triangle in the root frame, every corner blended evenly from n bone frames; bone k sits at (0, k, 0), so
+// the skinned triangle is lifted by the mean (n + 1) / 2.
+bool BuildEvenlyBlendedTriangle(Harvo::MV1_READ_MODEL* model, int bones);
+
 // A quad whose material has one texture read from "paint.bmp" (through the load's file callbacks).
 bool BuildTexturedQuad(Harvo::MV1_READ_MODEL* model);
 // A BMP of 24 or 32 bits; pixels as 0xAARRGGBB (alpha only in 32 bits), rows from the top.

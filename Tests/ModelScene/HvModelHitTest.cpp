@@ -13,7 +13,6 @@
 
 #include <cmath>
 #include <set>
-#include <string>
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -273,18 +272,7 @@ TEST_F(ModelHit, ListsOfTheWholeModelAFrameAndAMeshHoldTheirPolygons)
 TEST_F(ModelHit, WorldVerticesBlendEveryPairOfAFreeBoneCount)
 {
     const int bones = 60;
-    int model = Load([](MV1_READ_MODEL* m) {
-        MV1_READ_FRAME* root = MV1_ReadModel_AddFrame(m, "root", nullptr);
-        for (int k = 1; k <= bones; k++) {
-            std::string name = "bone" + std::to_string(k);
-            MV1_ReadModel_AddFrame(m, name.c_str(), root)->Translate = VEC3{0, static_cast<float>(k), 0};
-        }
-        MV1_READ_MESH* mesh = AddMesh(m, root, {{1, 0, 0}, {0, 0, 1}, {0, 0, 0}}, {{0, 1, 2}});
-        for (int k = 1; k <= bones; k++) {
-            AddSkinWeight(m, mesh, k, Identity(), {{0, 1.0f / bones}, {1, 1.0f / bones}, {2, 1.0f / bones}});
-        }
-        return true;
-    });
+    int model = Load([](MV1_READ_MODEL* m) { return BuildEvenlyBlendedTriangle(m, bones); });
     ASSERT_GE(model, 0);
     const MV1_BASE_MODEL* base = Instance(model)->Base;
     ASSERT_EQ(1, base->TriangleListNum);

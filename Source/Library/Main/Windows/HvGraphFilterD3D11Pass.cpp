@@ -4,7 +4,7 @@
 // shaders (Shader/HvFilter*.hlsl) compute what the kinds' CPU bodies compute.
 // Calls: HvD3D11Wrap, HvGraphFilterD3D11, HvGraphFilterShaders,
 // ../HvBaseImagePixel, ../HvGraphicsBuiltinTexture, ../HvGraphicsGraph,
-// ../HvGraphicsShader, ../HvHandle, ../HvMathMatrix; reads the records of
+// ../HvGraphicsShader, ../HvMathMatrix; reads the records of
 // HvGraphicsD3D11Shader, ../HvGraphFilter, ../HvGraphicsTransform.
 #include "HvGraphFilterD3D11.h"
 
@@ -14,8 +14,6 @@
 #include "HvGraphicsD3D11.h"
 #include "HvGraphicsD3D11Shader.h"
 #include "HvGraphicsShader.h"
-#include "HvHandle.h"
-#include "HvLog.h"
 #include "HvString.h"
 #include "Public/HarvoGraph.h"
 #include "Public/HarvoImage.h"
@@ -258,18 +256,12 @@ namespace {
 // unpacked or the shader cannot be made, so that the pass fails and its unrendered target is not copied.
 int TableShader(const GRAPH_FILTER_RGBA_MIX_CHOICE& choice)
 {
-    int& slot = GraphFilterState.Cache[choice.Slot];
-    if (slot >= 0) return slot;
+    const int cached = GraphFilterState.Cache[choice.Slot];
+    if (cached >= 0) return cached;
     const D3D11_BASE_SHADER_ARCHIVE& a = D3D11BaseShaderArchive;
     const SHADER_BLOB_REF* blob = a.FilterBuffer != nullptr ? &a.FilterPS[choice.Table] : nullptr;
-    slot = blob != nullptr && blob->Code != nullptr ? CreatePixelShaderFromMemory(blob->Code, blob->Size) : -1;
-    if (slot < 0) {
-        slot = -1;
-        Log_AddFormatW(L"RGBAMixS フィルター用シェーダーの作成に失敗しました");
-        return -1;
-    }
-    Handle_SetDeleteFlagPointer(slot, &slot);
-    return slot;
+    const bool present = blob != nullptr && blob->Code != nullptr;
+    return GraphFilter_KeepTableShader(choice.Slot, present ? CreatePixelShaderFromMemory(blob->Code, blob->Size) : -1);
 }
 
 } // namespace

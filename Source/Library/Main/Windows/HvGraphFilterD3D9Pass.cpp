@@ -6,7 +6,7 @@
 // (Shader/HvD3D9Filter*.asm) compute what the kinds' CPU bodies compute.
 // Calls: HvD3D9Wrap, HvGraphFilterD3D9, HvGraphFilterShaders,
 // HvGraphicsD3D9Draw, HvGraphicsD3D9ShaderConstant, ../HvGraphicsGraph,
-// ../HvGraphicsShader, ../HvGraphicsShadowMap, ../HvGraphicsState, ../HvHandle;
+// ../HvGraphicsShader, ../HvGraphicsShadowMap, ../HvGraphicsState;
 // reads the records of HvGraphicsD3D9Shader, ../HvGraphFilter.
 #include "HvGraphFilterD3D9.h"
 
@@ -14,8 +14,6 @@
 #include "HvGraphics.h"
 #include "HvGraphicsD3D9Shader.h"
 #include "HvGraphicsD3D9State.h"
-#include "HvHandle.h"
-#include "HvLog.h"
 #include "HvString.h"
 #include "Public/HarvoGraph.h"
 #include "Public/HarvoGraphics.h"
@@ -133,20 +131,13 @@ struct TWIN_NAME {
 // it cannot be made.
 int TableShader(const GRAPH_FILTER_RGBA_MIX_CHOICE& choice)
 {
-    int& slot = GraphFilterState.Cache[choice.Slot];
-    if (slot >= 0) return slot;
+    const int cached = GraphFilterState.Cache[choice.Slot];
+    if (cached >= 0) return cached;
     const D3D9_SHADER_STATE& s = D3D9Shaders;
     const DWORD* code = s.FilterTable != nullptr ? s.FilterCodes[choice.Table] : nullptr;
     uint16_t size = 0;
     if (code != nullptr) std::memcpy(&size, s.FilterTable + choice.Table * 2, sizeof(size));
-    slot = code != nullptr ? CreatePixelShaderFromMemory(code, size) : -1;
-    if (slot < 0) {
-        slot = -1;
-        Log_AddFormatW(L"RGBAMixS フィルター用シェーダーの作成に失敗しました");
-        return -1;
-    }
-    Handle_SetDeleteFlagPointer(slot, &slot);
-    return slot;
+    return GraphFilter_KeepTableShader(choice.Slot, code != nullptr ? CreatePixelShaderFromMemory(code, size) : -1);
 }
 
 // Four strip-order vertices over (0, 0)-(w, h) of the target, half a pixel before the pixel corners, each

@@ -124,6 +124,19 @@ int GraphFilter_CachedShader(int slot, const char* name, int patternName, int (*
     return -1;
 }
 
+int GraphFilter_KeepTableShader(int slot, int shader)
+{
+    int& entry = GraphFilterState.Cache[slot];
+    if (shader < 0) {
+        entry = -1;
+        Log_AddFormatW(L"RGBAMixS フィルター用シェーダーの作成に失敗しました");
+        return -1;
+    }
+    entry = shader;
+    Handle_SetDeleteFlagPointer(entry, &entry);
+    return entry;
+}
+
 int GraphFilter_SizeExponent(int size)
 {
     int e = 0;

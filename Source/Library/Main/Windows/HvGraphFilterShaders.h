@@ -47,6 +47,9 @@ void GraphFilter_ChooseRgbaMix(int sr, int sg, int sb, int sa, int pm, GRAPH_FIL
 // The shader of a cache slot, made on first use by the back-end's loader from the named file; -1 (logged, with
 // the RGBA-mix wording for pattern names) when it cannot be made, the slot staying empty.
 int GraphFilter_CachedShader(int slot, const char* name, int patternName, int (*load)(const char* name, int kind));
+// Puts a back-end's pre-built RGBA-mix shader (-1 when its table lacks it or it could not be made) into the cache
+// slot; the shader, or -1 (logged) with the slot staying empty.
+int GraphFilter_KeepTableShader(int slot, int shader);
 
 // The exponent e (at most 17) of the smallest 2^e at least the size.
 int GraphFilter_SizeExponent(int size);

@@ -665,7 +665,6 @@ int Graphics_Platform_SetupDevice()
     return result;
 }
 
-
 int Graphics_Platform_FinishDeviceSetup()
 {
     GRAPHICS_BACKEND_BODIES* bodies = Graphics_Platform_ActiveBodies();

@@ -194,23 +194,12 @@ int Graphics_D3D11_DrawIndexedShaderPrimitiveBuffer(int vertexBuffer, int indexB
 
 namespace {
 
-// Calls visit with the block of every handle of the type.
-template <typename VISIT>
-void ForEachHandle(int type, VISIT visit)
-{
-    const HANDLE_TYPE_RECORD& record = HandleTypes[type];
-    if (!record.Registered || record.Count == 0) return;
-    for (int i = record.LowestUsed; i <= record.HighestUsed; i++) {
-        if (record.Slots[i] != nullptr) visit(record.Slots[i]);
-    }
-}
-
-// As ForEachHandle, after each handle's loads are done: a load still running
+// As Handle_ForEachBlock, after each handle's loads are done: a load still running
 // would write into the objects being released.
 template <typename VISIT>
 void ForEachLoadedHandle(int type, VISIT visit)
 {
-    ForEachHandle(type, [&visit](HANDLE_HEADER* block) {
+    Handle_ForEachBlock(type, [&visit](HANDLE_HEADER* block) {
         Handle_WaitAsyncLoad(block->Handle);
         visit(block);
     });
@@ -249,19 +238,19 @@ void Graphics_D3D11_ReleaseHandleDeviceObjects()
 // After the graphs: shadow maps, vertex buffers, index buffers, shaders, constant buffers.
 void Graphics_D3D11_RecreateHandleDeviceObjects()
 {
-    ForEachHandle(HANDLE_TYPE_SHADOWMAP, [](HANDLE_HEADER* block) {
+    Handle_ForEachBlock(HANDLE_TYPE_SHADOWMAP, [](HANDLE_HEADER* block) {
         Graphics_D3D11_CreateShadowMapTexture(reinterpret_cast<SHADOW_MAP_HANDLE*>(block), 0);
     });
-    ForEachHandle(HANDLE_TYPE_VERTEXBUFFER, [](HANDLE_HEADER* block) {
+    Handle_ForEachBlock(HANDLE_TYPE_VERTEXBUFFER, [](HANDLE_HEADER* block) {
         Graphics_D3D11_VertexBuffer_CreateDeviceBuffer(reinterpret_cast<VERTEX_BUFFER_HANDLE*>(block), 1);
     });
-    ForEachHandle(HANDLE_TYPE_INDEXBUFFER, [](HANDLE_HEADER* block) {
+    Handle_ForEachBlock(HANDLE_TYPE_INDEXBUFFER, [](HANDLE_HEADER* block) {
         Graphics_D3D11_IndexBuffer_CreateDeviceBuffer(reinterpret_cast<INDEX_BUFFER_HANDLE*>(block), 1);
     });
-    ForEachHandle(HANDLE_TYPE_SHADER, [](HANDLE_HEADER* block) {
+    Handle_ForEachBlock(HANDLE_TYPE_SHADER, [](HANDLE_HEADER* block) {
         Graphics_D3D11_RecreateShaderObject(reinterpret_cast<SHADER_HANDLE*>(block));
     });
-    ForEachHandle(HANDLE_TYPE_SHADERCONSTANTBUFFER, [](HANDLE_HEADER* block) {
+    Handle_ForEachBlock(HANDLE_TYPE_SHADERCONSTANTBUFFER, [](HANDLE_HEADER* block) {
         D3D11_CONSTANT_BUFFER* constants = ConstantsOf(block);
         if (constants != nullptr) Graphics_D3D11_ConstantBuffer_RecreateDevice(constants);
     });

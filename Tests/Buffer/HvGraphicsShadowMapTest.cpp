@@ -4,6 +4,7 @@
 // float flag and a map that receives drawn depth and is read by a shader
 // afterwards.
 #include "HvBufferTestSupport.h"
+#include "HvTestShadowMapFormats.h"
 
 #include <cmath>
 #include <string>
@@ -292,12 +293,9 @@ TEST_F(ShadowMaps, FormatsFollowTheBitsAndTheFloatFlag)
     ASSERT_GE(map, 0);
     SHADOW_MAP_HANDLE* record = Graphics_GetShadowMapRecord(map, 0);
     ASSERT_NE(record, nullptr);
-    const struct {
-        int FloatFormat, Bits, Colour, Depth;
-    } cases[] = {{0, 16, 42, 0}, {1, 16, 43, 0}, {1, 32, 44, 2}, {0, 32, 44, 2}, {1, 24, 44, 2}};
     const int savedFloat = record->FloatFormat, savedBits = record->ChannelBits;
     auto object = [&](int index) { return record->BackEndObjects[index]; };
-    for (const auto& c : cases) {
+    for (const auto& c : HarvoTest::ShadowMapFormatCases) {
         SCOPED_TRACE(std::to_string(c.FloatFormat) + " " + std::to_string(c.Bits));
         ASSERT_EQ(Graphics_D3D11_ReleaseShadowMapTexture(record), 0);
         for (int i = SHADOW_MAP_D3D11_TEXTURE; i <= SHADOW_MAP_D3D11_DEPTH_VIEW; i++) EXPECT_EQ(object(i), nullptr) << i;

@@ -8,6 +8,7 @@
 #include "HvGraphicsDispatch.h"
 #include "HvGraphicsShader.h"
 #include "HvTestCamera.h"
+#include "HvTestShadowMapFormats.h"
 
 #include <cmath>
 #include <cstdio>
@@ -510,11 +511,8 @@ TEST_F(D3D9Shader3D, ShadowMapFormatsFollowTheBitsAndTheFloatFlag)
     ASSERT_GE(map, 0);
     SHADOW_MAP_HANDLE* record = Graphics_GetShadowMapRecord(map, 0);
     ASSERT_NE(record, nullptr);
-    const struct {
-        int FloatFormat, Bits, Colour, Depth;
-    } cases[] = {{0, 16, 42, 0}, {1, 16, 43, 0}, {1, 32, 44, 2}, {0, 32, 44, 2}, {1, 24, 44, 2}};
     const int savedFloat = record->FloatFormat, savedBits = record->ChannelBits;
-    for (const auto& c : cases) {
+    for (const auto& c : ShadowMapFormatCases) {
         SCOPED_TRACE(std::to_string(c.FloatFormat) + " " + std::to_string(c.Bits));
         ASSERT_EQ(GraphicsD3D9Bodies.ReleaseShadowMap(record), 0);
         EXPECT_EQ(Graphics_D3D9_ShadowMapDepth(record), nullptr);

@@ -7,10 +7,12 @@
 #include "Harvo.h"
 #include "HvGraphics.h"
 #include "HvBaseImage.h"
+#include "HvGraphicsD3D9.h"
 #include "HvGraphicsD3D9State.h"
 #include "HvGraphicsPlatform.h"
 #include "HvTestLibrary.h"
 #include "HvTestReadBack.h"
+#include "HvTestThreadCalls.h"
 
 namespace HarvoTest {
 
@@ -22,6 +24,13 @@ inline void StartOnD3D9(int plain)
     } else {
         Harvo::SetUseDirect3D9Ex(TRUE);
     }
+}
+
+// The entries of the device's method table: those of IDirect3DDevice9Ex on an Ex device.
+inline size_t D3D9DeviceMethodCount()
+{
+    return Harvo::Direct3D9_IsEx() ? MethodIndex(&IDirect3DDevice9Ex::GetDisplayModeEx) + 1
+                                   : MethodIndex(&IDirect3DDevice9::CreateQuery) + 1;
 }
 
 inline void RestoreD3D11Choice()

@@ -42,9 +42,7 @@ const THREAD_CALLS& Calls = ThreadCalls();
 class DEVICE_CALL_RECORDER : public THREAD_CALL_RECORDER {
 public:
     DEVICE_CALL_RECORDER()
-        : THREAD_CALL_RECORDER(D3D9DeviceState.Device, Direct3D9_IsEx()
-                                                            ? MethodIndex(&IDirect3DDevice9Ex::GetDisplayModeEx) + 1
-                                                            : MethodIndex(&IDirect3DDevice9::CreateQuery) + 1)
+        : THREAD_CALL_RECORDER(D3D9DeviceState.Device, HarvoTest::D3D9DeviceMethodCount())
     {
 #define HOOK_ONE(name) HV_HOOK_THREAD_CALL(*this, IDirect3DDevice9, name);
         HOOKED_DEVICE_METHODS(HOOK_ONE)

@@ -11,7 +11,6 @@
 #include "HvShapeWalk.h"
 #include "HvSystem.h"
 #include "HvTestEntries.h"
-#include "HvTestThreadCalls.h"
 #include "HvWinAPI.h"
 #include "HvGraphicsShader.h"
 
@@ -865,20 +864,14 @@ namespace {
 
 // The device's vertex-buffer creation refused while this lives: the device's method table swapped for a copy
 // whose CreateVertexBuffer entry fails, the real table put back at the end.
-class REFUSED_VERTEX_BUFFERS {
+class REFUSED_VERTEX_BUFFERS : public METHOD_TABLE_SWAP {
 public:
-    REFUSED_VERTEX_BUFFERS() : Device(D3D9DeviceState.Device), Real(*reinterpret_cast<void* const**>(Device))
+    REFUSED_VERTEX_BUFFERS() : METHOD_TABLE_SWAP(D3D9DeviceState.Device, D3D9DeviceMethodCount())
     {
-        size_t entries = Direct3D9_IsEx() ? MethodIndex(&IDirect3DDevice9Ex::GetDisplayModeEx) + 1
-                                          : MethodIndex(&IDirect3DDevice9::CreateQuery) + 1;
-        Table.assign(Real, Real + entries);
-        Table[MethodIndex(&IDirect3DDevice9::CreateVertexBuffer)] = reinterpret_cast<void*>(&Refuse);
+        Replace(&IDirect3DDevice9::CreateVertexBuffer, reinterpret_cast<void*>(&Refuse));
         Refusals() = 0;
-        *reinterpret_cast<void**>(Device) = Table.data();
+        Start();
     }
-    ~REFUSED_VERTEX_BUFFERS() { *reinterpret_cast<void* const**>(Device) = Real; }
-    REFUSED_VERTEX_BUFFERS(const REFUSED_VERTEX_BUFFERS&) = delete;
-    REFUSED_VERTEX_BUFFERS& operator=(const REFUSED_VERTEX_BUFFERS&) = delete;
 
     static int& Refusals()
     {
@@ -894,10 +887,6 @@ private:
         if (buffer != nullptr) *buffer = nullptr;
         return D3DERR_OUTOFVIDEOMEMORY;
     }
-
-    IDirect3DDevice9* Device;
-    void* const* Real;
-    std::vector<void*> Table;
 };
 
 // The mixed scene: rows of one-pixel boxes at the top, a line per row below them, and over the lines a

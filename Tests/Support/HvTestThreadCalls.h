@@ -1,6 +1,7 @@
 // Which thread calls the methods of a COM object (a device or a device
 // context): the object's method table swapped for a copy whose hooked entries
-// note the caller's thread first, put back when the recorder goes.
+// note the caller's thread first, put back when the recorder goes; the swap
+// itself serves other replaced entries too.
 #pragma once
 
 #include <windows.h>
@@ -62,37 +63,55 @@ struct THREAD_HOOK<R (STDMETHODCALLTYPE I::*)(A...), METHOD> {
 template <typename I, typename R, typename... A, R (STDMETHODCALLTYPE I::*METHOD)(A...)>
 const char* THREAD_HOOK<R (STDMETHODCALLTYPE I::*)(A...), METHOD>::Name = nullptr;
 
-// Copies the first entries of the object's table; Hook the methods to note, then Start.
-class THREAD_CALL_RECORDER {
+// A copy of the first entries of a COM object's method table, some of them replaced, in force from Start
+// until it goes, when the object's own table is put back.
+class METHOD_TABLE_SWAP {
 public:
-    THREAD_CALL_RECORDER(void* object, size_t entries) : Object(object)
+    METHOD_TABLE_SWAP(void* object, size_t entries) : Object(object), Real(*static_cast<void* const**>(object))
+    {
+        Table.assign(Real, Real + entries);
+    }
+
+    METHOD_TABLE_SWAP(const METHOD_TABLE_SWAP&) = delete;
+    METHOD_TABLE_SWAP& operator=(const METHOD_TABLE_SWAP&) = delete;
+
+    ~METHOD_TABLE_SWAP() { *static_cast<void* const**>(Object) = Real; }
+
+    template <typename M>
+    void Replace(M method, void* entry)
+    {
+        Table[MethodIndex(method)] = entry;
+    }
+
+    void Start() { *static_cast<void**>(Object) = Table.data(); }
+
+    void* const* Original() const { return Real; }
+
+private:
+    void* Object;
+    void* const* Real;
+    std::vector<void*> Table;
+};
+
+// Copies the first entries of the object's table; Hook the methods to note, then Start.
+class THREAD_CALL_RECORDER : public METHOD_TABLE_SWAP {
+public:
+    THREAD_CALL_RECORDER(void* object, size_t entries) : METHOD_TABLE_SWAP(object, entries)
     {
         THREAD_CALLS& calls = ThreadCalls();
         calls.MainThread = GetCurrentThreadId();
         calls.Count = 0;
         calls.OffMainThread = 0;
         calls.LastOffMainThread = "";
-        calls.Original = *static_cast<void* const**>(Object);
-        Table.assign(calls.Original, calls.Original + entries);
+        calls.Original = Original();
     }
-
-    THREAD_CALL_RECORDER(const THREAD_CALL_RECORDER&) = delete;
-    THREAD_CALL_RECORDER& operator=(const THREAD_CALL_RECORDER&) = delete;
-
-    ~THREAD_CALL_RECORDER() { *static_cast<void* const**>(Object) = ThreadCalls().Original; }
 
     template <typename M, M METHOD>
     void Hook(const char* name)
     {
         THREAD_HOOK<M, METHOD>::Name = name;
-        Table[MethodIndex(METHOD)] = reinterpret_cast<void*>(&THREAD_HOOK<M, METHOD>::Call);
+        Replace(METHOD, reinterpret_cast<void*>(&THREAD_HOOK<M, METHOD>::Call));
     }
-
-    void Start() { *static_cast<void**>(Object) = Table.data(); }
-
-private:
-    void* Object;
-    std::vector<void*> Table;
 };
 
 } // namespace HarvoTest

@@ -1,8 +1,8 @@
 // The standard 3D shaders of Direct3D 9 against the fixed-function pipeline
 // on the Wine device: unlit and lit triangles, each light type per vertex and
 // per pixel, fog, specular highlights and the shader model 2 forms; the
-// shadow-map constants and formats; and the switch back to the fixed-function
-// pipeline.
+// shadow-map constants and formats, the vertex-buffer declarations; and the
+// switch back to the fixed-function pipeline.
 #include "HvD3D9TestSupport.h"
 #include "HvGraphicsD3D9Shader.h"
 #include "HvGraphicsDispatch.h"
@@ -15,6 +15,7 @@
 #include <cstring>
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -554,4 +555,25 @@ TEST_F(D3D9Shader3D, CoreShaderConstantSettersReachTheConstantCache)
     ASSERT_EQ(Graphics_Platform_ResetShaderConstants(PIXEL_FLOAT, APPLICATION, 40, 2), 0);
     EXPECT_EQ(D3D9Constants.Used[PIXEL_FLOAT][APPLICATION][40], 0);
     EXPECT_EQ(Graphics_Platform_SetShaderConstants(PIXEL_FLOAT, APPLICATION, 250, values, 2, 1), -1);
+}
+
+// Vertex-buffer handles of type 0 and 1 take declarations equal to the standard formats 7 and 8.
+TEST_F(D3D9Shader3D, VertexBufferDeclarationsMatchTheirStandardFormats)
+{
+    auto elements = [](IDirect3DVertexDeclaration9* declaration) {
+        std::vector<D3DVERTEXELEMENT9> list(MAXD3DDECLLENGTH + 1);
+        UINT count = 0;
+        if (declaration == nullptr || FAILED(declaration->GetDeclaration(list.data(), &count))) count = 0;
+        list.resize(count);
+        return list;
+    };
+    for (int type = 0; type < 2; type++) {
+        std::vector<D3DVERTEXELEMENT9> buffer = elements(D3D9Shaders.ShaderBufferDeclarations[type]);
+        std::vector<D3DVERTEXELEMENT9> standard = elements(D3D9Shaders.StandardDeclarations[7 + type]);
+        ASSERT_GT(buffer.size(), 1u) << "type " << type;
+        ASSERT_EQ(buffer.size(), standard.size()) << "type " << type;
+        EXPECT_EQ(std::memcmp(buffer.data(), standard.data(), buffer.size() * sizeof(D3DVERTEXELEMENT9)), 0)
+            << "type " << type;
+    }
+    EXPECT_NE(D3D9Shaders.ShaderBufferDeclarations[0], D3D9Shaders.ShaderBufferDeclarations[1]);
 }

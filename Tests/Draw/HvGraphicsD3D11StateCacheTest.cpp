@@ -3,7 +3,7 @@
 // render targets that disagree in size, the depth buffer bound only while
 // draws use it, the filter reset after any sampler filter, the default device
 // state and the choice of the untested pixel shaders and of the twin without
-// the default alpha test.
+// the default alpha test, and the mark of a viewport not applied.
 #include "HvDrawTestSupport.h"
 
 #include "../../Source/Library/Public/HarvoDraw.h"
@@ -355,6 +355,32 @@ TEST_F(D3D11Device, RefreshLeavesTheConstantUploadToTheNextDraw)
     ASSERT_EQ(Graphics_D3D11_FillBox(0, 0, 4, 4, 0xFFFFFF), 0);
     Graphics_Platform_FlushVertexBatch(0);
     for (const D3D11_CONSTANT_BUFFER* record : D3D11ConstantBuffers.BuiltIn) EXPECT_EQ(record->Changed, 0);
+}
+
+// A viewport that was not applied re-sends the whole cache once; the re-sent viewport clears the mark.
+TEST_F(D3D11Device, AnUnappliedViewportResendsTheCacheOnce)
+{
+    auto upload = [] {
+        ASSERT_EQ(Graphics_D3D11_FillBox(0, 0, 4, 4, 0xFFFFFF), 0);
+        Graphics_Platform_FlushVertexBatch(0);
+    };
+    auto resent = [] { return D3D11ConstantBuffers.BuiltIn[0]->Changed == 1; };
+    upload();
+    D3D11State.ViewportRequest = 1;
+    Graphics_D3D11_InvalidateViewport();
+    EXPECT_FALSE(resent()) << "a mark already set sends nothing again";
+    Graphics_D3D11_ValidateViewport();
+    EXPECT_EQ(D3D11State.ViewportRequest, 0);
+    Graphics_D3D11_InvalidateViewport();
+    EXPECT_TRUE(resent());
+    EXPECT_EQ(D3D11State.ViewportRequest, 0) << "the re-sent viewport validates it";
+    upload();
+    D3D11_VIEWPORT viewport = D3D11State.Viewport;
+    viewport.Width -= 1;
+    D3D11State.ViewportRequest = 1;
+    EXPECT_EQ(Graphics_D3D11_StateCache_SetViewport(viewport), 0);
+    EXPECT_EQ(D3D11State.ViewportRequest, 0);
+    EXPECT_FALSE(resent());
 }
 
 // The draw-mode commit: blend row, batch sub-kind, wipe suppression and alpha test by the texture settings.

@@ -62,6 +62,7 @@ int Graphics_D3D11_UpdateShadowMapMatrices();
 int Graphics_D3D11_SetShadowMapSlot(int slot, SHADOW_MAP_HANDLE* shadowMap);
 int Graphics_D3D11_BeginShadowMapDraw(SHADOW_MAP_HANDLE* shadowMap);
 int Graphics_D3D11_EndShadowMapDraw(SHADOW_MAP_HANDLE* shadowMap);
+int Graphics_D3D11_ShadowMap_PrepareDelete();
 // The map's colour texture with its render-target view, and its depth texture with its depth-stencil view.
 void Graphics_D3D11_ShadowMapTarget(const SHADOW_MAP_HANDLE* shadowMap, ID3D11Texture2D** texture,
                                     ID3D11RenderTargetView** view);

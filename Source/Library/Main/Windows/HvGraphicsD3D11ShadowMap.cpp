@@ -200,6 +200,12 @@ int Graphics_D3D11_EndShadowMapDraw(SHADOW_MAP_HANDLE*)
     return 0;
 }
 
+// Nothing to prepare: deletion releases the map's objects itself.
+int Graphics_D3D11_ShadowMap_PrepareDelete()
+{
+    return 0;
+}
+
 void Graphics_D3D11_ShadowMapTarget(const SHADOW_MAP_HANDLE* shadowMap, ID3D11Texture2D** texture,
                                     ID3D11RenderTargetView** view)
 {

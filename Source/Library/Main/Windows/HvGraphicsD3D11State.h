@@ -400,6 +400,9 @@ int Graphics_D3D11_StateCache_SetRenderTarget(ID3D11Texture2D* texture, ID3D11Re
 int Graphics_D3D11_StateCache_SetDepthTarget(ID3D11Texture2D* texture, ID3D11DepthStencilView* view);
 // 0 when bound; -1 when the set targets differ in size and nothing was bound.
 int Graphics_D3D11_StateCache_ApplyRenderTargets();
+// A mark that the cached viewport was not applied; setting a viewport clears it.
+void Graphics_D3D11_InvalidateViewport();
+void Graphics_D3D11_ValidateViewport();
 int Graphics_D3D11_StateCache_SetViewport(const D3D11_VIEWPORT& viewport);
 int Graphics_D3D11_StateCache_SetViewportRect(float x1, float y1, float x2, float y2);
 int Graphics_D3D11_StateCache_ApplyDrawMode();

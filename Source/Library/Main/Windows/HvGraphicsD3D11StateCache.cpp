@@ -665,6 +665,21 @@ int Graphics_D3D11_StateCache_ApplyRenderTargets()
     return 0;
 }
 
+// Marks the cached viewport as not applied: the whole cache is sent again, once
+// until a viewport is set.
+void Graphics_D3D11_InvalidateViewport()
+{
+    if (NoDevice() || D3D11State.ViewportRequest) return;
+    D3D11State.ViewportRequest = 1;
+    Graphics_D3D11_StateCache_RefreshAll();
+}
+
+void Graphics_D3D11_ValidateViewport()
+{
+    if (NoDevice()) return;
+    D3D11State.ViewportRequest = 0;
+}
+
 int Graphics_D3D11_StateCache_SetViewport(const D3D11_VIEWPORT& viewport)
 {
     D3D11_STATE_CACHE& s = D3D11State;
@@ -675,7 +690,7 @@ int Graphics_D3D11_StateCache_SetViewport(const D3D11_VIEWPORT& viewport)
         return 0;
     }
     if (!Forced()) Graphics_D3D11_StateCache_Flush();
-    s.ViewportRequest = 0;
+    Graphics_D3D11_ValidateViewport();
     D3D11DeviceContext_RSSetViewports(1, &viewport);
     s.Viewport = viewport;
     return 0;

@@ -605,7 +605,8 @@ void Graphics_D3D9_CreateVertexDeclarations()
     for (int i = 0; i < D3D9_STANDARD_DECLARATION_COUNT; i++) {
         s.StandardDeclarations[i] = CreateFromRows(standard[i].Rows, standard[i].Count);
     }
-    s.ShaderBufferDeclaration = CreateFromRows(Format8, sizeof(Format8) / sizeof(Format8[0]));
+    s.ShaderBufferDeclarations[0] = CreateFromRows(Format7, sizeof(Format7) / sizeof(Format7[0]));
+    s.ShaderBufferDeclarations[1] = CreateFromRows(Format8, sizeof(Format8) / sizeof(Format8[0]));
 }
 
 int Graphics_D3D9_ReleaseVertexDeclarations()
@@ -616,7 +617,7 @@ int Graphics_D3D9_ReleaseVertexDeclarations()
     Graphics_D3D9_StateCache_ClearPixelShader(0);
     for (IDirect3DVertexDeclaration9*& d : s.ModelDeclarations) Direct3D9Object_ReleaseAndClear(d);
     for (IDirect3DVertexDeclaration9*& d : s.StandardDeclarations) Direct3D9Object_ReleaseAndClear(d);
-    Direct3D9Object_ReleaseAndClear(s.ShaderBufferDeclaration);
+    for (IDirect3DVertexDeclaration9*& d : s.ShaderBufferDeclarations) Direct3D9Object_ReleaseAndClear(d);
     return 0;
 }
 

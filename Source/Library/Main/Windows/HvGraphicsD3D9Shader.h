@@ -81,7 +81,8 @@ struct D3D9_SHADER_STATE {
     IDirect3DPixelShader9* BasePixelShaders[D3D9_BASE_PIXEL_SHADER_COUNT];
     IDirect3DVertexDeclaration9* ModelDeclarations[D3D9_MODEL_DECLARATION_COUNT];
     IDirect3DVertexDeclaration9* StandardDeclarations[D3D9_STANDARD_DECLARATION_COUNT];
-    IDirect3DVertexDeclaration9* ShaderBufferDeclaration;
+    // Vertex-buffer handles of type 0 and type 1 (the standard formats 7 and 8).
+    IDirect3DVertexDeclaration9* ShaderBufferDeclarations[2];
     // Selection state: a light slot after the third is on; the per-pixel lighting switch; the
     // application switched the built-in shaders off.
     int MoreThanThreeLights;

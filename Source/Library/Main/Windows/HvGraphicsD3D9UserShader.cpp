@@ -416,7 +416,7 @@ void Graphics_D3D9_ApplyShaderBindings(int prepareFlags, int vertexType)
         Graphics_D3D9_StateCache_SetFVF(D3D9_FVF_2D_BLEND);
         Graphics_D3D9_StateCache_SetVertexShader(nullptr, 0);
     } else {
-        Graphics_D3D9_StateCache_SetVertexDeclaration(D3D9Shaders.ShaderBufferDeclaration);
+        Graphics_D3D9_StateCache_SetVertexDeclaration(D3D9Shaders.ShaderBufferDeclarations[vertexType]);
         Graphics_D3D9_StateCache_SetVertexShader(
             static_cast<IDirect3DVertexShader9*>(Graphics_ShaderObjectOf(ShaderDrawBindings.VertexShader, SHADER_KIND_VERTEX)),
             0);

@@ -41,7 +41,7 @@ struct Set {
     MV1_READ_FRAME Frames[3] = {};
     PMX_READ_BONE_INFO Bones[3] = {};
     PMX_RIGIDBODY Records[3];
-    MV1_PMX_PHYSICS_RIGIDBODY Bodies[3] = {};
+    MV1_PMX_PHYSICS_BODY Bodies[3] = {};
     MV1_PMX_PHYSICS Physics = {};
     std::vector<MAT4> Keys;
     explicit Set(int slots) : Keys(slots, MAT4{})
@@ -54,14 +54,14 @@ struct Set {
             Bones[i].HasRigidBody = 1;
             Bones[i].RigidBodyIndex = i;
             Records[i] = Sphere(i == 0 ? L"ball" : L"other", i, places[i], types[i]);
-            Bodies[i].Base = &Records[i];
+            Bodies[i].Source = &Records[i];
             Bodies[i].Bone = &Bones[i];
         }
-        Bodies[2].OnCenterBone = 1;
+        Bodies[2].AttachedToCenterFrame = 1;
         Bones[0].PhysicsMatrixKeys = Keys.data();
         Physics.Gravity = VEC3{0, GRAVITY, 0};
-        Physics.RigidBodyCount = 3;
-        Physics.RigidBody = Bodies;
+        Physics.BodyNum = 3;
+        Physics.Bodies = Bodies;
         Rest();
     }
     // What the baking does before each step: the bones back in their animated (here: rest) pose.
@@ -93,7 +93,7 @@ TEST(PhysicsBake, KeysOfTheDrivenBoneFollowTheFallPerFrameOrPerSecondFrame)
     for (uint8_t everyFrame : {1, 0}) {
         SCOPED_TRACE(everyFrame);
         Set s(21);
-        s.Physics.HalfFrameCount = 21;
+        s.Physics.FrameCount = 21;
         MV1_PMXPhysics_Setup(&s.Physics, 0);
         EXPECT_EQ(MV1_PMXPhysics_BodyFollowsBone(&s.Physics, 0), 0);
         EXPECT_EQ(MV1_PMXPhysics_BodyFollowsBone(&s.Physics, 1), 1); // kinematic
@@ -118,8 +118,8 @@ TEST(PhysicsBake, KeysOfTheDrivenBoneFollowTheFallPerFrameOrPerSecondFrame)
 TEST(PhysicsBake, ALoopIsRecordedInItsThirdPassAndClosesOnItsFirstKey)
 {
     Set s(61);
-    s.Physics.HalfFrameCount = 61;
-    s.Physics.LoopMotion = 1;
+    s.Physics.FrameCount = 61;
+    s.Physics.Loop = 1;
     MV1_PMXPhysics_Setup(&s.Physics, 0);
     s.Run(0, 2, 61, 1);
     // Nothing recorded in the first two passes.
@@ -143,7 +143,7 @@ TEST(PhysicsBake, ThePhysicsOffValueBlendsTowardTheAnimatedPose)
     for (float rate : rates) {
         SCOPED_TRACE(rate);
         Set s(11);
-        s.Physics.HalfFrameCount = 11;
+        s.Physics.FrameCount = 11;
         MV1_PMXPhysics_Setup(&s.Physics, 0);
         s.Bones[0].PhysicsOff = rate;
         s.Run(0, 1, 11, 1);

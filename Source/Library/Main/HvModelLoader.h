@@ -268,14 +268,14 @@ struct PMD_READ_IK_INFO {
 constexpr int PMD_RIGIDBODY_BYTES = 83;
 constexpr int PMD_JOINT_BYTES = 124;
 
-struct MV1_PMD_PHYSICS_RIGIDBODY {
-    const uint8_t* Base;
-    char Name[21];
+struct MV1_PMD_PHYSICS_BODY {
+    const uint8_t* Source;
+    char Name[24];
     uint16_t BoneIndex;
     PMD_READ_BONE_INFO* Bone;
     int ShapeType;
-    int PhysicsType;
-    uint8_t OnCenterBone;
+    int BodyType;
+    uint8_t AttachedToCenterFrame;
     int Excluded; // the physics name filter kept the body out: no body is made
     MV1_PHYSICS_BODY Body;
 };
@@ -288,18 +288,18 @@ struct MV1_PMD_PHYSICS_JOINT {
 // The physics set a PMD or PMX load simulates its motions with.
 template <typename BODY, typename JOINT> struct MV1_LOADER_PHYSICS {
     VEC3 Gravity;
-    int HalfFrameCount;
-    int LoopMotion;
-    int LoopCount;
-    int SubStepShift;
-    int RigidBodyCount;
-    BODY* RigidBody;
-    int JointCount;
-    JOINT* Joint;
+    int FrameCount;
+    int Loop;
+    int PassNum;
+    int SubStepPower;
+    int BodyNum;
+    BODY* Bodies;
+    int JointNum;
+    JOINT* Joints;
     MV1_PHYSICS_WORLD World;
 };
 
-using MV1_PMD_PHYSICS = MV1_LOADER_PHYSICS<MV1_PMD_PHYSICS_RIGIDBODY, MV1_PMD_PHYSICS_JOINT>;
+using MV1_PMD_PHYSICS = MV1_LOADER_PHYSICS<MV1_PMD_PHYSICS_BODY, MV1_PMD_PHYSICS_JOINT>;
 
 
 // ---- PMX records as read from the file, and the PMX loader's working records.
@@ -378,20 +378,20 @@ struct PMX_READ_IK_INFO {
     PMX_READ_IK_INFO* Next;
 };
 
-struct MV1_PMX_PHYSICS_RIGIDBODY {
-    const PMX_RIGIDBODY* Base;
+struct MV1_PMX_PHYSICS_BODY {
+    const PMX_RIGIDBODY* Source;
     PMX_READ_BONE_INFO* Bone;
-    uint8_t OnCenterBone;
+    uint8_t AttachedToCenterFrame;
     int Excluded;
     MV1_PHYSICS_BODY Body;
 };
 
 struct MV1_PMX_PHYSICS_JOINT {
-    const PMX_JOINT* Base;
+    const PMX_JOINT* Source;
     MV1_PHYSICS_JOINT Joint;
 };
 
-using MV1_PMX_PHYSICS = MV1_LOADER_PHYSICS<MV1_PMX_PHYSICS_RIGIDBODY, MV1_PMX_PHYSICS_JOINT>;
+using MV1_PMX_PHYSICS = MV1_LOADER_PHYSICS<MV1_PMX_PHYSICS_BODY, MV1_PMX_PHYSICS_JOINT>;
 
 // ---- Physics sets of the motion baking (HvModelPhysicsBake.cpp); every operation gives 0.
 
@@ -510,8 +510,8 @@ template <typename LOAD> int MV1_LoaderRun(const MV1_LOAD_PARAM* loadParam, int 
     MV1_LoaderFreeBoneKeys(l->Bone, l->BoneNum);
     Memory_Free(l->Bone);
     Memory_Free(l->IKInfo);
-    Memory_Free(l->Physics.RigidBody);
-    Memory_Free(l->Physics.Joint);
+    Memory_Free(l->Physics.Bodies);
+    Memory_Free(l->Physics.Joints);
     MV1_ReadModel_Terminate(&l->Model);
     Memory_Free(l);
     return handle < 0 ? -1 : handle;
@@ -537,10 +537,10 @@ template <typename PHYSICS>
 PHYSICS* MV1_LoaderMotionPhysics(const MV1_LOAD_PARAM* param, bool made, PHYSICS* physics,
                                  const MV1_VMD_MOTION_OPTIONS* options, const VEC3& gravity)
 {
-    physics->LoopMotion = options->Loop ? 1 : 0;
-    physics->LoopCount = options->Loop ? 3 : 1;
+    physics->Loop = options->Loop ? 1 : 0;
+    physics->PassNum = options->Loop ? 3 : 1;
     physics->Gravity = gravity;
-    physics->SubStepShift = param->PhysicsBakeLevel;
+    physics->SubStepPower = param->PhysicsBakeLevel;
     return made && param->PhysicsMode == 0 ? physics : nullptr;
 }
 

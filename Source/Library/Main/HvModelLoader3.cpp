@@ -283,16 +283,16 @@ bool ReadRigidBodies(PMD_LOAD* l, uint32_t count)
     l->HasPhysics = true;
     const uint8_t* records = nullptr;
     if (!Table(&l->In, count, PMD_RIGIDBODY_BYTES, &records)) return Short();
-    ph->RigidBody = static_cast<MV1_PMD_PHYSICS_RIGIDBODY*>(
-        Memory_AllocZero(sizeof(MV1_PMD_PHYSICS_RIGIDBODY) * count, HV_HERE));
-    if (ph->RigidBody == nullptr) return Fail(L"PMD Load Error : 物理演算情報配列を格納するメモリ領域の確保に失敗しました\n");
-    ph->RigidBodyCount = static_cast<int>(count);
+    ph->Bodies = static_cast<MV1_PMD_PHYSICS_BODY*>(
+        Memory_AllocZero(sizeof(MV1_PMD_PHYSICS_BODY) * count, HV_HERE));
+    if (ph->Bodies == nullptr) return Fail(L"PMD Load Error : 物理演算情報配列を格納するメモリ領域の確保に失敗しました\n");
+    ph->BodyNum = static_cast<int>(count);
     for (uint32_t r = 0; r < count; r++) {
-        MV1_PMD_PHYSICS_RIGIDBODY* body = &ph->RigidBody[r];
-        body->Base = records + static_cast<size_t>(r) * PMD_RIGIDBODY_BYTES;
-        std::memcpy(body->Name, body->Base, 20);
-        body->ShapeType = body->Base[25];
-        body->BoneIndex = static_cast<uint16_t>(Bytes_ReadLE16(body->Base + 20));
+        MV1_PMD_PHYSICS_BODY* body = &ph->Bodies[r];
+        body->Source = records + static_cast<size_t>(r) * PMD_RIGIDBODY_BYTES;
+        std::memcpy(body->Name, body->Source, 20);
+        body->ShapeType = body->Source[25];
+        body->BoneIndex = static_cast<uint16_t>(Bytes_ReadLE16(body->Source + 20));
         if (body->BoneIndex != NO_BONE && body->BoneIndex >= l->BoneNum)
             return Fail(L"PMD Load Error : 剛体のボーン番号が不正です\n");
         for (uint32_t i = 0; body->BoneIndex == NO_BONE && body->Bone == nullptr && i < l->BoneNum; i++) {
@@ -304,21 +304,21 @@ bool ReadRigidBodies(PMD_LOAD* l, uint32_t count)
         body->Bone->HasRigidBody = 1;
         body->Bone->RigidBodyIndex = static_cast<int>(r);
         body->Bone->PhysicsKeysDone = 0;
-        body->PhysicsType = body->Base[82];
-        body->OnCenterBone = String_CompareW(body->Bone->Frame->NameW, MV1_CenterBoneName()) == 0;
+        body->BodyType = body->Source[82];
+        body->AttachedToCenterFrame = String_CompareW(body->Bone->Frame->NameW, MV1_CenterBoneName()) == 0;
     }
     uint32_t joints = MV1_CursorU32(&l->In);
     const uint8_t* jointRecords = nullptr;
     if (l->In.Short || !Table(&l->In, joints, PMD_JOINT_BYTES, &jointRecords)) return Short();
-    ph->JointCount = static_cast<int>(joints);
+    ph->JointNum = static_cast<int>(joints);
     if (joints == 0) return true;
-    ph->Joint = static_cast<MV1_PMD_PHYSICS_JOINT*>(Memory_AllocZero(sizeof(MV1_PMD_PHYSICS_JOINT) * joints, HV_HERE));
-    if (ph->Joint == nullptr) return Fail(L"PMD Load Error : 物理演算ジョイント情報を格納するメモリ領域の確保に失敗しました\n");
+    ph->Joints = static_cast<MV1_PMD_PHYSICS_JOINT*>(Memory_AllocZero(sizeof(MV1_PMD_PHYSICS_JOINT) * joints, HV_HERE));
+    if (ph->Joints == nullptr) return Fail(L"PMD Load Error : 物理演算ジョイント情報を格納するメモリ領域の確保に失敗しました\n");
     for (uint32_t j = 0; j < joints; j++) {
         const uint8_t* file = jointRecords + static_cast<size_t>(j) * PMD_JOINT_BYTES;
         if (Bytes_ReadLE32(file + 20) >= count || Bytes_ReadLE32(file + 24) >= count)
             return Fail(L"PMD Load Error : ジョイントの剛体番号が不正です\n");
-        std::memcpy(ph->Joint[j].File, file, PMD_JOINT_BYTES);
+        std::memcpy(ph->Joints[j].File, file, PMD_JOINT_BYTES);
     }
     return true;
 }
@@ -331,9 +331,9 @@ float FiniteOrZero(float value)
 bool AddPhysicsToModel(PMD_LOAD* l)
 {
     MV1_PMD_PHYSICS* ph = &l->Physics;
-    for (int r = 0; r < ph->RigidBodyCount; r++) {
-        const MV1_PMD_PHYSICS_RIGIDBODY* body = &ph->RigidBody[r];
-        const uint8_t* f = body->Base;
+    for (int r = 0; r < ph->BodyNum; r++) {
+        const MV1_PMD_PHYSICS_BODY* body = &ph->Bodies[r];
+        const uint8_t* f = body->Source;
         MV1_READ_RIGIDBODY* rb = MV1_ReadModel_AddRigidBody(&l->Model, body->Name, body->Bone->Frame);
         if (rb == nullptr) return Fail(L"PMD Load Error : 物理計算用剛体情報の追加に失敗しました\n");
         rb->CollisionGroup = f[22];
@@ -349,10 +349,10 @@ bool AddPhysicsToModel(PMD_LOAD* l)
         rb->Restitution = Bytes_ReadLEFloat(f + 74);
         rb->Friction = Bytes_ReadLEFloat(f + 78);
         rb->BodyType = f[82];
-        rb->AttachedToCenterFrame = body->OnCenterBone;
+        rb->AttachedToCenterFrame = body->AttachedToCenterFrame;
     }
-    for (int j = 0; j < ph->JointCount; j++) {
-        const uint8_t* f = ph->Joint[j].File;
+    for (int j = 0; j < ph->JointNum; j++) {
+        const uint8_t* f = ph->Joints[j].File;
         char name[21] = {};
         std::memcpy(name, f, 20);
         MV1_READ_JOINT* joint = MV1_ReadModel_AddPhysicsJoint(&l->Model, name);

@@ -756,9 +756,9 @@ PMX_READ_BONE_INFO* BodyBone(PMX_LOAD* l, int32_t bone)
 bool AddPhysicsToModel(PMX_LOAD* l)
 {
     MV1_PMX_PHYSICS* ph = &l->Physics;
-    for (int r = 0; r < ph->RigidBodyCount; r++) {
-        const MV1_PMX_PHYSICS_RIGIDBODY* body = &ph->RigidBody[r];
-        const PMX_RIGIDBODY* b = body->Base;
+    for (int r = 0; r < ph->BodyNum; r++) {
+        const MV1_PMX_PHYSICS_BODY* body = &ph->Bodies[r];
+        const PMX_RIGIDBODY* b = body->Source;
         MV1_READ_RIGIDBODY* rb = MV1_ReadModel_AddRigidBodyW(&l->Model, b->Name, body->Bone->Frame);
         if (rb == nullptr) return Fail(L"PMX Load Error : 物理計算用剛体情報の追加に失敗しました\n");
         rb->CollisionGroup = b->Group;
@@ -775,10 +775,10 @@ bool AddPhysicsToModel(PMX_LOAD* l)
         rb->Restitution = b->Repulsion;
         rb->Friction = b->Friction;
         rb->BodyType = b->PhysicsType;
-        rb->AttachedToCenterFrame = body->OnCenterBone;
+        rb->AttachedToCenterFrame = body->AttachedToCenterFrame;
     }
-    for (int j = 0; j < ph->JointCount; j++) {
-        const PMX_JOINT* f = ph->Joint[j].Base;
+    for (int j = 0; j < ph->JointNum; j++) {
+        const PMX_JOINT* f = ph->Joints[j].Source;
         MV1_READ_JOINT* joint = MV1_ReadModel_AddPhysicsJointW(&l->Model, f->Name);
         if (joint == nullptr) return Fail(L"PMX Load Error : 物理計算用剛体接合情報の追加に失敗しました\n");
         joint->RigidBodyA = f->BodyA;
@@ -802,30 +802,30 @@ bool BuildPhysics(PMX_LOAD* l)
     MV1_PMX_PHYSICS* ph = &l->Physics;
     std::memset(ph, 0, sizeof *ph);
     l->HasPhysics = true;
-    ph->RigidBodyCount = static_cast<int>(l->BodyNum);
-    ph->RigidBody = static_cast<MV1_PMX_PHYSICS_RIGIDBODY*>(
-        Memory_AllocZero(sizeof(MV1_PMX_PHYSICS_RIGIDBODY) * l->BodyNum, HV_HERE));
-    if (ph->RigidBody == nullptr) return Fail(L"PMX Load Error : 物理演算情報配列を格納するメモリ領域の確保に失敗しました\n");
+    ph->BodyNum = static_cast<int>(l->BodyNum);
+    ph->Bodies = static_cast<MV1_PMX_PHYSICS_BODY*>(
+        Memory_AllocZero(sizeof(MV1_PMX_PHYSICS_BODY) * l->BodyNum, HV_HERE));
+    if (ph->Bodies == nullptr) return Fail(L"PMX Load Error : 物理演算情報配列を格納するメモリ領域の確保に失敗しました\n");
     for (uint32_t i = 0; i < l->BodyNum; i++) {
-        MV1_PMX_PHYSICS_RIGIDBODY* body = &ph->RigidBody[i];
-        body->Base = &l->Bodies[i];
+        MV1_PMX_PHYSICS_BODY* body = &ph->Bodies[i];
+        body->Source = &l->Bodies[i];
         body->Bone = BodyBone(l, l->Bodies[i].Bone);
         // A body needs a bone to move with; a model without the centre bone it names has none.
         if (body->Bone == nullptr) return Fail(L"PMX Load Error : 剛体を付けるボーンがありません\n");
         body->Bone->HasRigidBody = 1;
         body->Bone->RigidBodyIndex = static_cast<int>(i);
         body->Bone->PhysicsKeysDone = 0;
-        body->OnCenterBone = String_CompareW(body->Bone->Frame->NameW, MV1_CenterBoneName()) == 0;
+        body->AttachedToCenterFrame = String_CompareW(body->Bone->Frame->NameW, MV1_CenterBoneName()) == 0;
     }
-    ph->JointCount = static_cast<int>(l->JointNum);
-    ph->Joint = static_cast<MV1_PMX_PHYSICS_JOINT*>(Memory_AllocZero(sizeof(MV1_PMX_PHYSICS_JOINT) * l->JointNum, HV_HERE));
-    if (ph->Joint == nullptr) return Fail(L"PMX Load Error : 物理演算ジョイント情報を格納するメモリ領域の確保に失敗しました\n");
+    ph->JointNum = static_cast<int>(l->JointNum);
+    ph->Joints = static_cast<MV1_PMX_PHYSICS_JOINT*>(Memory_AllocZero(sizeof(MV1_PMX_PHYSICS_JOINT) * l->JointNum, HV_HERE));
+    if (ph->Joints == nullptr) return Fail(L"PMX Load Error : 物理演算ジョイント情報を格納するメモリ領域の確保に失敗しました\n");
     for (uint32_t j = 0; j < l->JointNum; j++) {
         const PMX_JOINT* f = &l->Joints[j];
         bool bodies = f->BodyA >= 0 && f->BodyB >= 0 && static_cast<uint32_t>(f->BodyA) < l->BodyNum &&
                       static_cast<uint32_t>(f->BodyB) < l->BodyNum;
         if (!bodies) return Fail(L"PMX Load Error : ジョイントの剛体番号が不正です\n");
-        ph->Joint[j].Base = f;
+        ph->Joints[j].Source = f;
     }
     return l->Param->PhysicsMode != 2 || AddPhysicsToModel(l);
 }

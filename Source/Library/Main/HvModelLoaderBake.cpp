@@ -386,7 +386,7 @@ template <typename B> bool PrepareBones(B* b)
         }
         if (bone->ParentIK && (bone->LocalMatrixKeys = MatrixBuffer(b, false)) == nullptr) return false;
         if (b->Physics != nullptr && bone->HasRigidBody &&
-            (bone->PhysicsMatrixKeys = MatrixBuffer(b, b->Physics->LoopMotion != 0)) == nullptr) {
+            (bone->PhysicsMatrixKeys = MatrixBuffer(b, b->Physics->Loop != 0)) == nullptr) {
             return false;
         }
     }
@@ -545,9 +545,9 @@ template <typename B> bool Simulated(const B* b, int bone)
 // Matrix keys of the bones the simulated bodies drive, then of the bones moved through an IK parent.
 template <typename B> bool MakeMatrixKeys(B* b)
 {
-    for (int i = 0; b->Physics != nullptr && i < b->Physics->RigidBodyCount; i++) {
+    for (int i = 0; b->Physics != nullptr && i < b->Physics->BodyNum; i++) {
         if (FollowsBone(b->Physics, i)) continue;
-        auto* bone = b->Physics->RigidBody[i].Bone;
+        auto* bone = b->Physics->Bodies[i].Bone;
         bool ok = bone->Anim == nullptr || bone->PhysicsKeysDone ? AddWholeTransformKeys(b, bone, bone->PhysicsMatrixKeys)
                                                                  : ConvertToMatrixKeys(b, bone, bone->PhysicsMatrixKeys);
         if (!ok) return false;
@@ -642,9 +642,9 @@ template <typename B> void SetLoopParameters(B* b)
     b->SubSteps = 1;
     b->SubStepFlag = 0;
     if (b->Physics == nullptr) return;
-    if (b->Physics->LoopMotion) b->Passes = b->Physics->LoopCount;
-    b->Physics->HalfFrameCount = static_cast<int>(2 * b->MaxFrame + 1);
-    int shift = b->Physics->SubStepShift;
+    if (b->Physics->Loop) b->Passes = b->Physics->PassNum;
+    b->Physics->FrameCount = static_cast<int>(2 * b->MaxFrame + 1);
+    int shift = b->Physics->SubStepPower;
     b->SubStepFlag = shift != 0 ? 1 : 0;
     b->SubSteps = 1 << shift;
 }

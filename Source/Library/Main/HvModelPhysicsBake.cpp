@@ -34,29 +34,29 @@ VEC3 Finite(const VEC3& v)
 
 // ---- What each format gives a body and a joint.
 
-bool LeftOut(const MV1_PMD_PHYSICS_RIGIDBODY* body, int mode)
+bool LeftOut(const MV1_PMD_PHYSICS_BODY* body, int mode)
 {
     return MV1_MatchPhysicsNameFilter(body->Name, mode) != 0;
 }
 
-bool LeftOut(const MV1_PMX_PHYSICS_RIGIDBODY* body, int mode)
+bool LeftOut(const MV1_PMX_PHYSICS_BODY* body, int mode)
 {
-    return MV1_MatchPhysicsNameFilterW(body->Base->Name, mode) != 0;
+    return MV1_MatchPhysicsNameFilterW(body->Source->Name, mode) != 0;
 }
 
-int BodyType(const MV1_PMD_PHYSICS_RIGIDBODY* body)
+int BodyType(const MV1_PMD_PHYSICS_BODY* body)
 {
-    return body->PhysicsType;
+    return body->BodyType;
 }
 
-int BodyType(const MV1_PMX_PHYSICS_RIGIDBODY* body)
+int BodyType(const MV1_PMX_PHYSICS_BODY* body)
 {
-    return body->Base->PhysicsType;
+    return body->Source->PhysicsType;
 }
 
-void FillSetup(const MV1_PMD_PHYSICS_RIGIDBODY* body, MV1_RIGIDBODY_SETUP_INFO* info)
+void FillSetup(const MV1_PMD_PHYSICS_BODY* body, MV1_RIGIDBODY_SETUP_INFO* info)
 {
-    const uint8_t* f = body->Base;
+    const uint8_t* f = body->Source;
     info->CollisionGroup = f[22];
     info->CollisionMask = Bytes_ReadLE16(f + 23);
     info->ShapeType = body->ShapeType;
@@ -73,9 +73,9 @@ void FillSetup(const MV1_PMD_PHYSICS_RIGIDBODY* body, MV1_RIGIDBODY_SETUP_INFO* 
     info->Friction = Bytes_ReadLEFloat(f + 78);
 }
 
-void FillSetup(const MV1_PMX_PHYSICS_RIGIDBODY* body, MV1_RIGIDBODY_SETUP_INFO* info)
+void FillSetup(const MV1_PMX_PHYSICS_BODY* body, MV1_RIGIDBODY_SETUP_INFO* info)
 {
-    const PMX_RIGIDBODY* b = body->Base;
+    const PMX_RIGIDBODY* b = body->Source;
     info->CollisionGroup = b->Group;
     info->CollisionMask = b->NoCollisionMask;
     info->ShapeType = b->Shape;
@@ -113,7 +113,7 @@ JOINT_VALUES ReadJoint(const MV1_PMD_PHYSICS_JOINT* joint)
 
 JOINT_VALUES ReadJoint(const MV1_PMX_PHYSICS_JOINT* joint)
 {
-    const PMX_JOINT* j = joint->Base;
+    const PMX_JOINT* j = joint->Source;
     // A negative index becomes one no body table reaches.
     JOINT_VALUES v{static_cast<uint32_t>(j->BodyA), static_cast<uint32_t>(j->BodyB),
                    {j->Position, j->Rotation, j->MoveLower, j->MoveUpper, j->RotationLower, j->RotationUpper,
@@ -125,14 +125,14 @@ JOINT_VALUES ReadJoint(const MV1_PMX_PHYSICS_JOINT* joint)
 
 template <typename BODY> bool Drives(const BODY* body)
 {
-    return !body->Body.Disabled && BodyType(body) != 0 && !body->OnCenterBone;
+    return !body->Body.Disabled && BodyType(body) != 0 && !body->AttachedToCenterFrame;
 }
 
 template <typename PHYSICS> int Setup(PHYSICS* p, int mode)
 {
     MV1_Physics_CreateWorld(&p->World, &p->Gravity);
-    for (int i = 0; i < p->RigidBodyCount; i++) {
-        auto* body = &p->RigidBody[i];
+    for (int i = 0; i < p->BodyNum; i++) {
+        auto* body = &p->Bodies[i];
         std::memset(&body->Body, 0, sizeof body->Body);
         body->Excluded = LeftOut(body, mode) ? 1 : 0;
         if (body->Excluded) {
@@ -145,19 +145,19 @@ template <typename PHYSICS> int Setup(PHYSICS* p, int mode)
         info.BoneMatrix = &body->Bone->WorldMatrix;
         MV1_Physics_AddRigidBody(&p->World, &body->Body, &info);
     }
-    uint32_t bodies = static_cast<uint32_t>(p->RigidBodyCount);
-    for (int j = 0; j < p->JointCount; j++) {
-        auto* joint = &p->Joint[j];
+    uint32_t bodies = static_cast<uint32_t>(p->BodyNum);
+    for (int j = 0; j < p->JointNum; j++) {
+        auto* joint = &p->Joints[j];
         JOINT_VALUES v = ReadJoint(joint);
         std::memset(&joint->Joint, 0, sizeof joint->Joint);
-        if (v.BodyA >= bodies || v.BodyB >= bodies || p->RigidBody[v.BodyA].Body.Disabled ||
-            p->RigidBody[v.BodyB].Body.Disabled) {
+        if (v.BodyA >= bodies || v.BodyB >= bodies || p->Bodies[v.BodyA].Body.Disabled ||
+            p->Bodies[v.BodyB].Body.Disabled) {
             joint->Joint.Disabled = 1;
             continue;
         }
         MV1_JOINT_FRAME frame = {v.Vectors[0], v.Vectors[1], v.Vectors[2], v.Vectors[3], v.Vectors[4], v.Vectors[5],
                                  v.Vectors[6], MV1_DegreesToRadians(v.Vectors[7])};
-        MV1_JOINT_SETUP_INFO info = {frame, p->RigidBody[v.BodyA].Body.RigidBody, p->RigidBody[v.BodyB].Body.RigidBody};
+        MV1_JOINT_SETUP_INFO info = {frame, p->Bodies[v.BodyA].Body.RigidBody, p->Bodies[v.BodyB].Body.RigidBody};
         MV1_Physics_AddJoint(&p->World, &joint->Joint, &info);
     }
     return 0;
@@ -165,8 +165,8 @@ template <typename PHYSICS> int Setup(PHYSICS* p, int mode)
 
 template <typename PHYSICS> void RefreshFollowers(PHYSICS* p)
 {
-    for (int i = 0; i < p->RigidBodyCount; i++) {
-        auto* body = &p->RigidBody[i];
+    for (int i = 0; i < p->BodyNum; i++) {
+        auto* body = &p->Bodies[i];
         if (!body->Body.Disabled && !Drives(body)) MV1_Physics_FollowBone(&body->Body, &body->Bone->WorldMatrix);
     }
 }
@@ -209,8 +209,8 @@ int Step(PHYSICS* p, int frame, int pass, uint8_t everyFrame, int noKey, int sub
 {
     float dt = FRAME_SECONDS / static_cast<float>(subSteps);
     if (frame == 0 && pass == 0) {
-        for (int i = 0; i < p->RigidBodyCount; i++) {
-            auto* body = &p->RigidBody[i];
+        for (int i = 0; i < p->BodyNum; i++) {
+            auto* body = &p->Bodies[i];
             if (!body->Body.Disabled) MV1_Physics_SetBodyFromBone(&body->Body, &body->Bone->WorldMatrix);
         }
         RefreshFollowers(p);
@@ -222,23 +222,23 @@ int Step(PHYSICS* p, int frame, int pass, uint8_t everyFrame, int noKey, int sub
         MV1_Physics_StepWorldFixed(&p->World, dt, dt);
         RefreshFollowers(p);
     }
-    for (int i = 0; i < p->RigidBodyCount; i++) {
-        auto* body = &p->RigidBody[i];
+    for (int i = 0; i < p->BodyNum; i++) {
+        auto* body = &p->Bodies[i];
         if (!Drives(body)) continue;
         body->Bone->AnimWorldMatrix = body->Bone->WorldMatrix;
         body->Bone->AnimMatrixSaved = 1;
         MV1_Physics_BodyToBone(&body->Body, &body->Bone->WorldMatrix);
     }
-    if ((p->LoopMotion && pass <= 1) || noKey || (!everyFrame && (frame & 1) != 0)) return 0;
+    if ((p->Loop && pass <= 1) || noKey || (!everyFrame && (frame & 1) != 0)) return 0;
     int key = everyFrame ? frame : frame / 2;
-    bool closing = p->LoopMotion && p->HalfFrameCount >= LOOP_BLEND_FRAMES && frame > p->HalfFrameCount - LOOP_BLEND_FRAMES;
-    for (int i = 0; i < p->RigidBodyCount; i++) {
-        auto* body = &p->RigidBody[i];
+    bool closing = p->Loop && p->FrameCount >= LOOP_BLEND_FRAMES && frame > p->FrameCount - LOOP_BLEND_FRAMES;
+    for (int i = 0; i < p->BodyNum; i++) {
+        auto* body = &p->Bodies[i];
         if (!Drives(body) || body->Bone->PhysicsMatrixKeys == nullptr) continue;
         MAT4 local = RecordedLocal(body->Bone);
         // The last frames of a loop move toward its first key, so that the recorded cycle closes.
         if (closing) {
-            float t = static_cast<float>(frame - (p->HalfFrameCount - LOOP_BLEND_FRAMES)) / LOOP_BLEND_FRAMES;
+            float t = static_cast<float>(frame - (p->FrameCount - LOOP_BLEND_FRAMES)) / LOOP_BLEND_FRAMES;
             Blend(&local, body->Bone->PhysicsMatrixKeys[0], t);
         }
         body->Bone->PhysicsMatrixKeys[key] = local;
@@ -248,14 +248,14 @@ int Step(PHYSICS* p, int frame, int pass, uint8_t everyFrame, int noKey, int sub
 
 template <typename PHYSICS> int FollowsBone(const PHYSICS* p, int index)
 {
-    if (index < 0 || index >= p->RigidBodyCount) return 1;
-    return Drives(&p->RigidBody[index]) ? 0 : 1;
+    if (index < 0 || index >= p->BodyNum) return 1;
+    return Drives(&p->Bodies[index]) ? 0 : 1;
 }
 
 template <typename PHYSICS> int Release(PHYSICS* p)
 {
-    for (int i = 0; i < p->RigidBodyCount; i++) MV1_Physics_ReleaseRigidBody(&p->RigidBody[i].Body);
-    for (int j = 0; j < p->JointCount; j++) MV1_Physics_ReleaseJoint(&p->Joint[j].Joint);
+    for (int i = 0; i < p->BodyNum; i++) MV1_Physics_ReleaseRigidBody(&p->Bodies[i].Body);
+    for (int j = 0; j < p->JointNum; j++) MV1_Physics_ReleaseJoint(&p->Joints[j].Joint);
     MV1_Physics_ReleaseWorld(&p->World);
     return 0;
 }

@@ -6,7 +6,9 @@
 // back-ends, the shader choices the back-ends that keep them), the block
 // kinds a texture takes as they are, the shader model of a feature level,
 // the front screen's repaint timer, the display's refresh rate, and the
-// monitor and mode tables.
+// monitor and mode tables (a monitor's entry and log line from what its
+// device context, the monitor query of either character set and the DPI
+// query report).
 #include <gtest/gtest.h>
 
 #include "HvGraphicsD3D11.h"
@@ -17,7 +19,9 @@
 #include "HvGraphicsPlatform.h"
 #include "HvMemory.h"
 #include "HvSystem.h"
+#include "HvTestEntries.h"
 #include "HvWinAPI.h"
+#include "HvWinAPIWrap.h"
 #include "HvWindow.h"
 #include "HvWindowShape.h"
 #include "Public/HarvoGraph.h"
@@ -900,6 +904,103 @@ TEST_F(Monitors, FillPassNeverWritesPastTheTable)
     std::memset(&table[1], 0, sizeof(DISPLAY_MONITOR));
     GraphicsPlatform.MonitorCapacity = 2;
     Graphics_Platform_FreeDisplayInfo();
+}
+
+int ReportedDesktop[2];
+
+// A monitor's entry from its device context: a desktop size reported below 1 in either direction gives the
+// device's own size for both; without the DPI query the DPI stays 0 and the log line has no DPI part; a
+// system without the wide entry points names the device through the narrow one.
+TEST_F(Monitors, EntryTakesTheDeviceSizeForAMissingDesktopSizeAndLogsDpiOnlyWhenAsked)
+{
+    using HarvoTest::ScopedEntry;
+    // The wide and the narrow entry point name different devices, so the entry shows which one answered.
+    ScopedEntry<decltype(WinAPI.GetMonitorInfoW)> wide(WinAPI.GetMonitorInfoW, [](HMONITOR, LPMONITORINFO out) {
+        MONITORINFOEXW* ex = reinterpret_cast<MONITORINFOEXW*>(out);
+        ex->rcMonitor = RECT{0, 0, 1280, 720};
+        ex->dwFlags = MONITORINFOF_PRIMARY;
+        std::wcscpy(ex->szDevice, L"\\\\.\\DISPLAY1");
+        return TRUE;
+    });
+    ScopedEntry<decltype(WinAPI.GetMonitorInfoA)> narrow(WinAPI.GetMonitorInfoA, [](HMONITOR, LPMONITORINFO out) {
+        MONITORINFOEXA* ex = reinterpret_cast<MONITORINFOEXA*>(out);
+        ex->rcMonitor = RECT{0, 0, 1280, 720};
+        ex->dwFlags = MONITORINFOF_PRIMARY;
+        std::strcpy(ex->szDevice, "\\\\.\\DISPLAY2");
+        return TRUE;
+    });
+    ScopedEntry<decltype(WinAPI.CreateDCW)> create(WinAPI.CreateDCW,
+                                                  [](LPCWSTR, LPCWSTR, LPCWSTR, const DEVMODEW*) {
+                                                      return reinterpret_cast<HDC>(static_cast<uintptr_t>(0x4D0));
+                                                  });
+    ScopedEntry<decltype(WinAPI.DeleteDC)> remove(WinAPI.DeleteDC, [](HDC) { return TRUE; });
+    ScopedEntry<decltype(WinAPI.GetDeviceCaps)> caps(WinAPI.GetDeviceCaps, [](HDC, int index) {
+        switch (index) {
+        case HORZRES: return 1280;
+        case VERTRES: return 720;
+        case DESKTOPHORZRES: return ReportedDesktop[0];
+        case DESKTOPVERTRES: return ReportedDesktop[1];
+        case BITSPIXEL: return 16;
+        case PLANES: return 2;
+        case VREFRESH: return 60;
+        default: return 0;
+        }
+    });
+    const auto dpiQuery = [](HMONITOR, MONITOR_DPI_TYPE type, UINT* x, UINT* y) -> HRESULT {
+        *x = type == MDT_EFFECTIVE_DPI ? 96 : 1;
+        *y = type == MDT_EFFECTIVE_DPI ? 120 : 1;
+        return S_OK;
+    };
+    struct CASE {
+        int Desktop[2];
+        bool Dpi;
+        int Ansi;
+        int Width, Height;
+        const wchar_t* Line;
+    };
+    const CASE cases[] = {
+        {{0, 0}, false, 0, 1280, 720, L"No.0  モニター名：\\\\.\\DISPLAY1　1280x720　32bit　60Hz"},
+        {{1920, 0}, true, 0, 1280, 720, L"No.0  モニター名：\\\\.\\DISPLAY1　1280x720　32bit　60Hz  96x120dpi"},
+        {{1920, 1080}, true, 0, 1920, 1080, L"No.0  モニター名：\\\\.\\DISPLAY1　1920x1080　32bit　60Hz  96x120dpi"},
+        {{1920, 1080}, true, 1, 1920, 1080, L"No.0  モニター名：\\\\.\\DISPLAY2　1920x1080　32bit　60Hz  96x120dpi"},
+    };
+    DISPLAY_MONITOR table[1];
+    for (const CASE& c : cases) {
+        ReportedDesktop[0] = c.Desktop[0];
+        ReportedDesktop[1] = c.Desktop[1];
+        ScopedEntry<decltype(WinAPI.GetDpiForMonitor)> dpi(WinAPI.GetDpiForMonitor, c.Dpi ? +dpiQuery : nullptr);
+        std::memset(table, 0, sizeof(table));
+        GraphicsPlatform.Monitors = table;
+        GraphicsPlatform.MonitorCapacity = 1;
+        GraphicsPlatform.MonitorCount = 0;
+        GraphicsPlatform.PrimaryMonitor = -1;
+        const HMONITOR handle = reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(0x77));
+        WinAPIWrap_ForceAnsi = c.Ansi;
+        std::wstring log = HarvoTest::CaptureLog([&] {
+            EXPECT_EQ(Graphics_Platform_EnumMonitorCallback(handle, nullptr, nullptr, 0), TRUE);
+        });
+        WinAPIWrap_ForceAnsi = 0;
+        const DISPLAY_MONITOR& m = table[0];
+        EXPECT_EQ(GraphicsPlatform.MonitorCount, 1) << c.Line;
+        EXPECT_EQ(GraphicsPlatform.PrimaryMonitor, 0) << c.Line;
+        EXPECT_EQ(m.Monitor, handle) << c.Line;
+        EXPECT_EQ(m.Width, 1280) << c.Line;
+        EXPECT_EQ(m.DesktopWidth, c.Width) << c.Line;
+        EXPECT_EQ(m.DesktopHeight, c.Height) << c.Line;
+        EXPECT_EQ(m.ColorBitDepth, 32) << c.Line;
+        EXPECT_EQ(m.DpiX, c.Dpi ? 96 : 0) << c.Line;
+        EXPECT_EQ(m.DpiY, c.Dpi ? 120 : 0) << c.Line;
+        EXPECT_STREQ(m.DeviceName, c.Ansi ? L"\\\\.\\DISPLAY2" : L"\\\\.\\DISPLAY1") << c.Line;
+        // The narrow system's log goes out through the narrow debug output, which the capture does not see.
+        if (c.Ansi) continue;
+        EXPECT_NE(log.find(c.Line), std::wstring::npos) << log;
+        if (!c.Dpi) {
+            EXPECT_EQ(log.find(L"dpi"), std::wstring::npos) << log;
+        }
+    }
+    GraphicsPlatform.Monitors = nullptr;
+    GraphicsPlatform.MonitorCapacity = 0;
+    GraphicsPlatform.MonitorCount = 0;
 }
 
 } // namespace

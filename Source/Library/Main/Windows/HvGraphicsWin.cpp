@@ -5,8 +5,8 @@
 // Owns GRAPHICS_PLATFORM_STATE GraphicsPlatform.
 // Calls: HvD3D11Wrap, HvD3D11WrapContext, HvDirectDraw, HvEarlyObject,
 // HvGraphicsD3D11, HvGraphicsNativeWin, HvGraphicsPresentWin, HvThreadWin,
-// HvWindowSettings, HvWindowStyle, ../HvASyncLoad, ../HvGraphics, ../HvGraphicsDisplay,
-// ../HvSystem; reads the records of HvGraphicsD3D9, HvWindow.
+// HvWinAPIWrap, HvWindowSettings, HvWindowStyle, ../HvASyncLoad, ../HvGraphics,
+// ../HvGraphicsDisplay, ../HvSystem; reads the records of HvGraphicsD3D9, HvWindow.
 #include "../HvGraphicsPlatform.h"
 #include "../HvASyncLoad.h"
 #include "HvGraphicsD3D11.h"
@@ -18,6 +18,7 @@
 #include "HvDirectDraw.h"
 #include "HvEarlyObject.h"
 #include "HvWinAPI.h"
+#include "HvWinAPIWrap.h"
 
 #include <cstring>
 #include <utility>
@@ -768,7 +769,8 @@ BOOL CALLBACK Graphics_Platform_EnumMonitorCallback(HMONITOR handle, HDC, LPRECT
     DISPLAY_MONITOR& monitor = p.Monitors[p.MonitorCount];
     MONITORINFOEXW info = {};
     info.cbSize = sizeof(info);
-    WinAPI.GetMonitorInfoW(handle, &info);
+    // The wrapper fills the wide record from the narrow entry point on systems without the wide one.
+    GetMonitorInfo_Wrap(handle, &info);
     monitor.IsPrimary = (info.dwFlags & MONITORINFOF_PRIMARY) ? 1 : 0;
     if (monitor.IsPrimary) p.PrimaryMonitor = p.MonitorCount;
     monitor.Rect = info.rcMonitor;

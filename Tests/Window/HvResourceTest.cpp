@@ -1,7 +1,8 @@
 // Program resources: bitmap resources are split into an info block and rows
-// only when the resource holds every byte its header announces; integer
-// identifiers find resources; the inactive-window image needs a window and
-// stands in for the screen's repaint while the application is paused.
+// only when the resource holds every byte its header announces; integer and
+// text identifiers find resources and an empty one reads as missing; the
+// inactive-window image needs a window and stands in for the screen's repaint
+// while the application is paused.
 #include <gtest/gtest.h>
 
 #include "HvASyncLoad.h"
@@ -167,6 +168,32 @@ TEST_F(ResourceModule, IntegerIdentifiersFindResources)
     memcpy(&header, data, sizeof(header));
     EXPECT_EQ(split.Info->bmiHeader.biWidth, header.biWidth);
     EXPECT_EQ(Window_LoadBitmapResource(0x7FF1, &split.Info, &split.Pixels), -1);
+}
+
+// The program's own resources (HvWindowTestResources.rc): text names and types are
+// converted, integer ones pass as they are, and an entry of no bytes reads as missing.
+TEST(ProgramResources, TextNamesFindDataAndAnEmptyEntryIsMissing)
+{
+    WinAPI_EnsureLoaded();
+    SetResourceModule(nullptr);
+    void* data = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(LocateProgramResource("HVTESTTEXT", "HVTESTTYPE", &data, &size), 0);
+    ASSERT_EQ(size, 6u);
+    EXPECT_EQ(memcmp(data, "HVTEXT", 6), 0);
+    data = nullptr;
+    size = 0;
+    ASSERT_EQ(LocateProgramResourceLen("HVTESTTEXTX", 10, "HVTESTTYPEX", 10, &data, &size), 0);
+    EXPECT_EQ(size, 6u);
+
+    const char* rcdata = reinterpret_cast<const char*>(static_cast<uintptr_t>(10));
+    void* untouched = &size;
+    size_t kept = 77;
+    EXPECT_EQ(LocateProgramResource("HVTESTEMPTY", rcdata, &untouched, &kept), -1);
+    EXPECT_EQ(Window_LoadResourceData(L"HVTESTEMPTY", MAKEINTRESOURCEW(10), nullptr, nullptr), -1);
+    EXPECT_EQ(LocateProgramResource("HVTESTMISSING", rcdata, &untouched, &kept), -1);
+    EXPECT_EQ(untouched, &size);
+    EXPECT_EQ(kept, 77u);
 }
 
 TEST(InactiveImage, NeedsTheMainWindowAndADecodableImage)

@@ -4,6 +4,7 @@
 // constant buffers.
 #include "HvBufferTestSupport.h"
 
+#include "HvMemory.h"
 #include "HvSystem.h"
 #include "HvTestEntries.h"
 #include "HvTestShortSource.h"
@@ -70,6 +71,39 @@ TEST_F(ShaderHandles, AKindWithoutAShaderObjectFails)
             << "kind " << kind;
         EXPECT_EQ(Graphics_GetShaderRecord(shader, 0)->Code, nullptr) << "kind " << kind;
         EXPECT_EQ(LiveShaders(), live);
+        DisposeShader(shader);
+    }
+}
+
+// When the handle's copy of the code cannot be had, the shader already made
+// for it is released and the caller's bytes are still freed when asked.
+TEST_F(ShaderHandles, AFailedCodeCopyReleasesTheMadeShader)
+{
+    const struct {
+        int Code;
+        int Kind;
+    } cases[] = {{HarvoTest::TEST_VS_PASS_THROUGH, SHADER_KIND_VERTEX}, {HarvoTest::TEST_PS_VERTEX_COLOUR, SHADER_KIND_PIXEL}};
+    for (const auto& c : cases) {
+        std::vector<unsigned char> code = TestShader(c.Code);
+        int live = LiveShaders();
+        int shader = Graphics_AllocShaderHandle(0);
+        ASSERT_GE(shader, 0);
+        int blocks = Memory_GetAllocCount();
+        void* bytes = Memory_Alloc(code.size(), HV_HERE);
+        ASSERT_NE(bytes, nullptr);
+        std::memcpy(bytes, code.data(), code.size());
+        int result = 0;
+        Memory_FailAllocationsOfSize(code.size());
+        std::wstring log = HarvoTest::CaptureLog(
+            [&] { result = Graphics_D3D11_CreateShader(shader, c.Kind, bytes, static_cast<int>(code.size()), 1, 0); });
+        Memory_FailAllocationsOfSize(0);
+        EXPECT_EQ(result, -1) << "kind " << c.Kind;
+        EXPECT_NE(log.find(L"メモリの確保に失敗しました"), std::wstring::npos) << log.c_str();
+        const SHADER_HANDLE* record = Graphics_GetShaderRecord(shader, 0);
+        EXPECT_EQ(record->Code, nullptr) << "kind " << c.Kind;
+        EXPECT_EQ(record->BackEnd->Object, nullptr) << "kind " << c.Kind;
+        EXPECT_EQ(LiveShaders(), live) << "kind " << c.Kind;
+        EXPECT_EQ(Memory_GetAllocCount(), blocks) << "the caller's bytes were freed";
         DisposeShader(shader);
     }
 }

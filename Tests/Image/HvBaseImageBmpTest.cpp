@@ -285,6 +285,10 @@ TEST(BmpReader, RunLengthCodesStayInsideTheImage)
         ImageHolder refused;
         EXPECT_EQ(ReadWith(BaseImage_ReadBmp, BuildBmp(bad), refused.get()), -1);
         EXPECT_EQ(refused->GraphData, nullptr);
+        // Not a field of the record is written, the palette format included.
+        BASEIMAGE untouched;
+        memset(&untouched, 0, sizeof(untouched));
+        EXPECT_EQ(memcmp(refused.get(), &untouched, sizeof(untouched)), 0);
     }
 
     s.Compression = 2;

@@ -368,24 +368,25 @@ int BaseImage_ReadBmp(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
         if (r.DataSize == 0) return Fail(&r);
     }
 
+    // The format is written only after the pixels decoded: a refused file leaves the record as it was.
     COLOR_FORMAT_DESC& format = image->ColorData;
     int pitch = static_cast<int>(r.RowSize);
     int widthPitch = (r.Width + 3) / 4 * 4;
     if (h.Compression == BMP_RLE8 || h.Compression == BMP_RLE4) {
         pitch = widthPitch;
-        CopyPalette(&format, h, 255);
         if (!headerOnly) {
             r.Pixels = static_cast<uint8_t*>(Memory_AllocZero(static_cast<size_t>(pitch) * r.Height, HV_HERE));
             if (r.Pixels == nullptr || DecodeRle(&r, h.Compression == BMP_RLE4, pitch) != 0) return Fail(&r);
         }
+        CopyPalette(&format, h, 255);
     } else if (r.BitCount < 8) {
         pitch = widthPitch;
-        CopyPalette(&format, h, 15);
         if (!headerOnly) {
             r.Pixels = static_cast<uint8_t*>(Memory_Alloc(static_cast<size_t>(pitch) * r.Height, HV_HERE));
             if (r.Pixels == nullptr) return Fail(&r);
             UnpackBits(&r, r.BitCount, pitch);
         }
+        CopyPalette(&format, h, 15);
     } else if (h.Compression == BMP_RGB) {
         if (!headerOnly && TopDownRows(&r) != 0) return Fail(&r);
         if (r.BitCount == 8) {

@@ -1,6 +1,6 @@
 // Base images, Windows half: GDI bitmaps (DIB sections) made from DIBs and
-// image files, images made from DIBs, the GDI drawing of bitmap forms the
-// BMP reader does not decode itself, the desktop capture and the layered
+// image files, images made from DIBs (through GDI for the forms not read
+// directly), the desktop capture and the layered
 // window entry points, and the image view of a DIB section's pixels that the
 // graph copies read. No state.
 // Calls: HvD3D11Wrap, HvGraphicsD3D11Desktop, HvWindowShape, ../HvBaseImage,

@@ -1,6 +1,6 @@
 // The main window's settings: mode and style, size and stretch, the settings
 // kept across start-up, pumped windows, the cursor and dropped files; the
-// system flags' last error, battery charge and precise wait.
+// system flags' last error, battery charge and precise wait; typed codes.
 #include <gtest/gtest.h>
 
 #include "Harvo.h"
@@ -8,6 +8,7 @@
 #include "HvClock.h"
 #include "HvGraphics.h"
 #include "HvGraphicsPlatform.h"
+#include "HvInputString.h"
 #include "HvSystem.h"
 #include "HvTestEntries.h"
 #include "HvTestLibrary.h"
@@ -914,6 +915,35 @@ TEST_F(StartedWindow, WheelSumRestartsOnAChangeOfDirection)
         SendMessageW(WindowState.MainWindow, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), 0);
     }
     EXPECT_EQ(WindowState.WheelVertical, -120);
+}
+
+// Editing keys and characters reach the text-input ring as their codes. From
+// version code 268 on, an auto-repeat of the same code within 40 ms is dropped
+// (sent back to back, every repeat below is); older systems keep each one.
+TEST_F(StartedWindow, TypedCodesReachTheRingAndQuickRepeatsAreDroppedFrom268)
+{
+    INPUT_STRING_STATE savedInput = InputStringState;
+    InputStringState.Composing = 0;
+    InputStringState.ImeOpen = 0;
+    struct STROKE {
+        UINT Message;
+        WPARAM Code;
+    } strokes[] = {{WM_KEYDOWN, VK_LEFT}, {WM_KEYDOWN, VK_LEFT}, {WM_KEYDOWN, VK_NEXT}, {WM_KEYDOWN, 'A'},
+                   {WM_CHAR, 'a'},       {WM_CHAR, 'a'},       {WM_CHAR, 10},         {WM_CHAR, 2},
+                   {WM_CHAR, 27}};
+    struct CASE {
+        int Version;
+        std::wstring Ring;
+    } cases[] = {{268, L"\x1D\x15" L"a\r\x1B"}, {267, L"\x1D\x1D\x15" L"aa\r\x1B"}};
+    for (const CASE& c : cases) {
+        WindowState.Settings.SystemVersion = c.Version;
+        WindowState.LastChar = 0;
+        InputStringState.RingRead = InputStringState.RingWrite = 0;
+        for (const STROKE& stroke : strokes) SendMessageW(WindowState.MainWindow, stroke.Message, stroke.Code, 0);
+        std::wstring ring(InputStringState.Ring, InputStringState.Ring + InputStringState.RingWrite);
+        EXPECT_EQ(ring, c.Ring) << "version " << c.Version;
+    }
+    InputStringState = savedInput;
 }
 
 TEST_F(StartedWindow, BuiltInHookLibraryIsWrittenGuardedAndRemoved)

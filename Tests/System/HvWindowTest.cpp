@@ -1,6 +1,7 @@
 // The main window's settings: mode and style, size and stretch, the settings
 // kept across start-up, pumped windows, the cursor and dropped files; the
-// system flags' last error, battery charge and precise wait; typed codes.
+// system flags' last error, battery charge and precise wait; typed codes and
+// desktop depth changes.
 #include <gtest/gtest.h>
 
 #include "Harvo.h"
@@ -944,6 +945,38 @@ TEST_F(StartedWindow, TypedCodesReachTheRingAndQuickRepeatsAreDroppedFrom268)
         EXPECT_EQ(ring, c.Ring) << "version " << c.Version;
     }
     InputStringState = savedInput;
+}
+
+// A desktop that changes to 8 or 24 bits ends the run: the message is logged
+// and one close is posted however often the change is reported; a change to
+// the screen's own depth only marks the display as changed.
+TEST_F(StartedWindow, ADesktopOfEightOrTwentyFourBitsClosesTheWindowOnce)
+{
+    int screenDepth = 0;
+    Graphics_GetScreenModeInfo(nullptr, nullptr, &screenDepth);
+    ASSERT_NE(screenDepth, 24);
+    ASSERT_NE(screenDepth, 8);
+    HWND window = WindowState.MainWindow;
+    const std::wstring closing =
+        L"復元関数が登録されていないためか画面が24ビットカラー、又は8ビットカラーに変更されたため終了します\n";
+    struct CASE {
+        int Depth;
+        bool Closes;
+    } cases[] = {{screenDepth, false}, {24, true}, {8, true}};
+    for (const CASE& c : cases) {
+        WindowState.ForcedClose = 0;
+        WindowState.DisplayChanged = 0;
+        std::wstring log = HarvoTest::CaptureLog([&] {
+            for (int report = 0; report < 2; report++) SendMessageW(window, WM_DISPLAYCHANGE, c.Depth, 0);
+        });
+        int closes = 0;
+        MSG message;
+        while (PeekMessageW(&message, window, WM_CLOSE, WM_CLOSE, PM_REMOVE)) closes++;
+        EXPECT_EQ(closes, c.Closes ? 1 : 0) << c.Depth;
+        EXPECT_EQ(log.find(closing) != std::wstring::npos, c.Closes) << c.Depth << ": " << log;
+        EXPECT_EQ(WindowState.DisplayChanged, c.Closes ? 0 : 1) << c.Depth;
+    }
+    WindowState.ForcedClose = 0;
 }
 
 TEST_F(StartedWindow, BuiltInHookLibraryIsWrittenGuardedAndRemoved)

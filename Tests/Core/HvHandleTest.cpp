@@ -1,6 +1,6 @@
 // Handle manager: bit layout and check values, validation, slot choice, the
-// limit, bulk deletion, deletion after pending loads, resizing, and deletes and
-// waits that race with the loader threads.
+// limit, refused allocations, bulk deletion, deletion after pending loads,
+// resizing, and deletes and waits that race with the loader threads.
 #include "HvCoreTestSupport.h"
 #include "HvASyncLoad.h"
 #include "HvHandle.h"
@@ -316,4 +316,42 @@ TEST(HandleDump, CallsTheDumpCallbackPerBlockAndLogsTheCount)
     EXPECT_EQ(0, Handle_UnregisterType(HANDLE_TYPE_MOVIE));
     EXPECT_EQ(-1, Handle_UnregisterType(HANDLE_TYPE_MOVIE));
     EXPECT_EQ(-1, Handle_Dump(HANDLE_TYPE_COUNT));
+}
+
+// A refused allocation leaves the type as it was: no registration without a
+// slot table (and no message), and a refused block takes no slot, no count and
+// no check value, so the next block gets exactly what it would have got.
+TEST(HandleAllocation, RefusedAllocationsLeaveTheTypeAsItWas)
+{
+    constexpr int type = HANDLE_TYPE_MASK;
+    constexpr int maxCount = 37;
+    constexpr int blockSize = static_cast<int>(sizeof(HANDLE_HEADER)) + 77;
+    int baseCount = Memory_GetAllocCount();
+    {
+        LogCapture log(L"HandleSlotTable.txt");
+        Memory_FailAllocationsOfSize(sizeof(HANDLE_HEADER*) * maxCount);
+        EXPECT_EQ(-1, Handle_RegisterType(type, blockSize, maxCount, nullptr, nullptr, nullptr, L"Mask"));
+        Memory_FailAllocationsOfSize(0);
+        EXPECT_EQ("", log.Text());
+    }
+    EXPECT_EQ(0, HandleTypes[type].Registered);
+    EXPECT_EQ(-1, Handle_Create(type, 0, -1));
+
+    ASSERT_EQ(0, Handle_RegisterType(type, blockSize, maxCount, nullptr, nullptr, nullptr, L"Mask"));
+    int first = Handle_Create(type, 0, -1);
+    {
+        LogCapture log(L"HandleBlock.txt");
+        Memory_FailAllocationsOfSize(blockSize);
+        EXPECT_EQ(-1, Handle_Create(type, 0, -1));
+        Memory_FailAllocationsOfSize(0);
+        EXPECT_EQ(HarvoTest::Utf8(L"Maskハンドルのデータを格納するメモリ領域の確保に失敗しました\r\n"), log.Text());
+    }
+    EXPECT_EQ(1, Handle_GetCount(type));
+    EXPECT_EQ(nullptr, HandleTypes[type].Slots[1]);
+    EXPECT_EQ(0, HandleTypes[type].HighestUsed);
+    int second = Handle_Create(type, 0, -1);
+    EXPECT_EQ(1, second & HANDLE_INDEX_BITS);
+    EXPECT_EQ(((first & HANDLE_CHECK_BITS) >> HANDLE_CHECK_SHIFT) + 1, (second & HANDLE_CHECK_BITS) >> HANDLE_CHECK_SHIFT);
+    EXPECT_EQ(0, Handle_UnregisterType(type));
+    EXPECT_EQ(baseCount, Memory_GetAllocCount());
 }

@@ -1,11 +1,15 @@
 // The main window's settings: mode and style, size and stretch, the settings
-// kept across start-up, pumped windows, the cursor and dropped files.
+// kept across start-up, pumped windows, the cursor and dropped files; the
+// system flags' last error, battery charge and precise wait; typed codes and
+// desktop depth changes.
 #include <gtest/gtest.h>
 
 #include "Harvo.h"
 #include "HvChar.h"
+#include "HvClock.h"
 #include "HvGraphics.h"
 #include "HvGraphicsPlatform.h"
+#include "HvInputString.h"
 #include "HvSystem.h"
 #include "HvTestEntries.h"
 #include "HvTestLibrary.h"
@@ -252,6 +256,61 @@ TEST_F(WindowSettings, LastErrorMessageStaysTerminated)
     EXPECT_EQ(std::wstring(SystemFlags.LastErrorMessage).size(), 8192 / sizeof(wchar_t) - 1);
     System_SetLastError(0, nullptr);
     EXPECT_EQ(SystemFlags.LastErrorMessage[0], 0);
+}
+
+namespace {
+
+SYSTEM_POWER_STATUS ReportedPower;
+BOOL ReportedPowerResult;
+
+BOOL WINAPI ReportPower(LPSYSTEM_POWER_STATUS status)
+{
+    *status = ReportedPower;
+    return ReportedPowerResult;
+}
+
+} // namespace
+
+// Mains power counts as full; an unknown charge (255) and a status the system
+// cannot give are both -1, never read as a charge.
+TEST(SystemFlags, BatteryPercentReadsThePowerStatus)
+{
+    WinAPI_EnsureLoaded();
+    HarvoTest::ScopedEntry<decltype(WinAPI.GetSystemPowerStatus)> entry(WinAPI.GetSystemPowerStatus, ReportPower);
+    struct CASE {
+        BYTE Line, Percent;
+        BOOL Read;
+        int Expected;
+    } cases[] = {{1, 40, TRUE, 100}, {0, 57, TRUE, 57}, {0, 0, TRUE, 0}, {0, 255, TRUE, -1},
+                 {255, 255, TRUE, -1}, {0, 57, FALSE, -1}};
+    for (const CASE& c : cases) {
+        ReportedPower = {};
+        ReportedPower.ACLineStatus = c.Line;
+        ReportedPower.BatteryLifePercent = c.Percent;
+        ReportedPowerResult = c.Read;
+        EXPECT_EQ(System_GetBatteryPercent(), c.Expected) << int(c.Line) << " " << int(c.Percent) << " " << c.Read;
+    }
+}
+
+// Waits of more than 4 ms run message passes, and a pass that ends the run ends
+// the wait; shorter waits only spin, so nothing ends them early.
+TEST(SystemFlags, PreciseWaitPassesMessagesOnlyForLongWaits)
+{
+    struct CASE {
+        int Milliseconds, Quit;
+        double AtLeast, Below;
+    } cases[] = {{3, 1, 3.0, 1000.0}, {4, 1, 4.0, 1000.0}, {40, 1, 0.0, 30.0}, {12, 0, 12.0, 1000.0}};
+    int savedQuit = WindowState.QuitFlag;
+    for (const CASE& c : cases) {
+        WindowState.QuitFlag = c.Quit;
+        uint64_t start = System_GetPerformanceCounter();
+        EXPECT_EQ(WaitMillisecondsPrecise(c.Milliseconds), 0);
+        double elapsed = static_cast<double>(System_GetPerformanceCounter() - start) * 1000.0 /
+                         static_cast<double>(System_GetPerformanceFrequency());
+        EXPECT_GE(elapsed, c.AtLeast) << c.Milliseconds << " ms, quit " << c.Quit;
+        EXPECT_LT(elapsed, c.Below) << c.Milliseconds << " ms, quit " << c.Quit;
+    }
+    WindowState.QuitFlag = savedQuit;
 }
 
 TEST_F(WindowSettings, SettingsMadeBeforeStartUpSurviveIt)
@@ -810,6 +869,46 @@ TEST_F(MaximizedWindow, FromMinimisedOrWithTheUserToggleNothingIsRecorded)
     Restore();
 }
 
+// Dragging with the screen's aspect kept: the edge's own dimension leads (at a
+// corner the one stretched more), the other follows the screen's aspect, the
+// smaller side never drops below 16, and the edges opposite the drag stay put.
+TEST_F(StartedWindow, DraggingKeepsTheScreenAspectFromTheDraggedEdge)
+{
+    int screenWidth = 0, screenHeight = 0;
+    GetMainScreenSize(&screenWidth, &screenHeight);
+    ASSERT_EQ(screenWidth * 3, screenHeight * 4) << "the cases below are worked out for a 4:3 screen";
+    HWND window = WindowState.MainWindow;
+    RECT outer, client;
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &client);
+    const int frameWidth = (outer.right - outer.left) - client.right;
+    const int frameHeight = (outer.bottom - outer.top) - client.bottom;
+    struct CASE {
+        WPARAM Edge;
+        int Width, Height;       // the dragged client size
+        int WantWidth, WantHeight;
+    } cases[] = {
+        {WMSZ_RIGHT, screenWidth * 5 / 4, 100, screenWidth * 5 / 4, screenHeight * 5 / 4},
+        {WMSZ_BOTTOM, 100, screenHeight / 2, screenWidth / 2, screenHeight / 2},
+        {WMSZ_BOTTOMRIGHT, screenWidth * 3 / 2, screenHeight / 2, screenWidth * 3 / 2, screenHeight * 3 / 2},
+        {WMSZ_TOPLEFT, screenWidth / 4, screenHeight * 3 / 4, screenWidth * 3 / 4, screenHeight * 3 / 4},
+        // Smaller than 16 either way: the height (the smaller side) gets 16, the width follows.
+        {WMSZ_TOPLEFT, 8, 4, 16 * 4 / 3, 16},
+    };
+    for (const CASE& c : cases) {
+        const LONG left = 100, top = 80;
+        RECT dragged = {left, top, left + c.Width + frameWidth, top + c.Height + frameHeight};
+        const RECT before = dragged;
+        SendMessageW(window, WM_SIZING, c.Edge, reinterpret_cast<LPARAM>(&dragged));
+        EXPECT_EQ(dragged.right - dragged.left - frameWidth, c.WantWidth) << "edge " << c.Edge;
+        EXPECT_EQ(dragged.bottom - dragged.top - frameHeight, c.WantHeight) << "edge " << c.Edge;
+        bool movesLeft = c.Edge == WMSZ_LEFT || c.Edge == WMSZ_TOPLEFT || c.Edge == WMSZ_BOTTOMLEFT;
+        bool movesTop = c.Edge == WMSZ_TOP || c.Edge == WMSZ_TOPLEFT || c.Edge == WMSZ_TOPRIGHT;
+        EXPECT_EQ(movesLeft ? dragged.right : dragged.left, movesLeft ? before.right : before.left) << "edge " << c.Edge;
+        EXPECT_EQ(movesTop ? dragged.bottom : dragged.top, movesTop ? before.bottom : before.top) << "edge " << c.Edge;
+    }
+}
+
 TEST_F(StartedWindow, WheelSumRestartsOnAChangeOfDirection)
 {
     WindowState.WheelVertical = 0;
@@ -817,6 +916,67 @@ TEST_F(StartedWindow, WheelSumRestartsOnAChangeOfDirection)
         SendMessageW(WindowState.MainWindow, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), 0);
     }
     EXPECT_EQ(WindowState.WheelVertical, -120);
+}
+
+// Editing keys and characters reach the text-input ring as their codes. From
+// version code 268 on, an auto-repeat of the same code within 40 ms is dropped
+// (sent back to back, every repeat below is); older systems keep each one.
+TEST_F(StartedWindow, TypedCodesReachTheRingAndQuickRepeatsAreDroppedFrom268)
+{
+    INPUT_STRING_STATE savedInput = InputStringState;
+    InputStringState.Composing = 0;
+    InputStringState.ImeOpen = 0;
+    struct STROKE {
+        UINT Message;
+        WPARAM Code;
+    } strokes[] = {{WM_KEYDOWN, VK_LEFT}, {WM_KEYDOWN, VK_LEFT}, {WM_KEYDOWN, VK_NEXT}, {WM_KEYDOWN, 'A'},
+                   {WM_CHAR, 'a'},       {WM_CHAR, 'a'},       {WM_CHAR, 10},         {WM_CHAR, 2},
+                   {WM_CHAR, 27}};
+    struct CASE {
+        int Version;
+        std::wstring Ring;
+    } cases[] = {{268, L"\x1D\x15" L"a\r\x1B"}, {267, L"\x1D\x1D\x15" L"aa\r\x1B"}};
+    for (const CASE& c : cases) {
+        WindowState.Settings.SystemVersion = c.Version;
+        WindowState.LastChar = 0;
+        InputStringState.RingRead = InputStringState.RingWrite = 0;
+        for (const STROKE& stroke : strokes) SendMessageW(WindowState.MainWindow, stroke.Message, stroke.Code, 0);
+        std::wstring ring(InputStringState.Ring, InputStringState.Ring + InputStringState.RingWrite);
+        EXPECT_EQ(ring, c.Ring) << "version " << c.Version;
+    }
+    InputStringState = savedInput;
+}
+
+// A desktop that changes to 8 or 24 bits ends the run: the message is logged
+// and one close is posted however often the change is reported; a change to
+// the screen's own depth only marks the display as changed.
+TEST_F(StartedWindow, ADesktopOfEightOrTwentyFourBitsClosesTheWindowOnce)
+{
+    int screenDepth = 0;
+    Graphics_GetScreenModeInfo(nullptr, nullptr, &screenDepth);
+    ASSERT_NE(screenDepth, 24);
+    ASSERT_NE(screenDepth, 8);
+    HWND window = WindowState.MainWindow;
+    const std::wstring closing =
+        L"復元関数が登録されていないためか画面が24ビットカラー、又は8ビットカラーに変更されたため終了します\n";
+    struct CASE {
+        int Depth;
+        bool Closes;
+    } cases[] = {{screenDepth, false}, {24, true}, {8, true}};
+    for (const CASE& c : cases) {
+        WindowState.ForcedClose = 0;
+        WindowState.DisplayChanged = 0;
+        std::wstring log = HarvoTest::CaptureLog([&] {
+            for (int report = 0; report < 2; report++) SendMessageW(window, WM_DISPLAYCHANGE, c.Depth, 0);
+        });
+        int closes = 0;
+        MSG message;
+        while (PeekMessageW(&message, window, WM_CLOSE, WM_CLOSE, PM_REMOVE)) closes++;
+        EXPECT_EQ(closes, c.Closes ? 1 : 0) << c.Depth;
+        EXPECT_EQ(log.find(closing) != std::wstring::npos, c.Closes) << c.Depth << ": " << log;
+        EXPECT_EQ(WindowState.DisplayChanged, c.Closes ? 0 : 1) << c.Depth;
+    }
+    WindowState.ForcedClose = 0;
 }
 
 TEST_F(StartedWindow, BuiltInHookLibraryIsWrittenGuardedAndRemoved)

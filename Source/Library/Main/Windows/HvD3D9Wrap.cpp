@@ -338,7 +338,8 @@ int Direct3D9_CreateDevice()
     DWORD first = FirstVertexProcessing();
     bool ex = s.Direct3DEx != nullptr;
     Log_AddTextW(ex ? L"IDirect3DDevice9Ex オブジェクトを取得します.... " : L"IDirect3DDevice9 オブジェクトを取得します.... ");
-    if (CreateWith(first, &p, mode) == S_OK) {
+    // With shaders forbidden only the software attempt is made.
+    if (!D3D9Backend.ShadersForbidden && CreateWith(first, &p, mode) == S_OK) {
         LogVertexProcessing(first);
     } else {
         D3D9Backend.HardwareVertexProcessing = 0;

@@ -501,7 +501,7 @@ int Normal3DBlendClass()
     const D3D11_DRAW_SETTINGS& d = D3D11State.Draw;
     int row = d.BlendMode;
     if (row == 0) {
-        if (D3D11CoreDraw.DrawTargetBlend) row = 14;
+        if (GraphicsDrawState.DrawTargetHasAlpha) row = 14;
         if (d.Texture != nullptr && d.UseTextureAlpha == 1) row = 1;
     } else if (row == 3) {
         row = 16;

@@ -199,8 +199,7 @@ int SetWorldMatrixBody(const MAT4* matrix)
 }
 
 // The draw screen's alpha flag: the texture's alpha when one render-target graph is the only render target,
-// else 0. The blend row of the draw mode follows it, so a change sends the draw mode again at the next draw,
-// after what waits in the batch was drawn under the old one.
+// else 0. The blend row of the draw mode follows it, so a change sends the draw mode again at the next draw.
 int RefreshDrawTargetAlphaFlagBody()
 {
     GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
@@ -210,7 +209,6 @@ int RefreshDrawTargetAlphaFlagBody()
     const GRAPH_SHARED_IMAGE* image = target != nullptr ? target->SharedImage : nullptr;
     int flag = !others && image != nullptr && image->Format.RenderTarget && image->Format.AlphaChannel;
     if (flag == d.DrawTargetHasAlpha) return 0;
-    Graphics_Platform_FlushVertexBatch(0);
     d.DrawTargetHasAlpha = flag;
     DrawStateDirty = 1;
     D3D11State.Draw.ShaderReselect = 1;

@@ -236,6 +236,48 @@ TEST_F(AlphaTarget, AlphaInNoBlendModeGivesTheDrawColourTheParametersAlpha)
     SetAlphaInNoBlendMode(0);
 }
 
+// In blend mode 0 a graph drawn through an alpha blend graph (kind 2) into a target with an alpha channel
+// leaves the target where the blend graph's value is 0 and draws the graph where it is full. The blend graph
+// holds its value in every channel: Direct3D 11 reads blue, Direct3D 9 the alpha.
+TEST_F(AlphaTarget, AlphaBlendGraphLeavesTheTargetWhereItsValueIsZero)
+{
+    int graph = HarvoTest::MakeSolidGraph(16, 16, 200, 100, 50, 255);
+    BASEIMAGE half = {};
+    ASSERT_EQ(BaseImage_CreateARGB8(16, 16, &half), 0);
+    for (int y = 0; y < 16; y++) {
+        for (int x = 0; x < 16; x++) {
+            const int v = x < 8 ? 0 : 255;
+            BaseImage_SetPixelRGBA(&half, x, y, v, v, v, v);
+        }
+    }
+    int blend = Graphics_CreateGraphFromBaseImages(&half, nullptr, 1, 0);
+    BaseImage_Free(&half);
+    ASSERT_GT(graph, 0);
+    ASSERT_GT(blend, 0);
+    SetClearColor(0, 0, 255, 255);
+    ClearDrawTarget(nullptr);
+    SetClearColor(0, 0, 0, 0);
+    SetBlendState(DRAW_BLEND_NONE, 255);
+    ASSERT_EQ(SetBlendGraphWithKind(blend, 2), 0);
+    ASSERT_EQ(RenderGraph(0, 0, graph, FALSE), 0);
+    SetBlendGraphWithKind(-1, 0);
+    std::vector<PIXEL> pixels = ReadDrawTarget();
+    ASSERT_EQ(pixels.size(), 16u * 16u);
+    for (int y = 0; y < 16; y += 5) {
+        const PIXEL& kept = pixels[y * 16 + 3];
+        EXPECT_EQ(kept.R, 0) << "row " << y;
+        EXPECT_EQ(kept.G, 0) << "row " << y;
+        EXPECT_EQ(kept.B, 255) << "row " << y;
+        EXPECT_EQ(kept.A, 255) << "row " << y;
+        const PIXEL& drawn = pixels[y * 16 + 12];
+        EXPECT_NEAR(drawn.R, 200, 2) << "row " << y;
+        EXPECT_NEAR(drawn.G, 100, 2) << "row " << y;
+        EXPECT_NEAR(drawn.B, 50, 2) << "row " << y;
+    }
+    DisposeGraph(blend);
+    DisposeGraph(graph);
+}
+
 // With the texture's colour ignored a red graph drawn in green bright draws green through its alpha.
 TEST_F(DrawDevice, IgnoredTextureColourDrawsTheBrightColour)
 {

@@ -199,7 +199,7 @@ int SetWorldMatrixBody(const MAT4* matrix)
 }
 
 // The draw screen's alpha flag: the texture's alpha when one render-target graph is the only render target,
-// else 0.
+// else 0. The blend row of the draw mode follows it, so a change sends the draw mode again at the next draw.
 int RefreshDrawTargetAlphaFlagBody()
 {
     GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
@@ -211,6 +211,8 @@ int RefreshDrawTargetAlphaFlagBody()
     if (flag == d.DrawTargetHasAlpha) return 0;
     d.DrawTargetHasAlpha = flag;
     DrawStateDirty = 1;
+    D3D11State.Draw.ShaderReselect = 1;
+    D3D11CoreDraw.SettingsChanged = 1;
     return 0;
 }
 
@@ -487,6 +489,8 @@ void Graphics_D3D11_WriteAntiViewport(const MAT4* user2D)
     Graphics_D3D11_StateCache_SetAntiViewportMatrix(composed.m);
 }
 
+// An inverted area is refused with the empty one: it would make a viewport of negative size, which the
+// device does not take.
 int Graphics_D3D11_SetDrawClipRect(int x1, int y1, int x2, int y2)
 {
     if (NoDevice() || x1 >= x2 || y1 >= y2) return -1;

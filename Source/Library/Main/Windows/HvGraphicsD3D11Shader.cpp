@@ -6,9 +6,8 @@
 // D3D11ModelShaderArchive and D3D11BuiltinShaders.
 // Calls: HvD3D11Wrap, HvGraphicsD3D11ShadowMap, HvGraphicsD3D11StateCache,
 // HvGraphicsD3D11StateConst, HvThreadWin, ../HvArchiveReader, ../HvGraphicsLightTypes,
-// ../HvShaderArchiveText; reads the records of HvGraphicsD3D11Draw,
-// HvGraphicsD3D11Present, HvGraphicsD3D11StateObjects, ../HvGraphicsState,
-// ../HvHandle.
+// ../HvShaderArchiveText; reads the records of HvGraphicsD3D11Present,
+// HvGraphicsD3D11StateObjects, ../HvGraphicsState, ../HvHandle.
 #include "../HvGraphics.h"
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsD3D11Shader.h"
@@ -501,7 +500,7 @@ int Normal3DBlendClass()
     const D3D11_DRAW_SETTINGS& d = D3D11State.Draw;
     int row = d.BlendMode;
     if (row == 0) {
-        if (D3D11CoreDraw.DrawTargetBlend) row = 14;
+        if (GraphicsDrawState.DrawTargetHasAlpha) row = 14;
         if (d.Texture != nullptr && d.UseTextureAlpha == 1) row = 1;
     } else if (row == 3) {
         row = 16;

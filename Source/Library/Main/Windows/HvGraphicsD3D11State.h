@@ -87,7 +87,6 @@ struct D3D11_CORE_DRAW_STATE {
     int FogEnable;
     int KeepDestAlpha;
     int PixelOption;
-    int DrawTargetBlend;
     int Transform2D;
     float Depth2D;
     D3D11_DEPTH_SETTING Depth2DSetting;

@@ -713,7 +713,7 @@ int Graphics_D3D11_StateCache_ApplyDrawMode()
     int row = d.BlendMode;
     if (row == 3) row = 16;
     if (row == 0) {
-        if (D3D11CoreDraw.DrawTargetBlend) row = 14;
+        if (GraphicsDrawState.DrawTargetHasAlpha) row = 14;
         if (d.Texture != nullptr) {
             bool alpha = d.UseTextureAlpha == 1 || d.UseTransparentColor == 1;
             if (d.BlendTexture == nullptr ? d.UseTextureAlpha == 1 : d.BlendTextureType == 1 || alpha) row = 1;

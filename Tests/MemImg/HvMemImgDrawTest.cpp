@@ -2,6 +2,7 @@
 // the bright colour, and the pixel, line, box, circle, oval and flood-fill
 // drawers against pixels the tests work out themselves.
 #include "HvMemImgTestSupport.h"
+#include "HvMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -356,6 +357,8 @@ TEST(MemImgLines, ClipToTheDrawArea)
     EXPECT_EQ(LinePixels(0, 64, 40, 64, area), PixelSet{});
     EXPECT_EQ(LinePixels(0, 63, 40, 63, area), Span(63, 0, 39));
     EXPECT_EQ(LinePixels(70, 0, 80, 50, area), PixelSet{});
+    // Points far outside, whose x difference does not fit an int: the slope still comes out as 1/2.
+    EXPECT_EQ(LinePixels(-2000000000, -1000000000, 2000000000, 1000000000, area), LinePixels(0, 0, 64, 32, area));
     // A steep line leaving through the bottom: every pixel inside, one per row.
     PixelSet steep = LinePixels(10, 50, 20, 100, area);
     EXPECT_EQ(steep.size(), 14u);
@@ -527,6 +530,23 @@ TEST(MemImgCircles, FilledRowsAreDrawnOnceAndClipped)
     ImageHolder corner(12, 12, 1, 0);
     MemImg_DrawCircle(corner.get(), 11, 4, 2, 1, 1, 0, 0);
     EXPECT_EQ(Written(corner), (PixelSet{{9, 3}, {9, 4}, {9, 5}}));
+}
+
+// The row table has one byte per row down to the area's bottom; without it nothing is drawn, and it is
+// given back on every path.
+TEST(MemImgCircles, FilledCircleWithoutItsRowTableDrawsNothing)
+{
+    const int bottom = 37;
+    SetDrawState(0, 0, 40, bottom);
+    ImageHolder image(40, 40, 1, 0);
+    int blocks = Memory_GetAllocCount();
+    Memory_FailAllocationsOfSize(bottom);
+    MemImg_DrawCircle(image.get(), 20, 20, 6, 0xFFFFFF, 1, 0, 0);
+    Memory_FailAllocationsOfSize(0);
+    EXPECT_EQ(image.CountOther(0), 0);
+    MemImg_DrawCircle(image.get(), 20, 20, 6, 0xFFFFFF, 1, 0, 0);
+    EXPECT_GT(image.CountOther(0), 0);
+    EXPECT_EQ(Memory_GetAllocCount(), blocks);
 }
 
 TEST(MemImgCircles, OutlinesWriteTheWalkPoints)

@@ -158,8 +158,11 @@ bool ClipLine(const RECT& a, int x1, int y1, int x2, int y2, LINE_WALK* out)
     int minX = x1 < x2 ? x1 : x2, maxX = x1 < x2 ? x2 : x1;
     int minY = y1 < y2 ? y1 : y2, maxY = y1 < y2 ? y2 : y1;
     if (maxX < L || maxY < T || minX >= R || minY >= B) return false;
-    double kx = y1 == y2 ? 0.0 : static_cast<double>(x2 - x1) / static_cast<double>(y2 - y1);
-    double ky = x1 == x2 ? 0.0 : static_cast<double>(y2 - y1) / static_cast<double>(x2 - x1);
+    // The differences are taken in double: in int they overflow for points far apart.
+    double dx = static_cast<double>(x2) - static_cast<double>(x1);
+    double dy = static_cast<double>(y2) - static_cast<double>(y1);
+    double kx = y1 == y2 ? 0.0 : dx / dy;
+    double ky = x1 == x2 ? 0.0 : dy / dx;
     double bx = static_cast<double>(x1) - kx * static_cast<double>(y1);
     double by = static_cast<double>(y1) - ky * static_cast<double>(x1);
     auto yAt = [&](int x) { return Math_DoubleToInt(static_cast<double>(x) * ky + by); };

@@ -2,6 +2,7 @@
 // run-length codes, bit fields, the GDI path, damaged files) and the BMP
 // writer read back.
 #include "HvImageTestSupport.h"
+#include "HvTestEntries.h"
 
 #include <gtest/gtest.h>
 
@@ -522,7 +523,9 @@ TEST(BmpWriter, WritesPaletteAndTrueColourFilesThatReadBack)
         EXPECT_EQ(file[56], f.R);
     }
     RemoveFile(path);
-    EXPECT_EQ(BaseImage_SaveBmpW(L"Z:\\no\\such\\folder\\x.bmp", argb.get()), -1);
+    std::wstring log =
+        CaptureLog([&] { EXPECT_EQ(BaseImage_SaveBmpW(L"Z:\\no\\such\\folder\\x.bmp", argb.get()), -1); });
+    EXPECT_NE(log.find(L"ＢＭＰセーブ用ファイルのオープンに失敗しました\n"), std::wstring::npos) << "the log line";
 }
 
 // An image of no pixels gives a file of its headers alone (and the palette for 8 bits) with its size

@@ -239,6 +239,14 @@ TEST(JpegWriter, WritesFilesThatReadBackWithinTheCodecsError)
         EXPECT_LE(std::abs(c.R - 30) + std::abs(c.G - 160) + std::abs(c.B - 220), tolerance) << quality;
     }
     ASSERT_EQ(BaseImage_SaveJpeg("no-such-folder-xyz\\x.jpg", argb.get(), 90, 0), -1);
+    // Qualities outside 1-100 are held to the nearest end: the same bytes as that end's file.
+    const int held[][2] = {{0, 1}, {-20, 1}, {101, 100}, {500, 100}};
+    for (const auto& h : held) {
+        ASSERT_EQ(BaseImage_SaveJpegW(path.c_str(), argb.get(), h[1], 0), 0);
+        Bytes end = ReadFileBytes(path);
+        ASSERT_EQ(BaseImage_SaveJpegW(path.c_str(), argb.get(), h[0], 0), 0);
+        EXPECT_EQ(ReadFileBytes(path), end) << "quality " << h[0] << " as " << h[1];
+    }
     RemoveFile(path);
 }
 

@@ -180,6 +180,50 @@ HRESULT WINAPI MakeStallingReader(IMFByteStream*, IMFAttributes*, IMFSourceReade
     return S_OK;
 }
 
+// A platform reader of ten samples of 441 frames, each frame holding its own
+// index: its third read fails once, and after a seek it starts with the
+// sample before the one holding the target, as readers that preroll do.
+class FailingOnceReader : public StallingReader {
+public:
+    FailingOnceReader() : StallingReader(Stall::GapsForEver) {}
+    HRESULT STDMETHODCALLTYPE SetCurrentPosition(REFGUID, REFPROPVARIANT position) override
+    {
+        int64_t at = position.hVal.QuadPart / SAMPLE_UNITS;
+        Next = at > 0 ? at - 1 : 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ReadSample(DWORD, DWORD, DWORD*, DWORD* flags, LONGLONG* time, IMFSample** sample) override
+    {
+        *flags = 0;
+        *time = 0;
+        *sample = nullptr;
+        if (!Armed) return S_OK;
+        if (++Reads == 3) return E_FAIL;
+        if (Next >= SAMPLES) {
+            *flags = MF_SOURCE_READERF_ENDOFSTREAM;
+            return S_OK;
+        }
+        IMFMediaBuffer* buffer = nullptr;
+        if (FAILED(CreateSample(sample)) || FAILED(CreateBuffer(FRAMES * 2, &buffer))) return E_OUTOFMEMORY;
+        BYTE* data = nullptr;
+        buffer->Lock(&data, nullptr, nullptr);
+        for (int i = 0; i < FRAMES; i++) reinterpret_cast<int16_t*>(data)[i] = static_cast<int16_t>(Next * FRAMES + i);
+        buffer->Unlock();
+        buffer->SetCurrentLength(FRAMES * 2);
+        (*sample)->AddBuffer(buffer);
+        buffer->Release();
+        *time = Next * SAMPLE_UNITS;
+        Next++;
+        return S_OK;
+    }
+
+    static constexpr int FRAMES = 441;
+    static constexpr int64_t SAMPLES = 10;
+    static constexpr int64_t SAMPLE_UNITS = 100000;
+    int64_t Next = 0;
+    int Reads = 0;
+};
+
 } // namespace
 
 // A WAVE image decoded by Media Foundation alone gives the file's own samples:
@@ -464,6 +508,30 @@ TEST_F(MediaFoundation, AStallingReaderEndsTheSound)
         }
         EXPECT_EQ(WaitForSingleObject(reader.Unused, 10000), WAIT_OBJECT_0) << "the reader is released";
     }
+}
+
+// A read failing in the middle of a sound opens a new reader at the position
+// reached; what that reader gives from before the position is not heard twice.
+TEST_F(MediaFoundation, AReaderRebuiltMidSoundGoesOnWhereItStopped)
+{
+    FailingOnceReader reader;
+    if (WinAPI.MFCreateSourceReaderFromByteStream == nullptr || !reader.Usable()) GTEST_SKIP() << "no Media Foundation";
+    struct Restore {
+        decltype(WinAPI.MFCreateSourceReaderFromByteStream) Create = WinAPI.MFCreateSourceReaderFromByteStream;
+        ~Restore() { WinAPI.MFCreateSourceReaderFromByteStream = Create; }
+    } restore;
+    WinAPI.MFCreateSourceReaderFromByteStream = MakeStallingReader;
+    CurrentStallingReader = &reader;
+    std::vector<uint8_t> image = Stereo16Wave(ToneSamples(1000, 2, 44100, 440.0));
+    {
+        Converter c(image, ONLY_MEDIA_FOUNDATION);
+        ASSERT_EQ(c.Result, 0);
+        InterlockedExchange(&reader.Armed, 1);
+        std::vector<int16_t> got = c.ReadSamples(100000);
+        ASSERT_EQ(got.size(), static_cast<size_t>(FailingOnceReader::FRAMES * FailingOnceReader::SAMPLES));
+        for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], static_cast<int16_t>(i)) << "frame " << i;
+    }
+    EXPECT_EQ(WaitForSingleObject(reader.Unused, 10000), WAIT_OBJECT_0) << "the reader is released";
 }
 
 // Sizes that do not make a block fail without leaving one.

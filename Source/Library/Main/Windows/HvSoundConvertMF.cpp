@@ -612,12 +612,14 @@ int TakeFormat(SOUND_CONVERT_STATE* state, const WAVEFORMATEX* format)
     return 0;
 }
 
-// A failing read in the middle of a sound: a new reader at the current position.
+// A failing read in the middle of a sound: a new reader at the current
+// position, cut there as after a seek, since a reader may start before it.
 int RebuildReader(SOUND_CONVERT_STATE* state, SOUND_CONVERT_MF* mf)
 {
     ReleaseReader(mf, CLOSE_WAIT_MS);
     if (OpenReader(state, mf, 0, nullptr) < 0) return -1;
     const WAVEFORMATEX& f = state->OutFormat;
+    mf->SkipTo = state->Position;
     return ReaderCall(mf, MF_CALL_POSITION, state->Position / f.nBlockAlign * MF_UNITS_PER_SECOND / f.nSamplesPerSec)
                ? 0
                : -1;

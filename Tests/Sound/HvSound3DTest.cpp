@@ -123,6 +123,47 @@ TEST_P(Sound3D, VolumeAndPanFollowPositionAndListener)
     StopSoundHandle(Handle, 0);
 }
 
+// A sound straight ahead, where rounding can carry the facing product of two
+// unit vectors past 1, and a sound on the edge of a cone of no width get the
+// cone volume of their side, not a NaN that plays at full volume.
+TEST_P(Sound3D, StraightAheadAndConeEdgesGetTheirConeVolume)
+{
+    ASSERT_EQ(SetSoundListenerConeVolumes(0.25f, 0.75f), 0);
+    ASSERT_EQ(SetSoundHandle3DRadius(14.0f, Handle), 0);
+    ASSERT_EQ(PlaySoundHandle(Handle, SOUND_PLAY_LOOP, 1), 0);
+    const SOUND_LISTENER& l = SoundState.Listener;
+    VEC3 ahead{};
+    bool past = false;
+    for (int i = 1; i <= 300 && !past; i++) {
+        VEC3 target{static_cast<float>(i), static_cast<float>(i % 7 + 1), static_cast<float>(i % 5 + 2)};
+        ASSERT_EQ(SetSoundListenerPose(VEC3{0, 0, 0}, target, VEC3{0, 1, 0}), 0);
+        for (float distance : {0.7f, 1.5f, 3.0f, 6.5f}) {
+            VEC3 position = Vec3Scale(target, distance / Vec3GetLength(target));
+            VEC3 d = Vec3Sub(position, l.Position);
+            d = Vec3Scale(d, 1.0f / Vec3GetLength(d));
+            if (Vec3Dot(l.Front, d) > 1.0f) {
+                ahead = position;
+                past = true;
+                break;
+            }
+        }
+    }
+    ASSERT_TRUE(past) << "no direction here rounds past 1";
+    ASSERT_EQ(SetSoundHandle3DPosition(ahead, Handle), 0);
+    float factor = 1.0f - Vec3GetLength(ahead) / 14.0f;
+    EXPECT_NEAR(Buffer().Volume3D, factor * 0.25f, 1e-4f) << "inside the inner cone";
+    EXPECT_NEAR(Buffer().Pan3D, 0.0f, 1e-4f);
+
+    // A cone of no width: on its edge the inner volume, beside it the outer one.
+    ASSERT_EQ(SetSoundListenerPose(VEC3{0, 0, 0}, VEC3{0, 0, 1}, VEC3{0, 1, 0}), 0);
+    ASSERT_EQ(SetSoundListenerConeAngles(0.0f, 0.0f), 0);
+    ASSERT_EQ(SetSoundHandle3DPosition(VEC3{0, 0, 4}, Handle), 0);
+    EXPECT_NEAR(Buffer().Volume3D, (1.0f - 4.0f / 14.0f) * 0.25f, 1e-4f);
+    ASSERT_EQ(SetSoundHandle3DPosition(VEC3{3, 0, 4}, Handle), 0);
+    EXPECT_NEAR(Buffer().Volume3D, (1.0f - 5.0f / 14.0f) * 0.75f, 1e-4f);
+    StopSoundHandle(Handle, 0);
+}
+
 // Degenerate vectors and radii are refused and leave no NaN behind; handles without 3D refuse every setter.
 TEST_P(Sound3D, RefusedValuesAndPlainHandles)
 {

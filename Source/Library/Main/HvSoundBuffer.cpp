@@ -601,10 +601,15 @@ int Sound_Commit3DOwn(SOUND_BUFFER_RECORD* b)
     if (distance < 1e-13f) distance = 1e-13f;
     float distanceFactor = distance > b->Radius3D ? 0.0f : 1.0f - distance / b->Radius3D;
     d = Vec3Scale(d, 1.0f / distance);
-    float angle = 2.0f * Math_Acos(Vec3Dot(l.Front, d));
+    // Rounding can carry the product of two unit vectors just past 1, where acos has no value.
+    float facing = Vec3Dot(l.Front, d);
+    facing = facing > 1.0f ? 1.0f : facing < -1.0f ? -1.0f : facing;
+    float angle = 2.0f * Math_Acos(facing);
     float cone;
     if (angle < l.ConeInnerAngle) cone = l.ConeInnerVolume;
     else if (angle > l.ConeOuterAngle) cone = l.ConeOuterVolume;
+    // On the edge of a cone of no width there is nothing to blend: the blend's start.
+    else if (l.ConeOuterAngle <= l.ConeInnerAngle) cone = l.ConeInnerVolume;
     else cone = l.ConeInnerVolume + (l.ConeOuterVolume - l.ConeInnerVolume) * (angle - l.ConeInnerAngle) /
                                         (l.ConeOuterAngle - l.ConeInnerAngle);
     b->Volume3D = distanceFactor * cone;

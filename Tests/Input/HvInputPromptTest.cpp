@@ -1,7 +1,7 @@
 // The blocking prompts, answered by messages posted as soon as each prompt's
 // handle is active (activation flushes what came before): a line of text, a
 // cancelled prompt, a number out of range asked again, the cancel values at
-// the ends of int, and a quit during the prompt.
+// the ends of int, a quit during the prompt, and lengths no buffer can hold.
 #include <gtest/gtest.h>
 
 #include "Harvo.h"
@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,4 +101,18 @@ TEST_F(Prompts, AQuitEndsThePromptWithTheFailureValue)
 {
     Answer({std::wstring(L"12") + L'\0'});
     EXPECT_EQ(PromptNumberInput(0, 0, 50, -100, 1), -101) << "never the unchecked number";
+}
+
+// A length whose UTF-16 copy has no memory size (or none that can be had) is
+// refused before the prompt starts: it never clears the IME-wanted flag.
+TEST_F(Prompts, LengthsPastMemorySizesFailBeforeThePrompt)
+{
+    char narrow[8] = "keep";
+    for (uint64_t length : {UINT64_MAX, UINT64_MAX / 2, UINT64_MAX / 2 - 1}) {
+        InputStringState.ImeWantedByHandle = 1;
+        EXPECT_EQ(PromptString(0, 0, length, narrow, 1), -1) << length;
+        EXPECT_EQ(InputStringState.ImeWantedByHandle, 1) << length;
+    }
+    EXPECT_STREQ(narrow, "keep");
+    InputStringState.ImeWantedByHandle = 0;
 }

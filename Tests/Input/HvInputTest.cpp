@@ -1,9 +1,10 @@
 // The keyboard state in both refresh modes, the mouse buttons, wheels and
-// cursor, and the mouse-button logs.
+// cursor, the mouse-button logs, and a DirectInput that refuses to start.
 #include <gtest/gtest.h>
 
 #include "Harvo.h"
 #include "HvInput.h"
+#include "HvLog.h"
 #include "HvTestInputFakes.h"
 #include "HvTestLibrary.h"
 #include "HvWindow.h"
@@ -251,4 +252,27 @@ TEST_F(FakeDevices, AnyInputSeesTheMouseOnlyOverTheClientArea)
     HarvoTest::FakeInput.Mouse.rgbButtons[0] = 0;
     SetCursorPos(origin.x + width / 2, origin.y + height / 2);
     EXPECT_EQ(CheckAnyInputPressed(4), 0) << "no button held";
+}
+
+// A DirectInput 8 that is made but refuses Initialize leaves the pads to WinMM
+// until SetUseDirectInput(1), and takes back every log indent it made.
+TEST_F(FakeDevices, ARefusedDirectInputIsNotTriedAgain)
+{
+    HarvoTest::FAKE_INPUT& fake = HarvoTest::FakeInput;
+    fake.DirectInputInitialize = DIERR_NOTINITIALIZED;
+    const int made = fake.DirectInputCreations;
+    const int depth = LogState.IndentDepth;
+    ASSERT_EQ(RestartInputDevices(), 0);
+    EXPECT_EQ(fake.DirectInputCreations, made + 1);
+    EXPECT_EQ(InputState.Platform.DirectInput, nullptr);
+    EXPECT_EQ(InputState.Platform.WinMMMode, 1);
+    EXPECT_EQ(LogState.IndentDepth, depth) << "the failed start-up leaves the log indented";
+    ASSERT_EQ(RestartInputDevices(), 0);
+    EXPECT_EQ(fake.DirectInputCreations, made + 1) << "a later start-up does not try again";
+    EXPECT_EQ(InputState.Platform.WinMMMode, 1);
+    fake.DirectInputInitialize = DI_OK;
+    SetUseDirectInput(1);
+    ASSERT_EQ(RestartInputDevices(), 0);
+    EXPECT_EQ(fake.DirectInputCreations, made + 2);
+    EXPECT_NE(InputState.Platform.DirectInput, nullptr);
 }

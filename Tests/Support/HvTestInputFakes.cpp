@@ -195,7 +195,7 @@ public:
     }
     HV_FAKE_UNUSED(GetDeviceStatus, REFGUID)
     HV_FAKE_UNUSED(RunControlPanel, HWND, DWORD)
-    STDMETHOD(Initialize)(HINSTANCE, DWORD) override { return DI_OK; }
+    STDMETHOD(Initialize)(HINSTANCE, DWORD) override { return FakeInput.DirectInputInitialize; }
     HV_FAKE_UNUSED(FindDevice, REFGUID, LPCWSTR, LPGUID)
     HV_FAKE_UNUSED(EnumDevicesBySemantics, LPCWSTR, LPDIACTIONFORMATW, LPDIENUMDEVICESBYSEMANTICSCBW, LPVOID, DWORD)
     HV_FAKE_UNUSED(ConfigureDevices, LPDICONFIGUREDEVICESCALLBACK, LPDICONFIGUREDEVICESPARAMSW, DWORD, LPVOID)
@@ -209,6 +209,7 @@ const CLSID WbemLocatorClass = {0x4590f811, 0x1d3a, 0x11d0, {0x89, 0x1f, 0x00, 0
 HRESULT WINAPI FakeCoCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWORD context, REFIID interfaceId, void** object)
 {
     if (IsEqualGUID(classId, CLSID_DirectInput8)) {
+        FakeInput.DirectInputCreations++;
         *object = static_cast<IDirectInput8W*>(new FakeDirectInput());
         return S_OK;
     }

@@ -31,12 +31,15 @@ struct FAKE_INPUT {
     XINPUT_STATE XInput;
     JOYINFOEX WinMM;
     int WinMMPresent;
+    // What the fake DirectInput 8 answers to Initialize (0 succeeds).
+    HRESULT DirectInputInitialize;
     // What reached the fakes.
     XINPUT_VIBRATION LastVibration;
     int VibrationSends;
     FAKE_EFFECT_LOG Effects[2][2];
     DWORD DeadZone[2];
     int MouseReads;
+    int DirectInputCreations;
     // Touch inputs handed out by the fake GetTouchInputInfo.
     TOUCHINPUT Touch[8];
     UINT TouchCount;

@@ -17,6 +17,7 @@
 #include "HvSystem.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -56,13 +57,13 @@ int PromptBody(int x, int y, uint64_t maxLength, wchar_t* buffer, int cancelAllo
     SetDrawClipRect(0, 0, w, h);
     CaptureDrawTargetToGraph(0, 0, w, h, back);
 
-    int result = -1;
+    int state = -1;
     int handle = CreateKeyInputHandle(maxLength, cancelAllowed, singleByteOnly, numbersOnly, doubleByteOnly, multiLine);
     if (handle != -1) {
         ActivateKeyInputHandle(handle);
         RenderKeyInputHandle(x, y, handle, drawCandidates);
         SetDrawTargetScreen(BACK_SCREEN);
-        int state = 0;
+        state = 0;
         while (System_DispatchWindowMessages() == 0) {
             state = QueryKeyInputHandleState(handle);
             if (state != 0) break;
@@ -73,12 +74,10 @@ int PromptBody(int x, int y, uint64_t maxLength, wchar_t* buffer, int cancelAllo
             SetDrawClipRect(0, 0, w, h);
             PresentScreen();
         }
-        if (System_DispatchWindowMessages() != 0) {
-            return -1;
-        }
-        if (state == 1) GetKeyInputHandleTextW(buffer, handle);
-        result = state;
     }
+    // A quitting library leaves the graphs and the handle to its shut-down.
+    if (System_DispatchWindowMessages() != 0) return -1;
+    if (state == 1) GetKeyInputHandleTextW(buffer, handle);
     SetDrawClipRect(0, 0, w, h);
     RenderGraph(0, 0, back, 0);
     SetDrawTargetScreen(FRONT_SCREEN);
@@ -90,7 +89,7 @@ int PromptBody(int x, int y, uint64_t maxLength, wchar_t* buffer, int cancelAllo
     SetColorKeyRGB(keyR, keyG, keyB);
     s.ImeWantedByHandle = 0;
     InputString_ApplyImeEnable(0);
-    return result;
+    return state;
 }
 
 // The number prompt's out-of-range answers, kept inside int.
@@ -116,6 +115,8 @@ int PromptStringInputW(int x, int y, uint64_t maxLength, wchar_t* buffer, int ca
 int PromptStringInput(int x, int y, uint64_t maxLength, char* buffer, int cancelAllowed, int singleByteOnly,
                       int numbersOnly, int doubleByteOnly, int multiLine, int drawCandidates)
 {
+    // A length whose UTF-16 copy has no size in memory cannot be allocated.
+    if (maxLength >= SIZE_MAX / sizeof(wchar_t)) return -1;
     wchar_t stackBuffer[512];
     wchar_t* wide = stackBuffer;
     if (maxLength + 1 > 512) {

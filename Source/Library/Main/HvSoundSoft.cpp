@@ -396,7 +396,7 @@ int Sound_SetupSoftSound(int handle, int isPlayer, int channels, int bits, int r
     bool fits = sampleCount >= 0 && static_cast<uint64_t>(sampleCount) <= SIZE_MAX / f.nBlockAlign;
     r->Data = fits ? Memory_Alloc(bytes > 0 ? static_cast<size_t>(bytes) : 1, HV_HERE) : nullptr;
     if (r->Data == nullptr) {
-        Log_AddTextW(L"ソフトハンドルの波形を格納するメモリ領域の確保に失敗しました in AddSoftSoundData\n");
+        Log_AddTextW(L"ソフトハンドルの波形を格納するメモリ領域の確保に失敗しました in AddSoftSoundData");
         return -1;
     }
     r->SampleCount = sampleCount;

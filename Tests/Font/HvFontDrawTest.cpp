@@ -7,6 +7,7 @@
 #include "HvMemImg.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <functional>
 #include <string>
 #include <vector>
@@ -247,6 +248,54 @@ TEST_F(DrawnText, ALabelOfTheLongestLengthIsDrawnWhole)
     EXPECT_GT(lit, 20);
     EXPECT_EQ(differ, 0);
     EXPECT_EQ(RenderLabeledIntegerToHandleW(x, y, (label + L"l").c_str(), 255, 10, 0xFFFFFF, font, 0), -1);
+}
+
+// Each number drawer lays out the text it builds exactly as that text drawn as one string; a radix that
+// writes no digits draws nothing and fails rather than drawing whatever the number buffer held.
+TEST_F(DrawnText, NumbersDrawTheTextTheyBuild)
+{
+    int font = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
+    ASSERT_GT(font, 0);
+    const int x = 30, y = 40;
+    struct CASE {
+        const wchar_t* Text;
+        std::function<int()> Draw;
+    };
+    const CASE cases[] = {
+        {L"hp=ff", [&] { return RenderLabeledIntegerToHandleW(x, y, L"hp", 255, 16, 0xFFFFFF, font, 0); }},
+        {L"hp=ff", [&] { return RenderLabeledIntegerToHandle(x, y, "hp", 255, 16, 0xFFFFFF, font, 0); }},
+        {L"t=1.50", [&] { return RenderLabeledRealToHandleW(x, y, L"t", 1.5, 2, 0xFFFFFF, font, 0); }},
+        {L"t=2", [&] { return RenderLabeledRealToHandle(x, y, "t", 1.75, 0, 0xFFFFFF, font, 0); }},
+        {L"-42", [&] { return RenderIntegerToHandle(x, y, -42, 10, 0xFFFFFF, font, 0); }},
+        {L"-101", [&] { return RenderIntegerToHandle(x, y, -5, 2, 0xFFFFFF, font, 0); }},
+        {L"3.14159", [&] { return RenderRealToHandle(x, y, 3.14159, 5, 0xFFFFFF, font, 0); }},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderStringToHandleW(x, y, c.Text, wcslen(c.Text), 0xFFFFFF, font, 0, 0), 0);
+        std::vector<PIXEL> expected = HarvoTest::ReadDrawTarget();
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(c.Draw(), 0);
+        std::vector<PIXEL> drawn = HarvoTest::ReadDrawTarget();
+        int lit = 0, differ = 0;
+        for (size_t i = 0; i < drawn.size(); i++) {
+            lit += expected[i].R == 255;
+            differ += drawn[i].R != expected[i].R || drawn[i].G != expected[i].G || drawn[i].B != expected[i].B;
+        }
+        EXPECT_GT(lit, 10);
+        EXPECT_EQ(differ, 0);
+    }
+    for (int radix : {1, 37}) {
+        SCOPED_TRACE(testing::Message() << "radix " << radix);
+        ClearDrawTarget(nullptr);
+        EXPECT_EQ(RenderIntegerToHandle(x, y, 7, radix, 0xFFFFFF, font, 0), -1);
+        EXPECT_EQ(RenderLabeledIntegerToHandleW(x, y, L"n", 7, radix, 0xFFFFFF, font, 0), -1);
+        int lit = 0;
+        for (const PIXEL& p : HarvoTest::ReadDrawTarget()) lit += p.R != 0 || p.G != 0 || p.B != 0;
+        EXPECT_EQ(lit, 0);
+    }
+    DeleteFontHandle(font);
 }
 
 } // namespace

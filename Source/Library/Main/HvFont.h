@@ -417,9 +417,8 @@ int Font_Platform_RenderGlyph(FONT_HANDLE_RECORD* font, FONT_GLYPH_ENTRY* entry,
                               int mark);
 int Font_Platform_EndTextCache(FONT_HANDLE_RECORD* font);
 int Font_Platform_ReleaseHandle(FONT_HANDLE_RECORD* font);
-// Names of the installed fonts (64 units each), filled by the enumeration.
-// Names entries of FONT_ENUM_NAME_UNITS units; Room entries are allocated, and a Growable list
-// (of Memory_Alloc) grows when they are used up; Failed is set when it cannot.
+// Names of the installed fonts, filled by the enumeration: Names holds Room entries of
+// FONT_ENUM_NAME_UNITS units (null for a check of existence only).
 constexpr int FONT_ENUM_NAME_UNITS = 64;
 struct FONT_ENUM_CONTEXT {
     wchar_t* Names;

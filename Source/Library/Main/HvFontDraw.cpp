@@ -689,10 +689,21 @@ int RenderQuadStringFW(HV_QUAD_FLOAT_ARGS, unsigned int color, unsigned int edge
 // ---------------------------------------------------------------------------
 // Numbers.
 
+namespace {
+
+// False for a radix outside 2 to 36, which writes no text at all: drawing the untouched buffer would read
+// whatever the stack held.
+bool IntegerText(int value, int radix, wchar_t* number)
+{
+    return String_FromIntBoundedW(value, number, NUMBER_UNITS * sizeof(wchar_t), radix) != nullptr;
+}
+
+} // namespace
+
 int RenderIntegerToHandle(int x, int y, int value, int radix, unsigned int color, int handle, unsigned int edgeColor)
 {
     wchar_t number[NUMBER_UNITS];
-    String_FromIntBoundedW(value, number, sizeof(number), radix);
+    if (!IntegerText(value, radix, number)) return -1;
     return RenderStringToHandleW(x, y, number, String_LengthW(number), color, handle, edgeColor, 0);
 }
 
@@ -754,7 +765,7 @@ int RenderLabeledIntegerToHandleW(int x, int y, const wchar_t* label, int value,
                                   int handle, unsigned int edgeColor)
 {
     wchar_t number[NUMBER_UNITS];
-    String_FromIntBoundedW(value, number, sizeof(number), radix);
+    if (!IntegerText(value, radix, number)) return -1;
     return RenderLabeled(x, y, label, number, color, handle, edgeColor);
 }
 

@@ -1,7 +1,8 @@
 // Windows glyph rasteriser: makes a font handle's GDI font and measures it,
 // draws single glyphs for the glyph cache through GetGlyphOutline (by glyph
 // index through Uniscribe or the character placement when needed) or, for
-// raster fonts, as text into an 8-bit DIB, and enumerates installed fonts.
+// raster fonts, as text into an 8-bit DIB, enumerates installed fonts and
+// registers font files for the process.
 // Owns FONT_PLATFORM_DATA and the process-wide text-cache DC; everything goes
 // through the entry-point table.
 // Calls: HvWinAPIWrap, ../HvFontCache, ../HvFontData, ../HvFontQuery,
@@ -312,6 +313,8 @@ int Font_Platform_EnumFontNames(FONT_ENUM_CONTEXT* context, int useCharSet, int 
 {
     WinAPI_EnsureLoaded();
     HDC dc = WinAPI.GetDC(nullptr);
+    // Without the screen DC nothing is enumerated: an empty list would read as no fonts installed.
+    if (dc == nullptr) return -1;
     LOGFONTW logFont = {};
     logFont.lfCharSet = useCharSet ? WindowsCharSet(charSet < 0 ? 0 : charSet) : static_cast<BYTE>(DEFAULT_CHARSET);
     if (context->FaceName != nullptr) String_CopyBoundedW(logFont.lfFaceName, sizeof(logFont.lfFaceName), context->FaceName);

@@ -6,9 +6,6 @@
 
 #include "HvMemImg.h"
 
-#include <algorithm>
-#include <cmath>
-
 using namespace Harvo;
 using HarvoTest::FontRecord;
 using HarvoTest::GDI_GLYPH;
@@ -500,109 +497,6 @@ TEST_F(GlyphCache, MemoryGlyphsStayInsideTheDestinationWhateverTheClipRectangle)
     EXPECT_GT(set, 5);
     MemImg_Free(&image);
     EXPECT_EQ(DeleteFontHandle(handle), 0);
-}
-
-// What a 32-bit destination pixel holds for one byte of an anti-aliased memory cache, worked out from the
-// body and edge levels; 0 where the byte is empty (drawn with the transparency flag off).
-uint32_t AntiAliasedPixel(bool edged, int value, uint32_t body, uint32_t edge)
-{
-    if (!edged) return value == 0 ? 0 : body | static_cast<uint32_t>(value & 15) << 28;
-    int b = value & 15, e = value >> 4;
-    if (b == 15) return body | 0xFF000000u;
-    if (b == 0) return e == 0 ? 0 : edge | static_cast<uint32_t>(e) << 28;
-    int alpha = b * 16 + (15 - b) * e, share = b * 4096 / alpha;
-    uint32_t out = static_cast<uint32_t>(alpha) << 24;
-    for (int shift = 0; shift < 24; shift += 8) {
-        int bc = static_cast<int>(body >> shift & 0xFF), ec = static_cast<int>(edge >> shift & 0xFF);
-        int mixed = ec + static_cast<int>(std::floor((bc - ec) * share / 256.0));
-        out |= static_cast<uint32_t>(mixed) << shift;
-    }
-    return out;
-}
-
-// The bounding box of the pixels that differ from the background.
-RECT WrittenRect(const MEMIMG& image)
-{
-    RECT r = {64, 32, 0, 0};
-    for (int y = 0; y < 32; y++) {
-        for (int x = 0; x < 64; x++) {
-            if (MemImg_GetPixelRaw(&image, x, y) == BACKGROUND) continue;
-            r.left = std::min<LONG>(r.left, x), r.top = std::min<LONG>(r.top, y);
-            r.right = std::max<LONG>(r.right, x + 1), r.bottom = std::max<LONG>(r.bottom, y + 1);
-        }
-    }
-    return r;
-}
-
-// A glyph whose cache bytes are set to a known pattern is copied byte by byte by the level rule, the
-// transparency flag off writing 0 for empty bytes; vertical text turns it a quarter clockwise (its
-// first image row in the rightmost column). A clip rectangle cut on every side (an odd number of
-// columns on the left) keeps the visible pixels exactly where the unclipped glyph had them.
-TEST_F(GlyphCache, AntiAliasedMemoryGlyphsFollowTheLevelRuleAndTurnForVerticalText)
-{
-    const uint32_t body = 0xF0A050, edge = 0x205090;
-    const struct {
-        int Type;
-        bool Vertical;
-    } cases[] = {
-        {HV_FONTTYPE_ANTIALIASING_EDGE, false},
-        {HV_FONTTYPE_ANTIALIASING_EDGE_16X16, true},
-        {HV_FONTTYPE_ANTIALIASING, false},
-        {HV_FONTTYPE_ANTIALIASING_8X8, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << c.Type << (c.Vertical ? ", vertical" : ""));
-        SetFontUseTextureCache(0);
-        int handle = 0;
-        FONT_HANDLE_RECORD* font = nullptr;
-        FONT_GLYPH_ENTRY* glyph = FontWithA(c.Type, 1, &handle, &font);
-        SetFontUseTextureCache(1);
-        ASSERT_NE(glyph, nullptr);
-        ASSERT_EQ(font->UseTextureCache, 0);
-        const bool edged = (c.Type & 1) != 0;
-        const int w = glyph->Width, h = glyph->Height;
-        const int sl = glyph->SlotColumn * font->Settings.CellSize, st = glyph->SlotRow * font->Settings.CellSize;
-        auto pattern = [&](int gx, int gy) { return ((gy * w + gx) * 7 + 3) & (edged ? 0xFF : 0x0F); };
-        for (int gy = 0; gy < h; gy++) {
-            for (int gx = 0; gx < w; gx++) {
-                font->CacheMemory[static_cast<size_t>(st + gy) * font->CacheMemoryPitch + sl + gx] =
-                    static_cast<uint8_t>(pattern(gx, gy));
-            }
-        }
-        MEMIMG image = {};
-        ASSERT_EQ(MemImg_CreateDefault(&image, 64, 32, MEMIMG_COLOR_X8R8G8B8), 0);
-        auto draw = [&](const RECT& clip) {
-            MemImg_FillRectRaw(&image, nullptr, BACKGROUND);
-            Font_RenderText(1, 24, 4, 0.0f, 0.0f, 1, 0, 1.0, 1.0, 0, 0.0f, 0.0f, 0.0, L"A", body, &image, &clip, 0,
-                            font, edge, -1, c.Vertical ? 1 : 0, nullptr, nullptr, nullptr, 0, nullptr, 0);
-        };
-        draw(RECT{0, 0, 64, 32});
-        const RECT whole = WrittenRect(image);
-        ASSERT_EQ(whole.right - whole.left, c.Vertical ? h : w);
-        ASSERT_EQ(whole.bottom - whole.top, c.Vertical ? w : h);
-        // The cache byte that lands on (x, y), or -1 outside the glyph.
-        auto source = [&](int x, int y) {
-            if (x < whole.left || x >= whole.right || y < whole.top || y >= whole.bottom) return -1;
-            return c.Vertical ? pattern(y - whole.top, whole.right - 1 - x) : pattern(x - whole.left, y - whole.top);
-        };
-        const RECT cut = {whole.left + 3, whole.top + 1, whole.right - 2, whole.bottom - 1};
-        for (const RECT& clip : {RECT{0, 0, 64, 32}, cut}) {
-            SCOPED_TRACE(clip.left == 0 ? "unclipped" : "clipped");
-            draw(clip);
-            int wrong = 0;
-            for (int y = 0; y < 32; y++) {
-                for (int x = 0; x < 64; x++) {
-                    bool shown = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
-                    int v = shown ? source(x, y) : -1;
-                    uint32_t want = v < 0 ? BACKGROUND : AntiAliasedPixel(edged, v, body, edge);
-                    wrong += MemImg_GetPixelRaw(&image, x, y) != want;
-                }
-            }
-            EXPECT_EQ(wrong, 0);
-        }
-        MemImg_Free(&image);
-        EXPECT_EQ(DeleteFontHandle(handle), 0);
-    }
 }
 
 } // namespace

@@ -994,6 +994,50 @@ TEST_F(GraphDraw, TiledFillRepeatsTheGraphInsideTheRectangleOnly)
     DisposeGraph(graph, 0);
 }
 
+// The tiling is anchored on the rectangle's centre and shifted by the offset reduced modulo the graph's
+// size (its sign kept): with a 16 x 16 graph and an odd tile count, pixel x shows graph column
+// (x - centre + offset % 16 + 8) mod 16. Corners given in either order tile the same rectangle. Unturned
+// tiles land on whole pixels on every back-end, wherever the rectangle lies (the software renderer
+// truncates their corners, so a step a hair off an integer would move or shrink a tile).
+TEST_F(GraphDraw, TiledFillShiftsByTheOffsetModuloTheGraphSize)
+{
+    int graph = PatternGraph();
+    ASSERT_NE(graph, -1);
+    const struct {
+        RECT Corners;
+        int OffsetX, OffsetY;
+    } cases[] = {
+        {{0, 0, 128, 96}, 16, -32},  // whole graph sizes: as offset 0
+        {{0, 0, 128, 96}, -8, 8},    // half a tile right and half a tile up
+        {{128, 96, 0, 0}, 0, 0},     // corners exchanged
+        {{10, 20, 90, 70}, 37, -19}, // 37 % 16 = 5, -19 % 16 = -3
+    };
+    auto wrap = [](int v) { return ((v % SIDE) + SIDE) % SIDE; };
+    for (const auto& c : cases) {
+        const RECT& r = c.Corners;
+        SCOPED_TRACE(testing::Message() << r.left << "," << r.top << " - " << r.right << "," << r.bottom << " offset "
+                                        << c.OffsetX << "," << c.OffsetY);
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderGraphTiled(r.left, r.top, r.right, r.bottom, c.OffsetX, c.OffsetY, 1.0, 0.0, graph, 0), 0);
+        Read();
+        const int left = std::min(r.left, r.right), right = std::max(r.left, r.right);
+        const int top = std::min(r.top, r.bottom), bottom = std::max(r.top, r.bottom);
+        const int cx = left + (right - left) / 2, cy = top + (bottom - top) / 2;
+        int wrong = 0;
+        for (int y = 0; y < 100; y += 3) {
+            for (int x = 0; x < 132; x += 5) {
+                bool inside = x >= left && x < right && y >= top && y < bottom;
+                PIXEL want = inside ? Pattern(wrap(x - cx + c.OffsetX % SIDE + SIDE / 2),
+                                              wrap(y - cy + c.OffsetY % SIDE + SIDE / 2))
+                                    : PIXEL{0, 0, 0, 0};
+                wrong += At(x, y).R != want.R || At(x, y).G != want.G;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    DisposeGraph(graph, 0);
+}
+
 TEST_F(GraphDraw, RegionDrawsOnlyTheRectangleOfTheGraph)
 {
     int graph = PatternGraph();

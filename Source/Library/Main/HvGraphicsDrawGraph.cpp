@@ -221,6 +221,9 @@ void TiledFill(int x1, int y1, int x2, int y2, int scrollX, int scrollY, double 
     float sinA, cosA, sinB, cosB;
     Math_SinCos(static_cast<float>(angle), &sinA, &cosA);
     Math_SinCos(static_cast<float>(angle + 1.5707964), &sinB, &cosB);
+    // Unturned, the quarter turn is taken exactly: the float cosine of 1.5707964 is a hair below 0, and
+    // the software body's truncated corners would then move or shrink tiles by a pixel.
+    if (angle == 0.0) sinB = 1.0f, cosB = 0.0f;
     const float colX = w * cosA * s, colY = w * sinA * s;
     const float rowX = h * cosB * s, rowY = h * sinB * s;
     int n = Graphics_TiledFillCount(x1, y1, x2, y2, w, h, scale);

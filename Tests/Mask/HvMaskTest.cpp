@@ -1,8 +1,9 @@
 // The mask screen on the running back-end: opening and closing, masked boxes
 // read back from the real draw target against the mask the test wrote,
-// nesting, the invert flag, enlarging while bound, a device-style release and
-// restore, and the calls refused without a mask screen. On the software
-// renderer the mask screen is the work image the drawers draw into.
+// nesting, the invert flag, a 16-bit mask image on Direct3D 9, enlarging while
+// bound, a device-style release and restore, and the calls refused without a
+// mask screen. On the software renderer the mask screen is the work image the
+// drawers draw into.
 #include "../Draw/HvDrawTestSupport.h"
 
 #include "HvGraphicsD3D11Texture.h"
@@ -153,6 +154,48 @@ TEST_F(MaskDevice, OpenMakesAZeroScreenInUseAndCloseReleasesIt)
     EXPECT_TRUE(MaskObjectsGone());
     EXPECT_EQ(HarvoTest::TotalLiveObjects(), before);
     EXPECT_EQ(ClearMaskScreen(1), -1);
+}
+
+// A 16-bit screen gives Direct3D 9 an A1R5G5B5 mask image: each mask byte goes into a texel's high byte,
+// whose top bit is the alpha the test reads, so bytes below 128 let the drawing through and the others
+// protect (inverted: the other way round).
+TEST_F(MaskDevice, SixteenBitMaskImageTakesTheTopBitOfEachByte)
+{
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_D3D11, "the Direct3D 11 mask image is one 8-bit channel");
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer reads the mask bytes themselves");
+    const int W = 120, H = 30;
+    const uint8_t values[] = {0, 1, 127, 128, 200, 255};
+    std::vector<uint8_t> pattern(static_cast<size_t>(W) * H);
+    for (int y = 0; y < H; y++) {
+        for (int x = 0; x < W; x++) pattern[static_cast<size_t>(y) * W + x] = values[x / 20];
+    }
+    for (int invert : {0, 1}) {
+        ClearDrawTarget(nullptr);
+        ASSERT_EQ(RenderBox(0, 0, W, H, MakeColorCode(0, 255, 0), 1), 0);
+        ASSERT_EQ(OpenMaskScreen(), 0);
+        // The mask image a 16-bit screen would have been given, in place of the 32-bit one.
+        MASK_D3D9_STATE& s = MaskD3D9;
+        Direct3D9Object_ReleaseAndClear(s.ImageTexture);
+        s.ImageFormat = D3DFMT_A1R5G5B5;
+        if (Direct3DDevice9_CreateTexture(s.TextureWidth, s.TextureHeight, 1, D3DUSAGE_DYNAMIC, D3DFMT_A1R5G5B5,
+                                          D3DPOOL_DEFAULT, &s.ImageTexture, nullptr) != S_OK) {
+            s.ImageTexture = nullptr;
+            GTEST_SKIP() << "the device makes no dynamic A1R5G5B5 texture";
+        }
+        SetMaskInvert(invert);
+        ASSERT_EQ(RenderMaskData(0, 0, W, H, pattern.data(), 2), 0);
+        ASSERT_EQ(RenderBox(0, 0, W, H, MakeColorCode(255, 255, 255), 1), 0);
+        ASSERT_EQ(CloseMaskScreen(), 0);
+        int width = 0;
+        std::vector<PIXEL> pixels = ReadScreen(&width);
+        ASSERT_FALSE(pixels.empty());
+        for (int i = 0; i < 6; i++) {
+            const bool through = (values[i] < 128) != (invert != 0);
+            const PIXEL& p = pixels[static_cast<size_t>(H / 2) * width + i * 20 + 10];
+            EXPECT_EQ(p.R, through ? 255 : 0) << "byte " << int(values[i]) << " invert " << invert;
+            EXPECT_EQ(p.G, 255);
+        }
+    }
 }
 
 // Green under everything, then a white box through a checkerboard mask of

@@ -623,10 +623,10 @@ TEST(MemImgCircles, OutlinesWriteOnlyTheDiagonalStepTwice)
 
 // ---- Ovals -----------------------------------------------------------------------------
 
-PixelSet OvalPixels(int rx, int ry, int sx, int sy, int fill = 1)
+PixelSet OvalPixels(int rx, int ry, int sx, int sy, int fill = 1, int type = 1)
 {
     SetDrawState(0, 0, 40, 40);
-    ImageHolder image(40, 40, 1, 0);
+    ImageHolder image(40, 40, type, 0);
     MemImg_DrawOval(image.get(), 20, 20, rx, ry, 1, fill, sx, sy);
     return Written(image);
 }
@@ -649,11 +649,14 @@ TEST(MemImgOvals, FilledWorkedShapes)
         {12, 2, {12, 10, 1}, 73},
         {2, 12, {2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0}, 73},
     };
-    for (const auto& s : shapes) {
-        int rows = static_cast<int>(s.FromCentre.size()) - 1;
-        PixelSet drawn = OvalPixels(s.Rx, s.Ry, 0, 0);
-        EXPECT_EQ(drawn, Rows(20, 20, -rows, Mirrored(s.FromCentre))) << s.Rx << " x " << s.Ry;
-        EXPECT_EQ(drawn.size(), s.Pixels) << s.Rx << " x " << s.Ry;
+    // Both colour types: each has its own walk, addressing pixels 2 or 4 bytes wide.
+    for (int type : {0, 1}) {
+        for (const auto& s : shapes) {
+            int rows = static_cast<int>(s.FromCentre.size()) - 1;
+            PixelSet drawn = OvalPixels(s.Rx, s.Ry, 0, 0, 1, type);
+            EXPECT_EQ(drawn, Rows(20, 20, -rows, Mirrored(s.FromCentre))) << s.Rx << " x " << s.Ry << " type " << type;
+            EXPECT_EQ(drawn.size(), s.Pixels) << s.Rx << " x " << s.Ry << " type " << type;
+        }
     }
     EXPECT_EQ(OvalPixels(6, 4, 1, 1), Rows(20, 20, -4, {2, 4, 5, 6, 6, 5, 4, 2}, 1));
     EXPECT_EQ(OvalPixels(8, 3, 0, 1), Rows(20, 20, -3, {1, 6, 8, 8, 6, 1}));
@@ -694,6 +697,27 @@ TEST(MemImgOvals, FilledRowsAreDrawnOnceAndClipped)
     ImageHolder left(40, 40, 1, 0);
     MemImg_DrawOval(left.get(), 20, 20, 1, 2, 1, 1, 0, 1);
     EXPECT_EQ(Written(left), (PixelSet{{21, 19}, {21, 20}}));
+}
+
+// The row table of a filled oval (one byte per row down to the draw area's bottom) is freed on every path,
+// and when it cannot be had the oval draws nothing and the call returns.
+TEST(MemImgOvals, FilledRowTableIsFreedAndItsFailureDrawsNothing)
+{
+    const int bottom = 37;
+    SetDrawState(0, 0, 40, bottom);
+    ImageHolder image(40, 40, 1, 0);
+    int blocks = Memory_GetAllocCount();
+    Memory_FailAllocationsOfSize(bottom);
+    MemImg_DrawOval(image.get(), 20, 20, 6, 4, 1, 1, 0, 0);
+    Memory_FailAllocationsOfSize(0);
+    EXPECT_EQ(image.CountOther(0), 0);
+    MemImg_DrawOval(image.get(), 20, 20, 6, 4, 1, 1, 0, 0);
+    EXPECT_EQ(image.CountOther(0), 89);
+    for (int mode : {1, 7}) {
+        SetDrawState(0, 0, 40, bottom, mode, 0);
+        MemImg_DrawOval(image.get(), 20, 20, 6, 4, 1, 1, 0, 0);
+    }
+    EXPECT_EQ(Memory_GetAllocCount(), blocks);
 }
 
 TEST(MemImgOvals, OutlinesWriteTheWalkPoints)

@@ -483,6 +483,22 @@ TEST(LoaderPose, PmxLinksStayInsideTheirAngleLimits)
     }
 }
 
+// An entry of no loops leaves the poses even where the solver's rotations differ from them (here the rest pose's).
+TEST(LoaderPose, APmxEntryOfNoLoopsLeavesThePoses)
+{
+    PmxBoneSet set(5);
+    Leg(set, VEC3{0, -3, -1.0f});
+    PmxIKEntry ik(set, 4, 3, {Link(2, 0, {}, {}), Link(1, 0, {}, {})}, 0, 0.5f);
+    const VEC4 bent = ToVec4(AxisAngle(1, 0, 0, -0.6));
+    for (int b : {1, 2, 3}) set.Bones[b].Rotate = bent;
+    MV1_PMX_UpdateBoneMatrices(set.Bones.data(), 5, 1, 0);
+    MV1_PMX_SolveIK(set.Bones.data(), &ik.Info);
+    for (int b : {1, 2, 3}) {
+        EXPECT_EQ(set.Bones[b].Rotate.x, bent.x) << b;
+        EXPECT_EQ(set.Bones[b].Rotate.w, bent.w) << b;
+    }
+}
+
 namespace {
 
 using Mat3 = std::array<std::array<double, 3>, 3>;

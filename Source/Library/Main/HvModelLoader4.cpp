@@ -1119,9 +1119,10 @@ void MV1_PMX_SolveIK(PMX_READ_BONE_INFO* bones, PMX_READ_IK_INFO* first)
                 }
                 MV1_LoaderWorldFromParent(target, target->IKLocalMatrix);
             }
+            // Each pass leaves its result in the poses; an entry of no passes leaves them as they were.
+            for (int j = 0; j < k->LinkCount; j++) bones[k->Link[j].Bone].Rotate = bones[k->Link[j].Bone].IKRotate;
+            target->Rotate = target->IKRotate;
         }
-        for (int j = 0; j < k->LinkCount; j++) bones[k->Link[j].Bone].Rotate = bones[k->Link[j].Bone].IKRotate;
-        target->Rotate = target->IKRotate;
     }
 }
 

@@ -2,7 +2,7 @@
 // screen pixels through the application's pixel shader, 3D ones through its
 // vertex shader too, each with and without 16-bit and 32-bit indices; all six
 // forms refused while the device has no programmable shaders, and drawn still
-// with the built-in shaders switched off. A pixel shader drawing into two
+// with the built-in shaders switched off; indices past the vertices refused. A pixel shader drawing into two
 // render targets; the constants of a shader's constant table found by name.
 #include "HvD3D9TestSupport.h"
 #include "HvGraphicsD3D9Shader.h"
@@ -324,6 +324,43 @@ TEST_F(D3D9UserShaderArrays, IndexedVertexBufferDrawsRefuseIndicesPastTheirVerti
     for (const PIXEL& p : pixels) drawn += !HarvoTest::Near(p, 0, 0, 0, 0);
     EXPECT_EQ(drawn, 0);
     DisposeVertexBuffer(vertices);
+}
+
+// An index past the caller's vertices would have the device read past the array: each indexed form refuses
+// the draw, counts no call and leaves the target as it was.
+TEST_F(D3D9UserShaderArrays, IndexedArraysRefuseIndicesPastTheirVertices)
+{
+    ClearForBoxes();
+    SHADER_VERTEX_2D flat[4] = {};
+    SHADER_VERTEX_3D deep[4] = {};
+    for (int i = 0; i < 4; i++) {
+        float x = 0, y = 0;
+        deep[i].Position = BoxCorner(20, i, &x, &y);
+        deep[i].Diffuse = BOX_COLOUR;
+        flat[i] = SHADER_VERTEX_2D{x, y, 0.0f, 1.0f, BOX_COLOUR, BOX_COLOUR, 0, 0, 0, 0};
+    }
+    const uint16_t narrow[6] = {0, 1, 2, 2, 1, 4};
+    const uint32_t wide[6] = {0, 1, 2, 2, 1, 0x80000000u};
+    const struct {
+        const char* Name;
+        std::function<int()> Draw;
+    } forms[] = {
+        {"2D, 16-bit", [&] { return RenderIndexedTriangleList2DShader(flat, 4, narrow, 2); }},
+        {"2D, 32-bit", [&] { return RenderIndexedTriangleList2DShaderIndex32(flat, 4, wide, 2); }},
+        {"3D, 16-bit", [&] { return RenderIndexedTriangleList3DShader(deep, 4, narrow, 2); }},
+        {"3D, 32-bit", [&] { return RenderIndexedTriangleList3DShaderIndex32(deep, 4, wide, 2); }},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.Name);
+        const int calls = GraphicsState.DrawCallCount;
+        EXPECT_EQ(form.Draw(), -1);
+        EXPECT_EQ(GraphicsState.DrawCallCount, calls);
+    }
+    int width = 0;
+    const std::vector<PIXEL> pixels = HarvoTest::ReadD3D9DrawTarget(&width);
+    int drawn = 0;
+    for (const PIXEL& p : pixels) drawn += !HarvoTest::Near(p, 0, 0, 0, 0);
+    EXPECT_EQ(drawn, 0);
 }
 
 TEST_F(D3D9UserShaderArrays, WithoutProgrammableShadersEveryArrayFormIsRefused)

@@ -259,14 +259,26 @@ int DrawShaderPrimitiveBufferBody(int buffer, int type, int first, int count)
         });
 }
 
+template <typename INDEX>
+bool IndicesBelow(const uint8_t* data, int count, int vertices)
+{
+    const INDEX* indices = reinterpret_cast<const INDEX*>(data);
+    for (int i = 0; i < count; i++) {
+        if (int64_t(indices[i]) >= vertices) return false;
+    }
+    return true;
+}
+
 // An array from the application's memory, indexed by 16-bit or 32-bit indices or not; unlike the
 // buffers it needs the programmable shaders the device was found to have.
+// Every index must name a vertex of the array: the device would read past it otherwise.
 template <typename INDEX>
 int DrawArray(bool is2D, const void* vertices, int vertexCount, bool indexed, const INDEX* indices, int indexCount,
               int type)
 {
     if (!Direct3DDevice9_IsCreated() || !GraphicsState.Caps.ApplicationShadersAvailable) return -1;
     if (vertices == nullptr || vertexCount < 0 || (indexed && (indices == nullptr || indexCount < 0))) return -1;
+    if (indexed && !IndicesBelow<INDEX>(reinterpret_cast<const uint8_t*>(indices), indexCount, vertexCount)) return -1;
     UINT stride = is2D ? sizeof(VERTEX2DSHADER) : sizeof(VERTEX3DSHADER);
     UINT primitives = Graphics_D3D9_PrimitiveCount(type, indexed ? indexCount : vertexCount);
     D3DFORMAT format = sizeof(INDEX) == sizeof(uint32_t) ? D3DFMT_INDEX32 : D3DFMT_INDEX16;
@@ -316,16 +328,6 @@ int DrawIndexed32ShaderPrimitive3DBody(VERTEX3DSHADER* vertices, int vertexCount
                                        int indexCount, int type)
 {
     return DrawArray(false, vertices, vertexCount, true, indices, indexCount, type);
-}
-
-template <typename INDEX>
-bool IndicesBelow(const uint8_t* data, int count, int vertices)
-{
-    const INDEX* indices = reinterpret_cast<const INDEX*>(data);
-    for (int i = 0; i < count; i++) {
-        if (int64_t(indices[i]) >= vertices) return false;
-    }
-    return true;
 }
 
 int DrawIndexedShaderPrimitiveBufferBody(int vertexBuffer, int indexBuffer, int type, int baseVertex, int lowestVertex,

@@ -596,9 +596,13 @@ TEST_F(ModelApiFrame, ShapeWeightsAndTheWeightAppliedWithAnAttachment)
     MV1SetAttachedAnimShapeFlag(bar, attach, 0);
     EXPECT_FLOAT_EQ(0.25f, MV1GetShapeAppliedWeight(bar, 0));
     EXPECT_EQ(0, MV1SetShapeWeight(bar, 0, 3.0f, 1));
+    // A weight applied alone or not at all reads no animation: the stale matrices are left for the next reader.
+    ASSERT_EQ(0, MV1SetModelPosition(bar, VEC3{1, 0, 0}));
     EXPECT_FLOAT_EQ(3.0f, MV1GetShapeAppliedWeight(bar, 0));
+    EXPECT_EQ(0, model->MatrixValid);
     EXPECT_EQ(0, MV1SetShapeWeight(bar, 0, 3.0f, 2));
     EXPECT_FLOAT_EQ(0.0f, MV1GetShapeAppliedWeight(bar, 0));
+    EXPECT_EQ(0, model->MatrixValid);
     EXPECT_FLOAT_EQ(-1.0f, MV1GetShapeAppliedWeight(bar, 2));
     EXPECT_EQ(-1, MV1SetShapeWeight(bar, 2, 1.0f, 0));
 

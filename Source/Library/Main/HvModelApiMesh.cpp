@@ -444,7 +444,8 @@ float MV1GetShapeAppliedWeight(int handle, int shape)
 {
     SHAPE_REF s = ShapeOf(handle, shape);
     if (s.Shape == nullptr) return -1.0f;
-    if (!s.Model->MatrixValid) MV1_UpdateFrameMatrices(s.Model, 0);
+    // Only an added weight reads the attached animations, whose values the matrix update refreshes.
+    if (s.Shape->ApplyType == 0 && !s.Model->MatrixValid) MV1_UpdateFrameMatrices(s.Model, 0);
     return MV1_ShapeRate(s.Model, s.Shape);
 }
 

@@ -2,8 +2,8 @@
 // returns without raising, clamps, the colour-scale switch) and the model
 // transform (numeric and bit compares, the shared rotation record, the user
 // matrix switch, the composed matrix and the load-time gravity settings), and
-// what the triangle-list getters read from four-bone, eight-bone and free-bone
-// lists.
+// what the triangle-list getters read from rigid, four-bone, eight-bone and
+// free-bone lists.
 #include "HvModelSceneSupport.h"
 
 #include "HvModel.h"
@@ -358,4 +358,46 @@ TEST_F(ModelTriangleLists, GettersReadEveryListKindOfTheBar)
         EXPECT_GT(found, 0) << name;
         MV1DeleteModelHandle(model);
     }
+}
+
+// A rigid cube's list gives every corner at the cube's faces (all three on one face) and no weights: the
+// weights array stays as it was, null outputs only check the numbers, and a list cut to 7 indices holds
+// two whole triangles.
+TEST_F(ModelTriangleLists, ARigidListGivesCornersWithoutWeights)
+{
+    int model = Load([](MV1_READ_MODEL* m) { return SceneTest::BuildCube(m, SceneTest::CUBE_OPTIONS{}); });
+    ASSERT_GT(model, 0);
+    ASSERT_EQ(MV1GetTriangleListCount(model), 1);
+    ASSERT_EQ(MV1GetTriangleListVertexType(model, 0), 0);
+    EXPECT_EQ(MV1GetTriangleListBoneMatrixCount(model, 0), 0);
+    EXPECT_EQ(MV1GetTriangleListUseBoneFrame(model, 0, 0), -1);
+    const int count = MV1GetTriangleListPolygonCount(model, 0);
+    ASSERT_EQ(count, 12);
+    for (int t = 0; t < count; t++) {
+        VEC3 corners[3];
+        float weights[24];
+        std::fill(std::begin(weights), std::end(weights), 7.0f);
+        ASSERT_EQ(MV1GetTriangleListPolygonVertexPosition(model, 0, t, corners, weights), 3) << t;
+        for (float w : weights) EXPECT_EQ(w, 7.0f) << "triangle " << t;
+        int shared = 0;
+        for (int axis = 0; axis < 3; axis++) {
+            float at[3];
+            for (int k = 0; k < 3; k++) {
+                at[k] = axis == 0 ? corners[k].x : axis == 1 ? corners[k].y : corners[k].z;
+                EXPECT_EQ(std::fabs(at[k]), 1.0f) << "triangle " << t << " corner " << k;
+            }
+            shared += at[0] == at[1] && at[1] == at[2] ? 1 : 0;
+        }
+        EXPECT_EQ(shared, 1) << "triangle " << t;
+    }
+    EXPECT_EQ(MV1GetTriangleListPolygonVertexPosition(model, 0, 0, nullptr, nullptr), 3);
+    EXPECT_EQ(MV1GetTriangleListPolygonVertexPosition(model, 0, count, nullptr, nullptr), -1);
+    MV1_BASE_TRIANGLE_LIST* list = &Instance(model)->Base->TriangleList[0];
+    const uint16_t indices = list->IndexNum;
+    list->IndexNum = 7;
+    EXPECT_EQ(MV1GetTriangleListPolygonCount(model, 0), 2);
+    EXPECT_EQ(MV1GetTriangleListPolygonVertexPosition(model, 0, 1, nullptr, nullptr), 3);
+    EXPECT_EQ(MV1GetTriangleListPolygonVertexPosition(model, 0, 2, nullptr, nullptr), -1);
+    list->IndexNum = indices;
+    MV1DeleteModelHandle(model);
 }

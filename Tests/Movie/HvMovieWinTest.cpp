@@ -1,7 +1,8 @@
 // The platform movie back-end: the renderer filter on media types and
 // samples the test makes (every format, pitches, flips, refused types, short
 // samples), and uncompressed AVI files the test writes played through
-// DirectShow and Media Foundation: pixels, seeks, loops and the end.
+// DirectShow and Media Foundation: pixels, seeks, loops, the end and the
+// temporary copies of files the platform cannot open in place.
 #include "HvWinAPI.h"
 
 #include "../Core/HvCoreTestSupport.h"
@@ -964,6 +965,65 @@ TEST_F(MoviePlatform, ATruncatedTemporaryCopyFailsTheOpenAndGoes)
         EXPECT_EQ(Memory_GetAllocCount(), blocks) << useFoundation;
     }
     DeleteFileW((TestFolder() + L"\\CUT.HVA").c_str());
+}
+
+// The sizes of the pieces a movie copy is written in.
+std::vector<DWORD> CopyPieces;
+
+std::vector<uint8_t> FileBytes(const std::wstring& path)
+{
+    std::vector<uint8_t> bytes;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    bytes.resize(GetFileSize(file, nullptr));
+    DWORD got = 0;
+    if (!bytes.empty() && (!ReadFile(file, bytes.data(), DWORD(bytes.size()), &got, nullptr) || got != bytes.size())) {
+        bytes.clear();
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
+BOOL WINAPI CountingWriteFile(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped)
+{
+    CopyPieces.push_back(size);
+    return RealWriteFile(file, data, size, written, overlapped);
+}
+
+// A temporary copy holds every byte of the file, written in pieces of at most 1 MiB (the last one short),
+// and goes when it is deleted.
+TEST_F(MoviePlatform, ATemporaryCopyHoldsEveryByteInPiecesOfAMebibyte)
+{
+    const struct {
+        size_t Size;
+        std::vector<DWORD> Pieces;
+    } cases[] = {{3, {3}}, {1048576, {1048576}}, {1048577, {1048576, 1}}};
+    RealWriteFile = WinAPI.WriteFile;
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes(c.Size);
+        for (size_t i = 0; i < bytes.size(); i++) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+        const std::wstring path = WriteTestFile(L"copied.bin", bytes);
+        std::vector<uint8_t> block(sizeof(MOVIE_HANDLE_RECORD), 0);
+        auto* record = reinterpret_cast<MOVIE_HANDLE_RECORD*>(block.data());
+        uintptr_t stream = File_SourceOpen(path.c_str(), 0, 1, 0);
+        ASSERT_NE(stream, 0u) << c.Size;
+        CopyPieces.clear();
+        int made = -1;
+        {
+            HarvoTest::ScopedEntry<decltype(WinAPI.WriteFile)> counting(WinAPI.WriteFile, CountingWriteFile);
+            made = Movie_Win_MakeTempCopy(record, stream, L"bin");
+        }
+        ASSERT_EQ(made, 0) << c.Size;
+        EXPECT_EQ(record->TempCopyMade, 1) << c.Size;
+        EXPECT_EQ(CopyPieces, c.Pieces) << c.Size;
+        const std::wstring copy = record->PlatformPath;
+        EXPECT_EQ(copy.substr(copy.size() - 4), L".bin") << c.Size;
+        EXPECT_TRUE(FileBytes(copy) == bytes) << c.Size;
+        Movie_Win_DeleteTempCopy(record);
+        EXPECT_EQ(record->TempCopyMade, 0) << c.Size;
+        EXPECT_EQ(GetFileAttributesW(copy.c_str()), INVALID_FILE_ATTRIBUTES) << c.Size;
+        DeleteFileW(path.c_str());
+    }
 }
 
 // Stand-ins of the two readers' first platform calls: each counts its call

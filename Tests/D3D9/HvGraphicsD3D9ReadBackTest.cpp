@@ -8,6 +8,7 @@
 #include "HvClock.h"
 #include "HvGraphicsD3D9Pool.h"
 #include "HvGraphicsGraph.h"
+#include "HvGraphicsPixel.h"
 #include "HvTestEntries.h"
 #include "HvTestGraphs.h"
 
@@ -348,6 +349,24 @@ TEST(D3D9ReadBack, FloatTargetsReadTheirMissingChannelsAsOne)
         }
         EXPECT_EQ(EndLibrary(), 0);
         RestoreD3D11Choice();
+    }
+}
+
+// The colour form of a pixel read cuts each float channel to 0..255: at most 0 gives 0, at least 1.0 gives
+// 255 (a float target can hold 1.5), values between are cut, not rounded; alpha is always 255.
+TEST(D3D9ReadBack, TheColourFormOfAPixelSaturatesEachChannel)
+{
+    const struct {
+        float Value;
+        uint32_t Byte;
+    } cases[] = {{-0.5f, 0}, {0.0f, 0}, {0.5f, 127}, {254.9f / 255.0f, 254}, {1.0f, 255}, {1.5f, 255}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        const float red[4] = {c.Value, 0.0f, 0.0f, 0.0f}, green[4] = {0.0f, c.Value, 0.0f, 0.0f},
+                    blue[4] = {0.0f, 0.0f, c.Value, 0.5f};
+        EXPECT_EQ(static_cast<uint32_t>(Graphics_PixelColorCode(red)), 0xFF000000u | c.Byte << 16);
+        EXPECT_EQ(static_cast<uint32_t>(Graphics_PixelColorCode(green)), 0xFF000000u | c.Byte << 8);
+        EXPECT_EQ(static_cast<uint32_t>(Graphics_PixelColorCode(blue)), 0xFF000000u | c.Byte);
     }
 }
 

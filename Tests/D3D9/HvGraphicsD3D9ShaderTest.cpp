@@ -284,7 +284,8 @@ TEST_F(D3D9Device, RacingUnpacksSetUpOnceAndLeaveTheTextAsCarried)
 
 // The model block carried in runs, on texts packed here: one of whole tokens sets up with no run
 // unpacked; one whose code is not whole tokens, whose last run is missing or which is cut short is
-// refused holding nothing; the library's own text sets up again after them.
+// refused holding nothing, and the back-end's model-shader set-up, which a model load asks first,
+// answers -1 for it; the library's own text sets up again after them.
 TEST_F(D3D9Device, ModelRunsThatDoNotHoldWholeTokensAreRefusedHoldingNothing)
 {
     Graphics_D3D9_FreeModelShaderArchive();
@@ -321,6 +322,7 @@ TEST_F(D3D9Device, ModelRunsThatDoNotHoldWholeTokensAreRefusedHoldingNothing)
         EXPECT_EQ(runs->Sizes != nullptr, c.Ready == 1) << c.Name;
         EXPECT_EQ(runs->UnpackedBytes, 0u) << c.Name;
         EXPECT_EQ(Graphics_D3D9_ModelShaderCarried(0), c.Ready) << c.Name;
+        EXPECT_EQ(Graphics_Platform_LoadModelShaders(), c.Ready ? 0 : -1) << c.Name;
         Graphics_D3D9_FreeModelShaderArchive();
         D3D9ModelShaderArchiveText = saved;
     }

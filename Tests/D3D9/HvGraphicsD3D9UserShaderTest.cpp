@@ -2,10 +2,14 @@
 // screen pixels through the application's pixel shader, 3D ones through its
 // vertex shader too, each with and without 16-bit and 32-bit indices; all six
 // forms refused while the device has no programmable shaders, and drawn still
-// with the built-in shaders switched off; indices past the vertices refused. A pixel shader drawing into two
-// render targets; the constants of a shader's constant table found by name.
+// with the built-in shaders switched off; indices past the vertices refused. A
+// pixel shader drawing into two render targets; the constants of a shader's
+// constant table found by name; geometry shaders refused as a kind this
+// device lacks.
 #include "HvD3D9TestSupport.h"
 #include "HvGraphicsD3D9Shader.h"
+#include "HvHandle.h"
+#include "HvTestEntries.h"
 #include "HvTestGraphs.h"
 #include "HvTestShaderArchive.h"
 
@@ -449,6 +453,20 @@ TEST_F(D3D9UserShaderArrays, ConstantsAreFoundByTheirWholeNameInTheShadersTable)
     EXPECT_EQ(FindShaderConstantRegister("gWorld", bare), -1);
     EXPECT_EQ(FindShaderConstantRegisterCount("gWorld", bare), -1);
     EXPECT_EQ(FindShaderConstantDefaultValue("gTint", bare), nullptr);
+}
+
+// This back-end makes vertex and pixel shaders only: code handed in as a geometry shader is refused with
+// its message, and its handle does not stay behind.
+TEST_F(D3D9UserShaderArrays, GeometryShadersAreRefusedAsAnUnsupportedKind)
+{
+    const std::vector<unsigned char> code = Shader(PASS_THROUGH_VS);
+    const int handles = Handle_GetCount(HANDLE_TYPE_SHADER);
+    int shader = 0;
+    const std::wstring log = HarvoTest::CaptureLog(
+        [&] { shader = CreateGeometryShaderFromMemory(code.data(), static_cast<int>(code.size())); });
+    EXPECT_EQ(shader, -1);
+    EXPECT_NE(log.find(L"対応していないタイプのシェーダーを作成しようとしました\n"), std::wstring::npos);
+    EXPECT_EQ(Handle_GetCount(HANDLE_TYPE_SHADER), handles);
 }
 
 // Constant-buffer handles are a Direct3D 11 feature: every operation on one is refused here.

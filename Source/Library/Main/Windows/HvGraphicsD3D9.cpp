@@ -545,10 +545,11 @@ int GetVideoMemorySizeBody(uint64_t* total, uint64_t* inUse)
     return 0;
 }
 
-// The model shaders come unpacked from the back-end's archive before a model loads.
+// The model shaders come unpacked from the back-end's archive before a model loads; an archive that does not
+// open refuses the load (the unpack answers 1 when ready, 0 when not).
 int LoadModelShadersBody()
 {
-    return Graphics_D3D9_UnpackModelShaderArchive() < 0 ? -1 : 0;
+    return Graphics_D3D9_UnpackModelShaderArchive() ? 0 : -1;
 }
 
 // The two-triangle switch of the graph quadrangles (also taken while a blend graph is set).

@@ -591,6 +591,9 @@ TEST_F(MV1File, TheWrittenLayoutReadsByTheFileOffsets)
     EXPECT_EQ(Get<int32_t>(image, 32), source->FrameNum);
     EXPECT_EQ(Get<int32_t>(image, 76), source->MeshNum);
     EXPECT_EQ(image[249], 1);
+    // With the mesh data the two mask tables come first, straight behind the header.
+    EXPECT_EQ(Get<uint32_t>(image, 24), 432u);
+    EXPECT_EQ(Get<uint32_t>(image, 28), 432u + Get<uint32_t>(image, 16));
     uint32_t names = Get<uint32_t>(image, 176);
     uint32_t frame = Get<uint32_t>(image, 36);
     for (int i = 0; i < source->FrameNum; i++, frame = Get<uint32_t>(image, frame + 4)) {
@@ -781,6 +784,9 @@ TEST_F(MV1File, FramesOnlyAndAnimationOnlySaves)
     EXPECT_EQ(Get<int32_t>(image, 76), 0);
     EXPECT_EQ(Get<uint32_t>(image, 116), 0u);
     EXPECT_EQ(Get<int32_t>(image, 196), 0);
+    // The rebuilt draw-state table is laid behind the name block, as there is no vertex block.
+    EXPECT_EQ(Get<uint32_t>(image, 24), Get<uint32_t>(image, 176) + Get<uint32_t>(image, 172));
+    EXPECT_EQ(Get<int32_t>(image, 172) % 16, 0);
     // The frames' mesh totals are mesh data too.
     for (uint32_t frame = Get<uint32_t>(image, 36); frame != 0; frame = Get<uint32_t>(image, frame + 4))
         EXPECT_EQ(Get<int32_t>(image, frame + 48), 0);

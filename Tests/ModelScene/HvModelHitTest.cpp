@@ -4,13 +4,15 @@
 // grid follows the model only when refreshed; ending the reference list drops
 // its grid; bad divisions are refused; a build that cannot grow its entry pool
 // is made whole by the next refresh; queries far larger than the grid still
-// reach all of it; world vertices blend every bone pair their records carry.
+// reach all of it; world vertices blend every bone pair their records carry;
+// a grid lists each polygon in exactly the cells its box reaches.
 #include "../Model/HvModelTestSupport.h"
 
 #include "HvGraphics.h"
 #include "HvMemory.h"
 #include "HvModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -304,4 +306,105 @@ TEST_F(ModelHit, ARefreshBringsTheThreeDStateBack)
     EXPECT_EQ(1, TransformState.ProjectionApplied);
     EXPECT_EQ(0, GraphicsDrawState.Projection2DApplied);
     EXPECT_EQ(1, TransformState.ViewApplied);
+}
+
+namespace {
+
+// A flat floor of uneven quads at y 0 spanning (0, 0, 0) to (8, 0, 4), and a second root frame without meshes.
+bool BuildFlatFloorAndEmptyFrame(MV1_READ_MODEL* m)
+{
+    MV1_READ_FRAME* floor = MV1_ReadModel_AddFrame(m, "floor", nullptr);
+    if (floor == nullptr || MV1_ReadModel_AddFrame(m, "empty", nullptr) == nullptr) return false;
+    const float xs[] = {0.0f, 1.0f, 3.5f, 8.0f}, zs[] = {0.0f, 2.5f, 4.0f};
+    std::vector<VEC3> positions;
+    for (float z : zs) {
+        for (float x : xs) positions.push_back(VEC3{x, 0.0f, z});
+    }
+    std::vector<std::vector<int>> faces;
+    for (int z = 0; z < 2; z++) {
+        for (int x = 0; x < 3; x++) {
+            int a = z * 4 + x, b = a + 1, c = a + 4, d = c + 1;
+            faces.push_back({a, c, b});
+            faces.push_back({b, c, d});
+        }
+    }
+    return AddMesh(m, floor, positions, faces) != nullptr;
+}
+
+// The cell of a coordinate on one axis of a grid of div cells over [lo, hi]: a flat axis has cells of
+// size 1, and the upper bound belongs to the last cell.
+int ExpectedCell(float v, float lo, float hi, int div)
+{
+    float size = (hi - lo) / static_cast<float>(div);
+    if (size < 0.00001f) size = 1.0f;
+    int cell = static_cast<int>((v - lo) * (1.0f / size));
+    return cell < div ? cell : div - 1;
+}
+
+} // namespace
+
+// The grid a first hit check makes spans the list's box in 32 x 8 x 32 cells, and every cell lists exactly the
+// polygons whose boxes reach it, the later ones first; a frame without polygons gets an empty grid.
+TEST_F(ModelHit, TheGridListsEachPolygonInTheCellsOfItsBox)
+{
+    int model = Load(BuildFlatFloorAndEmptyFrame);
+    ASSERT_GE(model, 0);
+    EXPECT_EQ(1, MV1HitCheckLine(model, -1, VEC3{0.5f, 1, 0.5f}, VEC3{0.5f, -1, 0.5f}).Hit);
+    const MV1_HIT_INFO* grid = Instance(model)->HitInfo;
+    ASSERT_NE(nullptr, grid);
+    const int div[3] = {grid->DivisionX, grid->DivisionY, grid->DivisionZ};
+    EXPECT_EQ(32, div[0]);
+    EXPECT_EQ(8, div[1]);
+    EXPECT_EQ(32, div[2]);
+    const VEC3 lo = {0, 0, 0}, hi = {8, 0, 4}, cell = {0.25f, 1.0f, 0.125f};
+    for (int a = 0; a < 3; a++) {
+        SCOPED_TRACE(a);
+        EXPECT_EQ((&lo.x)[a], (&grid->MinPosition.x)[a]);
+        EXPECT_EQ((&hi.x)[a], (&grid->MaxPosition.x)[a]);
+        EXPECT_EQ((&cell.x)[a], (&grid->CellSize.x)[a]) << "a flat axis has cells of size 1";
+        EXPECT_EQ(1.0f / (&cell.x)[a], (&grid->UnitDiv.x)[a]);
+    }
+    const MV1_REF_POLY_LIST* list = Instance(model)->RefPolys[3];
+    ASSERT_EQ(12, list->PolygonCount);
+    std::vector<std::vector<int>> expected(static_cast<size_t>(div[0]) * div[1] * div[2]);
+    for (int p = list->PolygonCount - 1; p >= 0; p--) {
+        VEC3 pmin = list->Vertices[list->Polygons[p].VertexIndex[0]].Position, pmax = pmin;
+        for (int c = 1; c < 3; c++) {
+            const VEC3& v = list->Vertices[list->Polygons[p].VertexIndex[c]].Position;
+            pmin = VEC3{std::min(pmin.x, v.x), std::min(pmin.y, v.y), std::min(pmin.z, v.z)};
+            pmax = VEC3{std::max(pmax.x, v.x), std::max(pmax.y, v.y), std::max(pmax.z, v.z)};
+        }
+        int first[3], last[3];
+        for (int a = 0; a < 3; a++) {
+            first[a] = ExpectedCell((&pmin.x)[a], (&lo.x)[a], (&hi.x)[a], div[a]);
+            last[a] = ExpectedCell((&pmax.x)[a], (&lo.x)[a], (&hi.x)[a], div[a]);
+        }
+        for (int z = first[2]; z <= last[2]; z++) {
+            for (int y = first[1]; y <= last[1]; y++) {
+                for (int x = first[0]; x <= last[0]; x++) expected[x + y * div[0] + z * div[0] * div[1]].push_back(p);
+            }
+        }
+    }
+    for (size_t c = 0; c < expected.size(); c++) {
+        std::vector<int> listed;
+        for (const MV1_HIT_CELL_ENTRY* e = grid->Cells[c]; e != nullptr; e = e->Next) {
+            listed.push_back(static_cast<int>(e->Polygon - list->Polygons));
+        }
+        EXPECT_EQ(expected[c], listed) << "cell " << c;
+    }
+    EXPECT_FALSE(expected[31 + 31 * div[0] * div[1]].empty()) << "the far corner holds the polygons reaching it";
+
+    ASSERT_EQ(0, MV1RefreshHitInfo(model, 1));
+    const MV1_HIT_INFO* empty = Instance(model)->Frames[1].HitInfo;
+    ASSERT_NE(nullptr, empty);
+    EXPECT_EQ(0, empty->FirstBlock->Capacity);
+    for (int a = 0; a < 3; a++) {
+        EXPECT_FLOAT_EQ(-1e13f, (&empty->MinPosition.x)[a]);
+        EXPECT_FLOAT_EQ(-1e13f, (&empty->MaxPosition.x)[a]);
+    }
+    int listed = 0;
+    for (int c = 0; c < 32 * 8 * 32; c++) listed += empty->Cells[c] != nullptr ? 1 : 0;
+    EXPECT_EQ(0, listed);
+    EXPECT_EQ(0, MV1HitCheckLine(model, 1, VEC3{0.5f, 1, 0.5f}, VEC3{0.5f, -1, 0.5f}).Hit);
+    EXPECT_EQ(0, MV1DeleteModelHandle(model));
 }

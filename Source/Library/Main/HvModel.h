@@ -917,7 +917,7 @@ struct MV1_MODEL_STATE {
     void** DrawMeshBuffer;
     int DrawMeshBufferCount;
     void* HitWorkBuffer;
-    int HitWorkBufferSize;
+    uint64_t HitWorkBufferSize;
     // Drawing: the application's shaders in place of the built-in ones, the special pass, the
     // semi-transparency filter (0 all, 1 semi-transparent only, 2 opaque only) and the model
     // whose instanced batch waits to be drawn.

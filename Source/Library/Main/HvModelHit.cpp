@@ -856,7 +856,7 @@ int MV1_HitGridIndex(float value)
 
 void* MV1_ReserveHitWorkBuffer(size_t size)
 {
-    if (ModelState.HitWorkBuffer != nullptr && size < static_cast<size_t>(ModelState.HitWorkBufferSize)) {
+    if (ModelState.HitWorkBuffer != nullptr && size < ModelState.HitWorkBufferSize) {
         return ModelState.HitWorkBuffer;
     }
     size_t grown = size + 1048576;
@@ -864,7 +864,7 @@ void* MV1_ReserveHitWorkBuffer(size_t size)
                                                       : Memory_Realloc(ModelState.HitWorkBuffer, grown, HV_HERE);
     if (block == nullptr) return nullptr;
     ModelState.HitWorkBuffer = block;
-    ModelState.HitWorkBufferSize = static_cast<int>(grown);
+    ModelState.HitWorkBufferSize = grown;
     return block;
 }
 

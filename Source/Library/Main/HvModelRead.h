@@ -201,6 +201,7 @@ struct MV1_READ_MESH {
     int TriangleNum;
     int TListNum;
     int TListIndexSize;
+    int TListTypeIndexSize[4]; // index bytes per vertex type
     int TListDataSize;
     int TListVertexDataOffset[4];
     int TListIndexDataOffset[4];

@@ -200,6 +200,7 @@ void CountPlanSizes(MV1_CONVERT* c, MV1_READ_MESH* mesh, MV1_MATERIAL_POLYGON_IN
     int most = 0;
     mesh->TListNum = 0;
     mesh->TListIndexSize = 0;
+    for (int& bytes : mesh->TListTypeIndexSize) bytes = 0;
     for (int l = 0; l < MaterialCount(mesh); l++) {
         MV1_MATERIAL_POLYGON_INFO* plan = &plans[l];
         read->MeshNormalNum += mesh->NormalNum;
@@ -220,6 +221,7 @@ void CountPlanSizes(MV1_CONVERT* c, MV1_READ_MESH* mesh, MV1_MATERIAL_POLYGON_IN
             read->IndexNum += 3 * triangles;
             mesh->TListNum += lists;
             mesh->TListIndexSize += 6 * triangles;
+            mesh->TListTypeIndexSize[t] += 6 * triangles;
         }
     }
     mesh->MaxBoneBlendNum = most;

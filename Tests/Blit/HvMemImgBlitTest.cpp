@@ -547,6 +547,52 @@ TEST(MemImgDrawScaled, AdditiveBlendCornerValues)
     for (const SCALED_CASE& c : cases) CheckScaledCase(c);
 }
 
+// The subtractive blend stretched: the packed difference's guard bits (the lowest bit of red, and of 32-bit
+// green, tells whether the channel below stayed above zero; 16-bit green loses its lowest bit; byte 3 is
+// always cleared), a zero subtrahend still rewriting the pixel, parameter 0 drawing only paletted sources,
+// the blend-image weight truncating, alpha before bright on 16-bit sources, the alpha shortcuts under the
+// test, and what meets the transparent colour.
+TEST(MemImgDrawScaled, SubtractiveBlendCornerValues)
+{
+    MemImg_InitTables();
+    const uint32_t W = 0xFFFFFF;
+    const SCALED_CASE cases[] = {
+        {false, KIND_PLAIN, 3, 255, W, NO_BLEND, 0, 0, 0x0800, 0x8000, 0x8800},
+        {false, KIND_PLAIN, 3, 255, W, NO_BLEND, 0, 0, 0x39E7, 0x7BEF, 0x4A08},
+        {false, KIND_PLAIN, 3, 255, W, NO_BLEND, 0, 0, 0x0000, 0xFFFF, 0xFFDF},
+        {false, KIND_PLAIN, 3, 255, W, NO_BLEND, 0, 0, 0xFFFF, 0x0000, 0x0000},
+        {false, KIND_PLAIN, 3, 255, W, NO_BLEND, 0, 0, 0xFFFF, 0x1234, 0x0000},
+        {false, KIND_PLAIN, 3, 255, W, NO_BLEND, 0, 0, 0x5A5A, 0x5A5A, 0x0800},
+        {true, KIND_PLAIN, 3, 255, W, NO_BLEND, 0, 0, 0x00404040, 0x00808080, 0x00414140},
+        {true, KIND_PLAIN, 3, 255, W, NO_BLEND, 0, 0, 0x00000001, 0x00000100, 0x00010000},
+        {true, KIND_PLAIN, 3, 255, W, NO_BLEND, 0, 0, 0xFF000000, 0x12345678, 0x00355778},
+        {true, KIND_PLAIN, 3, 255, W, NO_BLEND, 0, 0, 0x00123456, 0x7F123456, 0x00010100},
+        {false, KIND_PLAIN, 3, 0, W, NO_BLEND, 0, 0, 0xFFFF, 0x1234, 0x1234},
+        {true, KIND_PLAIN, 3, 0, W, NO_BLEND, 0, 0, 0x00FFFFFF, 0x7F123456, 0x7F123456},
+        {true, KIND_ALPHA, 3, 0, W, NO_BLEND, 0, 0, 0xFFFFFFFF, 0x7F123456, 0x7F123456},
+        {false, KIND_PALETTE, 3, 0, W, NO_BLEND, 0, 0, 0xFFFF, 0x1234, 0x1A14},
+        {true, KIND_PALETTE, 3, 0, W, NO_BLEND, 0, 0, 0x00FFFFFF, 0x7F123456, 0x00133556},
+        {false, KIND_PLAIN, 3, 255, W, ZERO_WEIGHT, 0, 0, 0xFFFF, 0x1234, 0x1A14},
+        {true, KIND_ALPHA, 3, 255, W, NO_BLEND, 0, 0, 0x00FFFFFF, 0x7F123456, 0x00133556},
+        {true, KIND_ALPHA, 3, 255, W, NO_BLEND, 1, 0, 0x00FFFFFF, 0x7F123456, 0x7F123456},
+        {false, KIND_PLAIN, 3, 255, W, FULL_WEIGHT, 0, 0, 0xFFFF, 0xFFFF, 0x0801},
+        {true, KIND_PLAIN, 3, 255, W, FULL_WEIGHT, 0, 0, 0x00FF8001, 0x00FFFFFF, 0x000381FF},
+        {false, KIND_ALPHA, 3, 255, 0xC8FFFF, NO_BLEND, 0, 0, 0x0080F800, 0xF800, 0xA800},
+        {false, KIND_ALPHA, 3, 255, W, NO_BLEND, 1, 0, 0x00FF001F, 0x001F, 0x0800},
+        {false, KIND_ALPHA, 3, 255, W, NO_BLEND, 0, 0, 0x00FF001F, 0x001F, 0x0801},
+        {true, KIND_ALPHA, 3, 255, W, NO_BLEND, 1, 0, 0xFF0000FF, 0x000000FF, 0x00010100},
+        {true, KIND_ALPHA, 3, 255, W, NO_BLEND, 0, 0, 0xFF0000FF, 0x000000FF, 0x00010102},
+        {false, KIND_PALETTE, 3, 255, W, NO_BLEND, 1, 0x105, 0xFFFF, 0xFFFF, 0x0800},
+        {false, KIND_PALETTE, 3, 255, W, NO_BLEND, 1, 5, 0xFFFF, 0xFFFF, 0xFFFF},
+        {false, KIND_PLAIN, 3, 255, W, NO_BLEND, 1, 0x1F81F, 0xF81F, 0xF81F, 0x0800},
+        {true, KIND_PLAIN, 3, 255, W, NO_BLEND, 1, 0x00102030, 0x01102030, 0x00102030, 0x00010100},
+        {true, KIND_PLAIN, 3, 255, W, NO_BLEND, 1, 0x01102030, 0x01102030, 0x00102030, 0x00102030},
+        {true, KIND_ALPHA, 3, 255, W, NO_BLEND, 1, 0xFF102030, 0xFF102030, 0x00102030, 0x00010100},
+        {true, KIND_PALETTE, 3, 255, W, NO_BLEND, 0, 0, 0xFF102030, 0x00102030, 0x00010100},
+    };
+    for (const SCALED_CASE& c : cases) CheckScaledCase(c);
+}
+
 // The weighted multiply stretched: parameter 0 and zero weights leave the pixel, the 32-bit form without
 // weights divides by 256 where the 16-bit one truncates through the table, the product of all four 8-bit
 // factors keeps its exact value beyond 31 bits, alpha 255 drops its factor only under the test, and which

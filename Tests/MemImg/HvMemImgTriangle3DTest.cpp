@@ -639,6 +639,9 @@ const BlendCase BLEND_CASES[] = {
     {"3 P0 nothing", 1, 3, 0, WB, 0, PLAIN, 0xFFFFFF, 0, 0, -1, WV, 0x123456, 0x123456},
     {"3 P0 paletted draws", 1, 3, 0, WB, 0, PALETTE, 0xFFFFFF, 0, 0, -1, WV, 0xFF123456, 0x00133556},
     {"3 bright X8 alpha image", 1, 3, 255, 0x80FFFF, 0, PLAIN, 0xFFFFFF, 0, 0, 128, WV, 0xFFFFFF, 0xC18180},
+    // The vertex colour shifted first with both weights, the four-factor product past 2^31 taken unsigned, and
+    // the parameter unread: q = (((255 x 255) >> 8) x 255 x 255 x 255) >> 24 = 251.
+    {"3 X8 vertex both weights P0", 1, 3, 0, WB, 1, ALPHA, 0xFFFFFF, 255, 0, 255, WV, 0x00FFFFFF, 0x00050504},
     // Mode 4.
     {"4 R5 white", 0, 4, 0, WB, 0, PLAIN, 0xFFFF, 0, 0, -1, WV, 0xFFFF, 0xF7DE},
     {"4 X8 white", 1, 4, 0, WB, 0, PLAIN, 0x00FFFFFF, 0, 0, -1, WV, 0x66FFFFFF, 0x66FEFEFE},
@@ -746,9 +749,9 @@ TEST(MemImgTriangle3DTest, BlendStepsGiveTheWorkedValues)
     }
 }
 
-// A parameter of 0 keeps the alpha blend and add from starting, so no depth is written either; the inverted
-// mix and the weighted multiply have no such test and a zero weight still writes depth (a texel alpha of 0
-// under the test included), as does a vertex alpha of 0 in any mode.
+// A parameter of 0 keeps the alpha blend, add and (but for paletted textures) subtract from starting, so no
+// depth is written either; the inverted mix and the weighted multiply have no such test and a zero weight
+// still writes depth (a texel alpha of 0 under the test included), as does a vertex alpha of 0 in any mode.
 TEST(MemImgTriangle3DTest, AZeroWeightWritesDepthUnlessTheModeRefusesIt)
 {
     const struct {
@@ -761,6 +764,9 @@ TEST(MemImgTriangle3DTest, AZeroWeightWritesDepthUnlessTheModeRefusesIt)
         {{"2 P0 palette", 0, 2, 0, WB, 0, PALETTE, 0xFFFF, 0, 0, -1, WV, 0x1234, 0x1234}, false},
         {{"2 P0 alpha", 1, 2, 0, WB, 0, ALPHA, 0xFFFFFF, 128, 1, -1, WV, 0xAB123456, 0xAB123456}, false},
         {{"2 P0 vertex alpha 0", 1, 2, 0, WB, 1, PLAIN, 0xFFFFFF, 0, 0, -1, 0x00FFFFFF, 0xAB123456, 0x00123456}, true},
+        {{"3 P0 plain", 1, 3, 0, WB, 0, PLAIN, 0xFFFFFF, 0, 0, -1, WV, 0xAB123456, 0xAB123456}, false},
+        {{"3 P0 palette", 0, 3, 0, WB, 0, PALETTE, 0xFFFF, 0, 0, -1, WV, 0x1234, 0x1A14}, true},
+        {{"3 P0 vertex colour", 1, 3, 0, WB, 1, PLAIN, 0, 0, 0, -1, WV, 0xAB123456, 0x00133556}, true},
         {{"10 P0 plain", 1, 10, 0, WB, 0, PLAIN, 0, 0, 0, -1, WV, 0xAB123456, 0xAB123456}, true},
         {{"10 P0 palette", 0, 10, 0, WB, 0, PALETTE, 0, 0, 0, -1, WV, 0x1234, 0x1234}, true},
         {{"10 vertex alpha 0", 1, 10, 255, WB, 1, PLAIN, 0, 0, 0, -1, 0x00FFFFFF, 0xAB123456, 0xAB123456}, true},

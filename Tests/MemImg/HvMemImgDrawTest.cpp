@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -532,23 +533,6 @@ TEST(MemImgCircles, FilledRowsAreDrawnOnceAndClipped)
     EXPECT_EQ(Written(corner), (PixelSet{{9, 3}, {9, 4}, {9, 5}}));
 }
 
-// The row table has one byte per row down to the area's bottom; without it nothing is drawn, and it is
-// given back on every path.
-TEST(MemImgCircles, FilledCircleWithoutItsRowTableDrawsNothing)
-{
-    const int bottom = 37;
-    SetDrawState(0, 0, 40, bottom);
-    ImageHolder image(40, 40, 1, 0);
-    int blocks = Memory_GetAllocCount();
-    Memory_FailAllocationsOfSize(bottom);
-    MemImg_DrawCircle(image.get(), 20, 20, 6, 0xFFFFFF, 1, 0, 0);
-    Memory_FailAllocationsOfSize(0);
-    EXPECT_EQ(image.CountOther(0), 0);
-    MemImg_DrawCircle(image.get(), 20, 20, 6, 0xFFFFFF, 1, 0, 0);
-    EXPECT_GT(image.CountOther(0), 0);
-    EXPECT_EQ(Memory_GetAllocCount(), blocks);
-}
-
 TEST(MemImgCircles, OutlinesWriteTheWalkPoints)
 {
     SetDrawState(0, 0, 9, 9);
@@ -699,25 +683,37 @@ TEST(MemImgOvals, FilledRowsAreDrawnOnceAndClipped)
     EXPECT_EQ(Written(left), (PixelSet{{21, 19}, {21, 20}}));
 }
 
-// The row table of a filled oval (one byte per row down to the draw area's bottom) is freed on every path,
-// and when it cannot be had the oval draws nothing and the call returns.
+// The row table of a filled circle or oval (one byte per row down to the draw area's bottom) is freed on
+// every path, also in blend modes, and when it cannot be had the shape draws nothing and the call returns.
 TEST(MemImgOvals, FilledRowTableIsFreedAndItsFailureDrawsNothing)
 {
     const int bottom = 37;
-    SetDrawState(0, 0, 40, bottom);
-    ImageHolder image(40, 40, 1, 0);
-    int blocks = Memory_GetAllocCount();
-    Memory_FailAllocationsOfSize(bottom);
-    MemImg_DrawOval(image.get(), 20, 20, 6, 4, 1, 1, 0, 0);
-    Memory_FailAllocationsOfSize(0);
-    EXPECT_EQ(image.CountOther(0), 0);
-    MemImg_DrawOval(image.get(), 20, 20, 6, 4, 1, 1, 0, 0);
-    EXPECT_EQ(image.CountOther(0), 89);
-    for (int mode : {1, 7}) {
-        SetDrawState(0, 0, 40, bottom, mode, 0);
-        MemImg_DrawOval(image.get(), 20, 20, 6, 4, 1, 1, 0, 0);
+    const struct {
+        const char* Name;
+        std::function<void(MEMIMG*)> Draw;
+        int Pixels; // what the filled shape covers; 0 where the test only asks for some
+    } cases[] = {
+        {"circle", [](MEMIMG* image) { MemImg_DrawCircle(image, 20, 20, 6, 0xFFFFFF, 1, 0, 0); }, 0},
+        {"oval", [](MEMIMG* image) { MemImg_DrawOval(image, 20, 20, 6, 4, 1, 1, 0, 0); }, 89},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetDrawState(0, 0, 40, bottom);
+        ImageHolder image(40, 40, 1, 0);
+        int blocks = Memory_GetAllocCount();
+        Memory_FailAllocationsOfSize(bottom);
+        c.Draw(image.get());
+        Memory_FailAllocationsOfSize(0);
+        EXPECT_EQ(image.CountOther(0), 0);
+        c.Draw(image.get());
+        if (c.Pixels == 0) EXPECT_GT(image.CountOther(0), 0);
+        if (c.Pixels != 0) EXPECT_EQ(image.CountOther(0), c.Pixels);
+        for (int mode : {1, 7}) {
+            SetDrawState(0, 0, 40, bottom, mode, 0);
+            c.Draw(image.get());
+        }
+        EXPECT_EQ(Memory_GetAllocCount(), blocks);
     }
-    EXPECT_EQ(Memory_GetAllocCount(), blocks);
 }
 
 TEST(MemImgOvals, OutlinesWriteTheWalkPoints)

@@ -1,7 +1,8 @@
 // Software blitters: every blend mode, source kind, blend image, bright colour
 // and transparency setting of the plain and the scaled blit on 16-bit and
 // 32-bit images against a reference written from the channel formulas; known
-// pixel values; the skip-table walk; clipping; stepping and mirroring.
+// pixel values; the skip-table walk; clipping, to the destination as well;
+// blend images that do not cover the source; stepping and mirroring.
 #include "HvBlitReference.h"
 #include "HvMemImg.h"
 #include "HvMemImgBlit.h"
@@ -286,6 +287,54 @@ TEST(MemImgDraw, ClippingAndRefusals)
             EXPECT_EQ(withAlpha.Get(x, y), 0u);
             EXPECT_EQ(monoDest.Get(x, y), 0u);
             EXPECT_EQ(dest.Get(x, y), 0u);
+        }
+    }
+}
+
+// A draw area reaching past the destination is cut to it, and a blend image
+// smaller than the source draws nothing: no draw reads or writes past an image.
+TEST(MemImgDraw, DrawsStayInsideTheDestinationAndNeedAWholeBlendImage)
+{
+    MemImg_InitTables();
+    Image source(0, 6, 3);
+    for (int y = 0; y < 3; y++) {
+        for (int x = 0; x < 6; x++) source.Set(x, y, 0x2222);
+    }
+    source.M.Base->UseTransColor = 0;
+    Image base(0, 8, 4);
+    for (int y = 0; y < 4; y++) {
+        for (int x = 0; x < 8; x++) base.Set(x, y, 0x1111);
+    }
+    MEMIMG view{};
+    MemImg_MakeSubImage(&view, &base.M, 2, 1, 4, 2);
+    ApplySettings({0, 0, 0xFFFFFF}, {-2, -1, 8, 4});
+    MemImg_Draw(&view, &source.M, -1, 0, 0, nullptr);
+    MemImg_Free(&view);
+    for (int y = 0; y < 4; y++) {
+        for (int x = 0; x < 8; x++) {
+            bool inView = x >= 2 && x < 6 && y >= 1 && y < 3;
+            EXPECT_EQ(base.Get(x, y), inView ? 0x2222u : 0x1111u) << "at " << x << ", " << y;
+        }
+    }
+
+    MemImg_BuildLevelTable(128, 255); // level i = i
+    const struct {
+        int Width, Height;
+        bool Drawn;
+    } blends[] = {{6, 3, true}, {5, 3, false}, {6, 2, false}};
+    for (const auto& b : blends) {
+        Image blend(2, b.Width, b.Height);
+        for (int y = 0; y < b.Height; y++) {
+            for (int x = 0; x < b.Width; x++) blend.Set(x, y, 255);
+        }
+        Image dest(0, 6, 3);
+        ApplySettings({0, 0, 0xFFFFFF}, {0, 0, 6, 3});
+        MemImg_Draw(&dest.M, &source.M, 0, 0, 0, &blend.M);
+        for (int y = 0; y < 3; y++) {
+            for (int x = 0; x < 6; x++) {
+                EXPECT_EQ(dest.Get(x, y) != 0, b.Drawn) << "blend " << b.Width << "x" << b.Height << " at " << x
+                                                        << ", " << y;
+            }
         }
     }
 }

@@ -1,8 +1,10 @@
 // Cubism Core binding: the four stand-in variants through load, check and
-// unload, with the exact log lines, and the module start-up around them.
+// unload, with the exact log lines, the module start-up around them, and the
+// module settings (the core path's length bound, the switches).
 #include "../Core/HvCoreTestSupport.h"
 #include "HvLive2DCore.h"
 #include "HvLive2DCubism4.h"
+#include "Public/HarvoLive2D.h"
 #include "HvTestLive2D.h"
 
 #include <gtest/gtest.h>
@@ -135,4 +137,44 @@ TEST_F(CoreBinding, FailedStartUpUnloadsAndTheNextStartReloads)
     EXPECT_EQ(Live2DModel_StartSystem(), -1);
     EXPECT_EQ(HarvoTest::CountOccurrences(log.Text(), LOADED), 2u);
     EXPECT_EQ(HarvoTest::CountOccurrences(log.Text(), "csmGetParameterIds"), 2u);
+}
+
+// A path of 1023 units is the longest the setters take; a longer one is refused
+// and leaves the path that was set before, in both character forms.
+TEST_F(CoreBinding, CorePathSettersTakeUpTo1023UnitsAndKeepThePathOnRefusal)
+{
+    const std::wstring kept = L"kept.dll";
+    const struct {
+        size_t Units;
+        bool Narrow;
+        int Result;
+    } cases[] = {{1023, false, 0}, {1024, false, -1}, {1023, true, 0}, {1024, true, -1}, {5000, true, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Units << (c.Narrow ? " narrow" : " wide"));
+        SetCorePath(kept);
+        const std::string narrow(c.Units, 'a');
+        const std::wstring wide(c.Units, L'a');
+        int result = c.Narrow ? Live2DSetCoreLibraryFileLen(narrow.c_str(), narrow.size())
+                              : Live2DSetCoreLibraryFileW(wide.c_str());
+        EXPECT_EQ(result, c.Result);
+        EXPECT_EQ(std::wstring(Live2DSystem.CoreLibraryPath), c.Result == 0 ? wide : kept);
+    }
+}
+
+// Only 0 turns a switch off: any other value is the default.
+TEST_F(CoreBinding, SwitchesAreOffOnlyForZero)
+{
+    const struct {
+        int (*Set)(int);
+        int* Off;
+    } switches[] = {{Live2DSetCenterOriginFlag, &Live2DSystem.CenterOriginOff},
+                    {Live2DSetFitToViewFlag, &Live2DSystem.FitToViewOff},
+                    {Live2DSetYUpFlag, &Live2DSystem.YUpOff}};
+    for (const auto& s : switches) {
+        for (int flag : {0, 1, 5, -1, 0}) {
+            EXPECT_EQ(s.Set(flag), 0);
+            EXPECT_EQ(*s.Off, flag == 0 ? 1 : 0) << "flag " << flag;
+        }
+        s.Set(1);
+    }
 }

@@ -3,6 +3,8 @@
 // kind, -1, 0 and a forged handle, and every list index -1, the list's count
 // and huge values, against one small loaded model. Each call gives the
 // function's failure value (-1, -1.0f or null) and leaves no block behind.
+// Handles closed together are refused the same way, and a start-up while
+// started leaves the models alone.
 #include "../File/HvArchiveWriter.h"
 #include "HvTestHandles.h"
 #include "HvHandle.h"
@@ -45,7 +47,7 @@ struct MODEL_ROW {
     double Failure;
 };
 
-#define HV_ROW(name, call, failure) {name, [&](int m) { return AsNumber(call); }, failure}
+#define HV_ROW(name, call, failure) {name, [=](int m) { return AsNumber(call); }, failure}
 
 class Live2DMisuse : public StartedLibrary {
 protected:
@@ -102,11 +104,12 @@ protected:
     int Target = -1;
 };
 
-TEST_F(Live2DMisuse, EveryModelFunctionRefusesBadHandles)
+// Every function that takes a model handle, with arguments that work on the fixture's model.
+std::vector<MODEL_ROW> ModelRows()
 {
     const char* g = "Move";
     const wchar_t* w = L"Move";
-    const std::vector<MODEL_ROW> rows = {
+    return {
         HV_ROW("Live2DRenderModel", Live2DRenderModel(m), -1),
         HV_ROW("Live2DUpdateModel", Live2DUpdateModel(m, 0.1f), -1),
         HV_ROW("Live2DSetModelPosition", Live2DSetModelPosition(m, 1, 2), -1),
@@ -164,6 +167,11 @@ TEST_F(Live2DMisuse, EveryModelFunctionRefusesBadHandles)
         HV_ROW("Live2DGetPoseFileName", Live2DGetPoseFileName(m), 0),
         HV_ROW("Live2DGetUserDataFileName", Live2DGetUserDataFileName(m), 0),
     };
+}
+
+TEST_F(Live2DMisuse, EveryModelFunctionRefusesBadHandles)
+{
+    const std::vector<MODEL_ROW> rows = ModelRows();
     ASSERT_EQ(Live2DRenderBegin(), 0);
     // Each row works on the live model first, so that its refusals below come from the handle.
     for (const MODEL_ROW& row : rows) EXPECT_NE(row.Call(Model), row.Failure) << row.Name << " on the live model";
@@ -179,6 +187,33 @@ TEST_F(Live2DMisuse, EveryModelFunctionRefusesBadHandles)
     EXPECT_EQ(Memory_GetAllocCount(), blocks);
     EXPECT_EQ(Live2DRenderEnd(), 0);
     EXPECT_EQ(Live2DGetCanvasWidth(Model), 256.0f) << "the live model is untouched";
+}
+
+// A start-up while started changes nothing; closing all models then leaves
+// every handle refused, and models open again afterwards.
+TEST_F(Live2DMisuse, ASecondStartKeepsTheModelsAndClosingAllRefusesThem)
+{
+    const std::vector<MODEL_ROW> rows = ModelRows();
+    const std::wstring path = Scratch.Join(L"model.model3.json");
+    const int second = Live2DOpenModelW(path.c_str());
+    ASSERT_GE(second, 0);
+    K_CubismIdRegistry* registry = Live2DSystem.IdRegistry;
+    EXPECT_EQ(Live2DModel_StartSystem(), 0);
+    EXPECT_EQ(Live2DSystem.IdRegistry, registry);
+    EXPECT_EQ(Live2DSystem.Started, 1);
+    ASSERT_EQ(Live2DRenderBegin(), 0);
+    for (int handle : {Model, second}) {
+        for (const MODEL_ROW& row : rows) EXPECT_NE(row.Call(handle), row.Failure) << row.Name << " after the start";
+    }
+    EXPECT_EQ(Live2DCloseAllModels(), 0);
+    for (int handle : {Model, second}) {
+        for (const MODEL_ROW& row : rows) EXPECT_EQ(row.Call(handle), row.Failure) << row.Name << " after closing all";
+        EXPECT_EQ(Live2DCloseModel(handle), -1);
+    }
+    EXPECT_EQ(Live2DRenderEnd(), 0);
+    Model = Live2DOpenModelW(path.c_str());
+    EXPECT_GE(Model, 0);
+    EXPECT_EQ(Live2DGetCanvasWidth(Model), 256.0f);
 }
 
 struct INDEX_ROW {

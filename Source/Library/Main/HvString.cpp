@@ -475,18 +475,22 @@ int CharCode_StrCompareAscii(int code, const void* str, const char* bytes)
 
 int CharCode_StrCompareNoCase(int code, const void* a, const void* b)
 {
-    if (CharCode_GetUnitSizeCore(code) < 0) return 0;
+    int unitSize = CharCode_GetUnitSizeCore(code);
+    if (unitSize < 0) return 0;
     BYTES p = static_cast<BYTES>(a);
     BYTES q = static_cast<BYTES>(b);
     for (size_t offset = 0;;) {
         int lengthA, lengthB;
         uint32_t x = CharCode_DecodeChar(p + offset, code, &lengthA);
         uint32_t y = CharCode_DecodeChar(q + offset, code, &lengthB);
+        // A unit that begins no character ends its string as the terminator does.
+        if (lengthA == 0) lengthA = unitSize;
+        if (lengthB == 0) lengthB = unitSize;
         if (x >= 0x61 && x <= 0x7A) x -= 32;
         if (y >= 0x61 && y <= 0x7A) y -= 32;
         if (lengthA != lengthB) return lengthA < lengthB ? -1 : 1;
         if (x != y) return Sign(x, y);
-        if (x == 0 || lengthA == 0) return 0;
+        if (x == 0) return 0;
         offset += lengthA;
     }
 }

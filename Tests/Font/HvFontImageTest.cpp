@@ -303,6 +303,10 @@ TEST_F(TextureTextImage, GlyphImagesLandWhereTheMemoryGlyphsDo)
         EXPECT_EQ(wrong, 0);
         if (c.Type == HV_FONTTYPE_EDGE) {
             EXPECT_EQ(edgeWrong, 0);
+            // Without an edge image the outline goes nowhere: the text image is the same.
+            TestImage alone(BaseImage_CreateARGB8);
+            ASSERT_EQ(RenderStringOnBaseImageToHandle(30, 20, "Hig", &alone.Base, nullptr, texture, 0), 0);
+            EXPECT_EQ(alone.Differences(glyphs), 0);
         } else {
             EXPECT_EQ(edges.Count([](uint32_t v) { return v != 0; }), 0);
         }

@@ -215,6 +215,11 @@ TEST(TgaReader, RefusesOtherKindsAndDamagedFiles)
         ImageHolder image;
         EXPECT_EQ(ReadWith(BaseImage_ReadTga, BuildTga(wide), image.get()), indexDepth == 8 ? 0 : -1) << indexDepth;
     }
+    // Without a stored colour map the indices have no colours: the file is refused, not shown black.
+    wide.MapLength = 0;
+    wide.Map.clear();
+    ImageHolder noMap;
+    EXPECT_EQ(ReadWith(BaseImage_ReadTga, BuildTga(wide), noMap.get()), -1) << "no colour map";
     TGA_SPEC s;
     s.Data = Bytes(12, 1);
     Bytes file = BuildTga(s);

@@ -124,13 +124,12 @@ int BaseImage_ReadTga(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
         if (t.Map == nullptr) return Fail(&t);
         // Entries beyond the 256 of the map are read past and dropped.
         int stored = firstEntry >= 256 ? 0 : mapLength < 256 - firstEntry ? mapLength : 256 - firstEntry;
-        size_t mapBytes = static_cast<size_t>(mapLength) * bytes;
-        if (mapBytes > 0) {
-            if (stored > 0 && ops.Read(t.Map + firstEntry * bytes, 1, static_cast<size_t>(stored) * bytes, s) == 0) {
-                return Fail(&t);
-            }
-            ops.Seek(s, static_cast<int64_t>(mapLength - stored) * bytes, SEEK_CUR);
+        // A file that stores no colour map has no colours to give its indices.
+        if (mapLength == 0) return Fail(&t);
+        if (stored > 0 && ops.Read(t.Map + firstEntry * bytes, 1, static_cast<size_t>(stored) * bytes, s) == 0) {
+            return Fail(&t);
         }
+        ops.Seek(s, static_cast<int64_t>(mapLength - stored) * bytes, SEEK_CUR);
     } else if (h[1] == 1) {
         // A true-colour file's declared colour map lies before its pixels: skip it.
         ops.Seek(s, static_cast<int64_t>(mapLength) * ((h[7] + 7) / 8), SEEK_CUR);

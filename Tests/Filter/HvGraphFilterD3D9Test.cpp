@@ -598,12 +598,24 @@ TEST_F(GraphFilter, MultisampledGraphsTakeAndGiveWhatWasDrawn)
         // The graph has no alpha channel.
         ASSERT_TRUE(Near(out[i], PX{255 - s[i].b, 255 - s[i].g, 255 - s[i].r, out[i].a}, 0)) << i << " " << Show(out[i]);
     }
-    // A box drawn into the graph as the draw screen is the gradient the map reads.
-    ASSERT_EQ(SetDrawTargetScreen(sampled), 0);
-    ASSERT_EQ(RenderBox(0, 0, W, H, 0x3060A0, 1), 0);
-    ASSERT_EQ(ApplyGraphFilterTo(source, dest, IMAGE_FILTER_GRADIENT_MAP, sampled, 0), 0);
-    ASSERT_EQ(SetDrawTargetScreen(-2), 0);
-    for (const PX& p : ReadGraph(dest)) ASSERT_TRUE(Near(p, PX{0xA0, 0x60, 0x30, p.a}, 0)) << Show(p);
+    // A box drawn into the graph as the draw screen is the gradient the map reads, in the premultiplied form
+    // too (an opaque gradient premultiplies to itself); each box has its own colour, so that a map reading
+    // the texture the previous resolve left fails.
+    const struct {
+        int Kind;
+        unsigned Color;
+        PX Expected;
+    } cases[] = {{IMAGE_FILTER_GRADIENT_MAP, 0x3060A0, PX{0xA0, 0x60, 0x30, 0}},
+                 {IMAGE_FILTER_GRADIENT_MAP_PMA, 0x90C020, PX{0x20, 0xC0, 0x90, 0}}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(SetDrawTargetScreen(sampled), 0);
+        ASSERT_EQ(RenderBox(0, 0, W, H, c.Color, 1), 0);
+        ASSERT_EQ(ApplyGraphFilterTo(source, dest, c.Kind, sampled, 0), 0);
+        ASSERT_EQ(SetDrawTargetScreen(-2), 0);
+        for (const PX& p : ReadGraph(dest)) {
+            ASSERT_TRUE(Near(p, PX{c.Expected.b, c.Expected.g, c.Expected.r, p.a}, 0)) << c.Kind << " " << Show(p);
+        }
+    }
     DisposeGraph(dest);
     DisposeGraph(sampled);
 }

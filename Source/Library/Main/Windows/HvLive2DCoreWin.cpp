@@ -2,8 +2,8 @@
 // else the default file of the program's folder), fetches its entry points
 // into the plain or the decorated table and checks that all are there. The
 // module functions are kernel32's, called directly, not through the table.
-// Calls: HvGraphicsD3D11Shader, HvGraphicsD3D9Draw, HvGraphicsD3D9Shader,
-// ../HvArchiveReader, ../HvGraphicsShader, ../HvShaderArchiveText; reads the records of HvGraphicsWin,
+// Calls: HvGraphicsD3D9Draw, ../HvArchiveReader, ../HvGraphicsShader,
+// ../HvShaderArchiveText; reads the records of HvGraphicsWin,
 // ../HvLive2DCubism4.
 #include "HvLive2DCore.h"
 

@@ -207,6 +207,52 @@ TEST(MemImgTexturedTriangle, FlatColourAddsScaledByTheParameter)
     }
 }
 
+// The flat colour under mode 10: its bright colour is applied when it is
+// converted and the kernel takes the complement of that (a texel is the other
+// way round), the parameter moves the pixel toward it (p / 256 on 32-bit
+// pixels, p / 255 truncated on 16-bit ones), the fourth byte stays, and a
+// blend image (all weight 0 here) and the transparency flag are not read.
+TEST(MemImgTexturedTriangle, FlatColourInvertsTheBrightenedColour)
+{
+    MemImg_InitTables();
+    const struct {
+        int Type;
+        int Param;
+        uint32_t Bright, Color, Dest, Want;
+    } cases[] = {
+        // Black stays black under 0x808080, its complement 255 is reached to within one step.
+        {1, 255, 0x808080, 0x00000000, 0xAB000000, 0xABFEFEFE},
+        // White becomes 128, complement 127, of which 255 / 256 is 126.
+        {1, 255, 0x808080, 0x00FFFFFF, 0x00000000, 0x007E7E7E},
+        // 55 inverts to 200; half way from 100 is 150.
+        {1, 128, 0xFFFFFF, 0x00373737, 0x00646464, 0x00969696},
+        {1, 0, 0x808080, 0x00000000, 0xAB123456, 0xAB123456},
+        {0, 255, 0x808080, 0x0000, 0x0000, 0xFFFF},
+        // 31, 63, 31 under 128 are 15, 31, 15; their complements 16, 32, 16.
+        {0, 255, 0x808080, 0xFFFF, 0x0000, 0x8410},
+        // Toward black by 9 / 255, truncated: 30, 61, 30.
+        {0, 9, 0xFFFFFF, 0xFFFF, 0xFFFF, 0xF7BE},
+        {0, 0, 0xFFFFFF, 0x0000, 0x1234, 0x1234},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.Type << " param " << c.Param << std::hex << " bright "
+                                        << c.Bright << " colour " << c.Color);
+        for (int withOptions = 0; withOptions < 2; withOptions++) {
+            Image dest(c.Type, 6, 6);
+            Image blend(2, 6, 6);
+            for (int y = 0; y < 6; y++) {
+                for (int x = 0; x < 6; x++) dest.Set(x, y, c.Dest);
+            }
+            ApplySettings({10, c.Param, c.Bright}, {0, 0, 6, 6});
+            MEMIMG_TRIANGLE_VERTEX v[3] = {{0, 0, 0, 0}, {5, 0, 0, 0}, {0, 5, 0, 0}};
+            MemImg_DrawTexturedTriangle(&dest.M, nullptr, v, withOptions, withOptions ? &blend.M : nullptr,
+                                        c.Color);
+            EXPECT_EQ(dest.Get(0, 0), c.Want) << std::hex << dest.Get(0, 0) << (withOptions ? " with options" : "");
+            EXPECT_EQ(dest.Get(5, 5), c.Dest);
+        }
+    }
+}
+
 // Unblended draws in both drawers, single values worked out by hand: the key is
 // compared whole (a palette's by index, before the lookup), a source with alpha
 // is weighted by it unless the test is in force, the bright colour and the

@@ -8,6 +8,8 @@
 #include "HvBaseImage.h"
 #include "HvChar.h"
 #include "HvGraphics.h"
+#include "HvGraphicsD3D11Shader.h"
+#include "HvGraphicsD3D9Shader.h"
 #include "HvGraphicsPlatform.h"
 #include "HvHandle.h"
 #include "HvLive2DCore.h"
@@ -15,6 +17,7 @@
 #include "HvLive2DModelDriver.h"
 #include "HvLive2DRenderer.h"
 #include "HvLive2DTestDraw.h"
+#include "HvShaderArchiveText.h"
 #include "HvSystem.h"
 #include "HvTestGraphs.h"
 #include "HvTestLive2D.h"
@@ -970,4 +973,30 @@ TEST_P(Live2DModels, UploadingOnlyChangedBuffersDrawsWhatUploadingAtEveryDrawDoe
             EXPECT_EQ(differing, 0) << "frame " << f;
         }
     }
+}
+
+// The built-in shader text is decoded in place by the first start only: a
+// later start unpacks the same decoded bytes (decoding them again would ruin
+// them), and every load of a name makes a shader handle of its own.
+TEST_P(Live2DModels, ARestartReusesTheDecodedShaderTextAndEachLoadIsItsOwnShader)
+{
+    SHADER_ARCHIVE_TEXT* text = GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D11 ? &D3D11Live2DShaderArchiveText
+                                                                                : &D3D9Live2DShaderArchiveText;
+    ASSERT_EQ(text->Decoded, 1);
+    const std::vector<unsigned char> decoded(text->Text, text->Text + text->DecodedSize);
+    ASSERT_EQ(Live2DModel_EndSystem(), 0);
+    ASSERT_EQ(Live2DModel_StartSystem(), 0);
+    EXPECT_EQ(std::vector<unsigned char>(text->Text, text->Text + text->DecodedSize), decoded);
+    const int first = Live2DModel_LoadShader("Live2DShader_PixelMasked.pso", 1);
+    const int second = Live2DModel_LoadShader("Live2DShader_PixelMasked.pso", 1);
+    EXPECT_GE(first, 0);
+    EXPECT_GE(second, 0);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(Live2DModel_LoadShader("Live2DShader_Missing.pso", 1), -1);
+    Handle_Delete(first);
+    Handle_Delete(second);
+    int model = Live2DOpenModelW(Scratch.Join(L"model.model3.json").c_str());
+    ASSERT_GE(model, 0);
+    ASSERT_EQ(Live2DUpdateModel(model, 0.0f), 0);
+    ExpectPicture(Draw(model), 0);
 }

@@ -2,8 +2,8 @@
 // else the default file of the program's folder), fetches its entry points
 // into the plain or the decorated table and checks that all are there. The
 // module functions are kernel32's, called directly, not through the table.
-// Calls: HvGraphicsD3D11Shader, HvGraphicsD3D9Draw, HvGraphicsD3D9Shader,
-// ../HvArchiveReader, ../HvGraphicsShader; reads the records of HvGraphicsWin,
+// Calls: HvGraphicsD3D9Draw, ../HvArchiveReader, ../HvGraphicsShader,
+// ../HvShaderArchiveText; reads the records of HvGraphicsWin,
 // ../HvLive2DCubism4.
 #include "HvLive2DCore.h"
 
@@ -17,6 +17,7 @@
 #include "HvLive2DRenderer.h"
 #include "HvLog.h"
 #include "HvMemory.h"
+#include "HvShaderArchiveText.h"
 
 #include <windows.h>
 
@@ -147,13 +148,14 @@ void Live2DCore_EndMeshSampling(int masked)
     if (masked) Graphics_D3D9_SetSamplerFilter(LIVE2D_MASK_FRAME_SAMPLER, -1, 0);
 }
 
-// The archive of the active back-end, unpacked from its text at every start.
+// The archive of the active back-end, unpacked at every start from its text,
+// which the first start decodes in place so that later starts skip the base 64.
 int Live2DModel_OpenShaderArchive()
 {
     uint32_t size = 0;
-    unsigned char* image = Live2DCoreState.IsDirect3D11
-                               ? Graphics_D3D11_UnpackArchiveText(&D3D11Live2DShaderArchiveText, &size)
-                               : Graphics_D3D9_UnpackShaderText(&D3D9Live2DShaderArchiveText, &size);
+    SHADER_ARCHIVE_TEXT* text = Live2DCoreState.IsDirect3D11 ? &D3D11Live2DShaderArchiveText
+                                                             : &D3D9Live2DShaderArchiveText;
+    unsigned char* image = ShaderArchiveText_Unpack(text, 0, &size);
     if (image == nullptr) return -1;
     Archive_InitRecord(&Live2DSystem.ShaderArchive);
     if (size > 0x7FFFFFFF ||

@@ -1,11 +1,13 @@
 // Graph textures on Direct3D 11: graphs made, filled, drawn into, locked and
 // captured on a real device, with every texture read back through a staging
-// copy of the test's own and compared with colours the test computes; the
-// device objects behind each kind of graph, made once or made again.
+// copy of the test's own and compared with colours (or compressed blocks) the
+// test computes; the device objects behind each kind of graph, made once or
+// made again.
 #include "HvGraphTexels.h"
 
 #include "Harvo.h"
 #include "HvHandle.h"
+#include "HvTestEntries.h"
 #include "HvTestGraphs.h"
 
 #include <atomic>
@@ -184,6 +186,102 @@ TEST_F(GraphTexture, MipUploadBuildsEverySmallerLevel)
     EXPECT_NEAR(mixed.R, 100, 1);
     EXPECT_NEAR(mixed.B, 50, 1);
     EXPECT_EQ(mixed.G, 0);
+}
+
+// The raw blocks of one level of a block-compressed texture, read through a staging copy of the test's own
+// with the texture's size and levels.
+static std::vector<uint8_t> ReadBlocks(ID3D11Texture2D* texture, int level)
+{
+    std::vector<uint8_t> blocks;
+    D3D11_TEXTURE2D_DESC copy = {};
+    D3D11Texture2D_GetDesc(texture, &copy);
+    copy.Usage = D3D11_USAGE_STAGING;
+    copy.BindFlags = 0;
+    copy.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    ID3D11Texture2D* staging = nullptr;
+    if (D3D11Device_CreateTexture2D(&copy, nullptr, &staging) < 0) return blocks;
+    D3D11DeviceContext_CopySubresourceRegion(staging, level, 0, 0, 0, texture, level, nullptr);
+    const int side = static_cast<int>(copy.Width) >> level > 0 ? static_cast<int>(copy.Width) >> level : 1;
+    const int across = (side + 3) / 4;
+    D3D11_MAPPED_SUBRESOURCE mapped = {};
+    if (D3D11DeviceContext_Map(staging, level, D3D11_MAP_READ, 0, &mapped) >= 0) {
+        for (int row = 0; row < across; row++) {
+            const uint8_t* from = static_cast<const uint8_t*>(mapped.pData) + static_cast<size_t>(row) * mapped.RowPitch;
+            blocks.insert(blocks.end(), from, from + across * 16);
+        }
+        D3D11DeviceContext_Unmap(staging, level);
+    }
+    D3D11Texture2D_Release(staging);
+    return blocks;
+}
+
+// A DXT5 image goes into a DXT5 texture as it is, every level of it, but only over the whole texture: one
+// that covers a part is refused with the message and leaves the texture's blocks as they were.
+TEST_F(GraphTexture, BlockImagesGoUpUnconvertedAndOnlyOverTheWholeTexture)
+{
+    const std::wstring refused = L"DXTフォーマットのテクスチャに標準形式のイメージを転送することはできません\n";
+    struct CASE {
+        int Levels;
+        RECT Destination;
+        bool Sent;
+    };
+    const CASE cases[] = {{1, {0, 0, 8, 8}, true}, {1, {0, 0, 4, 4}, false}, {4, {0, 0, 8, 8}, true},
+                          {4, {4, 4, 8, 8}, false}};
+    // The levels one after another, as an 8 x 8 file stores them: 4 + 1 + 1 + 1 blocks.
+    const int levelBlocks[4] = {4, 1, 1, 1};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Levels << " levels into (" << c.Destination.left << ", "
+                                        << c.Destination.top << ")-(" << c.Destination.right << ", "
+                                        << c.Destination.bottom << ")");
+        std::vector<std::vector<uint8_t>> before, image;
+        std::vector<uint8_t> stored;
+        std::vector<D3D11_SUBRESOURCE_DATA> initial;
+        for (int l = 0; l < c.Levels; l++) {
+            before.emplace_back(static_cast<size_t>(levelBlocks[l]) * 16, static_cast<uint8_t>(0x11 + l));
+            std::vector<uint8_t> blocks(static_cast<size_t>(levelBlocks[l]) * 16);
+            for (size_t i = 0; i < blocks.size(); i++) blocks[i] = static_cast<uint8_t>(0x80 + 16 * l + i % 37);
+            image.push_back(blocks);
+            stored.insert(stored.end(), blocks.begin(), blocks.end());
+        }
+        for (int l = 0; l < c.Levels; l++) {
+            const UINT across = l == 0 ? 2 : 1;
+            initial.push_back(D3D11_SUBRESOURCE_DATA{before[l].data(), across * 16, 0});
+        }
+        D3D11_TEXTURE2D_DESC desc = {};
+        desc.Width = 8;
+        desc.Height = 8;
+        desc.MipLevels = static_cast<UINT>(c.Levels);
+        desc.ArraySize = 1;
+        desc.Format = DXGI_FORMAT_BC3_UNORM;
+        desc.SampleDesc = DXGI_SAMPLE_DESC{1, 0};
+        desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+        ID3D11Texture2D* texture = nullptr;
+        ASSERT_GE(D3D11Device_CreateTexture2D(&desc, initial.data(), &texture), 0);
+        BASEIMAGE color = {};
+        color.ColorData.FormatKind = 5;
+        color.Width = 8;
+        color.Height = 8;
+        color.MipMapCount = c.Levels;
+        color.GraphData = stored.data();
+        GRAPH_SHARED_IMAGE shared = {};
+        shared.MipLevels = c.Levels;
+        const RECT source = {0, 0, c.Destination.right - c.Destination.left, c.Destination.bottom - c.Destination.top};
+        int result = -1;
+        const std::wstring log = CaptureLog([&] {
+            result = c.Levels < 2 ? Graphics_D3D11_BltBmpOrBaseImageToGraph3_NoMipMapBlt(
+                                        &shared, &source, &c.Destination, texture, 8, 8, 8, 8, &color, nullptr,
+                                        nullptr, 0, 0, 0)
+                                  : Graphics_D3D11_BltBmpOrBaseImageToGraph3_MipMapBlt(
+                                        &shared, &source, &c.Destination, texture, 8, 8, &color, nullptr, nullptr,
+                                        0, 0, 0);
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(log.find(refused) != std::wstring::npos, !c.Sent);
+        for (int l = 0; l < c.Levels; l++) {
+            EXPECT_EQ(ReadBlocks(texture, l), c.Sent ? image[l] : before[l]) << "level " << l;
+        }
+        D3D11Texture2D_Release(texture);
+    }
 }
 
 TEST_F(GraphTexture, BoxesDrawnIntoARenderTargetGraphLandInItsTexture)

@@ -597,7 +597,7 @@ TEST_F(D3D9Device, ANewDeviceHasTheDefaultsAndTheCachedState)
     std::memcpy(&end, &value, sizeof end);
     EXPECT_EQ(end, 50.0f);
     device->GetRenderState(D3DRS_AMBIENT, &value);
-    EXPECT_EQ(value, 0xFF7F3FFFu) << std::hex << value;
+    EXPECT_EQ(value, 0x007F3FFFu) << std::hex << value;
     SetAmbientLightColor(FLOAT_COLOR{0.0f, 0.0f, 0.0f, 0.0f});
     Graphics_D3D9_StateCache_SetLightEnable(7, 0);
     Graphics_D3D9_StateCache_SetTextureTransform(0, turn, 2);

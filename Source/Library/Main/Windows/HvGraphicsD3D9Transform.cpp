@@ -355,8 +355,8 @@ int SetAmbientLightBody(const float* color)
 {
     if (color == nullptr) return -1;
     auto byte = [](float v) { return static_cast<uint32_t>(Math_DoubleToInt(static_cast<double>(v) * 255.0)) & 0xFF; };
-    return Graphics_D3D9_StateCache_SetAmbientColor(0xFF000000u | byte(color[0]) << 16 | byte(color[1]) << 8 |
-                                                    byte(color[2]));
+    // The alpha byte stays 0: lighting and the shaders read only red, green and blue.
+    return Graphics_D3D9_StateCache_SetAmbientColor(byte(color[0]) << 16 | byte(color[1]) << 8 | byte(color[2]));
 }
 
 int EnableLightBody(int slot, int on)

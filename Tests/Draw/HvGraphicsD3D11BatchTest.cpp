@@ -1,7 +1,8 @@
 // Vertex batch and prologue: one draw per full batch, empty flushes that draw
 // nothing, the colour word in both vertex-colour orders, a batch whose buffer
-// cannot be mapped, the prologue run only when something changed, and the
-// lights and material a lit prologue takes from the graphics core.
+// cannot be mapped, the prologue run only when something changed, the
+// lights and material a lit prologue takes from the graphics core, the
+// texture transparency it chooses and what a 2D prologue undoes after 3D.
 #include "HvDrawTestSupport.h"
 #include "HvGraphicsD3D11Resource.h"
 #include "HvGraphicsGraph.h"
@@ -465,4 +466,82 @@ TEST_F(D3D11Device, ClientArrayDrawsWithNothingToSubmitFailAndDrawNothing)
         EXPECT_EQ(GraphicsState.DrawCallCount, draws) << c.Name;
     }
     DisposeGraph(graph);
+}
+
+// Which of the texture's transparency the prologue hands to the blend: the mask gives way to alpha blending
+// under a blend mode other than 0 and 8, and under bilinear sampling unless the drawer keeps the test.
+TEST_F(D3D11Device, PrologueChoosesTheTexturesTransparencyByBlendAndSampling)
+{
+    const int textured = DRAW_FLAG_TEXTURED | DRAW_FLAG_TRANSPARENT;
+    struct CASE {
+        const char* Name;
+        int Flags, Blend, Sampling;
+        int TransparentColor, TextureAlpha;
+    } cases[] = {
+        {"mask, no blend, nearest", textured | DRAW_FLAG_TEXTURE_ALPHA_TEST, 0, 0, 1, 0},
+        {"mask, no blend, bilinear", textured | DRAW_FLAG_TEXTURE_ALPHA_TEST, 0, 1, 0, 1},
+        {"mask, blend 8, nearest", textured | DRAW_FLAG_TEXTURE_ALPHA_TEST, 8, 0, 1, 0},
+        {"mask, blend 8, bilinear", textured | DRAW_FLAG_TEXTURE_ALPHA_TEST, 8, 1, 0, 1},
+        {"mask kept, bilinear", textured | DRAW_FLAG_TEXTURE_ALPHA_TEST | DRAW_FLAG_KEEP_ALPHA_TEST, 0, 1, 1, 0},
+        {"mask, alpha blend, nearest", textured | DRAW_FLAG_TEXTURE_ALPHA_TEST, 1, 0, 0, 1},
+        {"mask and channel, nearest", textured | DRAW_FLAG_TEXTURE_ALPHA_TEST | DRAW_FLAG_TEXTURE_ALPHA, 0, 0, 1, 1},
+        {"channel, no blend, nearest", textured | DRAW_FLAG_TEXTURE_ALPHA, 0, 0, 0, 1},
+        {"not transparent", DRAW_FLAG_TEXTURED | DRAW_FLAG_TEXTURE_ALPHA_TEST, 0, 0, 0, 0},
+        {"untextured", DRAW_FLAG_TRANSPARENT | DRAW_FLAG_TEXTURE_ALPHA, 1, 1, 0, 0},
+    };
+    for (const CASE& c : cases) {
+        ASSERT_EQ(Graphics_Platform_SetBlendMode(c.Blend, 255), 0) << c.Name;
+        ASSERT_EQ(Graphics_D3D11_SetDrawSamplingMode(c.Sampling), 0) << c.Name;
+        Graphics_D3D11_DrawPrologue(c.Flags);
+        EXPECT_EQ(D3D11State.Draw.UseTransparentColor, c.TransparentColor) << c.Name;
+        EXPECT_EQ(D3D11State.Draw.UseTextureAlpha, c.TextureAlpha) << c.Name;
+        EXPECT_EQ(D3D11State.Draw.BlendMode, c.Blend) << c.Name;
+    }
+    Graphics_Platform_SetBlendMode(0, 255);
+    Graphics_D3D11_SetDrawSamplingMode(0);
+    Graphics_D3D11_DrawPrologue(DRAW_FLAG_UNTEXTURED);
+}
+
+// A 2D draw after a 3D one: depth test and write go off with the compare function left as it was, culling goes
+// off, and samplers 0 to 3 return to clamp while the others keep the 3D draw's addressing.
+TEST_F(D3D11Device, A2DPrologueAfterA3DOneUndoesDepthCullingAndAddressing)
+{
+    GRAPHICS_DRAW_STATE& g = GraphicsDrawState;
+    const GRAPHICS_DRAW_STATE saved = g;
+    g.ZTest3D = 1;
+    g.ZWrite3D = 1;
+    g.ZCompare3D = D3D11_COMPARISON_GREATER;
+    g.ZTest2D = 0;
+    g.ZWrite2D = 1;
+    g.CullMode = 2;
+    for (int i = 0; i < D3D11_SAMPLER_SLOTS; i++) {
+        D3D11CoreDraw.AddressU[i] = D3D11_TEXTURE_ADDRESS_WRAP;
+        D3D11CoreDraw.AddressV[i] = i == 5 ? D3D11_TEXTURE_ADDRESS_MIRROR : D3D11_TEXTURE_ADDRESS_WRAP;
+    }
+    const D3D11_STATE_CACHE& s = D3D11State;
+    Graphics_D3D11_DrawPrologue(0x48A0 | DRAW_FLAG_SAMPLER_ADDRESS);
+    EXPECT_EQ(s.DepthStencilDesc.DepthEnable, 1);
+    EXPECT_EQ(s.DepthStencilDesc.DepthWriteMask, D3D11_DEPTH_WRITE_MASK_ALL);
+    EXPECT_EQ(s.DepthStencilDesc.DepthFunc, D3D11_COMPARISON_GREATER);
+    EXPECT_EQ(s.RasterizerDesc.CullMode, D3D11_CULL_FRONT);
+    EXPECT_EQ(s.SamplerDesc[5].AddressU, D3D11_TEXTURE_ADDRESS_WRAP);
+    EXPECT_EQ(s.SamplerDesc[5].AddressV, D3D11_TEXTURE_ADDRESS_MIRROR);
+
+    Graphics_D3D11_DrawPrologue(DRAW_FLAG_UNTEXTURED);
+    EXPECT_EQ(s.DepthStencilDesc.DepthEnable, 0);
+    EXPECT_EQ(s.DepthStencilDesc.DepthWriteMask, D3D11_DEPTH_WRITE_MASK_ZERO) << "2D depth write alone does not count";
+    EXPECT_EQ(s.DepthStencilDesc.DepthFunc, D3D11_COMPARISON_GREATER);
+    EXPECT_EQ(s.RasterizerDesc.CullMode, D3D11_CULL_NONE);
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(s.SamplerDesc[i].AddressU, D3D11_TEXTURE_ADDRESS_CLAMP) << i;
+        EXPECT_EQ(s.SamplerDesc[i].AddressV, D3D11_TEXTURE_ADDRESS_CLAMP) << i;
+    }
+    EXPECT_EQ(s.SamplerDesc[4].AddressU, D3D11_TEXTURE_ADDRESS_WRAP);
+    EXPECT_EQ(s.SamplerDesc[5].AddressV, D3D11_TEXTURE_ADDRESS_MIRROR);
+
+    g = saved;
+    for (int i = 0; i < D3D11_SAMPLER_SLOTS; i++) {
+        D3D11CoreDraw.AddressU[i] = D3D11CoreDraw.AddressV[i] = D3D11_TEXTURE_ADDRESS_CLAMP;
+    }
+    Graphics_D3D11_DrawPrologue(DRAW_FLAG_UNTEXTURED | DRAW_FLAG_SAMPLER_ADDRESS);
 }

@@ -1,7 +1,12 @@
 // State objects: cache indices built only from values in range, the blend
 // table's rows as the device accepts them, the caching and one-off life of
-// the objects on a real device, and samplers sent in runs of changed slots.
+// the objects on a real device, samplers sent in runs of changed slots, and
+// the log line and empty binding of a description the device refuses.
 #include "HvDrawTestSupport.h"
+#include "HvTestEntries.h"
+
+#include <functional>
+#include <string>
 
 using namespace Harvo;
 using HarvoTest::D3D11Device;
@@ -281,4 +286,46 @@ TEST_F(D3D11Device, ChangedSamplersAreSentInRunsAndAForcedResendSendsAll)
     foreign->Release();
     for (int i = 0; i < 4; i++) change(i, saved[i]);
     EXPECT_EQ(Graphics_D3D11_StateCache_ApplySamplerStates(), 0);
+}
+
+// A description that cannot be made fails the apply, names its kind and place in the log, and binds
+// nothing; its changed flag is spent, so it is not tried again before the next change. (Wine makes
+// rasterizer, depth-stencil and plain blend states of any description, so only these two can be refused.)
+TEST_F(D3D11Device, ARefusedDescriptionFailsNamesItsKindAndBindsNothing)
+{
+    D3D11_STATE_CACHE& s = D3D11State;
+    struct CASE {
+        const char* Name;
+        const wchar_t* Message;
+        std::function<void()> Describe;
+        std::function<int()> Apply;
+        std::function<void*()> Bound;
+    } cases[] = {
+        {"custom blend row", L"ID3D11BlendState の作成に失敗しました　箇所３\n",
+         [&] {
+             // Factor 11 is past the library's numbering: the custom row cannot be described.
+             s.Blend = D3D11_BLEND_SELECTION{D3D11_BLEND_CUSTOM_ROW, {1, 11, 5, 0, 1, 0, 0}, 0};
+             s.BlendChanged = 1;
+         },
+         Graphics_D3D11_StateCache_ApplyBlendState, [&]() -> void* { return s.BlendState; }},
+        {"sampler one-off", L"ID3D11SamplerState の作成に失敗しました　箇所１\n",
+         [&] {
+             s.SamplerDesc[0] = Sampler(0x15, 0, D3D11_TEXTURE_ADDRESS_CLAMP, D3D11_TEXTURE_ADDRESS_CLAMP, 1);
+             s.SamplerChanged[0] = 1;
+             s.SamplersChanged = 1;
+         },
+         Graphics_D3D11_StateCache_ApplySamplerStates, [&]() -> void* { return s.Samplers[0]; }},
+    };
+    for (const CASE& c : cases) {
+        int result = 0;
+        const std::wstring log = HarvoTest::CaptureLog([&] {
+            c.Describe();
+            result = c.Apply();
+        });
+        EXPECT_EQ(result, -1) << c.Name;
+        EXPECT_NE(log.find(c.Message), std::wstring::npos) << c.Name;
+        EXPECT_EQ(c.Bound(), nullptr) << c.Name;
+        EXPECT_EQ(c.Apply(), 0) << c.Name << ": the refused description waits for the next change";
+    }
+    Graphics_D3D11_StateCache_SetDefaults();
 }

@@ -171,17 +171,45 @@ TEST(MemImgTexturedTriangle, FlatColourTakesTheBrightColour)
     }
 }
 
+// One flat-colour triangle over a 6 x 6 image filled with `dest` in the given
+// mode; (0, 0) is inside it and (5, 5) outside. With options the transparency
+// flag is set and a blend image of weight 0 is given.
+namespace {
+
+// A flat-colour case: the image type, parameter, bright colour, the colour drawn, the pixel before and the
+// pixel wanted.
+struct FLAT_CASE {
+    int Type;
+    int Param;
+    uint32_t Bright, Color, Dest, Want;
+};
+
+struct FLAT_RESULT {
+    uint32_t Inside, Outside;
+};
+
+FLAT_RESULT DrawFlat(int type, int mode, int param, uint32_t bright, uint32_t color, uint32_t dest, bool options)
+{
+    Image target(type, 6, 6);
+    Image blend(2, 6, 6);
+    for (int y = 0; y < 6; y++) {
+        for (int x = 0; x < 6; x++) target.Set(x, y, dest);
+    }
+    ApplySettings({mode, param, bright}, {0, 0, 6, 6});
+    MEMIMG_TRIANGLE_VERTEX v[3] = {{0, 0, 0, 0}, {5, 0, 0, 0}, {0, 5, 0, 0}};
+    MemImg_DrawTexturedTriangle(&target.M, nullptr, v, options ? 1 : 0, options ? &blend.M : nullptr, color);
+    return {target.Get(0, 0), target.Get(5, 5)};
+}
+
+} // namespace
+
 // The flat colour added to the pixel: its bright colour is applied once, when it
 // is converted, the parameter scales it through its row, and the packed add
 // saturates each channel; a 32-bit pixel's fourth byte becomes red's carry.
 TEST(MemImgTexturedTriangle, FlatColourAddsScaledByTheParameter)
 {
     MemImg_InitTables();
-    const struct {
-        int Type;
-        int Param;
-        uint32_t Bright, Color, Dest, Want;
-    } cases[] = {
+    const FLAT_CASE cases[] = {
         // 0x00804020 after the bright colour, 0x00402010 after the parameter.
         {1, 128, 0x808080, 0x00FF8040, 0xAB123456, 0x00525466},
         {1, 255, 0xFFFFFF, 0x00808080, 0x00C0C0C0, 0x01FFFFFF},
@@ -195,15 +223,9 @@ TEST(MemImgTexturedTriangle, FlatColourAddsScaledByTheParameter)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.Type << " param " << c.Param << std::hex << " colour "
                                         << c.Color);
-        Image dest(c.Type, 6, 6);
-        for (int y = 0; y < 6; y++) {
-            for (int x = 0; x < 6; x++) dest.Set(x, y, c.Dest);
-        }
-        ApplySettings({2, c.Param, c.Bright}, {0, 0, 6, 6});
-        MEMIMG_TRIANGLE_VERTEX v[3] = {{0, 0, 0, 0}, {5, 0, 0, 0}, {0, 5, 0, 0}};
-        MemImg_DrawTexturedTriangle(&dest.M, nullptr, v, 0, nullptr, c.Color);
-        EXPECT_EQ(dest.Get(0, 0), c.Want) << std::hex << dest.Get(0, 0);
-        EXPECT_EQ(dest.Get(5, 5), c.Dest);
+        FLAT_RESULT r = DrawFlat(c.Type, 2, c.Param, c.Bright, c.Color, c.Dest, false);
+        EXPECT_EQ(r.Inside, c.Want) << std::hex << r.Inside;
+        EXPECT_EQ(r.Outside, c.Dest);
     }
 }
 
@@ -215,11 +237,7 @@ TEST(MemImgTexturedTriangle, FlatColourAddsScaledByTheParameter)
 TEST(MemImgTexturedTriangle, FlatColourInvertsTheBrightenedColour)
 {
     MemImg_InitTables();
-    const struct {
-        int Type;
-        int Param;
-        uint32_t Bright, Color, Dest, Want;
-    } cases[] = {
+    const FLAT_CASE cases[] = {
         // Black stays black under 0x808080, its complement 255 is reached to within one step.
         {1, 255, 0x808080, 0x00000000, 0xAB000000, 0xABFEFEFE},
         // White becomes 128, complement 127, of which 255 / 256 is 126.
@@ -237,18 +255,10 @@ TEST(MemImgTexturedTriangle, FlatColourInvertsTheBrightenedColour)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.Type << " param " << c.Param << std::hex << " bright "
                                         << c.Bright << " colour " << c.Color);
-        for (int withOptions = 0; withOptions < 2; withOptions++) {
-            Image dest(c.Type, 6, 6);
-            Image blend(2, 6, 6);
-            for (int y = 0; y < 6; y++) {
-                for (int x = 0; x < 6; x++) dest.Set(x, y, c.Dest);
-            }
-            ApplySettings({10, c.Param, c.Bright}, {0, 0, 6, 6});
-            MEMIMG_TRIANGLE_VERTEX v[3] = {{0, 0, 0, 0}, {5, 0, 0, 0}, {0, 5, 0, 0}};
-            MemImg_DrawTexturedTriangle(&dest.M, nullptr, v, withOptions, withOptions ? &blend.M : nullptr,
-                                        c.Color);
-            EXPECT_EQ(dest.Get(0, 0), c.Want) << std::hex << dest.Get(0, 0) << (withOptions ? " with options" : "");
-            EXPECT_EQ(dest.Get(5, 5), c.Dest);
+        for (bool options : {false, true}) {
+            FLAT_RESULT r = DrawFlat(c.Type, 10, c.Param, c.Bright, c.Color, c.Dest, options);
+            EXPECT_EQ(r.Inside, c.Want) << std::hex << r.Inside << (options ? " with options" : "");
+            EXPECT_EQ(r.Outside, c.Dest);
         }
     }
 }

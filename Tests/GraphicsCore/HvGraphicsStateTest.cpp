@@ -58,6 +58,9 @@ const SETTER_CASE SetterCases[] = {
          GetBlendState(&mode, &param);
          return mode == 1 && param == 255;
      }},
+    {"blend call repeated with the parameter out of range", [] { return SetBlendState(1, 300); },
+     [] { return SetBlendState(1, 300); }, {"SetBlendMode(1,255)"}, true,
+     [] { return BlendMode() == 1 && GraphicsDrawState.BlendParam == 255; }},
     {"blend parameter alone is not dirty", [] { return SetBlendState(0, 100); }, [] { return SetBlendState(0, 100); },
      {"SetBlendMode(0,100)"}, false, [] { return BlendMode() == 0 && GraphicsDrawState.BlendParam == 100; }},
     {"custom blend", [] { return SetBlendStateCustom(1, 4, 5, 0, 1, 5, 0, 999); },
@@ -192,9 +195,7 @@ TEST_F(DrawStateSetters, StoreReachTheBackEndAfterTheirFlushAndSkipTheStoredValu
 }
 
 // Drawing into the application's buffer is the software path: values are stored and
-// flushes still happen, but nothing is pushed. The software blitters have no filtered
-// sampling and no colour offset: those two settings are refused and stay as they were.
-// The software path stores every value, the sampling mode and the colour offset too, and pushes none.
+// flushes still happen, but nothing is pushed.
 TEST_F(DrawStateSetters, OnTheSoftwarePathNothingIsPushed)
 {
     GraphicsState.DrawToUserScreenBuffer = 1;

@@ -177,8 +177,10 @@ int SetBlendState(int mode, int param)
 {
     GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
     if (d.BlendMode == mode && d.BlendParam == param) return 0;
-    Graphics_WaitWhileInactive();
     param = Clamp255(param);
+    // A call repeated with a parameter out of range changes nothing either.
+    if (d.BlendMode == mode && d.BlendParam == param) return 0;
+    Graphics_WaitWhileInactive();
     if (d.BlendMode != mode) DrawStateDirty = 1;
     d.BlendMode = mode;
     d.BlendParam = param;

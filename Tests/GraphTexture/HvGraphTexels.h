@@ -39,30 +39,48 @@ struct TEXELS {
     RGBA At(int x, int y) const { return Pixels[static_cast<size_t>(y) * Width + x]; }
 };
 
+// Copies one level of `texture` into a staging texture of the test's own and hands `read` its mapping.
+// A block-compressed level below 4 texels cannot have a staging texture of its size, so `whole` copies it
+// into one of the texture's full size and levels instead.
+template <class READ>
+void ReadStaged(ID3D11Texture2D* texture, int level, bool whole, READ read)
+{
+    Graphics_Platform_FlushVertexBatch(0);
+    D3D11_TEXTURE2D_DESC copy = {};
+    D3D11Texture2D_GetDesc(texture, &copy);
+    if (!whole) {
+        copy.Width = copy.Width >> level > 0 ? copy.Width >> level : 1;
+        copy.Height = copy.Height >> level > 0 ? copy.Height >> level : 1;
+        copy.MipLevels = 1;
+        copy.ArraySize = 1;
+        copy.SampleDesc = DXGI_SAMPLE_DESC{1, 0};
+        copy.MiscFlags = 0;
+    }
+    copy.Usage = D3D11_USAGE_STAGING;
+    copy.BindFlags = 0;
+    copy.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    ID3D11Texture2D* staging = nullptr;
+    if (D3D11Device_CreateTexture2D(&copy, nullptr, &staging) < 0) return;
+    const UINT sub = whole ? static_cast<UINT>(level) : 0;
+    D3D11DeviceContext_CopySubresourceRegion(staging, sub, 0, 0, 0, texture, level, nullptr);
+    D3D11_MAPPED_SUBRESOURCE mapped = {};
+    if (D3D11DeviceContext_Map(staging, sub, D3D11_MAP_READ, 0, &mapped) >= 0) {
+        read(mapped);
+        D3D11DeviceContext_Unmap(staging, sub);
+    }
+    D3D11Texture2D_Release(staging);
+}
+
 inline TEXELS ReadLevel(ID3D11Texture2D* texture, int level = 0)
 {
     TEXELS out;
-    Graphics_Platform_FlushVertexBatch(0);
     D3D11_TEXTURE2D_DESC desc = {};
     D3D11Texture2D_GetDesc(texture, &desc);
     const COLOR_FORMAT_DESC* format = Graphics_D3D11_GetDxgiColorFormat(desc.Format);
     if (format == nullptr) return out;
-    out.Width = desc.Width >> level > 0 ? static_cast<int>(desc.Width >> level) : 1;
-    out.Height = desc.Height >> level > 0 ? static_cast<int>(desc.Height >> level) : 1;
-    D3D11_TEXTURE2D_DESC copy = {};
-    copy.Width = out.Width;
-    copy.Height = out.Height;
-    copy.MipLevels = 1;
-    copy.ArraySize = 1;
-    copy.Format = desc.Format;
-    copy.SampleDesc = DXGI_SAMPLE_DESC{1, 0};
-    copy.Usage = D3D11_USAGE_STAGING;
-    copy.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    ID3D11Texture2D* staging = nullptr;
-    if (D3D11Device_CreateTexture2D(&copy, nullptr, &staging) < 0) return out;
-    D3D11DeviceContext_CopySubresourceRegion(staging, 0, 0, 0, 0, texture, level, nullptr);
-    D3D11_MAPPED_SUBRESOURCE mapped = {};
-    if (D3D11DeviceContext_Map(staging, 0, D3D11_MAP_READ, 0, &mapped) >= 0) {
+    ReadStaged(texture, level, false, [&](const D3D11_MAPPED_SUBRESOURCE& mapped) {
+        out.Width = desc.Width >> level > 0 ? static_cast<int>(desc.Width >> level) : 1;
+        out.Height = desc.Height >> level > 0 ? static_cast<int>(desc.Height >> level) : 1;
         for (int y = 0; y < out.Height; y++) {
             const uint8_t* row = static_cast<const uint8_t*>(mapped.pData) + static_cast<size_t>(y) * mapped.RowPitch;
             for (int x = 0; x < out.Width; x++) {
@@ -74,9 +92,7 @@ inline TEXELS ReadLevel(ID3D11Texture2D* texture, int level = 0)
                 out.Pixels.push_back(c);
             }
         }
-        D3D11DeviceContext_Unmap(staging, 0);
-    }
-    D3D11Texture2D_Release(staging);
+    });
     return out;
 }
 

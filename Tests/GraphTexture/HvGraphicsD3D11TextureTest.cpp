@@ -188,30 +188,20 @@ TEST_F(GraphTexture, MipUploadBuildsEverySmallerLevel)
     EXPECT_EQ(mixed.G, 0);
 }
 
-// The raw blocks of one level of a block-compressed texture, read through a staging copy of the test's own
-// with the texture's size and levels.
+// The raw blocks of one level of a block-compressed texture.
 static std::vector<uint8_t> ReadBlocks(ID3D11Texture2D* texture, int level)
 {
     std::vector<uint8_t> blocks;
-    D3D11_TEXTURE2D_DESC copy = {};
-    D3D11Texture2D_GetDesc(texture, &copy);
-    copy.Usage = D3D11_USAGE_STAGING;
-    copy.BindFlags = 0;
-    copy.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    ID3D11Texture2D* staging = nullptr;
-    if (D3D11Device_CreateTexture2D(&copy, nullptr, &staging) < 0) return blocks;
-    D3D11DeviceContext_CopySubresourceRegion(staging, level, 0, 0, 0, texture, level, nullptr);
-    const int side = static_cast<int>(copy.Width) >> level > 0 ? static_cast<int>(copy.Width) >> level : 1;
+    D3D11_TEXTURE2D_DESC desc = {};
+    D3D11Texture2D_GetDesc(texture, &desc);
+    const int side = static_cast<int>(desc.Width) >> level > 0 ? static_cast<int>(desc.Width) >> level : 1;
     const int across = (side + 3) / 4;
-    D3D11_MAPPED_SUBRESOURCE mapped = {};
-    if (D3D11DeviceContext_Map(staging, level, D3D11_MAP_READ, 0, &mapped) >= 0) {
+    ReadStaged(texture, level, true, [&](const D3D11_MAPPED_SUBRESOURCE& mapped) {
         for (int row = 0; row < across; row++) {
             const uint8_t* from = static_cast<const uint8_t*>(mapped.pData) + static_cast<size_t>(row) * mapped.RowPitch;
             blocks.insert(blocks.end(), from, from + across * 16);
         }
-        D3D11DeviceContext_Unmap(staging, level);
-    }
-    D3D11Texture2D_Release(staging);
+    });
     return blocks;
 }
 

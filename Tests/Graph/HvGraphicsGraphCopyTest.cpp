@@ -393,6 +393,44 @@ TEST_F(GraphCopy, SoftwarePalettesAreReadAndRevertedPerEntry)
     EXPECT_EQ(palette[6], 0u);
 }
 
+// A software palette graph draws the first palette entry that holds the transparent colour, in the image's own
+// pixel format, as transparent; without one, entry 0.
+TEST_F(GraphCopy, SoftwarePaletteGraphsMakeTheFirstEntryOfTheColorKeyTransparent)
+{
+    UseSoftwarePath();
+    GraphModule.Settings.ColorKey = 0xFF00FF;
+    const struct {
+        const char* Name;
+        int Bits;
+        std::vector<std::pair<int, uint32_t>> Entries;
+        uint32_t Transparent;
+    } cases[] = {
+        {"the key at entry 3", 32, {{3, 0xFF00FF}}, 3},
+        {"the key at entries 4 and 1", 32, {{4, 0xFF00FF}, {1, 0xFF00FF}}, 1},
+        {"no key in the palette", 32, {{2, 0x102030}}, 0},
+        {"a colour beside the key", 32, {{2, 0xFB03FB}}, 0},
+        {"16 bits: a colour beside the key packs as the key", 16, {{2, 0xFB03FB}}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        BASEIMAGE palette = {};
+        BaseImage_DescribeFromMasks(&palette.ColorData, 8, 0xFF0000, 0xFF00, 0xFF, 0, 0, 0, 0);
+        palette.ColorData.PixelByte = 1;
+        palette.ColorData.MaxPaletteNo = 255;
+        for (const auto& entry : c.Entries) palette.ColorData.Palette[entry.first] = entry.second;
+        palette.Width = palette.Height = 4;
+        palette.Pitch = 4;
+        palette.GraphData = Memory_AllocZero(16, HV_HERE);
+        GRAPH_SETUP_PARAM param = LoadSetup();
+        param.ColorBitDepth = c.Bits;
+        int graph = Graphics_AllocGraphHandle(-1, 0);
+        ASSERT_EQ(Graphics_SetupGraphFromImages(&param, 0, graph, &palette, nullptr, 0, 0), 0);
+        ASSERT_EQ(Record(graph)->SharedImage->Format.PaletteTexture, 1);
+        EXPECT_EQ(Record(graph)->SoftwareImage.Base->TransColor, c.Transparent);
+        BaseImage_Free(&palette);
+    }
+}
+
 TEST_F(GraphCopy, CreationFromBaseImagesOnALoaderThreadDoesNotWaitForItself)
 {
     BASEIMAGE image = MakeImage(32, 16);

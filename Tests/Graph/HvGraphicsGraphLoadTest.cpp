@@ -523,6 +523,44 @@ TEST_F(GraphLoad, RefusedDividedRefillsKeepTheSourceTheCellsShow)
     BaseImage_Free(&narrow);
 }
 
+// A refill of divided graphs queued to the loader, or made on another subsystem's loader thread, runs while the
+// cells carry its pending load: it takes the new image all the same.
+TEST_F(GraphLoad, DividedRefillsOffTheMainThreadTakeTheNewImage)
+{
+    const std::vector<uint8_t> first = TestImage(20, 10, 0x100), second = TestImage(20, 10, 0x700);
+    for (int queued : {1, 0}) {
+        SCOPED_TRACE(queued ? "queued" : "on a loader thread");
+        int cells[2] = {};
+        ASSERT_EQ(DivideTwoCells(first, cells), 0);
+        Backend.Uploads.clear();
+        GRAPH_CREATE_PARAM param = Param();
+        int result = -2;
+        auto refill = [&](int async, int onLoader) {
+            result = Graphics_CreateDivGraphFromMemoryParam(&param, 1, second.data(), static_cast<int>(second.size()),
+                                                            2, 2, 1, 0, 10, 10.0f, 10, 10.0f, cells, 0, 0, nullptr, 0,
+                                                            async, onLoader);
+        };
+        if (queued) {
+            System_SetAsyncLoadFlag(1);
+            refill(1, 0);
+            EXPECT_EQ(QueryGraphSize(cells[1], nullptr, nullptr), 0);
+            System_SetAsyncLoadFlag(0);
+            EXPECT_EQ(Handle_GetAsyncLoadResult(cells[0]), 0);
+        } else {
+            std::thread loader([&] { refill(0, 1); });
+            loader.join();
+        }
+        EXPECT_EQ(result, 0);
+        for (int cell : cells) EXPECT_EQ(Handle_IsAsyncLoading(cell), 0);
+        ASSERT_EQ(Backend.Uploads.size(), 1u);
+        EXPECT_EQ(Backend.Uploads[0].OnWorker, 1);
+        EXPECT_EQ(Backend.Uploads[0].FirstPixel, 0x700u);
+        ASSERT_NE(Record(cells[1])->RestoreSource, nullptr);
+        EXPECT_EQ(memcmp(Record(cells[1])->RestoreSource->ImageFileData, second.data(), second.size()), 0);
+        for (int cell : cells) DisposeGraph(cell, 0);
+    }
+}
+
 TEST_F(GraphLoad, DividedLoadsRefuseBadGridsAndCleanUp)
 {
     std::vector<uint8_t> bytes = TestImage(40, 30, 0);

@@ -606,7 +606,8 @@ int CreateDivGraphFromGraphImage(GRAPH_SETUP_PARAM* param, int recreate, int bas
             alphaCopy = *alpha;
             BaseImage_UpdateUnusedMask(&alphaCopy.ColorData);
         }
-        if (QueryGraphSize(cellGraphs[0], nullptr, nullptr) < 0) return -1;
+        // A refill on a loader thread is the cells' pending load: it must not wait for itself.
+        if (Graphics_GetGraphRecord(cellGraphs[0], onLoader) == nullptr) return -1;
         if (!GridFitsImage(color, alpha, grid)) return -1;
         if (param->ColorKeyFromTopLeft == 1) param->ColorKey = BaseImage_GetPixelARGB8(color, 0, 0) & 0xFFFFFF;
         return Graphics_CopyImagesToDivGraphs(&colorCopy, alpha != nullptr ? &alphaCopy : nullptr, cellCount, across,

@@ -16,6 +16,7 @@
 #include "HvWindow.h"
 #include "HvWindowShape.h"
 #include "HvWinAPI.h"
+#include "HvWinAPIWrap.h"
 
 #include <shlobj.h>
 
@@ -1015,6 +1016,37 @@ TEST_F(StartedWindow, BuiltInHookLibraryIsWrittenGuardedAndRemoved)
     EXPECT_EQ(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES);
     HarvoTest::UseWindowModeInBackground();
     ASSERT_EQ(StartLibrary(), 0);
+}
+
+// The narrow forms hand the application's library path on as the wide form
+// gets it: converted from the application's code, to its length, long ones whole.
+TEST_F(StartedWindow, NarrowHookLibraryPathsArriveConverted)
+{
+    int savedCode = CharCodeSettings.CharCode;
+    CharCodeSettings.CharCode = CHAR_CODE_CP932;
+    const std::string longPath = "C:\\" + std::string(700, 'd') + "\\h.dll";
+    struct CASE {
+        std::string Path;
+        size_t Length;
+        std::wstring Stored;
+    } cases[] = {
+        {"C:\\hooks\\mine.dll", APP_TEXT_TO_TERMINATOR, L"C:\\hooks\\mine.dll"},
+        {"C:\\\x95\x5C\\\x83\x74\x83\x62\x83\x4E.dll", APP_TEXT_TO_TERMINATOR, L"C:\\表\\フック.dll"},
+        {"C:\\a.dllXYZ", 8, L"C:\\a.dll"},
+        {longPath, APP_TEXT_TO_TERMINATOR, std::wstring(longPath.begin(), longPath.end())},
+        {std::string(2000, 'p'), APP_TEXT_TO_TERMINATOR, std::wstring(1535, L'p')},
+    };
+    const WINDOW_HOOK_STATE& hook = WindowState.Settings.Hook;
+    for (const CASE& c : cases) {
+        int switched = c.Length == APP_TEXT_TO_TERMINATOR ? SetSystemKeyHook(1, c.Path.c_str())
+                                                          : SetSystemKeyHookLen(1, c.Path.c_str(), c.Length);
+        EXPECT_EQ(switched, 0) << c.Path.size();
+        EXPECT_EQ(hook.HookOn, 1) << c.Path.size();
+        EXPECT_EQ(std::wstring(hook.HookLibraryPath), c.Stored) << c.Path.size();
+        EXPECT_EQ(hook.BuiltInWritten, 0);
+        EXPECT_EQ(SetSystemKeyHook(0, nullptr), 0);
+    }
+    CharCodeSettings.CharCode = savedCode;
 }
 
 TEST_F(StartedWindow, ClipboardTextRoundTripsAndSizesAreAskedNotAssumed)

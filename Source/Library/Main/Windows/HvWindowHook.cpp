@@ -5,7 +5,6 @@
 // Calls: HvWinAPIWrap, ../HvRandom; reads the records of HvWindow.
 #include "../HvWindow.h"
 
-#include "../HvChar.h"
 #include "../HvMemory.h"
 #include "../HvRandom.h"
 #include "Harvo.h"
@@ -200,21 +199,14 @@ int SetSystemKeyHookW(int flag, const wchar_t* path)
 
 int SetSystemKeyHook(int flag, const char* path)
 {
-    if (path == nullptr) return SetSystemKeyHookW(flag, nullptr);
-    wchar_t wide[HOOK_PATH_UNITS];
-    if (CharCode_ConvertString(path, -1, GetCharCodeSetting(), wide, sizeof(wide), CHAR_CODE_UTF16LE) <= 0) return -1;
-    return SetSystemKeyHookW(flag, wide);
+    return SetSystemKeyHookLen(flag, path, APP_TEXT_TO_TERMINATOR);
 }
 
 int SetSystemKeyHookLen(int flag, const char* path, size_t length)
 {
-    if (path == nullptr) return SetSystemKeyHookW(flag, nullptr);
-    wchar_t wide[HOOK_PATH_UNITS];
-    if (CharCode_ConvertString(path, static_cast<int>(length), GetCharCodeSetting(), wide, sizeof(wide),
-                               CHAR_CODE_UTF16LE) <= 0) {
-        return -1;
-    }
-    return SetSystemKeyHookW(flag, wide);
+    APP_TEXT_W wide;
+    if (wide.Convert(path, length) != 0) return -1;
+    return SetSystemKeyHookW(flag, wide.Text);
 }
 
 void Window_ApplyKeyboardHook(int active)

@@ -190,6 +190,45 @@ TEST_F(Measuring, SelectorsAndSurrogatesAreOneCharacter)
     EXPECT_EQ(count, 1);
 }
 
+// Decoding a string caches its new characters in one batch: each once, never more than the cache has
+// slots (the ring would evict the first ones), none that a substitute image stands for.
+TEST_F(Measuring, AStringCachesEachNewCharacterOnceWithinTheSlots)
+{
+    SetFontUseTextureCache(0);
+    SetFontCacheCharCount(20);
+    struct CASE {
+        const char* Name;
+        const wchar_t* Text;
+        int Length;
+        const wchar_t* Image;
+        int Count;
+        uint32_t NextSlot;
+        const wchar_t* Cached;
+        const wchar_t* NotCached;
+    };
+    const CASE cases[] = {
+        {"a repeated character", L"AAAA", -1, nullptr, 4, 1, L"A", L""},
+        {"more new characters than slots", L"ABCDEFGHIJKLMNOPQRSTUVWXY", -1, nullptr, 25, 0, L"AEFT", L"UY"},
+        {"a substitute image", L"AB", -1, L"B", 2, 1, L"A", L"B"},
+        {"length 0", L"AB", 0, nullptr, 0, 0, L"", L"AB"},
+        {"an empty string", L"", -1, nullptr, 0, 0, L"", L""},
+    };
+    for (const CASE& c : cases) {
+        int handle = CreateFontHandleW(FACE, 16, 6, HV_FONTTYPE_NORMAL, 0, 0, 0, -1);
+        ASSERT_GE(handle, 0) << c.Name;
+        if (c.Image != nullptr) ASSERT_EQ(AddCharImageToHandleW(handle, c.Image, -1, 0, 0, 10), 0) << c.Name;
+        FONT_HANDLE_RECORD* font = FontRecord(handle);
+        ASSERT_EQ(font->CacheCharCount, 20) << c.Name;
+        int count = -1;
+        ASSERT_EQ(Font_DecodeGlyphRun(font, c.Text, c.Length, nullptr, nullptr, &count), 0) << c.Name;
+        EXPECT_EQ(count, c.Count) << c.Name;
+        EXPECT_EQ(font->CacheNextSlot, c.NextSlot) << c.Name;
+        for (const wchar_t* p = c.Cached; *p != 0; p++) EXPECT_EQ(font->GlyphIndex[*p].Valid, 1) << c.Name;
+        for (const wchar_t* p = c.NotCached; *p != 0; p++) EXPECT_EQ(font->GlyphIndex[*p].Valid, 0) << c.Name;
+        EXPECT_EQ(DeleteFontHandle(handle), 0) << c.Name;
+    }
+}
+
 TEST_F(Measuring, DefaultFontFormsMeasureWithTheDefaultFont)
 {
     int want = MeasureStringWidthToHandleW(L"123", 0, -1, Font_ResolveDefaultHandle(), 0);

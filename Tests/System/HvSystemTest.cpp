@@ -216,6 +216,22 @@ HRESULT WINAPI ReportDpi144(HMONITOR, MONITOR_DPI_TYPE, UINT* x, UINT* y)
     return S_OK;
 }
 
+// The shut-down unloads the entry points: the display is faked again for each start.
+int StartOnA144DpiDisplay()
+{
+    WinAPI_EnsureLoaded();
+    HarvoTest::ScopedEntry<decltype(WinAPI.GetDpiForMonitor)> dpi(WinAPI.GetDpiForMonitor, ReportDpi144);
+    Graphics_Platform_SetupDisplayInfo();
+    return StartLibrary();
+}
+
+// Stretch ratios of no game's own, as a process starts with.
+void ForgetStretchRatios()
+{
+    WindowState.Settings.StretchRateSet = 0;
+    WindowState.Settings.StretchRateX = WindowState.Settings.StretchRateY = 1.0;
+}
+
 // On a display of 144 DPI a start without stretch ratios of the game's own
 // stores the display's scale, for a window and for full screen alike; a start
 // again takes the scale, not the scale times the ratio the last start left.
@@ -227,17 +243,10 @@ TEST(SystemStartUp, TheDisplayScaleIsTheStretchOfEveryStart)
         HarvoTest::UseWindowModeInBackground();
         HarvoTest::ApplyBackendChoice();
         WindowState.Settings.WindowMode = windowMode;
-        WindowState.Settings.StretchRateSet = 0;
-        WindowState.Settings.StretchRateX = WindowState.Settings.StretchRateY = 1.0;
+        ForgetStretchRatios();
         for (int start = 0; start < 2; start++) {
             SCOPED_TRACE(testing::Message() << "window mode " << windowMode << ", start " << start);
-            {
-                // The shut-down unloads the entry points: the display is faked again for each start.
-                WinAPI_EnsureLoaded();
-                HarvoTest::ScopedEntry<decltype(WinAPI.GetDpiForMonitor)> dpi(WinAPI.GetDpiForMonitor, ReportDpi144);
-                Graphics_Platform_SetupDisplayInfo();
-                ASSERT_EQ(StartLibrary(), 0);
-            }
+            ASSERT_EQ(StartOnA144DpiDisplay(), 0);
             EXPECT_DOUBLE_EQ(WindowState.Settings.StretchRateX, 1.5);
             EXPECT_DOUBLE_EQ(WindowState.Settings.StretchRateY, 1.5);
             EXPECT_EQ(EndLibrary(), 0);
@@ -259,16 +268,10 @@ TEST(SystemStartUp, AClientSizeAskedBeforeStartUpIsScaledByTheDisplay)
         SCOPED_TRACE(testing::Message() << "own ratios " << ownRatios);
         HarvoTest::UseWindowModeInBackground();
         HarvoTest::ApplyBackendChoice();
-        WindowState.Settings.StretchRateSet = 0;
-        WindowState.Settings.StretchRateX = WindowState.Settings.StretchRateY = 1.0;
+        ForgetStretchRatios();
         if (ownRatios) SetWindowStretchRate(2.0, 2.0);
         ASSERT_EQ(SetWindowClientSize(800, 600), 0);
-        {
-            WinAPI_EnsureLoaded();
-            HarvoTest::ScopedEntry<decltype(WinAPI.GetDpiForMonitor)> dpi(WinAPI.GetDpiForMonitor, ReportDpi144);
-            Graphics_Platform_SetupDisplayInfo();
-            ASSERT_EQ(StartLibrary(), 0);
-        }
+        ASSERT_EQ(StartOnA144DpiDisplay(), 0);
         int screenWidth = 0, screenHeight = 0;
         Window_GetScreenSizeForWindow(&screenWidth, &screenHeight);
         ASSERT_GT(screenWidth, 0);
@@ -283,8 +286,39 @@ TEST(SystemStartUp, AClientSizeAskedBeforeStartUpIsScaledByTheDisplay)
         EXPECT_EQ(EndLibrary(), 0);
     }
     Graphics_Platform_SetupDisplayInfo();
-    WindowState.Settings.StretchRateSet = 0;
-    WindowState.Settings.StretchRateX = WindowState.Settings.StretchRateY = 1.0;
+    ForgetStretchRatios();
+}
+
+// With free resizing a client size asked for before start-up is the client
+// size itself, and on a display of 144 DPI the stretch still takes the
+// display's scale: the fitting then keeps a size up to 1.5 times the screen
+// rather than cutting it to the screen.
+TEST(SystemStartUp, WithFreeResizingTheAskedClientSizeStaysAndTheStretchTakesTheDisplayScale)
+{
+    WinAPI_EnsureLoaded();
+    if (WinAPI.GetDpiForMonitor == nullptr) GTEST_SKIP() << "no DPI query on this system";
+    HarvoTest::UseWindowModeInBackground();
+    HarvoTest::ApplyBackendChoice();
+    ForgetStretchRatios();
+    int screenWidth = 0, screenHeight = 0;
+    Window_GetScreenSizeForWindow(&screenWidth, &screenHeight);
+    ASSERT_GT(screenWidth, 0);
+    ASSERT_GT(screenHeight, 0);
+    const int width = screenWidth * 5 / 4, height = screenHeight * 5 / 4;
+    ASSERT_EQ(AllowWindowResize(1, 0), 0);
+    ASSERT_EQ(SetWindowClientSize(width, height), 0);
+    ASSERT_EQ(StartOnA144DpiDisplay(), 0);
+    EXPECT_DOUBLE_EQ(WindowState.Settings.StretchRateX, 1.5);
+    EXPECT_DOUBLE_EQ(WindowState.Settings.StretchRateY, 1.5);
+    RECT client = {};
+    GetClientRect(WindowState.MainWindow, &client);
+    EXPECT_EQ(client.right, width);
+    EXPECT_EQ(client.bottom, height);
+    EXPECT_EQ(EndLibrary(), 0);
+    AllowWindowResize(0, 1);
+    WindowState.Settings.ClientSizeSet = 0;
+    Graphics_Platform_SetupDisplayInfo();
+    ForgetStretchRatios();
 }
 
 TEST_F(StartedLibrary, MessagePassReturnsMinusOneOnceTheWindowIsClosed)

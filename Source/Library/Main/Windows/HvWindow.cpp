@@ -210,11 +210,13 @@ void ApplyDisplayScale()
 // The stretch ratios of the window start-up, stored so that the later fitting
 // keeps them: a pending explicit size becomes ratios, and without ratios of
 // the application's own they are scaled by the display, so a size asked for
-// before start-up is one in the same units as the screen.
+// before start-up is one in the same units as the screen. With free resizing
+// the size stays the client size, and the ratios, which bound the fitting and
+// the dragging, still take the display's scale.
 void ApplyStartUpStretch(int screenWidth, int screenHeight)
 {
     WINDOW_SETTINGS& settings = Settings();
-    if (!settings.ClientSizeSet) {
+    if (!settings.ClientSizeSet || settings.ResizeNoStretch) {
         ApplyDisplayScale();
         return;
     }
@@ -244,11 +246,11 @@ HWND CreateWindowModeWindow()
     int screenWidth, screenHeight;
     Window_GetScreenSizeForWindow(&screenWidth, &screenHeight);
     int clientWidth, clientHeight;
+    ApplyStartUpStretch(screenWidth, screenHeight);
     if (settings.ClientSizeSet && settings.ResizeNoStretch) {
         clientWidth = settings.ClientSizeW;
         clientHeight = settings.ClientSizeH;
     } else {
-        ApplyStartUpStretch(screenWidth, screenHeight);
         double ratioX, ratioY;
         Window_GetStretchRatio(&ratioX, &ratioY);
         clientWidth = static_cast<int>(screenWidth * ratioX);

@@ -197,20 +197,35 @@ TEST_F(Boxes, BoxSetAlphaIgnoresTheDrawBright)
     Graphics_Platform_SetDrawBright(255, 255, 255);
 }
 
+namespace {
+
+// A 64 x 64 texture the blit draws into, with its view; false when the device refused either.
+bool MakeCopyTarget(ID3D11Texture2D** copy, ID3D11RenderTargetView** copyView)
+{
+    D3D11_TEXTURE2D_DESC desc = {64, 64, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
+                                 D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, 0, 0};
+    return D3D11Device_CreateTexture2D(&desc, nullptr, copy) >= 0 &&
+           D3D11Device_CreateRenderTargetView(*copy, nullptr, copyView) >= 0;
+}
+
+// The shader-resource view of the texture the screen is drawn into.
+ID3D11ShaderResourceView* ScreenResource(ID3D11Texture2D* screen)
+{
+    return D3D11Screen.Sub.Texture == screen ? D3D11Screen.Sub.ResourceView : D3D11Backend.Targets[0].BackBufferSRV;
+}
+
+} // namespace
+
 TEST_F(Boxes, SimpleTransferCopiesAndScalesARectangle)
 {
     ASSERT_EQ(Graphics_Platform_FillBox(0, 0, 16, 16, static_cast<int>(ColorCode())), 0);
     Graphics_Platform_FlushVertexBatch(0);
     ID3D11Texture2D* screen = D3D11State.TargetTextures[0];
     ID3D11RenderTargetView* screenView = D3D11State.TargetViews[0];
-    ID3D11ShaderResourceView* screenResource = D3D11Backend.Targets[0].BackBufferSRV;
-    if (D3D11Screen.Sub.Texture == screen) screenResource = D3D11Screen.Sub.ResourceView;
-    D3D11_TEXTURE2D_DESC desc = {64, 64, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
-                                 D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, 0, 0};
+    ID3D11ShaderResourceView* screenResource = ScreenResource(screen);
     ID3D11Texture2D* copy = nullptr;
     ID3D11RenderTargetView* copyView = nullptr;
-    ASSERT_GE(D3D11Device_CreateTexture2D(&desc, nullptr, &copy), 0);
-    ASSERT_GE(D3D11Device_CreateRenderTargetView(copy, nullptr, &copyView), 0);
+    ASSERT_TRUE(MakeCopyTarget(&copy, &copyView));
     const float black[4] = {0, 0, 0, 1};
     D3D11DeviceContext_ClearRenderTargetView(copyView, black);
     RECT from = {0, 0, 32, 32};
@@ -249,6 +264,31 @@ TEST_F(Boxes, SimpleTransferCopiesAndScalesARectangle)
     ExpectNear(pixels[10 * 64 + 10], PIXEL{0, 0, 0, 255}, "left of the custom quad", 0);
     ExpectNear(pixels[10 * 64 + 40], box, "custom quad", 0);
     ExpectNear(pixels[60 * 64 + 60], box, "custom quad", 0);
+    D3D11RenderTargetView_Release(copyView);
+    D3D11Texture2D_Release(copy);
+}
+
+// The blit binds its own state straight on the device and puts the cached state back: a blended box drawn
+// next through the batch, with nothing set in between, lands where and as it would without the blit.
+TEST_F(Boxes, ABoxDrawnAfterATransferLandsAsWithoutIt)
+{
+    ASSERT_EQ(Graphics_Platform_SetBlendMode(1, BlendParam), 0);
+    ASSERT_EQ(Graphics_Platform_FillBox(0, 0, 16, 16, static_cast<int>(ColorCode())), 0);
+    Graphics_Platform_FlushVertexBatch(0);
+    ID3D11Texture2D* screen = D3D11State.TargetTextures[0];
+    ID3D11Texture2D* copy = nullptr;
+    ID3D11RenderTargetView* copyView = nullptr;
+    ASSERT_TRUE(MakeCopyTarget(&copy, &copyView));
+    Graphics_D3D11_SimpleTransferBlt(screen, ScreenResource(screen), nullptr, copy, copyView, nullptr, 1, 0, nullptr,
+                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    ASSERT_EQ(Graphics_Platform_FillBox(100, 100, 120, 120, static_cast<int>(ColorCode())), 0);
+    int width = 0;
+    std::vector<PIXEL> pixels = ReadDrawTarget(&width);
+    ASSERT_GT(width, 120);
+    const PIXEL want = Expected(Row(1).Desc, Row(1).Kind, Vertex(1), Background);
+    ExpectNear(pixels[100 * width + 100], want, "top-left of the box after the blit", 1);
+    ExpectNear(pixels[119 * width + 119], want, "bottom-right of the box after the blit", 1);
+    ExpectNear(pixels[120 * width + 120], Background, "outside the box", 1);
     D3D11RenderTargetView_Release(copyView);
     D3D11Texture2D_Release(copy);
 }

@@ -327,6 +327,34 @@ TEST_F(GraphTexture, AGraphThatLeavesAShaderTargetSlotHoldsWhatWasDrawn)
     ASSERT_EQ(SetDrawTargetScreen(-2), 0);
 }
 
+// A shader target slot given anything but a graph is emptied in the draw state (face and level too) and
+// unbound; a graph that is no render target is refused.
+TEST_F(GraphTexture, AShaderTargetSlotGivenNoGraphIsEmptiedAndUnbound)
+{
+    int target = MakeRenderTarget(32, 16);
+    int plain = MakePatternGraph(8, 8);
+    int deleted = MakeRenderTarget(8, 8);
+    ASSERT_GE(target, 0);
+    ASSERT_GE(plain, 0);
+    ASSERT_EQ(DisposeGraph(deleted, 0), 0);
+    struct CASE {
+        const char* What;
+        int Handle, Result;
+    };
+    const CASE cases[] = {{"no handle", -1, 0}, {"a deleted graph", deleted, 0}, {"a plain graph", plain, -1}};
+    for (const CASE& c : cases) {
+        ASSERT_EQ(BindShaderRenderTarget(1, target, 0, 0), 0);
+        ASSERT_EQ(D3D11State.TargetViews[1], FirstTexture(target)->TargetViews[0]);
+        EXPECT_EQ(BindShaderRenderTarget(1, c.Handle, 2, 1), c.Result) << c.What;
+        if (c.Result < 0) continue;
+        EXPECT_EQ(GraphicsDrawState.RenderTargets[1], 0) << c.What;
+        EXPECT_EQ(GraphicsDrawState.RenderTargetSurfaces[1], 0) << c.What;
+        EXPECT_EQ(GraphicsDrawState.RenderTargetMipLevels[1], 0) << c.What;
+        EXPECT_EQ(D3D11State.TargetViews[1], nullptr) << c.What;
+    }
+    ASSERT_EQ(BindShaderRenderTarget(1, -1, 0, 0), 0);
+}
+
 // A capture of a multisampled draw screen into a render-target graph takes what was drawn so far.
 TEST_F(GraphTexture, ACaptureOfAMultisampledDrawScreenTakesWhatWasDrawn)
 {

@@ -32,6 +32,17 @@ Bytes SmallBmp(int bits)
     return w.Data;
 }
 
+// A 3 x 1 24-bit BMP of three greys.
+Bytes GreyBmp(const uint8_t (&greys)[3])
+{
+    ByteWriter w;
+    w.Text("BM").U32(0).U32(0).U32(54);
+    w.U32(40).U32(3).U32(1).U16(1).U16(24).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0);
+    for (uint8_t g : greys) w.U8(g).U8(g).U8(g);
+    w.U8(0).U8(0).U8(0);
+    return w.Data;
+}
+
 DIBSECTION Section(HBITMAP bitmap)
 {
     DIBSECTION section;
@@ -100,6 +111,48 @@ TEST_F(DibGraph, SectionLayoutsFollowTheTargetFormat)
     HBITMAP palette16 = Keep(BaseImage_CreateDIBFromFileW(pal.c_str(), 0, &target));
     ASSERT_NE(palette16, nullptr);
     EXPECT_EQ(Section(palette16).dsBm.bmBitsPixel, 8) << "a palette source stays 8-bit";
+}
+
+// A target of 8 bits or fewer keeps its bit count and gives the section its palette: each pixel becomes the
+// index of its nearest entry. A target of no DIB bit count (a channel format) makes no bitmap.
+TEST_F(DibGraph, PaletteTargetsLendTheSectionTheirColours)
+{
+    // Greys at the middle of 8-level steps: GDI may match colours at reduced precision, and these keep one
+    // nearest entry in every palette.
+    const uint8_t greys[3] = {20, 84, 252};
+    std::wstring path = File(L"greys.bmp", GreyBmp(greys));
+    const struct {
+        int Bits;
+        uint32_t Step; // the palette's grey step per entry
+    } cases[] = {{8, 1}, {4, 17}, {1, 255}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Bits);
+        COLOR_FORMAT_DESC target = {};
+        BaseImage_DescribePal8(&target, 1);
+        target.ColorBitDepth = static_cast<uint8_t>(c.Bits);
+        const int entries = 1 << c.Bits;
+        for (int i = 0; i < entries; i++) target.Palette[i] = 0xFF000000u | (i * c.Step) * 0x010101u;
+        HBITMAP bitmap = Keep(BaseImage_CreateDIBFromFileW(path.c_str(), 0, &target));
+        ASSERT_NE(bitmap, nullptr);
+        DIBSECTION s = Section(bitmap);
+        EXPECT_EQ(s.dsBm.bmBitsPixel, c.Bits);
+        EXPECT_EQ(target.ColorBitDepth, c.Bits) << "the target is not rewritten";
+        uint8_t expected[3] = {};
+        for (int x = 0; x < 3; x++) {
+            int nearest = 0;
+            for (int i = 1; i < entries; i++) {
+                auto distance = [&](int e) { int d = static_cast<int>(e * c.Step) - greys[x]; return d * d; };
+                if (distance(i) < distance(nearest)) nearest = i;
+            }
+            int bit = x * c.Bits;
+            expected[bit / 8] |= static_cast<uint8_t>(nearest << (8 - c.Bits - bit % 8));
+        }
+        const uint8_t* bits = static_cast<const uint8_t*>(s.dsBm.bmBits);
+        for (int i = 0; i < (3 * c.Bits + 7) / 8; i++) EXPECT_EQ(bits[i], expected[i]) << "byte " << i;
+    }
+    COLOR_FORMAT_DESC channels = {};
+    BaseImage_DescribeRGBAF32(&channels);
+    EXPECT_EQ(Keep(BaseImage_CreateDIBFromFileW(path.c_str(), 0, &channels)), nullptr);
 }
 
 // Only the switch value 1 allows 16-bit sections; 0 and every other value make a 16-bit target 24-bit.

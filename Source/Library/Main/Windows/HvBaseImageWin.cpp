@@ -30,6 +30,20 @@ int Bits(const COLOR_FORMAT_DESC* format)
     return format == nullptr ? 0 : format->ColorBitDepth;
 }
 
+// The colour table of a 1-, 4- or 8-bit target: as many of its palette entries as the bits index, with
+// the reserved byte 0. Its size in bytes, or 0 for a bit count no DIB has.
+size_t TargetPalette(const COLOR_FORMAT_DESC* target, RGBQUAD* table)
+{
+    int bits = Bits(target);
+    if (bits != 1 && bits != 4 && bits != 8) return 0;
+    size_t count = size_t(1) << bits;
+    for (size_t i = 0; i < count; i++) {
+        uint32_t entry = target->Palette[i];
+        table[i] = RGBQUAD{static_cast<BYTE>(entry), static_cast<BYTE>(entry >> 8), static_cast<BYTE>(entry >> 16), 0};
+    }
+    return count * sizeof(RGBQUAD);
+}
+
 // The uncompressed DIB layouts of 16 and 24 bits.
 void DescribePlainDib(COLOR_FORMAT_DESC* format, int bits)
 {
@@ -150,6 +164,7 @@ HBITMAP CreateDIBGraph(const BITMAPINFO* info, const void* pixels, int reverse, 
     header.biPlanes = 1;
     const void* table = nullptr;
     uint32_t masks[3] = {};
+    RGBQUAD palette[256];
     bool no16 = BaseImageState.NoUse16BitDIB == 1 || BaseImage_GetDitherMode() != 0;
     if (target == nullptr || (Bits(target) == 16 && no16)) {
         if (source.biBitCount == 8) {
@@ -172,10 +187,18 @@ HBITMAP CreateDIBGraph(const BITMAPINFO* info, const void* pixels, int reverse, 
         header.biBitCount = static_cast<WORD>(Bits(target));
     } else {
         if (Bits(target) == 32) BaseImage_DescribeRGB8(target);
-        // A target of 8 bits or fewer has no palette to give the section: make it 24-bit.
-        if (Bits(target) <= 8) BaseImage_DescribeRGB8(target);
         header.biCompression = BI_RGB;
         header.biBitCount = static_cast<WORD>(Bits(target));
+        if (Bits(target) <= 8) {
+            // A palette target lends the section its own colours, so GDI picks the nearest entry per pixel.
+            tableBytes = TargetPalette(target, palette);
+            table = palette;
+            if (tableBytes == 0) {
+                Log_AddTextW(L"ＤＩＢの作成に失敗しました3\n");
+                WinAPI.DeleteDC(dc);
+                return nullptr;
+            }
+        }
     }
     BITMAPINFO* made = static_cast<BITMAPINFO*>(Memory_Alloc(sizeof(header) + tableBytes, HV_HERE));
     if (made == nullptr) {

@@ -226,6 +226,29 @@ TEST_P(SoundSettings, PositionsInBytesSamplesAndMs)
     EXPECT_EQ(GetSoundHandleLoopMs(nullptr, &end, Handle), 0);
 }
 
+// A handle that holds no sound yet has no frame size: a position in samples or milliseconds is its
+// byte 0, which no buffer holds.
+TEST_P(SoundSettings, HandlesWithoutDataRefuseEveryPosition)
+{
+    int empty = CreateEmptySoundHandle(-1);
+    ASSERT_NE(empty, -1);
+    const struct {
+        const char* Name;
+        int (*Set)(int64_t, int);
+        int64_t Value;
+    } rows[] = {
+        {"samples", SetSoundHandlePlayPositionSamples, 1000},
+        {"samples at 0", SetSoundHandlePlayPositionSamples, 0},
+        {"milliseconds", SetSoundHandlePlayPositionMs, 500},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(row.Set(row.Value, empty), -1);
+    }
+    EXPECT_EQ(SetSoundHandlePlayPosition(0, empty), -1);
+    EXPECT_EQ(DeleteSoundHandle(empty, 0), 0);
+}
+
 // Every handle function gives -1 for a deleted handle and for a number that is no handle.
 TEST_P(SoundSettings, BadHandlesGiveMinusOne)
 {

@@ -281,8 +281,9 @@ TEST_F(SoftStretch, PutFramesConvertToTheFormat)
     EXPECT_EQ(PutSoftSoundFrame(CreateSoftSoundPlayerMono8Bit22050Hz(), 0, 0, 0), -1);
 }
 
-// A change whose working sound would have no frames fails at its step, and
-// the memory load names that step in its log line.
+// A change whose working sound would have no frames, or a pitch factor past
+// the float range, fails at its step, and the memory load names that step in
+// its log line.
 TEST_F(SoftStretch, ChangesWithoutFramesNameTheStepThatFailed)
 {
     std::vector<uint8_t> image = HarvoTest::Stereo16Wave({1000, -1000}, 44100);
@@ -291,6 +292,7 @@ TEST_F(SoftStretch, ChangesWithoutFramesNameTheStepThatFailed)
         const wchar_t* Line;
     };
     const ROW rows[] = {{-1200.0f, 1.0f, L"LoadSoundMemByMemImageBase Error 3"},
+                        {200000.0f, 1.0f, L"LoadSoundMemByMemImageBase Error 3"},
                         {0.0f, 0.5f, L"LoadSoundMemByMemImageBase Error 4"}};
     for (const ROW& row : rows) {
         SCOPED_TRACE(row.Cents + row.Rate);

@@ -535,6 +535,8 @@ int64_t Sound_GetStreamPlayPositionMs(int handle);
 // Releases the parts and leaves the union; 1 keeps the block while other handles share its ring.
 int Sound_ReleaseStreamHandle(SOUND_HANDLE_RECORD* record);
 int Sound_SetStreamPlayPositionCore(uint64_t bytes, int handle, int noWait);
+int Sound_SetStreamPlayPosition(uint64_t bytes, int handle);
+int Sound_SetStreamPlayPositionMs(int64_t milliseconds, int handle);
 int Sound_SetLoopStartSample(int64_t sample, int handle, int noWait);
 int Sound_SetLoopEndSample(int64_t sample, int handle, int noWait);
 int Sound_SetLoopAreaSamples(int64_t start, int64_t end, int handle, int noWait);

@@ -6,6 +6,8 @@
 #include "HvMemory.h"
 #include "HvUseCLib.h"
 
+#include <cfloat>
+
 namespace Harvo {
 
 namespace {
@@ -72,7 +74,8 @@ int Sound_LoadWithPitchAndTimeStretch(int handle, const SOUND_LOAD_PARAM* param,
     const SOFTSOUND_HANDLE_RECORD* record = Sound_GetPlainSoftSound(w, 0);
     if (param->PitchEnabled) {
         float x = param->PitchRate;
-        if (!(x > 0.0f)) return -3;
+        // A factor past the float range never halves down to 2: no sound is made for it.
+        if (!(x > 0.0f && x <= FLT_MAX)) return -3;
         if (x > 2.0f) {
             int twice = work.Make(record, Frames(w) * 2);
             if (twice == -1) return -2;

@@ -242,12 +242,32 @@ int SetNextPlaySoundHandleFrequency(int frequency, int handle)
 
 // ---- Play position ------------------------------------------------------------------------------
 
+namespace {
+
+// The byte offset of a frame count; false past 64 bits, where it would wrap round to one inside the
+// sound. A handle still without data has no frame size: every count is its byte 0.
+bool FramesToBytes(const SOUND_HANDLE_RECORD* r, uint64_t frames, uint64_t* bytes)
+{
+    uint64_t align = r->Format.nBlockAlign;
+    if (align != 0 && frames > UINT64_MAX / align) return false;
+    *bytes = frames * align;
+    return true;
+}
+
+bool MsToBytes(const SOUND_HANDLE_RECORD* r, int64_t milliseconds, uint64_t* bytes)
+{
+    if (milliseconds < 0) return false;
+    return FramesToBytes(r, Sound_MsToSamples(r->Format.nSamplesPerSec, static_cast<uint64_t>(milliseconds)), bytes);
+}
+
+} // namespace
+
 // Bytes from the start; a position at or past the end gives -1.
 int SetSoundHandlePlayPosition(uint64_t bytes, int handle)
 {
     SOUND_HANDLE_RECORD* r = Sound_GetHandleRecord(handle, 0);
     if (r == nullptr) return -1;
-    if (r->Kind == SOUND_KIND_STREAM) return Sound_SetStreamPlayPositionCore(bytes, handle, 0);
+    if (r->Kind == SOUND_KIND_STREAM) return Sound_SetStreamPlayPosition(bytes, handle);
     if (bytes > UINT32_MAX) return -1;
     return SoundBuffer_SetPlayPosition(&r->Buffers[r->CurrentBuffer], static_cast<uint32_t>(bytes));
 }
@@ -255,18 +275,32 @@ int SetSoundHandlePlayPosition(uint64_t bytes, int handle)
 int SetSoundHandlePlayPositionSamples(int64_t samples, int handle)
 {
     SOUND_HANDLE_RECORD* r = Sound_GetHandleRecord(handle, 0);
-    if (r == nullptr || samples < 0) return -1;
-    // A byte position past 64 bits would wrap round to one inside the sound.
-    if (static_cast<uint64_t>(samples) > UINT64_MAX / r->Format.nBlockAlign) return -1;
-    return SetSoundHandlePlayPosition(static_cast<uint64_t>(samples) * r->Format.nBlockAlign, handle);
+    uint64_t bytes = 0;
+    if (r == nullptr || samples < 0 || !FramesToBytes(r, static_cast<uint64_t>(samples), &bytes)) return -1;
+    return SetSoundHandlePlayPosition(bytes, handle);
 }
 
 int SetSoundHandlePlayPositionMs(int64_t milliseconds, int handle)
 {
     SOUND_HANDLE_RECORD* r = Sound_GetHandleRecord(handle, 0);
-    if (r == nullptr || milliseconds < 0) return -1;
-    uint64_t samples = Sound_MsToSamples(r->Format.nSamplesPerSec, static_cast<uint64_t>(milliseconds));
-    return SetSoundHandlePlayPositionSamples(samples > INT64_MAX ? INT64_MAX : static_cast<int64_t>(samples), handle);
+    if (r == nullptr) return -1;
+    if (r->Kind == SOUND_KIND_STREAM) return Sound_SetStreamPlayPositionMs(milliseconds, handle);
+    uint64_t bytes = 0;
+    if (!MsToBytes(r, milliseconds, &bytes)) return -1;
+    return SetSoundHandlePlayPosition(bytes, handle);
+}
+
+int Sound_SetStreamPlayPosition(uint64_t bytes, int handle)
+{
+    return Sound_SetStreamPlayPositionCore(bytes, handle, 0);
+}
+
+int Sound_SetStreamPlayPositionMs(int64_t milliseconds, int handle)
+{
+    SOUND_HANDLE_RECORD* r = Sound_GetHandleRecord(handle, 0);
+    uint64_t bytes = 0;
+    if (r == nullptr || !MsToBytes(r, milliseconds, &bytes)) return -1;
+    return Sound_SetStreamPlayPosition(bytes, handle);
 }
 
 // A stream restarts its decoding at the position (aligned to whole frames) and

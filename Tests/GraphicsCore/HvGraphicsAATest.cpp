@@ -4,6 +4,7 @@
 // drawn and afterwards, the fallbacks of small shapes, the pixel-centre shift
 // and bad input.
 #include "HvGraphicsCoreFixture.h"
+#include "HvUseCLib.h"
 
 #include "Public/HarvoDraw.h"
 #include "Public/HarvoGraphics.h"
@@ -52,6 +53,10 @@ enum TEXTURE { EDGE = 2, STROKE = 4, OUTLINE_B = 6, OUTLINE_A = 8 };
 
 class AAShapes : public HarvoTest::RecordingBackEnd {
 protected:
+    // The ring shapes take their points from the sine table that starting the library fills; these tests
+    // do not start it, so the suite fills it itself and passes when run alone.
+    static void SetUpTestSuite() { Math_InitSinTable(); }
+
     void SetUp() override
     {
         RecordingBackEnd::SetUp();

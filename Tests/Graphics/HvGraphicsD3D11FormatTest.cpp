@@ -3,6 +3,7 @@
 
 #include "HvBaseImage.h"
 #include "HvGraphicsD3D11.h"
+#include "HvGraphicsD3D11Texture.h"
 
 using namespace Harvo;
 
@@ -14,6 +15,7 @@ TEST(DxgiColorFormats, MaskFormatsFollowTheirMasks)
     EXPECT_EQ(rgba->RedWidth, 8);
     EXPECT_EQ(rgba->AlphaShift, 24);
     EXPECT_EQ(rgba->PixelByte, 4);
+    EXPECT_EQ(Graphics_D3D11_GetDefaultColorFormat(), rgba) << "the default graph format";
     const COLOR_FORMAT_DESC* bgrx = Graphics_D3D11_GetDxgiColorFormat(DXGI_FORMAT_B8G8R8X8_UNORM);
     ASSERT_NE(bgrx, nullptr);
     EXPECT_EQ(bgrx->AlphaWidth, 0);

@@ -305,7 +305,7 @@ const char* const SoftwareWithoutDevice[] = {
     "SetDeviceLostCallback", "SetDeviceRestoreCallback", "CheckDeviceLost", "ReleaseSystemMemoryPools",
     "ReleaseIdleSysMemTextures", "ReleaseIdleSysMemSurfaces", "SetDialogBoxMode", "SetupSubBackBuffer",
     "SetPresentVSync", "AllowHardwareVertexProcessing", "SetUseShaders", "SetUse2DShaders", "SetGraphCreateFlag",
-    "SetQuadMappingMode", "CopyMovieFrameToGraph",
+    "SetQuadMappingMode", "CopyMovieFrameToGraph", "GetDefaultColorFormat",
     // Depth buffers and multiple render targets of the device.
     "CopyGraphZBuffer", "ClearDepthBuffer", "SetShaderRenderTarget", "SetupDrawTargetDepthBuffer",
     "CheckZBufferGraph",

@@ -83,6 +83,7 @@ template <typename STATE, STATE& State> int Graphics_SetDeviceRestoreCallbackOf(
     X(int, GetMultiSampleQuality, (int samples), (samples), 0) \
     X(const COLOR_FORMAT_DESC*, GetScreenColorFormat, (), (), nullptr) \
     X(const COLOR_FORMAT_DESC*, GetDisplayColorFormat, (), (), nullptr) \
+    X(const COLOR_FORMAT_DESC*, GetDefaultColorFormat, (), (), nullptr) \
     X(int, InitDeviceState, (), (), 0) \
     X(int, RefreshDeviceState, (), (), 0) \
     X(int, SetDeviceLostCallback, (GRAPHICS_DEVICE_CALLBACK callback, uint64_t data), (callback, data), 0) \

@@ -151,7 +151,8 @@ int BaseImage_SaveDdsW(const wchar_t* path, const BASEIMAGE* images, int cubeMap
 
 // ---- GDI bitmaps (DIB sections) the caller deletes with DeleteObject.
 // The target format selects the section's layout; it is rewritten to R8G8B8
-// when a 24-bit section is made instead.
+// when a 24-bit section is made instead. A target of 1, 4 or 8 bits gives the
+// section its palette; one of no DIB bit count makes none.
 HBITMAP CreateDIBGraph(const BITMAPINFO* info, const void* pixels, int reverse, COLOR_FORMAT_DESC* target);
 HBITMAP BaseImage_CreateDIBW(const wchar_t* path, const void* memory, int memorySize, int fromMemory, int reverse,
                              COLOR_FORMAT_DESC* target);

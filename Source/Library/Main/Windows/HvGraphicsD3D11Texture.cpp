@@ -443,6 +443,11 @@ const COLOR_FORMAT_DESC* Graphics_D3D11_GetScreenColorFormat()
     return Graphics_D3D11_GetDxgiColorFormat(D3D11Formats.Screen);
 }
 
+const COLOR_FORMAT_DESC* Graphics_D3D11_GetDefaultColorFormat()
+{
+    return Graphics_D3D11_GetDxgiColorFormat(DXGI_FORMAT_R8G8B8A8_UNORM);
+}
+
 int Graphics_D3D11_GetMultiSampleQuality(int samples)
 {
     if (samples > MULTISAMPLE_COUNT_MAX) samples = MULTISAMPLE_COUNT_MAX;
@@ -491,6 +496,7 @@ void Graphics_D3D11_FillTextureBodies(GRAPHICS_BACKEND_BODIES* b)
     b->CopyScreenRectToGraph = CopyScreenRectToGraphBody;
     b->GetMultiSampleQuality = Graphics_D3D11_GetMultiSampleQuality;
     b->GetScreenColorFormat = Graphics_D3D11_GetScreenColorFormat;
+    b->GetDefaultColorFormat = Graphics_D3D11_GetDefaultColorFormat;
     b->ReapplyFogEnable = Graphics_D3D11_ReapplyFogEnable;
     Graphics_D3D11_FillReadBackBodies(b);
     Graphics_D3D11_FillTargetBodies(b);

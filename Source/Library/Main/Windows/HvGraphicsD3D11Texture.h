@@ -51,6 +51,8 @@ int Graphics_D3D11_ReleaseShaderResourceView(ID3D11ShaderResourceView* view);
 // -1 without a device, 2 for a graph that is no render target, 0 after clearing.
 int Graphics_D3D11_FillGraphColor(GRAPH_HANDLE* graph, int r, int g, int b, int a);
 const COLOR_FORMAT_DESC* Graphics_D3D11_GetScreenColorFormat();
+// The format graphs take when nothing asks for another: 8-bit red, green, blue and alpha.
+const COLOR_FORMAT_DESC* Graphics_D3D11_GetDefaultColorFormat();
 // The highest quality level of a default render-target graph with that sample count, or -1.
 int Graphics_D3D11_GetMultiSampleQuality(int samples);
 int Graphics_D3D11_ReapplyFogEnable();

@@ -620,6 +620,7 @@ namespace {
 const GRAPHICS_NEUTRAL_SLOT D3D9NeutralSlots[] = {
     HV_GRAPHICS_NEUTRAL_SLOT(SetPresentVSync, "an empty step on every back-end: presents read the setting"),
     HV_GRAPHICS_NEUTRAL_SLOT(SetGraphCreateFlag, "the graphics core keeps the graph-creation flag; no back-end reads it"),
+    HV_GRAPHICS_NEUTRAL_SLOT(GetDefaultColorFormat, "only Direct3D 11 names a default graph format; nothing asks this one"),
 };
 
 } // namespace

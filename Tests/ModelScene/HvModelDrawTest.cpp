@@ -988,7 +988,7 @@ TEST_P(ModelDraw, AToonMeshBindsTheBrightnessVolumeAndLeavesItsBuiltInRampsSampl
 // The views the slots are filled from: a model texture takes its own user graph, its own image, the base's
 // user graph and the base's image in that order; handles naming nothing give null; the white one is made
 // again once its graph is gone.
-TEST_P(ModelDraw, TheSlotViewsFollowTheTexturesChoiceAndGiveNullForBadHandles)
+TEST_P(ModelDraw, SlotViewsFollowTheTexturesChoice)
 {
     if (OnD3D9()) GTEST_SKIP() << "the Direct3D 11 views";
     enum { OWN_USER, OWN_IMAGE, BASE_USER, BASE_IMAGE, GRAPHS };

@@ -10,7 +10,8 @@
 // range, the picture after the device is made again and one the restored callback
 // draws into the draw area of the frame before, a textured cube loaded
 // from an X file with its texture scale, shader variants without code, and
-// the shaders a list is set up with by its kind, the lights and the alpha test.
+// the shaders a list is set up with by its kind, the lights and the alpha test,
+// and the views the Direct3D 11 texture slots take.
 #include "HvModelSceneSupport.h"
 #include "HvTestD3D9Cache.h"
 #include "HvTestEntries.h"
@@ -982,6 +983,58 @@ TEST_P(ModelDraw, AToonMeshBindsTheBrightnessVolumeAndLeavesItsBuiltInRampsSampl
         MV1DeleteModelHandle(model);
     }
     SetDrawSamplingMode(sampling);
+}
+
+// The views the slots are filled from: a model texture takes its own user graph, its own image, the base's
+// user graph and the base's image in that order; handles naming nothing give null; the white one is made
+// again once its graph is gone.
+TEST_P(ModelDraw, SlotViewsFollowTheTexturesChoice)
+{
+    if (OnD3D9()) GTEST_SKIP() << "the Direct3D 11 views";
+    enum { OWN_USER, OWN_IMAGE, BASE_USER, BASE_IMAGE, GRAPHS };
+    int graphs[GRAPHS];
+    for (int i = 0; i < GRAPHS; i++) {
+        graphs[i] = HarvoTest::MakeSolidGraph(2, 2, 40 * i, 0, 0);
+        ASSERT_GT(graphs[i], 0);
+    }
+    struct Case {
+        int OwnUser, OwnImage, BaseUser, Chosen;
+    };
+    const Case cases[] = {
+        {1, 1, 1, OWN_USER}, {1, 0, 0, OWN_USER},   {0, 1, 1, OWN_IMAGE},
+        {0, 1, 0, OWN_IMAGE}, {0, 0, 1, BASE_USER}, {0, 0, 0, BASE_IMAGE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.OwnUser << c.OwnImage << c.BaseUser);
+        MV1_BASE_TEXTURE base = {};
+        base.GraphHandle = graphs[BASE_IMAGE];
+        base.UseUserGraphHandle = c.BaseUser;
+        base.UserGraphHandle = graphs[BASE_USER];
+        MV1_INST_TEXTURE texture = {};
+        texture.BaseTexture = &base;
+        texture.UseUserGraphHandle = c.OwnUser;
+        texture.UserGraphHandle = graphs[OWN_USER];
+        texture.UseOwnImages = c.OwnImage;
+        texture.OwnGraphHandle = graphs[OWN_IMAGE];
+        ID3D11ShaderResourceView* wanted = MV1_D3D11_GetGraphTextureView(graphs[c.Chosen]);
+        ASSERT_NE(wanted, nullptr);
+        EXPECT_EQ(MV1_D3D11_GetTextureView(&texture), wanted);
+    }
+    const int gone = HarvoTest::MakeSolidGraph(2, 2, 0, 0, 0);
+    DisposeGraph(gone);
+    for (int bad : {-1, 0, gone}) EXPECT_EQ(MV1_D3D11_GetGraphTextureView(bad), nullptr) << bad;
+    const int map = CreateShadowMap(64, 64);
+    ASSERT_GT(map, 0);
+    EXPECT_NE(MV1_D3D11_GetShadowMapTextureView(map), nullptr);
+    DisposeShadowMap(map);
+    for (int bad : {-1, 0, map, graphs[0]}) EXPECT_EQ(MV1_D3D11_GetShadowMapTextureView(bad), nullptr) << bad;
+    ASSERT_NE(MV1_D3D11_GetWhiteTextureView(), nullptr);
+    DisposeGraph(ModelState.DefaultTextureGraph[0]);
+    ASSERT_EQ(ModelState.DefaultTextureGraph[0], -1);
+    ID3D11ShaderResourceView* white = MV1_D3D11_GetWhiteTextureView();
+    EXPECT_NE(white, nullptr);
+    EXPECT_EQ(white, MV1_D3D11_GetGraphTextureView(ModelState.DefaultTextureGraph[0]));
+    for (int graph : graphs) DisposeGraph(graph);
 }
 
 // A graph drawn before and after a textured model samples its own texture both times: the model binds its

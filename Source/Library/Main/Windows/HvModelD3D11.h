@@ -79,6 +79,14 @@ bool MV1_D3D11_SetupMeshMaterial(MV1_INST_MESH* mesh);
 void MV1_D3D11_SetupMeshTextures(MV1_INST_MESH* mesh);
 void MV1_D3D11_SetupOutlineMaterial(MV1_INST_MESH* mesh, float width);
 void MV1_D3D11_SetupOutlineTextures(MV1_INST_MESH* mesh);
+// Views for the slots, null where the handle names nothing valid (both wait for a pending load);
+// the white one makes the built-in textures when they do not exist yet.
+ID3D11ShaderResourceView* MV1_D3D11_GetGraphTextureView(int graph);
+ID3D11ShaderResourceView* MV1_D3D11_GetShadowMapTextureView(int shadowMap);
+ID3D11ShaderResourceView* MV1_D3D11_GetWhiteTextureView();
+// The view of the graph a model texture draws with: its own user graph, its own image, the base's
+// user graph, then the base's image.
+ID3D11ShaderResourceView* MV1_D3D11_GetTextureView(const MV1_INST_TEXTURE* texture);
 
 // ---- Drawing (HvModelD3D11.cpp): the bone-matrix buffer goes with the device objects.
 void MV1_D3D11_ReleaseBoneBuffer();

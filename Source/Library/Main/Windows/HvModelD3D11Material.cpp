@@ -1,6 +1,7 @@
 // Direct3D 11 mesh material and texture state: the material colours, cull
 // mode, factor colour, colour offset and blend state of a mesh or its toon
-// outline, and the texture slots with their samplers. No state of its own.
+// outline, the texture slots with their samplers and the views they take.
+// No state of its own.
 // Calls: HvGraphicsD3D11ShadowMap, HvGraphicsD3D11StateCache,
 // HvGraphicsD3D11StateConst, ../HvGraphicsGraph, ../HvGraphicsShadowMap,
 // ../HvGraphicsState, ../HvMathMatrix, ../HvModelChunk, ../HvModelTexture;
@@ -29,26 +30,11 @@ const int CLAMP = 3;
 const D3D11_FILTER FILTERS[3] = {D3D11_FILTER_MIN_MAG_MIP_POINT, D3D11_FILTER_MIN_MAG_MIP_LINEAR,
                                  D3D11_FILTER_ANISOTROPIC};
 
-ID3D11ShaderResourceView* GraphView(int graph)
-{
-    GRAPH_HANDLE* record = graph >= 0 ? Graphics_GetGraphRecord(graph, 0) : nullptr;
-    const GRAPH_SHARED_IMAGE* image = record != nullptr ? record->SharedImage : nullptr;
-    if (image == nullptr || image->Tiles == nullptr || image->TileCount < 1) return nullptr;
-    const GRAPH_TEXTURE_D3D11* texture = Graphics_D3D11_TileTexture(&image->Tiles[0]);
-    return texture != nullptr ? texture->ResourceView : nullptr;
-}
-
-ID3D11ShaderResourceView* ShadowMapView(int shadowMap)
-{
-    SHADOW_MAP_HANDLE* record = shadowMap > 0 ? Graphics_GetShadowMapRecord(shadowMap, 0) : nullptr;
-    return record != nullptr ? Graphics_D3D11_ShadowMapResourceView(record) : nullptr;
-}
-
 // The built-in white (0) or black (1) texture, made on first use.
 ID3D11ShaderResourceView* DefaultView(int which)
 {
     if (ModelState.DefaultTextureGraph[which] < 0) MV1_CreateDefaultTextures();
-    return GraphView(ModelState.DefaultTextureGraph[which]);
+    return MV1_D3D11_GetGraphTextureView(ModelState.DefaultTextureGraph[which]);
 }
 
 int AddressMode(int mode)
@@ -76,7 +62,7 @@ ID3D11ShaderResourceView* LayerView(const MV1_INST_MESH* mesh, int index, int sl
     const MV1_INST_TEXTURE* texture = MV1_MeshTexture(mesh, index);
     if (texture == nullptr) return fallback;
     SetSamplerFrom(texture, slot);
-    return GraphView(MV1_TextureGraphHandle(texture));
+    return MV1_D3D11_GetTextureView(texture);
 }
 
 // A toon gradient: a negative index is the built-in ramp of that number, or the given view for
@@ -86,7 +72,7 @@ ID3D11ShaderResourceView* GradientView(const MV1_INST_MESH* mesh, int index, int
     if (index >= 0) return LayerView(mesh, index, slot, DefaultView(0));
     if (builtIn != nullptr) return builtIn;
     int ramp = MV1GetDefaultRampTexture(index);
-    return ramp < 0 ? DefaultView(0) : GraphView(ramp);
+    return ramp < 0 ? DefaultView(0) : MV1_D3D11_GetGraphTextureView(ramp);
 }
 
 ID3D11ShaderResourceView* SphereMapView(const MV1_INST_MESH* mesh)
@@ -98,7 +84,7 @@ ID3D11ShaderResourceView* SphereMapView(const MV1_INST_MESH* mesh)
     int graph = MV1_SphereMapGraphHandle(texture, &failed);
     // A sphere map whose image failed multiplies by white or adds black: it changes nothing.
     if (failed) return DefaultView(mesh->Material->SphereMapBlendType == 2 ? 0 : 1);
-    return GraphView(graph);
+    return MV1_D3D11_GetGraphTextureView(graph);
 }
 
 FLOAT_COLOR Scaled(const FLOAT_COLOR& color, const FLOAT_COLOR& scale, bool use)
@@ -211,7 +197,7 @@ void MV1_D3D11_SetupMeshTextures(MV1_INST_MESH* mesh)
     SetupTextureTransform(mesh);
     const MV1_INST_MATERIAL* material = mesh->Material;
     const MV1_BASE_MATERIAL* base = mesh->BaseMesh->Material;
-    ID3D11ShaderResourceView* white = DefaultView(0);
+    ID3D11ShaderResourceView* white = MV1_D3D11_GetWhiteTextureView();
     ID3D11ShaderResourceView* views[D3D11_SAMPLER_SLOTS] = {};
     views[0] = material->DiffuseLayerNum > 0 ? LayerView(mesh, material->DiffuseLayer[0].Texture, 0, white) : white;
     if (base->NormalLayerNum > 0) views[1] = LayerView(mesh, base->NormalLayer[0].Texture, 1, nullptr);
@@ -225,7 +211,7 @@ void MV1_D3D11_SetupMeshTextures(MV1_INST_MESH* mesh)
     }
     if (material->DiffuseLayerNum >= 2) views[7] = LayerView(mesh, material->DiffuseLayer[1].Texture, 7, white);
     for (int slot = 0; slot < SHADOW_MAP_SLOTS; slot++) {
-        views[D3D11_SHADOW_MAP_RESOURCE_SLOT + slot] = ShadowMapView(GraphicsDrawState.ShadowMapSlots[slot]);
+        views[D3D11_SHADOW_MAP_RESOURCE_SLOT + slot] = MV1_D3D11_GetShadowMapTextureView(GraphicsDrawState.ShadowMapSlots[slot]);
         SetClampLinear(D3D11_SHADOW_MAP_RESOURCE_SLOT + slot);
     }
     int count = SLOT_COUNT;
@@ -233,8 +219,8 @@ void MV1_D3D11_SetupMeshTextures(MV1_INST_MESH* mesh)
         const GRAPHICS_DRAW_STATE& d = GraphicsDrawState;
         for (int j = 0; j < SHADER_TEXTURE_SLOTS; j++) {
             int handle = ShaderDrawBindings.Textures[j];
-            ID3D11ShaderResourceView* view = GraphView(handle);
-            if (view == nullptr) view = ShadowMapView(handle);
+            ID3D11ShaderResourceView* view = MV1_D3D11_GetGraphTextureView(handle);
+            if (view == nullptr) view = MV1_D3D11_GetShadowMapTextureView(handle);
             if (view == nullptr) continue;
             views[j] = view;
             Graphics_D3D11_StateCache_SetSamplerAddressUVW(d.AddressModeU[j], d.AddressModeV[j], d.AddressModeW[j], j);
@@ -263,8 +249,34 @@ void MV1_D3D11_SetupOutlineMaterial(MV1_INST_MESH* mesh, float width)
 
 void MV1_D3D11_SetupOutlineTextures(MV1_INST_MESH*)
 {
-    ID3D11ShaderResourceView* white = DefaultView(0);
+    ID3D11ShaderResourceView* white = MV1_D3D11_GetWhiteTextureView();
     Graphics_D3D11_StateCache_SetShaderResources(0, 1, &white);
+}
+
+// A graph's texture view, waiting for its pending load; null for a graph that is not valid.
+ID3D11ShaderResourceView* MV1_D3D11_GetGraphTextureView(int graph)
+{
+    GRAPH_HANDLE* record = graph >= 0 ? Graphics_GetGraphRecord(graph, 0) : nullptr;
+    const GRAPH_SHARED_IMAGE* image = record != nullptr ? record->SharedImage : nullptr;
+    if (image == nullptr || image->Tiles == nullptr || image->TileCount < 1) return nullptr;
+    const GRAPH_TEXTURE_D3D11* texture = Graphics_D3D11_TileTexture(&image->Tiles[0]);
+    return texture != nullptr ? texture->ResourceView : nullptr;
+}
+
+ID3D11ShaderResourceView* MV1_D3D11_GetShadowMapTextureView(int shadowMap)
+{
+    SHADOW_MAP_HANDLE* record = shadowMap > 0 ? Graphics_GetShadowMapRecord(shadowMap, 0) : nullptr;
+    return record != nullptr ? Graphics_D3D11_ShadowMapResourceView(record) : nullptr;
+}
+
+ID3D11ShaderResourceView* MV1_D3D11_GetWhiteTextureView()
+{
+    return DefaultView(0);
+}
+
+ID3D11ShaderResourceView* MV1_D3D11_GetTextureView(const MV1_INST_TEXTURE* texture)
+{
+    return MV1_D3D11_GetGraphTextureView(MV1_TextureGraphHandle(texture));
 }
 
 } // namespace Harvo

@@ -7,6 +7,7 @@
 // alpha-only textures, texture paths longer than the path buffers, and files
 // too large to read.
 #include "HvModelTestSupport.h"
+#include "HvTestBlockDds.h"
 #include "HvTestEntries.h"
 
 #include "HvBaseImage.h"
@@ -444,7 +445,8 @@ TEST_F(ModelEdges, ColourFilesComeFromTheCallbacksOrTheirBinTwinOrTheWhiteImage)
 }
 
 // The files a texture asks for, in order: its colour file (then its "bin" twin for a missing BMP), and its
-// named alpha file or else the colour name with "_a" before the last dot after the last backslash or colon.
+// named alpha file or else the colour name with "_a" before the last dot after the last backslash or colon;
+// without an alpha image, block-compressed colour is semi-transparent but for DXT1's.
 struct AskedFiles {
     NamedFiles Files;
     std::vector<std::string> Asked;
@@ -461,9 +463,10 @@ int ReadAskedFile(const char* path, void** image, int* size, void* user)
     return 0;
 }
 
-TEST_F(ModelEdges, ATextureAsksForItsColourFileThenItsAlphaFile)
+TEST_F(ModelEdges, TheFilesATextureAsksForAndTheSemiTransparencyTheyGive)
 {
     const std::vector<uint8_t> red = MakeBmp(2, 2, 24, [](int, int) { return 0xff0000u; });
+    const std::vector<uint8_t> dxt1 = MakeBlockDds(1, 8, 8, false), dxt5 = MakeBlockDds(5, 8, 8, false);
     const struct {
         const char* Name;
         const wchar_t* Colour;
@@ -488,6 +491,8 @@ TEST_F(ModelEdges, ATextureAsksForItsColourFileThenItsAlphaFile)
         {"a named alpha file missing", L"c.bmp", L"m.bmp", {{"c.bmp", red}, {"m_a.bmp", red}}, 0, {"c.bmp", "m.bmp"},
          0, 1, true},
         {"no texture images", L"c.bmp", L"m.bmp", {{"c.bmp", red}, {"m.bmp", red}}, 1, {}, 0, 0, false},
+        {"a DXT1 file", L"c.dds", nullptr, {{"c.dds", dxt1}}, 0, {"c.dds", "c_a.dds"}, 0, 0, false},
+        {"a DXT5 file", L"c.dds", nullptr, {{"c.dds", dxt5}}, 0, {"c.dds", "c_a.dds"}, 0, 1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

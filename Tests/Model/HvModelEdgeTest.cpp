@@ -1,11 +1,13 @@
 // Edges of the model core: key lookups (of one key, of equal times, of next
 // to no step, from any start or hint), quaternion turns, shape keys naming no
-// shape, fans of more than 1024 faces,
-// tangents of faces without texture extent, handles deleted while a user waits, texture
-// reloads and their BMP switch, colour files read through the callbacks, their
-// stand-ins, one that cannot be had, and an empty one, alpha-only textures,
-// texture paths longer than the path buffers, and files too large to read.
+// shape, fans of more than 1024 faces, tangents of faces without texture
+// extent, handles deleted while a user waits, texture reloads and their BMP
+// switch, colour files read through the callbacks, the alpha files asked for
+// after them, their stand-ins, one that cannot be had, and an empty one,
+// alpha-only textures, texture paths longer than the path buffers, and files
+// too large to read.
 #include "HvModelTestSupport.h"
+#include "HvTestBlockDds.h"
 #include "HvTestEntries.h"
 
 #include "HvBaseImage.h"
@@ -439,6 +441,79 @@ TEST_F(ModelEdges, ColourFilesComeFromTheCallbacksOrTheirBinTwinOrTheWhiteImage)
         ASSERT_GE(colours.size(), 3u);
         for (int k = 0; k < 3; k++) EXPECT_EQ(colours[k], c.Colour[k]) << k;
         MV1DeleteModelHandle(model);
+    }
+}
+
+// The files a texture asks for, in order: its colour file (then its "bin" twin for a missing BMP), and its
+// named alpha file or else the colour name with "_a" before the last dot after the last backslash or colon;
+// without an alpha image, block-compressed colour is semi-transparent but for DXT1's.
+struct AskedFiles {
+    NamedFiles Files;
+    std::vector<std::string> Asked;
+};
+
+int ReadAskedFile(const char* path, void** image, int* size, void* user)
+{
+    AskedFiles* files = static_cast<AskedFiles*>(user);
+    files->Asked.push_back(path);
+    auto found = files->Files.find(path);
+    if (found == files->Files.end()) return -1;
+    *image = found->second.data();
+    *size = static_cast<int>(found->second.size());
+    return 0;
+}
+
+TEST_F(ModelEdges, TheFilesATextureAsksForAndTheSemiTransparencyTheyGive)
+{
+    const std::vector<uint8_t> red = MakeBmp(2, 2, 24, [](int, int) { return 0xff0000u; });
+    const std::vector<uint8_t> dxt1 = MakeBlockDds(1, 8, 8, false), dxt5 = MakeBlockDds(5, 8, 8, false);
+    const struct {
+        const char* Name;
+        const wchar_t* Colour;
+        const wchar_t* Alpha;
+        NamedFiles Files;
+        int NoImages;
+        std::vector<std::string> Asked;
+        int DefaultTexture;
+        int SemiTrans;
+        bool HasAlpha;
+    } cases[] = {
+        {"dots in the name", L"tex\\a.b.png", nullptr, {}, 0, {"tex\\a.b.png", "tex\\a.b_a.png"}, 1, 0, false},
+        {"a dot in the folder only", L"tex.d\\name", nullptr, {{"tex.d\\name", red}}, 0,
+         {"tex.d\\name", "tex.d\\name_a"}, 0, 0, false},
+        {"a forward slash", L"dir.x/name", nullptr, {{"dir.x/name", red}}, 0, {"dir.x/name", "dir_a.x/name"}, 0, 0,
+         false},
+        {"a drive", L"c.d:name", nullptr, {{"c.d:name", red}}, 0, {"c.d:name", "c.d:name_a"}, 0, 0, false},
+        {"a BMP read as bin", L"skin.BMP", nullptr, {{"skin.bin", red}}, 0, {"skin.BMP", "skin.bin", "skin_a.BMP"},
+         0, 0, false},
+        {"a derived alpha file", L"c.bmp", nullptr, {{"c.bmp", red}, {"c_a.bmp", red}}, 0, {"c.bmp", "c_a.bmp"}, 0,
+         1, true},
+        {"a named alpha file missing", L"c.bmp", L"m.bmp", {{"c.bmp", red}, {"m_a.bmp", red}}, 0, {"c.bmp", "m.bmp"},
+         0, 1, true},
+        {"no texture images", L"c.bmp", L"m.bmp", {{"c.bmp", red}, {"m.bmp", red}}, 1, {}, 0, 0, false},
+        {"a DXT1 file", L"c.dds", nullptr, {{"c.dds", dxt1}}, 0, {"c.dds", "c_a.dds"}, 0, 0, false},
+        {"a DXT5 file", L"c.dds", nullptr, {{"c.dds", dxt5}}, 0, {"c.dds", "c_a.dds"}, 0, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        AskedFiles files = {c.Files, {}};
+        const MV1_FILE_CALLBACKS callbacks = {ReadAskedFile, nullptr, &files};
+        void* colour = nullptr;
+        void* alpha = nullptr;
+        int colourSize = 0, alphaSize = 0, graph = 0, semiTrans = -1, defaultTexture = -1;
+        ASSERT_EQ(MV1_LoadTextureFiles(&colour, &colourSize, &alpha, &alphaSize, &graph, &semiTrans, &defaultTexture,
+                                       nullptr, nullptr, nullptr, nullptr, c.Colour, c.Alpha, nullptr, 0, 0.1f, 0, 0,
+                                       &callbacks, 0, 1, c.NoImages, 0),
+                  0);
+        EXPECT_EQ(files.Asked, c.Asked);
+        EXPECT_EQ(defaultTexture, c.DefaultTexture);
+        EXPECT_EQ(semiTrans, c.SemiTrans);
+        EXPECT_EQ(alpha != nullptr, c.HasAlpha);
+        if (c.NoImages) EXPECT_EQ(graph, 0);
+        else EXPECT_GT(graph, 0);
+        Memory_Free(colour);
+        Memory_Free(alpha);
+        if (graph > 0) DisposeGraph(graph, 0);
     }
 }
 

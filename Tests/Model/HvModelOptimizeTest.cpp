@@ -117,6 +117,53 @@ TEST_F(BaseRewrites, RecalculatedNormalsAreSharedAcrossEdgesWithinTheSmoothingAn
     }
 }
 
+// Faces on one edge from (0,0,0) to (1,0,0): the flat face A and, wound as its neighbours, B rising 45 degrees
+// on A's normal side and C falling 45 degrees on its back side. Turned about the edge towards its normal, A meets
+// B first; C joins A only when nothing lies on that side, and a face left out keeps a normal of its own.
+TEST_F(BaseRewrites, AtAnEdgeOfThreeFacesTheNormalSideIsTakenFirst)
+{
+    const VEC3 a = {0, 0, 1};
+    const VEC3 b = Unit(VEC3{0, 1, 1});
+    const VEC3 c = Unit(VEC3{0, -1, 1});
+    struct Case {
+        const char* Name;
+        std::vector<std::vector<int>> Faces;
+        VEC3 Shared; // the normal A shares at both ends of the edge
+        VEC3 Alone;  // the normal of the face left out, if any
+        size_t NormalsAtEdge;
+    };
+    const Case cases[] = {
+        {"both sides", {{0, 1, 2}, {1, 0, 3}, {1, 0, 4}}, Unit(Vec3Add(a, b)), c, 2},
+        {"the back side only", {{0, 1, 2}, {1, 0, 4}}, Unit(Vec3Add(a, c)), VEC3{}, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        int model = Load([&k](MV1_READ_MODEL* m) {
+            AddMesh(m, MV1_ReadModel_AddFrame(m, "fin", nullptr),
+                    {VEC3{0, 0, 0}, VEC3{1, 0, 0}, VEC3{0.5f, 1, 0}, VEC3{0.5f, -0.5f, 0.5f}, VEC3{0.5f, -0.5f, -0.5f}},
+                    k.Faces);
+            return true;
+        });
+        ASSERT_GE(model, 0);
+        MV1_INST_MODEL* instance = Instance(model);
+        ASSERT_EQ(MV1_RecalcModelBaseNormals(instance->BaseHandle, 89.5f * DEGREE, 0), 0);
+        for (int position : {0, 1}) {
+            SCOPED_TRACE(position);
+            std::vector<VEC3> normals = NormalsAt(&instance->Base->Mesh[0], position);
+            ASSERT_EQ(normals.size(), k.NormalsAtEdge);
+            int shared = 0, alone = 0;
+            for (const VEC3& n : normals) {
+                shared += Vec3Dot(n, k.Shared) > 0.99999f ? 1 : 0;
+                alone += k.NormalsAtEdge > 1 && Vec3Dot(n, k.Alone) > 0.99999f ? 1 : 0;
+            }
+            EXPECT_EQ(shared, 1);
+            EXPECT_EQ(alone, k.NormalsAtEdge > 1 ? 1 : 0);
+        }
+        ExpectConsistent(instance->Base);
+        EXPECT_EQ(MV1DeleteModelHandle(model), 0);
+    }
+}
+
 TEST_F(BaseRewrites, AroundAnInnerVertexTheFanClosesOverAllItsFaces)
 {
     // A low pyramid: four faces around an apex, each tilted 20 degrees.

@@ -131,8 +131,8 @@ void LoadWith(int (*loader)(const MV1_LOAD_PARAM*, int), const uint8_t* data, si
     // The last byte picks the physics mode, so that every mode's path is taken; the one before it the key rate
     // and the physics sub-steps of the bake.
     param.PhysicsMode = size > 0 ? data[size - 1] % 3 : 0;
-    param.VmdOption = size > 1 ? data[size - 2] & 1 : 0;
-    param.PhysicsBakeLevel = size > 1 ? (data[size - 2] >> 1) % 3 : 0;
+    param.VmdBakeDoubleRate = size > 1 ? data[size - 2] & 1 : 0;
+    param.PhysicsPrecision = size > 1 ? (data[size - 2] >> 1) % 3 : 0;
     param.FileImage = image.data();
     param.FileSize = static_cast<int>(modelSize);
     param.FilePath = L"";

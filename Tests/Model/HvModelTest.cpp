@@ -24,7 +24,7 @@ MV1_LOAD_SETTINGS Seen; // the settings part of the last load parameter a loader
 template <int N> int Declining(const MV1_LOAD_PARAM* loadParam)
 {
     Offered.push_back(N);
-    SeenMaxBones = loadParam->MaxBonesPerTriangleList;
+    SeenMaxBones = loadParam->TriangleListMaxBones;
     Seen = *loadParam;
     return -1;
 }
@@ -162,23 +162,23 @@ TEST_F(ModelSystem, LoadersReceiveEverySettingAsTheSettersLeftIt)
         {"physics mode", [] { MV1SetLoadModelUsePhysicsMode(2); }, [](auto& s) { return s.PhysicsMode == 2; }},
         {"world gravity", [] { MV1SetLoadModelPhysicsWorldGravity(0.0f); },
          [](auto& s) { return s.PhysicsGravitySet == 1 && s.PhysicsGravity == 0.0f; }},
-        {"precision 9", [] { MV1SetLoadModelPhysicsPrecision(9); }, [](auto& s) { return s.PhysicsBakeLevel == 5; }},
+        {"precision 9", [] { MV1SetLoadModelPhysicsPrecision(9); }, [](auto& s) { return s.PhysicsPrecision == 5; }},
         {"precision -1 refused", [] { MV1SetLoadModelPhysicsPrecision(-1); },
-         [](auto& s) { return s.PhysicsBakeLevel == 5; }},
-        {"double rate", [] { MV1SetLoadModelVmdBakeDoubleRate(1); }, [](auto& s) { return s.VmdOption == 1; }},
-        {"double rate 2 refused", [] { MV1SetLoadModelVmdBakeDoubleRate(2); }, [](auto& s) { return s.VmdOption == 1; }},
-        {"IK off", [] { MV1SetLoadModelIKOff(1); }, [](auto& s) { return s.IgnoreIK == 1; }},
+         [](auto& s) { return s.PhysicsPrecision == 5; }},
+        {"double rate", [] { MV1SetLoadModelVmdBakeDoubleRate(1); }, [](auto& s) { return s.VmdBakeDoubleRate == 1; }},
+        {"double rate 2 refused", [] { MV1SetLoadModelVmdBakeDoubleRate(2); }, [](auto& s) { return s.VmdBakeDoubleRate == 1; }},
+        {"IK off", [] { MV1SetLoadModelIKOff(1); }, [](auto& s) { return s.IKOff == 1; }},
         {"no textures", [] { MV1SetLoadModelTextureLoad(0); }, [](auto& s) { return s.NoTextureLoad == 1; }},
         {"textures", [] { MV1SetLoadModelTextureLoad(3); }, [](auto& s) { return s.NoTextureLoad == 0; }},
         {"bake gravity 7", [] { MV1SetLoadModelAnimBakeGravity(7, VEC3{1, -2, 3}); },
-         [](auto& s) { return s.MotionGravity[7].y == -2.0f && s.MotionGravity[6].y == 0.0f; }},
+         [](auto& s) { return s.AnimBakeGravity[7].y == -2.0f && s.AnimBakeGravity[6].y == 0.0f; }},
         {"motion path", [] { MV1SetLoadModelAnimFilePath("C:\\motions\\dance.vmd"); },
          [](auto& s) {
-             return s.MotionFilePathSet == 1 && std::wstring(s.MotionFileName) == L"dance" &&
-                    std::wstring(s.MotionFileDirectory) == L"C:\\motions";
+             return s.AnimFilePathSet == 1 && std::wstring(s.AnimFileStem) == L"dance" &&
+                    std::wstring(s.AnimFileDirectory) == L"C:\\motions";
          }},
         {"motion path off", [] { MV1SetLoadModelAnimFilePathW(nullptr); },
-         [](auto& s) { return s.MotionFilePathSet == 0 && std::wstring(s.MotionFileName) == L"dance"; }},
+         [](auto& s) { return s.AnimFilePathSet == 0 && std::wstring(s.AnimFileStem) == L"dance"; }},
     };
     const char junk[] = "no model";
     for (const SeenCase& c : cases) {

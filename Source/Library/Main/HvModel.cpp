@@ -218,7 +218,7 @@ void MV1_InitLoadParam(MV1_LOAD_PARAM* loadParam)
 {
     *static_cast<MV1_LOAD_SETTINGS*>(loadParam) = ModelState.Load;
     Graphics_InitGraphCreateParam(&loadParam->GraphCreateParam);
-    if (loadParam->MaxBonesPerTriangleList == 0) loadParam->MaxBonesPerTriangleList = MV1_TRIANGLE_LIST_USE_BONE_MAX;
+    if (loadParam->TriangleListMaxBones == 0) loadParam->TriangleListMaxBones = MV1_TRIANGLE_LIST_USE_BONE_MAX;
 }
 
 // ---- Handles.
@@ -429,19 +429,19 @@ int MV1SetLoadModelSmoothingAngle(float angle)
 
 int MV1SetLoadModelIgnoreScaling(int flag)
 {
-    ModelState.Load.IgnoreScale = flag;
+    ModelState.Load.IgnoreScaling = flag;
     return 0;
 }
 
 int MV1SetLoadModelPositionOptimize(int flag)
 {
-    ModelState.Load.OptimizeVertices = flag;
+    ModelState.Load.PositionOptimize = flag;
     return 0;
 }
 
 int MV1SetLoadModelInsertDegeneratePolygons(int flag)
 {
-    ModelState.Load.FixDegeneratePolygons = flag;
+    ModelState.Load.InsertDegeneratePolygons = flag;
     return 0;
 }
 
@@ -461,14 +461,14 @@ int MV1SetLoadModelPhysicsWorldGravity(float gravity)
 int MV1SetLoadModelPhysicsPrecision(int precision)
 {
     if (precision < 0) return -1;
-    ModelState.Load.PhysicsBakeLevel = precision > 5 ? 5 : precision;
+    ModelState.Load.PhysicsPrecision = precision > 5 ? 5 : precision;
     return 0;
 }
 
 int MV1SetLoadModelVmdBakeDoubleRate(int flag)
 {
     if (flag != 0 && flag != 1) return -1;
-    ModelState.Load.VmdOption = flag;
+    ModelState.Load.VmdBakeDoubleRate = flag;
     return 0;
 }
 
@@ -481,7 +481,7 @@ int MV1SetLoadModelUseInstancedDraw(int flag)
 int MV1SetLoadModelTriangleListMaxBones(int maxBones)
 {
     if (maxBones != 0 && (maxBones < 8 || maxBones > MV1_TRIANGLE_LIST_USE_BONE_MAX)) return -1;
-    ModelState.Load.MaxBonesPerTriangleList = maxBones;
+    ModelState.Load.TriangleListMaxBones = maxBones;
     return 0;
 }
 
@@ -499,14 +499,14 @@ int MV1SetLoadModelReleaseTextureFiles(int flag)
 
 int MV1SetLoadModelIKOff(int flag)
 {
-    ModelState.Load.IgnoreIK = flag;
+    ModelState.Load.IKOff = flag;
     return 0;
 }
 
 int MV1SetLoadModelAnimBakeGravity(int index, VEC3 gravity)
 {
     if (index < 0 || index > 255) return -1;
-    ModelState.Load.MotionGravity[index] = gravity;
+    ModelState.Load.AnimBakeGravity[index] = gravity;
     return 0;
 }
 
@@ -514,12 +514,12 @@ int MV1SetLoadModelAnimFilePathW(const wchar_t* path)
 {
     MV1_LOAD_SETTINGS& s = ModelState.Load;
     if (path == nullptr) {
-        s.MotionFilePathSet = 0;
+        s.AnimFilePathSet = 0;
         return 0;
     }
-    s.MotionFilePathSet = 1;
-    MV1_SplitModelFilePath(path, s.MotionFileName, sizeof s.MotionFileName, s.MotionFileDirectory,
-                           sizeof s.MotionFileDirectory);
+    s.AnimFilePathSet = 1;
+    MV1_SplitModelFilePath(path, s.AnimFileStem, sizeof s.AnimFileStem, s.AnimFileDirectory,
+                           sizeof s.AnimFileDirectory);
     return 0;
 }
 

@@ -482,7 +482,7 @@ struct MV1_BASE_MODEL {
     int InstancedBoneMax;
     int InstancedBoneMin;
     int ModelValue;
-    int DrawInMaterialOrder;
+    int MaterialNumberOrderFlag;
     wchar_t* NameW;
     wchar_t* FilePathW;
     wchar_t* DirectoryPath;
@@ -888,23 +888,23 @@ struct MV1_PHYSICS_NAME_FILTER {
 struct MV1_LOAD_SETTINGS {
     int RecalcNormals;
     float SmoothingAngle;
-    int IgnoreScale;
-    int OptimizeVertices;
-    int FixDegeneratePolygons;
+    int IgnoreScaling;
+    int PositionOptimize;
+    int InsertDegeneratePolygons;
     int PhysicsMode;
     int PhysicsGravitySet;
     float PhysicsGravity;
-    int PhysicsBakeLevel;
-    int VmdOption;
+    int PhysicsPrecision;
+    int VmdBakeDoubleRate;
     int UseInstancedDraw;
-    int MaxBonesPerTriangleList;
+    int TriangleListMaxBones;
     int KeepTextureFiles;
     int NoTextureLoad;
-    int IgnoreIK;
-    VEC3 MotionGravity[256];
-    int MotionFilePathSet;
-    wchar_t MotionFileName[512];
-    wchar_t MotionFileDirectory[512];
+    int IKOff;
+    VEC3 AnimBakeGravity[256];
+    int AnimFilePathSet;
+    wchar_t AnimFileStem[512];
+    wchar_t AnimFileDirectory[512];
 };
 
 struct MV1_MODEL_STATE {

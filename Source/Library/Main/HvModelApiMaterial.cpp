@@ -561,7 +561,7 @@ const wchar_t* MV1GetMaterialNameW(int model, int i)
 int MV1GetMaterialNumberOrderFlag(int handle)
 {
     MV1_INST_MODEL* model = MV1_CheckModelHandle(handle);
-    return model == nullptr ? -1 : model->Base->DrawInMaterialOrder;
+    return model == nullptr ? -1 : model->Base->MaterialNumberOrderFlag;
 }
 
 int MV1GetBaseMaterialType(int b, int i)

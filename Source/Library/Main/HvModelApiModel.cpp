@@ -394,7 +394,7 @@ float MV1GetLoadModelPhysicsWorldGravity()
 VEC3 MV1GetLoadModelAnimBakeGravity(int gravityNo)
 {
     if (gravityNo < 0 || gravityNo >= 256) return VEC3{-1.0f, -1.0f, -1.0f};
-    return ModelState.Load.MotionGravity[gravityNo];
+    return ModelState.Load.AnimBakeGravity[gravityNo];
 }
 
 } // namespace Harvo

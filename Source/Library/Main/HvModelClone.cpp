@@ -394,7 +394,7 @@ int MV1_CloneModelBase(int handle)
     source = MV1_CheckModelBaseHandle(handle);
     MV1_BASE_MODEL* clone = reinterpret_cast<MV1_BASE_MODEL*>(Handle_GetDataNoLock(made));
     bool ok = source != nullptr && clone != nullptr && BuildClone(clone, source);
-    if (ok && ModelState.Load.OptimizeVertices) ok = MV1_OptimizeModelBaseVertices(made) == 0;
+    if (ok && ModelState.Load.PositionOptimize) ok = MV1_OptimizeModelBaseVertices(made) == 0;
     if (ok && ModelState.Load.RecalcNormals) {
         ok = MV1_RecalcModelBaseNormals(made, ModelState.Load.SmoothingAngle, 0) == 0;
     }

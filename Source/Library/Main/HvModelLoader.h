@@ -540,7 +540,7 @@ PHYSICS* MV1_LoaderMotionPhysics(const MV1_LOAD_PARAM* param, bool made, PHYSICS
     physics->Loop = options->Loop ? 1 : 0;
     physics->PassNum = options->Loop ? 3 : 1;
     physics->Gravity = gravity;
-    physics->SubStepPower = param->PhysicsBakeLevel;
+    physics->SubStepPower = param->PhysicsPrecision;
     return made && param->PhysicsMode == 0 ? physics : nullptr;
 }
 

@@ -549,7 +549,7 @@ int BakeMotion(void* context, int motion, const void* image, int size, const MV1
     String_FormatBounded(l->String, sizeof l->String, "Anim%03d", motion);
     return MV1_PMD_BakeVmdMotion(static_cast<uint32_t>(motion), &l->Model, image, size, l->String, options->Loop,
                                  options->DisablePhysics, l->Bone, static_cast<int>(l->BoneNum),
-                                 p->IgnoreIK != 0 ? nullptr : l->IKFirst, physics, p->VmdOption == 1);
+                                 p->IKOff != 0 ? nullptr : l->IKFirst, physics, p->VmdBakeDoubleRate == 1);
 }
 
 bool BuildModel(PMD_LOAD* l)

@@ -393,7 +393,7 @@ bool ReadIKBlock(PMX_LOAD* l, PMX_BONE* b)
         link->UpperLimit = ReadVec3(in);
     }
     l->IKBoneNum++;
-    if (l->Param->IgnoreIK == 1) {
+    if (l->Param->IKOff == 1) {
         b->IKFlag = 0;
         ik->LinkCount = 0;
     }
@@ -642,7 +642,7 @@ bool AddBoneFrame(void* context, uint32_t i)
     frame->LoaderData = bone;
     bone->Frame = frame;
     bone->Base = b;
-    bone->Grant = l->Param->IgnoreIK == 0 && (b->RotateGrant || b->MoveGrant);
+    bone->Grant = l->Param->IKOff == 0 && (b->RotateGrant || b->MoveGrant);
     bone->Translate = frame->Translate;
     bone->Rotate = VEC4{0, 0, 0, 1};
     bone->InitTranslate = bone->Translate;
@@ -713,7 +713,7 @@ bool ValidBone(const PMX_LOAD* l, int32_t bone)
 // without IK bones still has those of its grant bones.
 bool BuildIK(PMX_LOAD* l)
 {
-    if (l->Param->IgnoreIK != 0) return true;
+    if (l->Param->IKOff != 0) return true;
     if (l->IKBoneNum != 0) {
         l->IKInfo = static_cast<PMX_READ_IK_INFO*>(Memory_AllocZero(sizeof(PMX_READ_IK_INFO) * l->IKBoneNum, HV_HERE));
         if (l->IKInfo == nullptr) return Fail(L"PMX Load Error : 読み込み処理用ＩＫ情報を格納するメモリ領域の確保に失敗しました\n");
@@ -958,7 +958,7 @@ int BakeMotion(void* context, int motion, const void* image, int size, const MV1
     String_FormatBoundedW(l->Name, sizeof l->Name / sizeof l->Name[0], L"Anim%03d", motion);
     return MV1_PMX_BakeVmdMotion(static_cast<uint32_t>(motion), &l->Model, image, size, l->Name, options->Loop,
                                  options->DisablePhysics, l->Bone, static_cast<int>(l->BoneNum), l->IKFirst, physics,
-                                 l->Param->VmdOption == 1);
+                                 l->Param->VmdBakeDoubleRate == 1);
 }
 
 bool BuildModel(PMX_LOAD* l)

@@ -279,7 +279,7 @@ void BakeMotionsOf(const MV1_LOAD_PARAM* p, const wchar_t* name, const wchar_t* 
         int size = 0;
         if (MV1_VMD_LoadMotionFile(&image, &size, n, p->FileCallbacks, name, nameLength, directory, &options) == 0) return;
         VEC3 gravity = options.GravityEnable   ? VEC3{options.Gravity[0], options.Gravity[1], options.Gravity[2]}
-                       : options.GravityNo >= 0 && options.GravityNo < 256 ? p->MotionGravity[options.GravityNo]
+                       : options.GravityNo >= 0 && options.GravityNo < 256 ? p->AnimBakeGravity[options.GravityNo]
                                                                             : VEC3{0.0f, baseGravity, 0.0f};
         int baked = bake(context, *counter, image, size, &options, gravity);
         if (directory != nullptr) Memory_Free(image);
@@ -295,7 +295,7 @@ void BakeMotionsOf(const MV1_LOAD_PARAM* p, const wchar_t* name, const wchar_t* 
 void MV1_LoaderBakeMotions(const MV1_LOAD_PARAM* param, MV1_LOADER_BAKE_FUNC bake, void* context)
 {
     int counter = 0;
-    if (param->MotionFilePathSet) BakeMotionsOf(param, param->MotionFileName, param->MotionFileDirectory, bake, context, &counter);
+    if (param->AnimFilePathSet) BakeMotionsOf(param, param->AnimFileStem, param->AnimFileDirectory, bake, context, &counter);
     BakeMotionsOf(param, param->FileName, param->Directory, bake, context, &counter);
 }
 

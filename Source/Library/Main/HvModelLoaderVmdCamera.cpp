@@ -160,7 +160,7 @@ int MV1_LoadVmdAsModel(const MV1_LOAD_PARAM* loadParam, int async)
     read.TranslucentDoubleSided = 1;
     if (MV1_ReadModel_CopyFileNames(&read, loadParam) == 0 &&
         MV1_PMD_BakeVmdMotion(0, &read, loadParam->FileImage, loadParam->FileSize, "Anim000", 0, 0, nullptr, 0, nullptr,
-                              nullptr, loadParam->VmdOption == 1) == 0) {
+                              nullptr, loadParam->VmdBakeDoubleRate == 1) == 0) {
         handle = MV1_ReadModel_ConvertToModelBase(loadParam, &read, loadParam->Directory, loadParam->FileCallbacks, async);
     }
     MV1_ReadModel_Terminate(&read);

@@ -309,7 +309,7 @@ void FillFrames(MV1_READ* r)
         bf->TotalChildNum = f->TotalChildNum;
         FillFrameLinks(r, bf, f);
         bf->Translate = V3(f->Translate);
-        bf->Scale = r->Param->IgnoreScale ? VEC3{1.0f, 1.0f, 1.0f} : V3(f->Scale);
+        bf->Scale = r->Param->IgnoreScaling ? VEC3{1.0f, 1.0f, 1.0f} : V3(f->Scale);
         bf->Rotate = V3(f->Rotate);
         bf->RotateOrder = f->RotateOrder;
         bf->Quaternion = VEC4{f->Quaternion[0], f->Quaternion[1], f->Quaternion[2], f->Quaternion[3]};
@@ -814,7 +814,7 @@ void FillAnimations(MV1_READ* r)
         else k->StartTime = out.StartTime;
         k->KeyData = out.KeyData;
         // Scale keys are dropped when the load ignores scale.
-        if (r->Param->IgnoreScale && k->DataType >= 5 && k->DataType <= 8) k->Num = 0;
+        if (r->Param->IgnoreScaling && k->DataType >= 5 && k->DataType <= 8) k->Num = 0;
     }
     for (int i = 0; i < base->AnimSetNum; i++) {
         const MV1_FILE_ANIMSET* f = MV1_Record<MV1_FILE_ANIMSET>(&r->Image, MV1_KIND_ANIMSET, i);
@@ -920,7 +920,7 @@ bool Build(MV1_READ* r, int async)
     String_CopyBoundedW(base->DirectoryPath, sizeof r->Directory, r->Directory);
     base->UseInstancedDraw = p->UseInstancedDraw;
     base->ModelValue = h.ModelValue;
-    base->DrawInMaterialOrder = h.DrawInMaterialOrder;
+    base->MaterialNumberOrderFlag = h.DrawInMaterialOrder;
     base->ChangeDrawMaterialTableSize = h.ChangeDrawTableSize;
     base->ChangeMatrixTableSize = h.ChangeMatrixTableSize;
     std::memcpy(base->ChangeDrawMaterialTable, r->Image.Data + h.ChangeDrawTable, static_cast<size_t>(h.ChangeDrawTableSize));
@@ -948,7 +948,7 @@ bool Build(MV1_READ* r, int async)
     MV1_SetupMeshBaseSemiTransFlags(base);
     if (base->UseInstancedDraw) MV1_SetupInstancedDraw(base);
     MV1_CloseImage(&r->Image);
-    if (p->OptimizeVertices && MV1_OptimizeModelBaseVerticesRecord(base) < 0) return false;
+    if (p->PositionOptimize && MV1_OptimizeModelBaseVerticesRecord(base) < 0) return false;
     if (p->RecalcNormals && MV1_RecalcModelBaseNormalsRecord(base, p->SmoothingAngle, r->OnWorker) < 0) return false;
     return RunPhase(r, PHASE_LIST_POSITIONS, base->TriangleListNum);
 }

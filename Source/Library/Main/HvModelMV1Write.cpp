@@ -979,7 +979,7 @@ void WriteHead(MV1_WRITE* w, uint32_t names, uint32_t vertex, uint32_t drawTable
     h->StringSize = static_cast<int32_t>(w->Names.Size);
     h->Shape = b->ShapeNum > 0 ? w->ShapeHead : 0;
     h->Physics = HasPhysics(w) ? w->PhysicsHead : 0;
-    h->DrawInMaterialOrder = static_cast<uint8_t>(b->DrawInMaterialOrder);
+    h->DrawInMaterialOrder = static_cast<uint8_t>(b->MaterialNumberOrderFlag);
     h->NameIsUTF8 = 1;
     if (w->Mesh) {
         h->FrameUseSkinBoneNum = b->FrameUseSkinBoneNum;

@@ -362,13 +362,13 @@ bool PrepareMesh(MV1_CONVERT* c, MV1_READ_FRAME* frame, MV1_READ_MESH* mesh)
     MV1_READ_MODEL* read = c->Read;
     const MV1_LOAD_PARAM* p = c->Param;
     if (!MV1_ReadModel_TriangulateMesh(read, mesh)) return false;
-    if (p->OptimizeVertices && !MV1_ReadModel_OptimizeMeshPositions(read, mesh)) return false;
+    if (p->PositionOptimize && !MV1_ReadModel_OptimizeMeshPositions(read, mesh)) return false;
     if (mesh->NormalNum == 0 || read->AutoCreateNormal || p->RecalcNormals) {
         if (!read->AutoCreateNormal) frame->SmoothingAngle = p->SmoothingAngle;
         if (!MV1_ReadModel_MakeMeshNormals(read, mesh)) return false;
         if (mesh->UVNum[0] > 0) MV1_ReadModel_MakeMeshTangents(read, mesh);
     }
-    if (p->FixDegeneratePolygons && !MV1_ReadModel_AddDegeneratePolygons(read, mesh)) return false;
+    if (p->InsertDegeneratePolygons && !MV1_ReadModel_AddDegeneratePolygons(read, mesh)) return false;
     mesh->TriangleNum = 0;
     for (int f = 0; f < mesh->FaceNum; f++) {
         mesh->Faces[f].PolygonNum = mesh->Faces[f].IndexNum - 2;
@@ -682,7 +682,7 @@ void CopyKeySet(MV1_CONVERT* c, MV1_BASE_ANIMSET* set, MV1_BASE_KEYSET* out, con
     uint8_t* data = base->AnimKeyData + base->AnimKeyDataSize;
     out->KeyData = data;
     bool scale = in->DataType >= MV1_ANIMKEY_DATATYPE_SCALE && in->DataType <= MV1_ANIMKEY_DATATYPE_SCALE_Z;
-    if (c->Param->IgnoreScale && scale) {
+    if (c->Param->IgnoreScaling && scale) {
         float* values = reinterpret_cast<float*>(data);
         int floats = in->Type == MV1_ANIMKEY_TYPE_VECTOR ? 3 : 1;
         bool ones = in->Type == MV1_ANIMKEY_TYPE_VECTOR || (in->Type >= MV1_ANIMKEY_TYPE_FLAT && in->Type <= MV1_ANIMKEY_TYPE_BLEND);
@@ -963,7 +963,7 @@ bool Finish(MV1_CONVERT* c)
     Memory_Free(c->MergeHeads);
     c->MergeHeads = nullptr;
     // The record forms: this thread may be the one loading the handle, so nothing waits for it.
-    if (p->OptimizeVertices && MV1_OptimizeModelBaseVerticesRecord(base) < 0) return false;
+    if (p->PositionOptimize && MV1_OptimizeModelBaseVerticesRecord(base) < 0) return false;
     if (p->RecalcNormals && MV1_RecalcModelBaseNormalsRecord(base, p->SmoothingAngle, c->OnWorker) < 0) return false;
     for (int i = 0; i < base->TriangleListNum; i++) {
         MV1_SetupTriangleListPositions(&base->TriangleList[i]);
@@ -1116,7 +1116,7 @@ int MV1_ReadModel_ConvertToModelBase(const MV1_LOAD_PARAM* loadParam, MV1_READ_M
     // Device work of a conversion off the main thread goes to the main thread.
     c->OnWorker = asyncThread || !AsyncLoad_IsMainThread() ? 1 : 0;
     c->Callbacks = callbacks;
-    int bones = loadParam->MaxBonesPerTriangleList;
+    int bones = loadParam->TriangleListMaxBones;
     c->BonesPerList = bones < 1 || bones > MV1_TRIANGLE_LIST_USE_BONE_MAX ? MV1_TRIANGLE_LIST_USE_BONE_MAX : bones;
     SetDirectory(c, directoryPathW);
     bool ok = CheckModel(c) && Prepare(c) && Build(c);

@@ -763,7 +763,7 @@ void SetupFrameRecord(MV1_CONVERT* c, MV1_READ_FRAME* rf, MV1_BASE_FRAME* bf)
     bf->Quaternion = rf->Quaternion;
     bf->PreRotate = rf->PreRotate;
     bf->PostRotate = rf->PostRotate;
-    bool ignoreScale = c->Param->IgnoreScale != 0;
+    bool ignoreScale = c->Param->IgnoreScaling != 0;
     bf->Scale = ignoreScale ? VEC3{1, 1, 1} : rf->Scale;
     bf->IgnoreParentTransform = rf->IgnoreParentTransform;
     FoldFrameMatrix(rf, bf, ignoreScale);

@@ -335,7 +335,7 @@ int MV1_RenderModelNow(MV1_INST_MODEL* model)
         MV1_RefreshDrawState(frame, nullptr);
         if (!frame->DrawMaterialResult.Visible) continue;
         if (ViewTested(frame, instanced) && FrameOutsideView(frame)) continue;
-        FileFrameMeshes(&lists, frame, base->DrawInMaterialOrder != 0);
+        FileFrameMeshes(&lists, frame, base->MaterialNumberOrderFlag != 0);
     }
     DrawLists(lists);
     MV1_EndModelRender();

@@ -3,7 +3,8 @@
 // how bone sets take faces, the generated normals and tangents, merged
 // positions with their outline widths and shape moves, vertex colours, bone
 // weights and flipped faces, frame matrices folded into their transform parts,
-// the vertex block's exact size, the frames' change masks, animation key data
+// the vertex block's exact size, the list and position bytes left on the
+// intermediate meshes, the frames' change masks, animation key data
 // and physics records, and bad intermediate models refused without leftovers.
 #include "HvChar.h"
 #include "HvMemory.h"
@@ -577,8 +578,6 @@ bool BuildAndBreak(MV1_READ_MODEL* m, const BadModel& bad)
     return true;
 }
 
-// Frames take their skin matrices from the merged, sorted skin bones: without the merge's work block the
-// conversion fails rather than hand over a base whose frames name no skin bones.
 // Frame matrices fold into translate, rotate (with the order that rebuilds them) and scale; parts the matrix
 // leaves alone keep the intermediate frame's values. A matrix that flattens an axis folds into a scale of 0
 // there and finite angles, where dividing its zero row by its length would leave every part undefined.
@@ -686,6 +685,25 @@ TEST_F(ModelConversion, FramesLinkAndTheirChangeMasksCoverWhatLiesBelowThem)
     EXPECT_EQ(MV1DeleteModelHandle(model), 0);
 }
 
+// Converts a model that build makes straight from its intermediate form, hands the intermediate model and the
+// new base to inspect, and releases both.
+void ConvertDirectly(const std::function<bool(MV1_READ_MODEL*)>& build, const wchar_t* directory,
+                     const std::function<void(const MV1_READ_MODEL&, const MV1_BASE_MODEL&)>& inspect)
+{
+    MV1_LOAD_PARAM param;
+    MV1_InitLoadParam(&param);
+    MV1_READ_MODEL model;
+    MV1_ReadModel_Init(&model);
+    model.NameCharCode = CharCodeSettings.CharCode;
+    int handle = build(&model) ? MV1_ReadModel_ConvertToModelBase(&param, &model, directory, nullptr, 0) : -1;
+    EXPECT_GE(handle, 0);
+    const MV1_BASE_MODEL* base = handle >= 0 ? MV1_CheckModelBaseHandle(handle) : nullptr;
+    EXPECT_EQ(base == nullptr, handle < 0);
+    if (base != nullptr) inspect(model, *base);
+    MV1_ReadModel_Terminate(&model);
+    if (handle >= 0) MV1_DeleteModelBase(handle);
+}
+
 // The model's directory is stored ending in one slash: none is added behind a slash or a backslash, and no
 // directory stores an empty one.
 TEST_F(ModelConversion, TheDirectoryIsStoredEndingInOneSlash)
@@ -696,18 +714,39 @@ TEST_F(ModelConversion, TheDirectoryIsStoredEndingInOneSlash)
     } cases[] = {{nullptr, L""}, {L"models", L"models/"}, {L"models/", L"models/"}, {L"C:\\models\\", L"C:\\models\\"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Stored);
-        MV1_LOAD_PARAM param;
-        MV1_InitLoadParam(&param);
-        MV1_READ_MODEL model;
-        MV1_ReadModel_Init(&model);
-        model.NameCharCode = CharCodeSettings.CharCode;
-        int handle = BuildSkinnedBar(&model, BarShape{}) ? MV1_ReadModel_ConvertToModelBase(&param, &model, c.Given, nullptr, 0) : -1;
-        MV1_ReadModel_Terminate(&model);
-        ASSERT_GE(handle, 0);
-        const MV1_BASE_MODEL* base = MV1_CheckModelBaseHandle(handle);
-        ASSERT_NE(base, nullptr);
-        EXPECT_STREQ(base->DirectoryPath, c.Stored);
-        MV1_DeleteModelBase(handle);
+        ConvertDirectly([](MV1_READ_MODEL* m) { return BuildSkinnedBar(m, BarShape{}); }, c.Given,
+                        [&c](const MV1_READ_MODEL&, const MV1_BASE_MODEL& base) {
+                            EXPECT_STREQ(base.DirectoryPath, c.Stored);
+                        });
+    }
+}
+
+// After the conversion each intermediate mesh holds the bytes its planned lists take: 6 index bytes a
+// triangle, and its frame positions of 12 bytes and 8 a blended bone each.
+TEST_F(ModelConversion, IntermediateMeshesKeepTheirListAndPositionBytes)
+{
+    const struct {
+        const char* Name;
+        std::function<bool(MV1_READ_MODEL*)> Build;
+        int BonesAPosition;
+    } cases[] = {
+        {"skinned bar", [](MV1_READ_MODEL* m) { return BuildSkinnedBar(m, BarShape{}); }, 4},
+        {"rigid triangle",
+         [](MV1_READ_MODEL* m) {
+             return AddMesh(m, MV1_ReadModel_AddFrame(m, "one", nullptr), {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}) !=
+                    nullptr;
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ConvertDirectly(c.Build, nullptr, [&c](const MV1_READ_MODEL& model, const MV1_BASE_MODEL&) {
+            ASSERT_NE(model.MeshFirst, nullptr);
+            for (const MV1_READ_MESH* mesh = model.MeshFirst; mesh != nullptr; mesh = mesh->Next) {
+                EXPECT_EQ(mesh->TListIndexSize, 6 * mesh->TriangleNum);
+                EXPECT_EQ(mesh->TListDataSize, mesh->PositionNum * (12 + 8 * c.BonesAPosition));
+            }
+        });
     }
 }
 
@@ -748,6 +787,8 @@ TEST_F(ModelConversion, TheVertexBlockHoldsItsArraysBackToBack)
     EXPECT_EQ(e->TriangleListMeshVertexIndex, nullptr);
 }
 
+// Frames take their skin matrices from the merged, sorted skin bones: without the merge's work block the
+// conversion fails rather than hand over a base whose frames name no skin bones.
 TEST_F(ModelConversion, ASkinBoneMergeWithoutItsWorkBlockFailsTheConversion)
 {
     const BarShape bar;

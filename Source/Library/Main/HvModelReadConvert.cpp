@@ -428,7 +428,9 @@ bool Prepare(MV1_CONVERT* c)
         return false;
     }
     ForEachConvertedMesh(read, [read](MV1_READ_FRAME* f, MV1_READ_MESH* m) {
-        read->MeshPositionSize += m->PositionNum * (12 + 8 * f->MaxBoneBlendNum);
+        int bytes = m->PositionNum * (12 + 8 * f->MaxBoneBlendNum);
+        m->TListDataSize += bytes;
+        read->MeshPositionSize += bytes;
         return true;
     });
     CountFrames(c);

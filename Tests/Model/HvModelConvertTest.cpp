@@ -685,17 +685,24 @@ TEST_F(ModelConversion, FramesLinkAndTheirChangeMasksCoverWhatLiesBelowThem)
     EXPECT_EQ(MV1DeleteModelHandle(model), 0);
 }
 
-// Converts a model that build makes straight from its intermediate form, hands the intermediate model and the
-// new base to inspect, and releases both.
-void ConvertDirectly(const std::function<bool(MV1_READ_MODEL*)>& build, const wchar_t* directory,
-                     const std::function<void(const MV1_READ_MODEL&, const MV1_BASE_MODEL&)>& inspect)
+// Converts a model that build makes into model (which the caller ends) straight from its intermediate form.
+int ConvertBuilt(MV1_READ_MODEL* model, const std::function<bool(MV1_READ_MODEL*)>& build, const wchar_t* directory,
+                 int async)
 {
     MV1_LOAD_PARAM param;
     MV1_InitLoadParam(&param);
+    MV1_ReadModel_Init(model);
+    model->NameCharCode = CharCodeSettings.CharCode;
+    return build(model) ? MV1_ReadModel_ConvertToModelBase(&param, model, directory, nullptr, async) : -1;
+}
+
+// Converts a model straight from its intermediate form, hands the intermediate model and the new base to
+// inspect, and releases both.
+void ConvertDirectly(const std::function<bool(MV1_READ_MODEL*)>& build, const wchar_t* directory,
+                     const std::function<void(const MV1_READ_MODEL&, const MV1_BASE_MODEL&)>& inspect)
+{
     MV1_READ_MODEL model;
-    MV1_ReadModel_Init(&model);
-    model.NameCharCode = CharCodeSettings.CharCode;
-    int handle = build(&model) ? MV1_ReadModel_ConvertToModelBase(&param, &model, directory, nullptr, 0) : -1;
+    int handle = ConvertBuilt(&model, build, directory, 0);
     EXPECT_GE(handle, 0);
     const MV1_BASE_MODEL* base = handle >= 0 ? MV1_CheckModelBaseHandle(handle) : nullptr;
     EXPECT_EQ(base == nullptr, handle < 0);
@@ -785,6 +792,33 @@ TEST_F(ModelConversion, TheVertexBlockHoldsItsArraysBackToBack)
     EXPECT_EQ(e->MeshPosition, nullptr);
     EXPECT_EQ(e->MeshNormal, nullptr);
     EXPECT_EQ(e->TriangleListMeshVertexIndex, nullptr);
+}
+
+// A skin weight that names no frame fails the conversion after its handle was made, naming the mesh's frame;
+// the handle goes again, also when the conversion runs as an asynchronous load that the handle waits for.
+TEST_F(ModelConversion, ASkinWeightWithoutAFrameFailsAndLeavesNoHandle)
+{
+    for (int async : {0, 1}) {
+        SCOPED_TRACE(async);
+        MV1_READ_MODEL model;
+        int handle = 0;
+        std::wstring log = CaptureLog([&] {
+            handle = ConvertBuilt(
+                &model,
+                [](MV1_READ_MODEL* m) {
+                    if (!BuildSkinnedBar(m, BarShape{})) return false;
+                    m->MeshFirst->SkinWeights[1]->TargetFrame = -1;
+                    return true;
+                },
+                nullptr, async);
+        });
+        MV1_ReadModel_Terminate(&model);
+        EXPECT_EQ(handle, -1);
+        EXPECT_NE(log.find(L"フレーム root のスキニングメッシュのスキンウエイト情報で一致するノードの無いリンク情報がありました"),
+                  std::wstring::npos)
+            << log;
+        EXPECT_EQ(Handle_GetCount(HANDLE_TYPE_MODELBASE), 0);
+    }
 }
 
 // Frames take their skin matrices from the merged, sorted skin bones: without the merge's work block the

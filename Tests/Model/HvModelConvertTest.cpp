@@ -759,7 +759,7 @@ TEST_F(ModelConversion, IntermediateMeshesKeepTheirListAndPositionBytes)
 
 // The vertex data a model reports is its arrays back to back and the 16 bytes the aligned start may need,
 // for arrays of any length (a lone triangle's are not whole multiples of 16); a model of frames alone has no
-// vertex block at all.
+// vertex block at all, and one of frame data alone keeps the block it was made with.
 TEST_F(ModelConversion, TheVertexBlockHoldsItsArraysBackToBack)
 {
     const BarShape bar;
@@ -780,6 +780,12 @@ TEST_F(ModelConversion, TheVertexBlockHoldsItsArraysBackToBack)
         EXPECT_LE(reinterpret_cast<const uint8_t*>(b->MeshVertex) + b->MeshVertexSize, end);
         EXPECT_LE(reinterpret_cast<const uint8_t*>(b->ShapeVertex + b->ShapeVertexNum), end);
         for (int t = 0; t < 4; t++) EXPECT_EQ(reinterpret_cast<uintptr_t>(b->TriangleListPosition[t]) % 16, 0u) << t;
+        // The arrays start where the first frame's and the first mesh's records are.
+        EXPECT_EQ(b->MeshPosition, b->Frame[0].Position);
+        EXPECT_EQ(b->MeshNormal, b->Frame[0].Normal);
+        EXPECT_EQ(b->MeshVertex, b->Mesh[0].Vertex);
+        EXPECT_EQ(b->MeshFace, b->Mesh[0].Face);
+        EXPECT_EQ(b->TriangleListMeshVertexIndex, b->TriangleList[0].MeshVertexIndex);
     }
     int bare = Load([](MV1_READ_MODEL* m) {
         MV1_READ_FRAME* root = MV1_ReadModel_AddFrame(m, "root", nullptr);
@@ -792,6 +798,24 @@ TEST_F(ModelConversion, TheVertexBlockHoldsItsArraysBackToBack)
     EXPECT_EQ(e->MeshPosition, nullptr);
     EXPECT_EQ(e->MeshNormal, nullptr);
     EXPECT_EQ(e->TriangleListMeshVertexIndex, nullptr);
+    // A mesh without faces plans no lists: its block keeps the size it was made with, which counts the normals
+    // once for the mesh's one material and once more, and the positions rounded up to 16 bytes.
+    int faceless = Load([](MV1_READ_MODEL* m) {
+        MV1_READ_MESH* mesh = AddMesh(m, MV1_ReadModel_AddFrame(m, "dots", nullptr), {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {});
+        if (mesh == nullptr) return false;
+        mesh->NormalNum = 3;
+        mesh->Normals = ChainArray<VEC3>(m, 3);
+        for (int i = 0; i < 3; i++) mesh->Normals[i] = VEC3{0, 0, 1};
+        return true;
+    });
+    ASSERT_GE(faceless, 0);
+    const MV1_BASE_MODEL* f = Instance(faceless)->Base;
+    EXPECT_EQ(f->MeshNormalNum, 3);
+    EXPECT_EQ(f->MeshPositionSize, 36);
+    EXPECT_EQ(MV1GetModelDataSize(faceless, 1), 16 + 2 * 3 * 36 + 48);
+    EXPECT_EQ(f->MeshNormal, f->Frame[0].Normal);
+    EXPECT_EQ(f->MeshPosition, f->Frame[0].Position);
+    EXPECT_EQ(f->MeshFace, nullptr);
 }
 
 // A skin weight that names no frame fails the conversion after its handle was made, naming the mesh's frame;

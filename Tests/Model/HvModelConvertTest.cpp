@@ -3,7 +3,8 @@
 // how bone sets take faces, the generated normals and tangents, merged
 // positions with their outline widths and shape moves, vertex colours, bone
 // weights and flipped faces, frame matrices folded into their transform parts,
-// the vertex block's exact size, the frames' change masks, animation key data
+// the vertex block's exact size, the list and position bytes left on the
+// intermediate meshes, the frames' change masks, animation key data
 // and physics records, and bad intermediate models refused without leftovers.
 #include "HvChar.h"
 #include "HvMemory.h"
@@ -577,8 +578,6 @@ bool BuildAndBreak(MV1_READ_MODEL* m, const BadModel& bad)
     return true;
 }
 
-// Frames take their skin matrices from the merged, sorted skin bones: without the merge's work block the
-// conversion fails rather than hand over a base whose frames name no skin bones.
 // Frame matrices fold into translate, rotate (with the order that rebuilds them) and scale; parts the matrix
 // leaves alone keep the intermediate frame's values. A matrix that flattens an axis folds into a scale of 0
 // there and finite angles, where dividing its zero row by its length would leave every part undefined.
@@ -686,6 +685,32 @@ TEST_F(ModelConversion, FramesLinkAndTheirChangeMasksCoverWhatLiesBelowThem)
     EXPECT_EQ(MV1DeleteModelHandle(model), 0);
 }
 
+// Converts a model that build makes into model (which the caller ends) straight from its intermediate form.
+int ConvertBuilt(MV1_READ_MODEL* model, const std::function<bool(MV1_READ_MODEL*)>& build, const wchar_t* directory,
+                 int async)
+{
+    MV1_LOAD_PARAM param;
+    MV1_InitLoadParam(&param);
+    MV1_ReadModel_Init(model);
+    model->NameCharCode = CharCodeSettings.CharCode;
+    return build(model) ? MV1_ReadModel_ConvertToModelBase(&param, model, directory, nullptr, async) : -1;
+}
+
+// Converts a model straight from its intermediate form, hands the intermediate model and the new base to
+// inspect, and releases both.
+void ConvertDirectly(const std::function<bool(MV1_READ_MODEL*)>& build, const wchar_t* directory,
+                     const std::function<void(const MV1_READ_MODEL&, const MV1_BASE_MODEL&)>& inspect)
+{
+    MV1_READ_MODEL model;
+    int handle = ConvertBuilt(&model, build, directory, 0);
+    EXPECT_GE(handle, 0);
+    const MV1_BASE_MODEL* base = handle >= 0 ? MV1_CheckModelBaseHandle(handle) : nullptr;
+    EXPECT_EQ(base == nullptr, handle < 0);
+    if (base != nullptr) inspect(model, *base);
+    MV1_ReadModel_Terminate(&model);
+    if (handle >= 0) MV1_DeleteModelBase(handle);
+}
+
 // The model's directory is stored ending in one slash: none is added behind a slash or a backslash, and no
 // directory stores an empty one.
 TEST_F(ModelConversion, TheDirectoryIsStoredEndingInOneSlash)
@@ -696,24 +721,45 @@ TEST_F(ModelConversion, TheDirectoryIsStoredEndingInOneSlash)
     } cases[] = {{nullptr, L""}, {L"models", L"models/"}, {L"models/", L"models/"}, {L"C:\\models\\", L"C:\\models\\"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Stored);
-        MV1_LOAD_PARAM param;
-        MV1_InitLoadParam(&param);
-        MV1_READ_MODEL model;
-        MV1_ReadModel_Init(&model);
-        model.NameCharCode = CharCodeSettings.CharCode;
-        int handle = BuildSkinnedBar(&model, BarShape{}) ? MV1_ReadModel_ConvertToModelBase(&param, &model, c.Given, nullptr, 0) : -1;
-        MV1_ReadModel_Terminate(&model);
-        ASSERT_GE(handle, 0);
-        const MV1_BASE_MODEL* base = MV1_CheckModelBaseHandle(handle);
-        ASSERT_NE(base, nullptr);
-        EXPECT_STREQ(base->DirectoryPath, c.Stored);
-        MV1_DeleteModelBase(handle);
+        ConvertDirectly([](MV1_READ_MODEL* m) { return BuildSkinnedBar(m, BarShape{}); }, c.Given,
+                        [&c](const MV1_READ_MODEL&, const MV1_BASE_MODEL& base) {
+                            EXPECT_STREQ(base.DirectoryPath, c.Stored);
+                        });
+    }
+}
+
+// After the conversion each intermediate mesh holds the bytes its planned lists take: 6 index bytes a
+// triangle, and its frame positions of 12 bytes and 8 a blended bone each.
+TEST_F(ModelConversion, IntermediateMeshesKeepTheirListAndPositionBytes)
+{
+    const struct {
+        const char* Name;
+        std::function<bool(MV1_READ_MODEL*)> Build;
+        int BonesAPosition;
+    } cases[] = {
+        {"skinned bar", [](MV1_READ_MODEL* m) { return BuildSkinnedBar(m, BarShape{}); }, 4},
+        {"rigid triangle",
+         [](MV1_READ_MODEL* m) {
+             return AddMesh(m, MV1_ReadModel_AddFrame(m, "one", nullptr), {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}) !=
+                    nullptr;
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ConvertDirectly(c.Build, nullptr, [&c](const MV1_READ_MODEL& model, const MV1_BASE_MODEL&) {
+            ASSERT_NE(model.MeshFirst, nullptr);
+            for (const MV1_READ_MESH* mesh = model.MeshFirst; mesh != nullptr; mesh = mesh->Next) {
+                EXPECT_EQ(mesh->TListIndexSize, 6 * mesh->TriangleNum);
+                EXPECT_EQ(mesh->TListDataSize, mesh->PositionNum * (12 + 8 * c.BonesAPosition));
+            }
+        });
     }
 }
 
 // The vertex data a model reports is its arrays back to back and the 16 bytes the aligned start may need,
 // for arrays of any length (a lone triangle's are not whole multiples of 16); a model of frames alone has no
-// vertex block at all.
+// vertex block at all, and one of frame data alone keeps the block it was made with.
 TEST_F(ModelConversion, TheVertexBlockHoldsItsArraysBackToBack)
 {
     const BarShape bar;
@@ -734,6 +780,12 @@ TEST_F(ModelConversion, TheVertexBlockHoldsItsArraysBackToBack)
         EXPECT_LE(reinterpret_cast<const uint8_t*>(b->MeshVertex) + b->MeshVertexSize, end);
         EXPECT_LE(reinterpret_cast<const uint8_t*>(b->ShapeVertex + b->ShapeVertexNum), end);
         for (int t = 0; t < 4; t++) EXPECT_EQ(reinterpret_cast<uintptr_t>(b->TriangleListPosition[t]) % 16, 0u) << t;
+        // The arrays start where the first frame's and the first mesh's records are.
+        EXPECT_EQ(b->MeshPosition, b->Frame[0].Position);
+        EXPECT_EQ(b->MeshNormal, b->Frame[0].Normal);
+        EXPECT_EQ(b->MeshVertex, b->Mesh[0].Vertex);
+        EXPECT_EQ(b->MeshFace, b->Mesh[0].Face);
+        EXPECT_EQ(b->TriangleListMeshVertexIndex, b->TriangleList[0].MeshVertexIndex);
     }
     int bare = Load([](MV1_READ_MODEL* m) {
         MV1_READ_FRAME* root = MV1_ReadModel_AddFrame(m, "root", nullptr);
@@ -746,8 +798,55 @@ TEST_F(ModelConversion, TheVertexBlockHoldsItsArraysBackToBack)
     EXPECT_EQ(e->MeshPosition, nullptr);
     EXPECT_EQ(e->MeshNormal, nullptr);
     EXPECT_EQ(e->TriangleListMeshVertexIndex, nullptr);
+    // A mesh without faces plans no lists: its block keeps the size it was made with, which counts the normals
+    // once for the mesh's one material and once more, and the positions rounded up to 16 bytes.
+    int faceless = Load([](MV1_READ_MODEL* m) {
+        MV1_READ_MESH* mesh = AddMesh(m, MV1_ReadModel_AddFrame(m, "dots", nullptr), {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {});
+        if (mesh == nullptr) return false;
+        mesh->NormalNum = 3;
+        mesh->Normals = ChainArray<VEC3>(m, 3);
+        for (int i = 0; i < 3; i++) mesh->Normals[i] = VEC3{0, 0, 1};
+        return true;
+    });
+    ASSERT_GE(faceless, 0);
+    const MV1_BASE_MODEL* f = Instance(faceless)->Base;
+    EXPECT_EQ(f->MeshNormalNum, 3);
+    EXPECT_EQ(f->MeshPositionSize, 36);
+    EXPECT_EQ(MV1GetModelDataSize(faceless, 1), 16 + 2 * 3 * 36 + 48);
+    EXPECT_EQ(f->MeshNormal, f->Frame[0].Normal);
+    EXPECT_EQ(f->MeshPosition, f->Frame[0].Position);
+    EXPECT_EQ(f->MeshFace, nullptr);
 }
 
+// A skin weight that names no frame fails the conversion after its handle was made, naming the mesh's frame;
+// the handle goes again, also when the conversion runs as an asynchronous load that the handle waits for.
+TEST_F(ModelConversion, ASkinWeightWithoutAFrameFailsAndLeavesNoHandle)
+{
+    for (int async : {0, 1}) {
+        SCOPED_TRACE(async);
+        MV1_READ_MODEL model;
+        int handle = 0;
+        std::wstring log = CaptureLog([&] {
+            handle = ConvertBuilt(
+                &model,
+                [](MV1_READ_MODEL* m) {
+                    if (!BuildSkinnedBar(m, BarShape{})) return false;
+                    m->MeshFirst->SkinWeights[1]->TargetFrame = -1;
+                    return true;
+                },
+                nullptr, async);
+        });
+        MV1_ReadModel_Terminate(&model);
+        EXPECT_EQ(handle, -1);
+        EXPECT_NE(log.find(L"フレーム root のスキニングメッシュのスキンウエイト情報で一致するノードの無いリンク情報がありました"),
+                  std::wstring::npos)
+            << log;
+        EXPECT_EQ(Handle_GetCount(HANDLE_TYPE_MODELBASE), 0);
+    }
+}
+
+// Frames take their skin matrices from the merged, sorted skin bones: without the merge's work block the
+// conversion fails rather than hand over a base whose frames name no skin bones.
 TEST_F(ModelConversion, ASkinBoneMergeWithoutItsWorkBlockFailsTheConversion)
 {
     const BarShape bar;

@@ -1,4 +1,5 @@
-// PMX files made by the test writer, at each index width and text code:
+// PMX files made by the test writer, at each index width and text code and
+// with a header of seven global bytes:
 // bones into frames parents first, weights of every deform type, materials
 // with shared and table toons, sphere modes and edges, texture paths with
 // folders in both string forms, the vertex morph as a
@@ -78,6 +79,40 @@ TEST_F(PmxFileTest, EveryIndexWidthAndTextCodeLoadsTheSameModel)
         ASSERT_EQ(base->PhysicsJointNum, 1);
         MV1DeleteModelHandle(model);
     }
+}
+
+// A header that counts seven global bytes still takes all eight values from offsets 9 to 16, and its sections
+// begin at offset 16: there the rigid-body index width 4 is also the first byte of the model name's length.
+TEST_F(PmxFileTest, AHeaderOfSevenGlobalBytesKeepsItsValuesInPlace)
+{
+    MV1SetLoadModelUsePhysicsMode(2);
+    PmxFile file = SamplePmx();
+    file.IndexSize[5] = 4;
+    std::vector<uint8_t> eight = WritePmx(file);
+    // Offsets 17 to 20 hold the length of the model name "model" (10 bytes of UTF-16), 21 to 30 the name.
+    ASSERT_EQ(eight[16], 4);
+    ASSERT_EQ(eight[17], 10);
+    std::vector<uint8_t> seven(eight.begin(), eight.begin() + 16);
+    seven[8] = 7;
+    const uint8_t name[8] = {4, 0, 0, 0, 'm', 0, 'o', 0};
+    seven.insert(seven.end(), name, name + 8);
+    seven.insert(seven.end(), eight.begin() + 31, eight.end());
+    int reference = LoadBytes(eight, eight.size());
+    int model = LoadBytes(seven, seven.size());
+    ASSERT_GE(reference, 0);
+    ASSERT_GE(model, 0);
+    const MV1_BASE_MODEL* a = BaseOf(reference);
+    const MV1_BASE_MODEL* b = BaseOf(model);
+    EXPECT_EQ(b->FrameNum, a->FrameNum);
+    EXPECT_EQ(b->TriangleNum, a->TriangleNum);
+    EXPECT_EQ(b->MaterialNum, a->MaterialNum);
+    EXPECT_EQ(b->ShapeNum, a->ShapeNum);
+    ASSERT_EQ(b->PhysicsRigidBodyNum, 2);
+    ASSERT_EQ(b->PhysicsJointNum, 1);
+    EXPECT_EQ(b->PhysicsJoint[0].RigidBodyA->Index, a->PhysicsJoint[0].RigidBodyA->Index);
+    EXPECT_EQ(b->PhysicsJoint[0].RigidBodyB->Index, a->PhysicsJoint[0].RigidBodyB->Index);
+    MV1DeleteModelHandle(model);
+    MV1DeleteModelHandle(reference);
 }
 
 TEST_F(PmxFileTest, MaterialsBodiesAndJointsLoadAsWritten)

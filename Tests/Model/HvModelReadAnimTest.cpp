@@ -134,6 +134,21 @@ TEST_F(KeyConversion, KeySetsTakeTheirConvertedAndReducedForms)
          [](MV1_READ_MODEL* m, MV1_READ_ANIM* a) { Translation(m, a, {2, 3, 4, 5}, Triples({0, 1, 0, 2})); },
          0,
          {{MV1_ANIMKEY_DATATYPE_TRANSLATE, MV1_ANIMKEY_TYPE_VECTOR, 0, {2, 1}, Triples({0, 1, 0, 2})}}},
+        // x rises and falls by 1 a key, so a split-off x keeps every third key; their times are evenly spaced.
+        {"kept keys at even times become a start and a step",
+         [](MV1_READ_MODEL* m, MV1_READ_ANIM* a) {
+             std::vector<float> times, values;
+             for (int i = 0; i <= 12; i++) {
+                 int phase = i % 6;
+                 times.push_back(static_cast<float>(i));
+                 values.insert(values.end(), {static_cast<float>(phase <= 3 ? phase : 6 - phase), 5, 5});
+             }
+             Translation(m, a, times, values);
+         },
+         0,
+         {{MV1_ANIMKEY_DATATYPE_TRANSLATE_X, MV1_ANIMKEY_TYPE_LINEAR, 0, {0, 3}, {0, 3, 0, 3, 0}},
+          {MV1_ANIMKEY_DATATYPE_TRANSLATE_Y, MV1_ANIMKEY_TYPE_LINEAR, 0, {0, 12}, {5}},
+          {MV1_ANIMKEY_DATATYPE_TRANSLATE_Z, MV1_ANIMKEY_TYPE_LINEAR, 0, {0, 12}, {5}}}},
         {"two keys keep their times",
          [](MV1_READ_MODEL* m, MV1_READ_ANIM* a) { Translation(m, a, {0, 1}, Triples({0, 1})); },
          0,

@@ -255,11 +255,6 @@ template <typename VISIT> void ForEachVertexArray(MV1_BASE_MODEL* base, VISIT vi
     }
 }
 
-template <typename T> void AreaStart(T*& pointer, const MV1_VDATA_AREA& area)
-{
-    pointer = area.Capacity != 0 ? reinterpret_cast<T*>(area.Start) : nullptr;
-}
-
 // Every vertex array of the clone copied from the source's arrays into one new block.
 bool CopyVertexData(MV1_BASE_MODEL* clone)
 {
@@ -284,13 +279,7 @@ bool CopyVertexData(MV1_BASE_MODEL* clone)
         areas[area].Used += bytes;
     });
     clone->VertexBufferSize = static_cast<int>(total);
-    for (int t = 0; t < 4; t++) AreaStart(clone->TriangleListPosition[t], areas[MV1_VDATA_POSITION0 + t]);
-    AreaStart(clone->TriangleListMeshVertexIndex, areas[MV1_VDATA_LIST_VERTEX_INDEX]);
-    AreaStart(clone->MeshFace, areas[MV1_VDATA_FACE]);
-    AreaStart(clone->MeshNormal, areas[MV1_VDATA_NORMAL]);
-    AreaStart(clone->MeshPosition, areas[MV1_VDATA_FRAME_POSITION]);
-    AreaStart(clone->MeshVertex, areas[MV1_VDATA_MESH_VERTEX]);
-    AreaStart(clone->ShapeVertex, areas[MV1_VDATA_SHAPE_VERTEX]);
+    MV1_PointVertexAreas(clone, areas);
     return true;
 }
 

@@ -63,6 +63,8 @@ struct MV1_CONVERT {
 
 // A block holding the areas from a 16-byte aligned start, each area aligned; null when nothing is asked for.
 void* MV1_AllocVertexAreas(const size_t* sizes, MV1_VDATA_AREA* areas, size_t* blockBytes);
+// Points the base's array starts at the areas that hold something; the others get null.
+void MV1_PointVertexAreas(MV1_BASE_MODEL* base, const MV1_VDATA_AREA* areas);
 // Takes count records from an area of the vertex-data block; null when the area is full.
 void* MV1_Convert_Take(MV1_CONVERT* c, int area, size_t bytes);
 

@@ -247,7 +247,7 @@ bool ReadHeader(PMX_LOAD* l)
     if (h == nullptr) return Short();
     PMX_HEADER* p = &l->Header;
     *p = PMX_HEADER{h[9], h[10], h[11], h[12], h[13], h[14], h[15], h[16]};
-    if (h[8] < 8) return Fail(L"PMX Load Error : ヘッダの情報が足りません\n");
+    // The values keep their places whatever the count says; the sections follow the count's bytes.
     in->Pos = 9 + static_cast<size_t>(h[8]);
     if (p->AddUVCount > 4) return Fail(L"PMX Load Error : 追加ＵＶの数が対応数を超えています\n");
     bool sizes = ValidIndexSize(p->VertexIndexSize) && ValidIndexSize(p->TextureIndexSize) &&

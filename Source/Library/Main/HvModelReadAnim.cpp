@@ -344,10 +344,14 @@ int MV1_AnimKeyValueSize(int type)
 
 void MV1_ReadModel_ReduceKeySet(MV1_READ_MODEL* model, MV1_READ_KEYSET* keySet, int testOnly)
 {
-    if (keySet->Reduced) return;
     int n = keySet->Num;
     float step = 0.0f;
     bool even = EvenlySpaced(keySet, &step);
+    // A reduced set is not thinned again, but the times of its kept keys may still be evenly spaced.
+    if (keySet->Reduced) {
+        if (even && keySet->TimeType == 1) ToEvenTimes(model, keySet, step);
+        return;
+    }
     KEY_KIND kind;
     if (n <= 0 || !KeyKind(keySet->Type, &kind)) return;
     int floats = kind.Size / 4;

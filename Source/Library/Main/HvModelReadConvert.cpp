@@ -428,7 +428,9 @@ bool Prepare(MV1_CONVERT* c)
         return false;
     }
     ForEachConvertedMesh(read, [read](MV1_READ_FRAME* f, MV1_READ_MESH* m) {
-        read->MeshPositionSize += m->PositionNum * (12 + 8 * f->MaxBoneBlendNum);
+        int bytes = m->PositionNum * (12 + 8 * f->MaxBoneBlendNum);
+        m->TListDataSize += bytes;
+        read->MeshPositionSize += bytes;
         return true;
     });
     CountFrames(c);
@@ -613,10 +615,22 @@ template <typename T> void AreaStart(T*& pointer, const MV1_VDATA_AREA& area)
     pointer = area.Used != 0 ? reinterpret_cast<T*>(area.Start) : nullptr;
 }
 
+bool PlannedListOrShapeData(const MV1_READ_MODEL* read)
+{
+    return read->TListVertexNum[0] != 0 || read->TListVertexNum[1] != 0 || read->TListVertexNum[2] != 0 ||
+           read->TListPositionSize3 != 0 || read->TListMeshVertexIndexNum != 0 || read->ShapeVertexNum != 0;
+}
+
 bool CompactVertexData(MV1_CONVERT* c)
 {
     MV1_BASE_MODEL* base = c->Base;
     if (c->VertexBlock == nullptr) return true;
+    // The compaction serves the lists and shapes the plan bounded from above; a block of frame data alone
+    // keeps the size it was made with.
+    if (!PlannedListOrShapeData(c->Read)) {
+        MV1_PointVertexAreas(base, c->Area);
+        return true;
+    }
     size_t sizes[MV1_VDATA_COUNT];
     for (int a = 0; a < MV1_VDATA_COUNT; a++) sizes[a] = c->Area[a].Used;
     MV1_VDATA_AREA fresh[MV1_VDATA_COUNT] = {};
@@ -631,7 +645,10 @@ bool CompactVertexData(MV1_CONVERT* c)
         Log_AddTextW(L"Read Model Convert Error : 頂点座標と頂点法線を格納するメモリ領域の確保に失敗しました\n");
         return false;
     }
-    for (int a = 0; a < MV1_VDATA_COUNT && block != nullptr; a++) Memory_Copy(fresh[a].Start, c->Area[a].Start, sizes[a]);
+    for (int a = 0; a < MV1_VDATA_COUNT && block != nullptr; a++) {
+        Memory_Copy(fresh[a].Start, c->Area[a].Start, sizes[a]);
+        fresh[a].Used = sizes[a];
+    }
     const MV1_VDATA_AREA* old = c->Area;
     for (int i = 0; i < base->FrameNum; i++) {
         Move(base->Frame[i].Position, old[MV1_VDATA_FRAME_POSITION], fresh[MV1_VDATA_FRAME_POSITION]);
@@ -654,13 +671,7 @@ bool CompactVertexData(MV1_CONVERT* c)
     for (int a = 0; a < MV1_VDATA_COUNT; a++) c->Area[a] = fresh[a];
     base->VertexBuffer = block;
     base->VertexBufferSize = static_cast<int>(bytes);
-    for (int t = 0; t < 4; t++) AreaStart(base->TriangleListPosition[t], c->Area[MV1_VDATA_POSITION0 + t]);
-    AreaStart(base->TriangleListMeshVertexIndex, c->Area[MV1_VDATA_LIST_VERTEX_INDEX]);
-    AreaStart(base->MeshFace, c->Area[MV1_VDATA_FACE]);
-    AreaStart(base->MeshNormal, c->Area[MV1_VDATA_NORMAL]);
-    AreaStart(base->MeshPosition, c->Area[MV1_VDATA_FRAME_POSITION]);
-    AreaStart(base->MeshVertex, c->Area[MV1_VDATA_MESH_VERTEX]);
-    AreaStart(base->ShapeVertex, c->Area[MV1_VDATA_SHAPE_VERTEX]);
+    MV1_PointVertexAreas(base, c->Area);
     return true;
 }
 
@@ -1057,6 +1068,17 @@ void* MV1_AllocVertexAreas(const size_t* sizes, MV1_VDATA_AREA* areas, size_t* b
     }
     *blockBytes = total;
     return block;
+}
+
+void MV1_PointVertexAreas(MV1_BASE_MODEL* base, const MV1_VDATA_AREA* areas)
+{
+    for (int t = 0; t < 4; t++) AreaStart(base->TriangleListPosition[t], areas[MV1_VDATA_POSITION0 + t]);
+    AreaStart(base->TriangleListMeshVertexIndex, areas[MV1_VDATA_LIST_VERTEX_INDEX]);
+    AreaStart(base->MeshFace, areas[MV1_VDATA_FACE]);
+    AreaStart(base->MeshNormal, areas[MV1_VDATA_NORMAL]);
+    AreaStart(base->MeshPosition, areas[MV1_VDATA_FRAME_POSITION]);
+    AreaStart(base->MeshVertex, areas[MV1_VDATA_MESH_VERTEX]);
+    AreaStart(base->ShapeVertex, areas[MV1_VDATA_SHAPE_VERTEX]);
 }
 
 void* MV1_Convert_Take(MV1_CONVERT* c, int area, size_t bytes)

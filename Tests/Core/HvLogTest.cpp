@@ -1,8 +1,10 @@
 // Log: the file read back byte for byte: byte-order mark, time stamps,
 // indentation, line ends, the switches, error codes and the file settings.
 #include "HvCoreTestSupport.h"
+#include "HvChar.h"
 #include "HvFile.h"
 #include "HvSystem.h"
+#include "Public/HarvoText.h"
 
 #include <regex>
 
@@ -159,7 +161,60 @@ TEST(LogSettings, PathJoinsFolderAndName)
     wchar_t current[512];
     GetCurrentDirectoryW(512, current);
     EXPECT_STREQ(current, LogState.Directory);
+    // Asked for the path with no folder set, the log fetches the folder itself.
+    LogState.Directory[0] = 0;
+    wchar_t path[512];
+    Log_GetFilePath(path, sizeof(path));
+    EXPECT_EQ(std::wstring(current) + L"\\" + LogState.FileName, path);
+    EXPECT_STREQ(current, LogState.Directory);
     SetLogDirectoryW(HarvoTest::TestFolder().c_str());
+}
+
+// The narrow writers and setters read the application's code in its own units,
+// also where a unit is two or four bytes wide.
+TEST(LogFile, NarrowWritersTakeTheUnitsOfTheirCode)
+{
+    auto inCode = [](const std::string& ascii, size_t unit) {
+        std::string text;
+        for (char c : ascii) {
+            text += c;
+            text.append(unit - 1, '\0');
+        }
+        return text.append(unit, '\0');
+    };
+    struct CASE {
+        const char* Name;
+        int Code;
+        const char* Text;
+        int (*Write)(const char* text);
+        std::string Expected;
+    } cases[] = {
+        {"FormatUtf16", CHAR_CODE_UTF16LE, "ab%d", [](const char* t) { return Log_AddApplicationFormat(t, 7); }, "ab7\r\n"},
+        {"FormatUtf32", CHAR_CODE_UTF32LE, "ab%d", [](const char* t) { return Log_AddApplicationFormat(t, 7); }, "ab7\r\n"},
+        {"WideFieldUtf16", CHAR_CODE_UTF16LE, "%1500d", [](const char* t) { return Log_AddApplicationFormat(t, 7); },
+         std::string(1499, ' ') + "7\r\n"},
+        {"LengthUtf16", CHAR_CODE_UTF16LE, "abcd", [](const char* t) { return Log_AddApplicationTextLen(t, 2); }, "ab"},
+        {"TextUtf32", CHAR_CODE_UTF32LE, "xyz\n", [](const char* t) { return Log_AddApplicationText(t); }, "xyz\r\n"},
+    };
+    const int savedCode = CharCode_GetCharCodeRaw();
+    const int savedSet = CharCode_GetCharSet();
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.Name);
+        LogCapture log(L"LogNarrowUnits.txt");
+        CharCode_SetCharCode(c.Code);
+        std::string text = inCode(c.Text, CharCode_GetUnitSizeCore(c.Code));
+        EXPECT_EQ(0, c.Write(text.data()));
+        CharCode_SetCharCode(savedCode);
+        CharCode_SetCharSetRaw(savedSet);
+        EXPECT_EQ(c.Expected, log.Text());
+    }
+    CharCode_SetCharCode(CHAR_CODE_UTF32LE);
+    int result = SetLogFileName(inCode("LogNarrowName.txt", 4).data());
+    CharCode_SetCharCode(savedCode);
+    CharCode_SetCharSetRaw(savedSet);
+    EXPECT_EQ(0, result);
+    EXPECT_STREQ(L"LogNarrowName.txt", LogState.UserFileName);
+    SetLogFileNameW(L"");
 }
 
 // A folder emptied while the log is open is the current directory again for

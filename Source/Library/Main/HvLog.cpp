@@ -10,6 +10,7 @@
 #include "HvChar.h"
 #include "HvFile.h"
 #include "HvMemory.h"
+#include "HvString.h"
 #include "HvSystem.h"
 
 #include <cwchar>
@@ -56,16 +57,25 @@ void Scratch_Release(SCRATCH* scratch)
     if (scratch->Heap != nullptr) Memory_Free(scratch->Heap);
 }
 
-// Converts text of the given code (length in bytes or units, negative up to
-// the terminator) into the wide code, then writes it.
+// Bytes of a unit of the code; a code of no known unit counts as bytes.
+size_t UnitBytes(int code)
+{
+    int unit = CharCode_GetUnitSizeCore(code);
+    return unit > 0 ? static_cast<size_t>(unit) : 1;
+}
+
+// Converts text of the given code (length in its units, negative up to the
+// terminator) into the wide code, then writes it. Only a terminated text of the
+// wide code goes as it is: one with a length may run on past it.
 int WriteConverted(int kind, int code, const void* text, int length, int sourceCode)
 {
-    if (sourceCode == WIDE_CODE) return Log_WriteText(kind, code, static_cast<const wchar_t*>(text));
-    size_t units = length >= 0 ? static_cast<size_t>(length) : strlen(static_cast<const char*>(text));
+    if (sourceCode == WIDE_CODE && length < 0) return Log_WriteText(kind, code, static_cast<const wchar_t*>(text));
+    size_t units = length >= 0 ? static_cast<size_t>(length) : static_cast<size_t>(CharCode_StrLength(sourceCode, text));
+    size_t textBytes = units * UnitBytes(sourceCode);
     wchar_t stack[CONVERT_STACK_UNITS];
     SCRATCH scratch;
-    size_t bytes = units * 2 + 32;
-    if (!Scratch_Get(&scratch, stack, units + 16 <= CONVERT_STACK_UNITS ? sizeof(stack) : 0, bytes)) return -1;
+    size_t bytes = textBytes * 2 + 32;
+    if (!Scratch_Get(&scratch, stack, textBytes + 16 <= CONVERT_STACK_UNITS ? sizeof(stack) : 0, bytes)) return -1;
     wchar_t* wide = static_cast<wchar_t*>(scratch.Data);
     wide[0] = 0;
     int written = CharCode_ConvertString(text, static_cast<int>(units), sourceCode, wide, bytes, WIDE_CODE);
@@ -81,14 +91,16 @@ int FormatVa(int outputCode, int wide, void* buffer, size_t capacity, const void
     return written < 0 ? -1 : written;
 }
 
-// Appends a line feed within the buffer, overwriting the last unit when full.
-template <typename Unit>
-void AppendLineFeed(Unit* buffer, size_t capacity, int length)
+// Appends a line feed (capacity and length in units of the code) within the
+// buffer, overwriting the last unit when full.
+void AppendLineFeed(int textCode, void* buffer, size_t capacity, int length)
 {
     size_t at = static_cast<size_t>(length);
     if (at > capacity - 2) at = capacity - 2;
-    buffer[at] = '\n';
-    buffer[at + 1] = 0;
+    size_t unit = UnitBytes(textCode);
+    unsigned char* end = static_cast<unsigned char*>(buffer) + at * unit;
+    int written = CharCode_EncodeChar('\n', textCode, end, unit);
+    CharCode_EncodeChar(0, textCode, end + written, unit);
 }
 
 int FormatWideAndWrite(int kind, int code, size_t capacity, const wchar_t* format, va_list args)
@@ -96,16 +108,17 @@ int FormatWideAndWrite(int kind, int code, size_t capacity, const wchar_t* forma
     wchar_t text[FORMAT_UNITS];
     int length = FormatVa(WIDE_CODE, 1, text, capacity, format, args);
     if (length < 0) return -1;
-    AppendLineFeed(text, capacity, length);
+    AppendLineFeed(WIDE_CODE, text, capacity, length);
     return Log_WriteText(kind, code, text);
 }
 
 int FormatNarrowAndWrite(int kind, int code, int formatCode, bool lineFeed, const char* format, va_list args)
 {
-    char text[FORMAT_UNITS];
-    int length = FormatVa(formatCode, 0, text, sizeof(text), format, args);
+    // 2048 units of the narrow code, whose units may be up to four bytes wide.
+    alignas(4) char text[FORMAT_UNITS * 4];
+    int length = FormatVa(formatCode, 0, text, FORMAT_UNITS, format, args);
     if (length < 0) return -1;
-    if (lineFeed) AppendLineFeed(text, sizeof(text), length);
+    if (lineFeed) AppendLineFeed(formatCode, text, FORMAT_UNITS, length);
     return WriteConverted(kind, code, text, -1, formatCode);
 }
 
@@ -149,6 +162,19 @@ void FetchDirectoryWhenEmpty()
     fetching = false;
 }
 
+// The path from the folder as it stands; inside the log lock, where nothing is fetched.
+int BuildFilePath(wchar_t* buffer, size_t size)
+{
+    size_t capacity = size / sizeof(wchar_t);
+    if (capacity == 0) return -1;
+    size_t at = 0;
+    buffer[0] = 0;
+    CopyBounded(buffer, capacity, &at, LogState.Directory);
+    if (at > 0 && buffer[at - 1] != '\\' && buffer[at - 1] != '/') CopyBounded(buffer, capacity, &at, L"\\");
+    CopyBounded(buffer, capacity, &at, LogState.FileName);
+    return 0;
+}
+
 } // namespace
 
 int Log_WriteText(int kind, int code, const wchar_t* text)
@@ -189,7 +215,7 @@ int Log_WriteText(int kind, int code, const wchar_t* text)
     CopyWithLineEnds(buffer, &at, text);
     if (at > 0) LogState.LineOpen = buffer[at - 1] != '\n';
     wchar_t path[PATH_UNITS];
-    Log_GetFilePath(path, sizeof(path));
+    BuildFilePath(path, sizeof(path));
     LogWin_AppendText(path, buffer, static_cast<char*>(utf8.Data), units * 8 + 8);
     Thread_LeaveLock(&LogState.Lock);
 
@@ -403,7 +429,6 @@ int Log_OpenFile()
     } else {
         wcscpy(LogState.FileName, L"Log.txt");
     }
-    FetchDirectoryWhenEmpty();
     wchar_t path[PATH_UNITS];
     Log_GetFilePath(path, sizeof(path));
     Thread_InitLock(&LogState.Lock);
@@ -425,14 +450,8 @@ int Log_CloseFile()
 
 int Log_GetFilePath(wchar_t* buffer, size_t size)
 {
-    size_t capacity = size / sizeof(wchar_t);
-    if (capacity == 0) return -1;
-    size_t at = 0;
-    buffer[0] = 0;
-    CopyBounded(buffer, capacity, &at, LogState.Directory);
-    if (at > 0 && buffer[at - 1] != '\\' && buffer[at - 1] != '/') CopyBounded(buffer, capacity, &at, L"\\");
-    CopyBounded(buffer, capacity, &at, LogState.FileName);
-    return 0;
+    FetchDirectoryWhenEmpty();
+    return BuildFilePath(buffer, size);
 }
 
 int SetLogFileOutput(int flag)
@@ -474,7 +493,8 @@ namespace {
 int SetNarrow(const char* text, int length, int units, int (*setter)(const wchar_t*))
 {
     if (text == nullptr) return -1;
-    size_t count = length >= 0 ? static_cast<size_t>(length) : strlen(text);
+    size_t count = length >= 0 ? static_cast<size_t>(length)
+                               : static_cast<size_t>(CharCode_StrLength(GetCharCodeSetting(), text));
     if (count >= static_cast<size_t>(units) * 4) return -1;
     wchar_t wide[LOG_DIRECTORY_UNITS * 4];
     int written = CharCode_ConvertString(text, static_cast<int>(count), GetCharCodeSetting(), wide, sizeof(wide), WIDE_CODE);

@@ -62,8 +62,8 @@ int Log_IndentIncrease();
 int Log_IndentDecrease();
 int Log_OpenFile();
 int Log_CloseFile();
-// The full path of the log file in a buffer of size bytes. An empty folder is
-// fetched by the open and by each write before this runs, outside the lock.
+// The full path of the log file in a buffer of size bytes; an empty folder is
+// first fetched (the file layer's current directory) and remembered.
 int Log_GetFilePath(wchar_t* buffer, size_t size);
 
 // Windows half.

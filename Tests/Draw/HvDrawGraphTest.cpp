@@ -45,6 +45,14 @@ PIXEL Pattern(int x, int y)
     return PIXEL{20 + 12 * x, 20 + 12 * y, 90, 255};
 }
 
+// A wipe blend graph, dark over its left half, light over its right; dark and light in every channel:
+// Direct3D 11 reads a blend graph's blue, Direct3D 9 its alpha.
+PIXEL Wipe(int x, int)
+{
+    int v = x < SIDE / 2 ? 0 : 255;
+    return PIXEL{v, v, v, v};
+}
+
 // Screen pixel centre to graph coordinates; false when the pixel is not to be checked.
 typedef std::function<void(double sx, double sy, double* gx, double* gy)> TO_GRAPH;
 
@@ -84,6 +92,21 @@ protected:
     }
 
     int PatternGraph() { return MakeGraph(SIDE, SIDE, Pattern); }
+
+    // One draw through the blend graph as a wipe at border 128, in the coordinate mode and with the offset
+    // given, which are set back afterwards; the draw's result.
+    int DrawThroughWipe(int blend, int coordMode, int offsetX, const std::function<int()>& draw)
+    {
+        ClearDrawTarget(nullptr);
+        SetBlendGraphCoordMode(coordMode);
+        SetBlendGraphOffset(offsetX, 0);
+        if (AttachBlendGraph(blend, 128, 0) != 0) return -2;
+        const int result = draw();
+        AttachBlendGraph(-1, 0, 0);
+        SetBlendGraphOffset(0, 0);
+        SetBlendGraphCoordMode(0);
+        return result;
+    }
 
     void Read()
     {
@@ -1461,17 +1484,12 @@ TEST_F(GraphDraw, TheDepthTestBringsTheAlphaChannelIntoTheBlend)
 TEST_F(GraphDraw, BlendGraphWipesTheGraphWhereItIsDark)
 {
     int graph = PatternGraph();
-    // Dark and light in every channel: Direct3D 11 reads a blend graph's blue, Direct3D 9 its alpha.
-    auto wipe = [](int x, int) {
-        int v = x < SIDE / 2 ? 0 : 255;
-        return PIXEL{v, v, v, v};
-    };
     // The software blitters place the blend graph on the drawn graph's image only: the screen mode is refused.
     const bool soft = HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT;
     ASSERT_NE(graph, -1);
     for (int madeAsBlendGraph : {0, 1}) {
         SetCreateBlendGraphFlag(madeAsBlendGraph);
-        int blend = MakeGraph(SIDE, SIDE, wipe);
+        int blend = MakeGraph(SIDE, SIDE, Wipe);
         SetCreateBlendGraphFlag(0);
         ASSERT_NE(blend, -1);
         struct CASE {
@@ -1510,11 +1528,7 @@ TEST_F(GraphDraw, BlendGraphWipesTheGraphWhereItIsDark)
 TEST_F(GraphDraw, TurnedGraphsTakeTheBlendGraphInGraphOrScreenCoordinates)
 {
     int graph = PatternGraph();
-    auto wipe = [](int x, int) {
-        int v = x < SIDE / 2 ? 0 : 255;
-        return PIXEL{v, v, v, v};
-    };
-    int blend = MakeGraph(SIDE, SIDE, wipe);
+    int blend = MakeGraph(SIDE, SIDE, Wipe);
     ASSERT_NE(graph, -1);
     ASSERT_NE(blend, -1);
     // The software blitters place the blend graph on the drawn graph's image only: the screen mode is refused.
@@ -1528,14 +1542,8 @@ TEST_F(GraphDraw, TurnedGraphsTakeTheBlendGraphInGraphOrScreenCoordinates)
     const CASE cases[] = {{0, 0}, {1, 92}};
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.CoordMode);
-        ClearDrawTarget(nullptr);
-        ASSERT_EQ(SetBlendGraphCoordMode(c.CoordMode), 0);
-        ASSERT_EQ(SetBlendGraphOffset(c.OffsetX, 0), 0);
-        ASSERT_EQ(AttachBlendGraph(blend, 128, 0), 0);
-        const int result = RenderGraphRotated(100, 100, 1.0, PI / 2, graph, 0, 0, 0);
-        AttachBlendGraph(-1, 0, 0);
-        SetBlendGraphOffset(0, 0);
-        SetBlendGraphCoordMode(0);
+        const int result = DrawThroughWipe(blend, c.CoordMode, c.OffsetX,
+                                           [&] { return RenderGraphRotated(100, 100, 1.0, PI / 2, graph, 0, 0, 0); });
         const bool refused = soft && c.CoordMode != 0;
         ASSERT_EQ(result, refused ? -1 : 0);
         if (refused) continue;
@@ -1545,6 +1553,63 @@ TEST_F(GraphDraw, TurnedGraphsTakeTheBlendGraphInGraphOrScreenCoordinates)
             *gy = 8 - (sx - 100);
             const bool wiped = c.CoordMode == 0 ? *gx < 8 : sx - c.OffsetX < 8;
             if (wiped) *gx = -1;
+        });
+    }
+    ExtraTolerance = 0;
+    DisposeGraph(blend, 0);
+    DisposeGraph(graph, 0);
+}
+
+// Every element of a quad or triangle list of the whole graph takes the blend graph as the graph drawn at its
+// size does: in graph mode each one is wiped over its own left half (with the offset, from graph x 8 - offset),
+// in screen mode the wipe stays on the screen left of the offset + 8, over the first element only.
+TEST_F(GraphDraw, ListElementsTakeTheWholeBlendGraph)
+{
+    int graph = PatternGraph();
+    int blend = MakeGraph(SIDE, SIDE, Wipe);
+    ASSERT_NE(graph, -1);
+    ASSERT_NE(blend, -1);
+    const bool soft = HarvoTest::TestBackend == HarvoTest::BACKEND_SOFT;
+    ExtraTolerance = ColourTolerance();
+    const float lefts[2] = {20, 60}, top = 20, s = SIDE;
+    GRAPH_LIST_VERTEX quads[8], triangles[6];
+    for (int e = 0; e < 2; e++) {
+        const float l = lefts[e];
+        const GRAPH_LIST_VERTEX q[4] = {{l, top, 0, 0}, {l + s, top, 1, 0}, {l, top + s, 0, 1}, {l + s, top + s, 1, 1}};
+        std::copy(q, q + 4, quads + 4 * e);
+        std::copy(q, q + 3, triangles + 3 * e);
+    }
+    struct CASE {
+        const char* What;
+        bool Triangles;
+        int CoordMode, OffsetX;
+    };
+    const CASE cases[] = {
+        {"quads", false, 0, 0},
+        {"quads, offset 4", false, 0, 4},
+        {"triangles", true, 0, 0},
+        {"quads, screen mode", false, 1, 52},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.What);
+        const GRAPH_QUAD_LIST quadList = {2, quads, graph, 0, 0};
+        const GRAPH_TRIANGLE_LIST triangleList = {2, triangles, graph, 0, 0};
+        const int result = DrawThroughWipe(blend, c.CoordMode, c.OffsetX, [&] {
+            return c.Triangles ? Graphics_DrawTriangleList2D(&triangleList) : Graphics_DrawQuadList2D(&quadList);
+        });
+        // The software blitters place the blend graph on the drawn graph's image only: the screen mode is refused.
+        const bool refused = soft && c.CoordMode != 0;
+        ASSERT_EQ(result, refused ? -1 : 0);
+        if (refused) continue;
+        Read();
+        ExpectMapped(RECT{16, 16, 80, 40}, [&](double sx, double sy, double* gx, double* gy) {
+            const double left = sx < 48 ? lefts[0] : lefts[1];
+            *gx = sx - left;
+            *gy = sy - top;
+            if (*gx < 0 || *gx >= SIDE) return;
+            if (c.Triangles && std::fabs(*gx + *gy - SIDE) < 1.5) *gx = NAN;
+            const bool wiped = c.CoordMode == 0 ? *gx < 8 - c.OffsetX : sx - c.OffsetX < 8;
+            if (wiped || (c.Triangles && *gx + *gy > SIDE)) *gx = -1;
         });
     }
     ExtraTolerance = 0;

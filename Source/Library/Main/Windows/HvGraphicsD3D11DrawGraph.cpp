@@ -372,10 +372,9 @@ int DrawList(int count, const GRAPH_LIST_VERTEX* vertices, int transparent, GRAP
             const GRAPH_LIST_VERTEX& p = vertices[i * N + k];
             c[k] = CORNER{p.X, p.Y, p.U, p.V, 0.0f, 0.0f};
             if (blend == nullptr) continue;
-            // Graph mode compares corner k of the two tiles; screen mode takes the blend tile's first.
-            const GRAPH_DRAW_VERTEX* b = blend->DrawInfo[0].Vertex;
-            const GRAPH_DRAW_VERTEX& origin = GraphicsDrawState.BlendGraphCoordMode == 1 ? b[0] : b[k];
-            Graphics_D3D11_SetBlendCoords(c[k], t.Vertex[k].x, t.Vertex[k].y, origin);
+            // Both modes measure from the blend tile's first corner: corner k against corner k would give a
+            // same-size blend graph one texel for the whole element.
+            Graphics_D3D11_SetBlendCoords(c[k], t.Vertex[k].x, t.Vertex[k].y, blend->DrawInfo[0].Vertex[0]);
         }
         AppendCorners(c, ORDER, emitted);
     }

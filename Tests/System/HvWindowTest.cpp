@@ -190,7 +190,7 @@ TEST_F(WindowSettings, CharacterSetNumbersSelectTheirCodePages)
 
 // The last Alt character comes back in the application's code (a two-byte character whole), and
 // only a read that clears forgets it.
-TEST_F(WindowSettings, LastSysCharIsConvertedAndKeptUntilCleared)
+TEST_F(WindowSettings, LastSysCharConvertsAndClears)
 {
     const int saved = GetCharCodeSetting();
     CharCode_SetCharCode(CHAR_CODE_CP932);
@@ -214,7 +214,7 @@ TEST_F(WindowSettings, LastSysCharIsConvertedAndKeptUntilCleared)
 
 // An attached window lends the screen its client size: the child drawn into when there is one, else
 // the user window, also when the child is taken away again.
-TEST_F(WindowSettings, AttachedWindowsLendTheScreenTheirClientSize)
+TEST_F(WindowSettings, AttachedWindowsLendTheirClientSize)
 {
     ASSERT_EQ(SystemFlags.Started, 0);
     HWND user = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 320, 200, nullptr, nullptr, nullptr, nullptr);

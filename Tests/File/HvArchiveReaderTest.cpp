@@ -314,10 +314,12 @@ TEST_F(ArchiveReaderTest, StreamPositionsAndTheEnd)
         int64_t Offset;
         int Origin;
         int64_t Position;
-    } seeks[] = {{-5, 0, 0}, {31, 0, 26}, {0, 2, 26}, {-3, 2, 23}, {-100, 1, 0}, {4, 1, 4}};
+    } seeks[] = {{-5, 0, 0},         {31, 0, 26},       {0, 2, 26},        {-3, 2, 23},
+                 {INT64_MAX, 1, 26}, {INT64_MAX, 2, 26}, {INT64_MIN, 1, 0}, {INT64_MIN, 2, 0},
+                 {-100, 1, 0},       {4, 1, 4}};
     for (auto seek : seeks) {
         ArchiveFile_Seek(&stream, seek.Offset, seek.Origin);
-        EXPECT_EQ(ArchiveFile_Tell(&stream), seek.Position);
+        EXPECT_EQ(ArchiveFile_Tell(&stream), seek.Position) << seek.Offset << " from origin " << seek.Origin;
     }
     EXPECT_EQ(ArchiveFile_Read(&other, buffer, 5), 5);
     EXPECT_EQ(0, memcmp(buffer, "plain", 5));

@@ -188,6 +188,61 @@ TEST_F(WindowSettings, CharacterSetNumbersSelectTheirCodePages)
     CharCode_SetCharCode(saved);
 }
 
+// The last Alt character comes back in the application's code (a two-byte character whole), and
+// only a read that clears forgets it.
+TEST_F(WindowSettings, LastSysCharConvertsAndClears)
+{
+    const int saved = GetCharCodeSetting();
+    CharCode_SetCharCode(CHAR_CODE_CP932);
+    const struct {
+        wchar_t Stored;
+        int Narrow;
+    } cases[] = {{L'a', 'a'}, {0x3042, 0x82A0}, {0xFF71, 0xB1}, {0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "character " << static_cast<int>(c.Stored));
+        WindowState.LastSysChar = c.Stored;
+        EXPECT_EQ(GetLastSysChar(0), c.Narrow);
+        EXPECT_EQ(GetLastSysCharW(0), c.Stored) << "a read without clearing keeps it";
+        EXPECT_EQ(GetLastSysCharW(1), c.Stored);
+        EXPECT_EQ(GetLastSysChar(0), 0);
+        WindowState.LastSysChar = c.Stored;
+        EXPECT_EQ(GetLastSysChar(1), c.Narrow);
+        EXPECT_EQ(GetLastSysCharW(0), 0);
+    }
+    CharCode_SetCharCode(saved);
+}
+
+// An attached window lends the screen its client size: the child drawn into when there is one, else
+// the user window, also when the child is taken away again.
+TEST_F(WindowSettings, AttachedWindowsLendTheirClientSize)
+{
+    ASSERT_EQ(SystemFlags.Started, 0);
+    HWND user = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 320, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND child = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 160, 96, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(user, nullptr);
+    ASSERT_NE(child, nullptr);
+    ChangeWindowMode(0);
+    SetScreenMode(640, 480, 32, 60);
+    const struct {
+        int AttachChild;
+        HWND Window;
+        int Width, Height;
+    } steps[] = {{1, child, 160, 96}, {1, nullptr, 160, 96}, {0, user, 320, 200},
+                 {1, child, 160, 96}, {1, nullptr, 320, 200}, {0, nullptr, 320, 200}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << (step.AttachChild ? "child " : "user ") << step.Window);
+        EXPECT_EQ(step.AttachChild ? AttachUserChildWindow(step.Window) : AttachUserWindow(step.Window), 0);
+        int width = 0, height = 0;
+        GetMainScreenSize(&width, &height);
+        EXPECT_EQ(width, step.Width);
+        EXPECT_EQ(height, step.Height);
+        EXPECT_EQ(WindowState.Settings.WindowMode, 1);
+    }
+    EXPECT_EQ(WindowState.Settings.UserWindowMode, 0);
+    DestroyWindow(child);
+    DestroyWindow(user);
+}
+
 // Memory above 2 GiB is counted in 64 bits and reported in megabytes.
 TEST_F(WindowSettings, MachineInfoReportsMemoryInMegabytes)
 {

@@ -1068,10 +1068,8 @@ int ArchiveFile_Seek(ARCHIVE_FILE_STREAM* stream, int64_t offset, int origin)
     if (stream->Entry == nullptr) return -1;
     CompletePending(stream);
     int64_t size = static_cast<int64_t>(stream->Entry->Size);
-    int64_t target = origin == 1 ? int64_t(stream->Position) + offset : origin == 2 ? size + offset : offset;
-    if (target < 0) target = 0;
-    if (target > size) target = size;
-    stream->Position = static_cast<uint64_t>(target);
+    int64_t base = origin == 1 ? int64_t(stream->Position) : origin == 2 ? size : 0;
+    stream->Position = static_cast<uint64_t>(File_ClampSeekTarget(base, offset, size));
     stream->EndFlag = 0;
     return 0;
 }

@@ -357,15 +357,17 @@ int64_t MemoryStream_Tell(uintptr_t stream)
     return MemStream(stream)->Position;
 }
 
+int64_t File_ClampSeekTarget(int64_t base, int64_t offset, int64_t size)
+{
+    return offset > size - base ? size : offset < -base ? 0 : base + offset;
+}
+
 int MemoryStream_Seek(uintptr_t streamHandle, int64_t offset, int origin)
 {
     MEMORY_STREAM* stream = MemStream(streamHandle);
     int64_t size = static_cast<int64_t>(stream->Size);
     int64_t base = origin == 0 ? 0 : origin == 1 ? stream->Position : origin == 2 ? size : -1;
-    // Clamped before the sum is formed, so that no offset can wrap it.
-    int64_t target = 0;
-    if (base >= 0) target = offset > size - base ? size : offset < -base ? 0 : base + offset;
-    stream->Position = target;
+    stream->Position = base >= 0 ? File_ClampSeekTarget(base, offset, size) : 0;
     stream->EndFlag = 0;
     return 0;
 }

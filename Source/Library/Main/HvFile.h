@@ -132,14 +132,16 @@ int MemoryStream_Seek(uintptr_t stream, int64_t offset, int origin);
 size_t MemoryStream_Read(void* buffer, size_t size, size_t count, uintptr_t stream);
 int MemoryStream_Eof(uintptr_t stream);
 int MemoryStream_IsIdle(uintptr_t stream);
+// base + offset clamped to 0 .. size (base within it), compared before the sum is formed so that no
+// offset can wrap it.
+int64_t File_ClampSeekTarget(int64_t base, int64_t offset, int64_t size);
 
 int File_SetSourceOps(const FILE_SOURCE_OPS* ops);
 int File_EnableArchives(int flag);
 int File_IsDefaultSourceOps();
 int File_FindInfoToWide(const FILE_FIND_INFO* narrow, FILE_FIND_INFO_W* wide);
 int File_FindInfoToNarrow(const FILE_FIND_INFO_W* wide, FILE_FIND_INFO* narrow);
-// 0, or -1 when already started or the Windows layer or the "File" handle
-// type cannot be started.
+// 0, or -1 when already started or the Windows layer cannot be started.
 int File_Initialize();
 int File_Terminate();
 int File_IsStarted();

@@ -235,6 +235,11 @@ void Window_ResetVideoInfo();
 void Window_EnableDwmComposition(int on);
 // The application's child window in user-window mode when one was given, else the main window.
 HWND Window_GetOutputHWND();
+// The active flag kept from the application's activation messages.
+int Window_GetActiveFlag();
+// Window mode and a screen of the client size of the window drawn into (the user's child window, else
+// the user window), 32 bits and 60 Hz; nothing without either.
+int Window_AdoptUserWindowSize();
 
 // Window mode, style, size and stretch.
 int Window_SetWindowModeFlag(int flag);

@@ -146,8 +146,9 @@ int IsMainWindowDestroyed();
 int IsWindowClosing();
 int WasPausedWhileInactive(int reset);
 int WasPaintRequested();
-int GetLastSysChar(char* character, int clear);
-int GetLastSysCharW(wchar_t* character, int clear);
+// The character of the last Alt key press (in the application's code in the first form); clear resets it.
+int GetLastSysChar(int clear);
+int GetLastSysCharW(int clear);
 // 1 code page 932, 2 949, 3 950, 4 936, 5 1252, 6 32764; other numbers select 932.
 int SetApplicationCharSet(int type);
 // Texts of 256 units (null skips one); memory sizes in megabytes.

@@ -353,6 +353,11 @@ int IsWindowActive()
     return WindowState.Active;
 }
 
+int Window_GetActiveFlag()
+{
+    return WindowState.Active;
+}
+
 int IsWindowMinimized()
 {
     return WindowState.Minimised;
@@ -387,23 +392,20 @@ int WasPaintRequested()
     return painted;
 }
 
-int GetLastSysCharW(wchar_t* character, int clear)
+int GetLastSysCharW(int clear)
 {
-    if (character != nullptr) *character = WindowState.LastSysChar;
-    int result = WindowState.LastSysChar;
+    int character = WindowState.LastSysChar;
     if (clear) WindowState.LastSysChar = 0;
-    return result;
+    return character;
 }
 
-// The character in the application's code; its value is the result.
-int GetLastSysChar(char* character, int clear)
+// The character converted into the application's code.
+int GetLastSysChar(int clear)
 {
-    wchar_t wide[2] = {WindowState.LastSysChar, 0};
-    char narrow[8] = {};
-    CharCode_ConvertString(wide, -1, CHAR_CODE_UTF16LE, narrow, sizeof(narrow), GetCharCodeSetting());
-    if (character != nullptr) *character = narrow[0];
+    uint32_t converted = CharCode_ConvertChar(WindowState.LastSysChar, CHAR_CODE_UTF16LE, GetCharCodeSetting());
+    int character = static_cast<int>(converted);
     if (clear) WindowState.LastSysChar = 0;
-    return static_cast<unsigned char>(narrow[0]);
+    return character;
 }
 
 // 1 code page 932, 2 949, 3 950, 4 936, 5 1252, 6 32764; any other number selects 932.
@@ -530,6 +532,22 @@ int SetClipboardTextLenW(const wchar_t* text, size_t length)
     return result;
 }
 
+int Window_AdoptUserWindowSize()
+{
+    // Before start-up the user window is not the main window yet.
+    const WINDOW_SETTINGS& settings = Settings();
+    HWND output = settings.UserChildWindow != nullptr ? settings.UserChildWindow
+                  : settings.UserWindowMode         ? settings.UserWindow
+                                                    : nullptr;
+    if (output == nullptr) return 0;
+    ChangeWindowMode(1);
+    WinAPI_EnsureLoaded();
+    RECT client = {};
+    WinAPI.GetClientRect(output, &client);
+    SetScreenMode(client.right - client.left, client.bottom - client.top, 32, 60);
+    return 0;
+}
+
 // -1 once the library has started; a null window leaves user-window mode.
 int AttachUserWindow(HWND window)
 {
@@ -538,25 +556,15 @@ int AttachUserWindow(HWND window)
     settings.UserWindowMode = window != nullptr ? 1 : 0;
     settings.UserWindow = window;
     if (window == nullptr) return 0;
-    ChangeWindowMode(1);
-    WinAPI_EnsureLoaded();
-    RECT client = {};
-    WinAPI.GetClientRect(settings.UserChildWindow != nullptr ? settings.UserChildWindow : window, &client);
-    SetScreenMode(client.right - client.left, client.bottom - client.top, 32, 60);
-    return 0;
+    return Window_AdoptUserWindowSize();
 }
 
+// -1 once the library has started.
 int AttachUserChildWindow(HWND window)
 {
     if (SystemFlags.Started) return -1;
     Settings().UserChildWindow = window;
-    if (window == nullptr) return 0;
-    ChangeWindowMode(1);
-    WinAPI_EnsureLoaded();
-    RECT client = {};
-    WinAPI.GetClientRect(window, &client);
-    SetScreenMode(client.right - client.left, client.bottom - client.top, 32, 60);
-    return 0;
+    return Window_AdoptUserWindowSize();
 }
 
 int Window_MustPause()

@@ -129,6 +129,34 @@ TEST(KbimReader, MaskPaletteFloatAndBlockFormatsComeBackUnchanged)
     EXPECT_EQ(static_cast<uint8_t*>(compressed->GraphData)[15], 0xFF);
 }
 
+// A pixel area cut short is taken as far as it goes, the rest of the block zero; a row of 16-bit pixels
+// with nothing left to read refuses the file.
+TEST(RawBgraReader, TruncatedPixelAreaKeepsWhatWasThere)
+{
+    const struct {
+        const char* Name;
+        int Depth, Width, Height;
+        Bytes Pixels;
+        int Result;
+        Bytes Expected;
+    } cases[] = {
+        {"8-bit, 5 of 16 bytes", 8, 2, 2, {1, 2, 3, 4, 5}, 0, {1, 2, 3, 4, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"16-bit, last row short", 16, 2, 1, {0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6}, 0, {1, 2, 3, 4, 5, 6, 0, 0}},
+        {"16-bit, second row missing", 16, 1, 2, {0, 1, 0, 2, 0, 3, 0, 4}, -1, {}},
+    };
+    for (const auto& c : cases) {
+        ImageHolder image;
+        ASSERT_EQ(ReadWith(BaseImage_ReadRawBgra, Bgra(c.Depth, c.Width, c.Height, c.Pixels), image.get()), c.Result)
+            << c.Name;
+        if (c.Result != 0) continue;
+        ASSERT_NE(image->GraphData, nullptr) << c.Name;
+        EXPECT_EQ(Bytes(static_cast<const uint8_t*>(image->GraphData),
+                        static_cast<const uint8_t*>(image->GraphData) + c.Expected.size()),
+                  c.Expected)
+            << c.Name;
+    }
+}
+
 TEST(KbimReader, RefusesHeadersThatOverrunThePixelBlock)
 {
     COLOR_FORMAT_DESC argb = {};

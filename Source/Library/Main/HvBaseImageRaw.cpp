@@ -20,6 +20,12 @@ bool ReadAll(DATA_STREAM* stream, void* buffer, size_t size)
     return stream->Ops.Read(buffer, size, 1, stream->Stream) == 1;
 }
 
+// A short read is taken, the rest of the buffer left as it was; only an empty one fails.
+bool ReadSome(DATA_STREAM* stream, void* buffer, size_t size)
+{
+    return stream->Ops.Read(buffer, 1, size, stream->Stream) != 0;
+}
+
 bool SaneSize(int width, int height)
 {
     return width <= RAW_MAX_SIDE && height <= RAW_MAX_SIDE && BaseImage_SizeAllowed(width, height);
@@ -68,7 +74,7 @@ int BaseImage_ReadRawBgra(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     if (!headerOnly) {
         pixels = static_cast<uint8_t*>(Memory_AllocZero(rowBytes * height, HV_HERE));
         if (pixels == nullptr) return -1;
-        if (eight && !ReadAll(stream, pixels, rowBytes * height)) {
+        if (eight && !ReadSome(stream, pixels, rowBytes * height)) {
             Memory_Free(pixels);
             return -1;
         }
@@ -79,7 +85,8 @@ int BaseImage_ReadRawBgra(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
                 return -1;
             }
             for (int y = 0; y < height; y++) {
-                if (!ReadAll(stream, row, rowBytes * 2)) {
+                memset(row, 0, rowBytes * 2);
+                if (!ReadSome(stream, row, rowBytes * 2)) {
                     Memory_Free(row);
                     Memory_Free(pixels);
                     return -1;
@@ -158,7 +165,7 @@ int BaseImage_ReadKbim(DATA_STREAM* stream, BASEIMAGE* image, int headerOnly)
     stream->Ops.Seek(stream->Stream, offset, SEEK_SET);
     void* pixels = Memory_AllocZero(static_cast<size_t>(dataSize), HV_HERE);
     if (pixels == nullptr) return -1;
-    if (stream->Ops.Read(pixels, 1, static_cast<size_t>(dataSize), stream->Stream) == 0) {
+    if (!ReadSome(stream, pixels, static_cast<size_t>(dataSize))) {
         Memory_Free(pixels);
         return -1;
     }

@@ -13,6 +13,7 @@
 #include "HvWinAPI.h"
 #include "HvTestImeFakes.h"
 #include "HvTestLibrary.h"
+#include "HvTestWideCodeText.h"
 #include "HvWindow.h"
 
 #include <msctf.h>
@@ -100,6 +101,36 @@ TEST_F(ImeInput, TheResultStringGoesToTheActiveHandleAndTheCompositionIsReported
     ASSERT_EQ(ReplaceImeCompositionW(L"\x304B"), 0);
     EXPECT_EQ(FakeIme.Replaced, L"none") << "nothing to replace";
     DisposeKeyInputHandle(handle);
+}
+
+// A narrow replacement in a two- or four-byte code holds zero bytes inside its
+// units, and a four-byte character beyond the basic plane becomes a pair: the
+// whole text must reach the IME, in both narrow forms.
+TEST_F(ImeInput, NarrowReplacementsInWideCodesArriveWhole)
+{
+    using HarvoTest::Repeated;
+    const HarvoTest::WIDE_CODE_TEXT cases[] = {
+        {CHAR_CODE_UTF16LE, {'a', 0}, 8, Repeated(L"a", 8)},
+        {CHAR_CODE_UTF32LE, {0xB7, 0x0B, 0x02, 0x00}, 20, Repeated(L"\xD842\xDFB7", 20)},
+        {CHAR_CODE_UTF8, {'k'}, 5, Repeated(L"k", 5)},
+    };
+    const int saved = CharCode_GetCharCode();
+    Post(WM_IME_STARTCOMPOSITION, 0, 0);
+    Compose(L"\x304B");
+    for (const HarvoTest::WIDE_CODE_TEXT& c : cases) {
+        SCOPED_TRACE(c.Code);
+        CharCode_SetCharCode(c.Code);
+        std::vector<char> text = HarvoTest::NarrowText(c);
+        FakeIme.Replaced = L"none";
+        EXPECT_EQ(ReplaceImeComposition(text.data()), 0);
+        EXPECT_EQ(FakeIme.Replaced, c.Expected) << "terminated form";
+        FakeIme.Replaced = L"none";
+        EXPECT_EQ(ReplaceImeCompositionLen(text.data(), static_cast<uint64_t>(c.Units)), 0);
+        EXPECT_EQ(FakeIme.Replaced, c.Expected) << "form with a length";
+    }
+    CharCode_SetCharCode(saved);
+    EXPECT_EQ(ReplaceImeComposition(nullptr), -1);
+    Post(WM_IME_ENDCOMPOSITION, 0, 0);
 }
 
 TEST_F(ImeInput, TheCandidateWindowShowsThePageOfTheSelection)

@@ -11,6 +11,7 @@
 #include "HvTestInputFakes.h"
 #include "HvSystem.h"
 #include "HvTestLibrary.h"
+#include "HvTestWideCodeText.h"
 #include "HvWindow.h"
 
 #include <cstring>
@@ -119,29 +120,17 @@ TEST_F(KeyInput, HandlesAreCheckedAndBadOnesAnswerMinusOne)
 // two UTF-16 units, so long texts in both must arrive whole.
 TEST_F(KeyInput, NarrowTextsInWideCodesArriveWhole)
 {
-    auto Pairs = [](int count) {
-        std::wstring pairs;
-        for (int i = 0; i < count; i++) pairs += L"\xD842\xDFB7";
-        return pairs;
-    };
-    struct CASE {
-        int Code;
-        std::vector<uint8_t> Unit;
-        int Units;
-        std::wstring Expected;
-    };
-    const CASE cases[] = {
+    using HarvoTest::Repeated;
+    const HarvoTest::WIDE_CODE_TEXT cases[] = {
         {CHAR_CODE_UTF16LE, {'a', 0}, 600, std::wstring(600, L'a')},
         // Short enough for the converter's stack buffer, long enough that
         // pairs overflow a buffer sized by units.
-        {CHAR_CODE_UTF32LE, {0xB7, 0x0B, 0x02, 0x00}, 20, Pairs(20)},
-        {CHAR_CODE_UTF32LE, {0xB7, 0x0B, 0x02, 0x00}, 300, Pairs(300)},
+        {CHAR_CODE_UTF32LE, {0xB7, 0x0B, 0x02, 0x00}, 20, Repeated(L"\xD842\xDFB7", 20)},
+        {CHAR_CODE_UTF32LE, {0xB7, 0x0B, 0x02, 0x00}, 300, Repeated(L"\xD842\xDFB7", 300)},
     };
-    for (const CASE& c : cases) {
+    for (const HarvoTest::WIDE_CODE_TEXT& c : cases) {
         CharCode_SetCharCode(c.Code);
-        std::vector<char> text;
-        for (int i = 0; i < c.Units; i++) text.insert(text.end(), c.Unit.begin(), c.Unit.end());
-        text.resize(text.size() + c.Unit.size(), 0);
+        std::vector<char> text = HarvoTest::NarrowText(c);
         int handle = CreateKeyInputHandle(2000, 1, 0, 0, 0, 0);
         ASSERT_NE(handle, -1);
         EXPECT_EQ(SetKeyInputHandleText(text.data(), handle), 0);

@@ -8,6 +8,7 @@
 #include "../HvInputString.h"
 
 #include "../HvChar.h"
+#include "../HvCharName.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"
 #include "../HvSystem.h"
@@ -813,23 +814,19 @@ int ReplaceImeCompositionW(const wchar_t* text)
     return 0;
 }
 
+// Two- and four-byte codes hold zero bytes, and a four-byte unit may become a pair: the shared converter
+// measures and sizes for both.
 int ReplaceImeComposition(const char* text)
 {
-    return ReplaceImeCompositionLen(text, text == nullptr ? 0 : strlen(text));
+    if (text == nullptr) return -1;
+    return CharCode_CallWithWide(text, [](const wchar_t* wide) { return ReplaceImeCompositionW(wide); });
 }
 
 int ReplaceImeCompositionLen(const char* text, uint64_t length)
 {
-    if (text == nullptr || length > 0x1000000) return -1;
-    size_t bytes = static_cast<size_t>(length) * 2 + 32;
-    wchar_t* wide = static_cast<wchar_t*>(Memory_Alloc(bytes, HV_HERE));
-    if (wide == nullptr) return -1;
-    if (CharCode_ConvertString(text, static_cast<int>(length), CharCode_GetCharCode(), wide, bytes, CHAR_CODE_UTF16LE) <= 0) {
-        wide[0] = 0;
-    }
-    int result = ReplaceImeCompositionW(wide);
-    Memory_Free(wide);
-    return result;
+    if (text == nullptr) return -1;
+    return CharCode_CallWithWideLen(text, static_cast<size_t>(length),
+                                    [](const wchar_t* wide) { return ReplaceImeCompositionW(wide); });
 }
 
 int SetImeLimitToKeyInputSpace(int flag)

@@ -8,7 +8,9 @@
 #include "HvGraphicsGraph.h"
 
 #include "HvGraphicsShader.h"
+#include "HvHandle.h"
 #include "HvTestCamera.h"
+#include "HvTestEntries.h"
 
 #include <cmath>
 #include <functional>
@@ -332,6 +334,30 @@ TEST_F(D3D9Scene, DeviceBufferFillsPastTheEndAreRefused)
     }
     EXPECT_EQ(DisposeVertexBuffer(vertices), 0);
     EXPECT_EQ(DisposeIndexBuffer(list), 0);
+}
+
+// A device buffer of no bytes is refused by the device as on Direct3D 11: the creation fails with the
+// back-end's message and leaves no handle behind.
+TEST_F(D3D9Scene, EmptyBufferHandlesAreRefused)
+{
+    struct CASE {
+        bool Vertex;
+        const wchar_t* Message;
+    };
+    const CASE cases[] = {{true, L"頂点バッファの作成に失敗しました"}, {false, L"インデックスバッファの作成に失敗しました"}};
+    for (int plain : {0, 1}) {
+        if (plain) RestartOnPlainD3D9();
+        for (const CASE& c : cases) {
+            const int type = c.Vertex ? HANDLE_TYPE_VERTEXBUFFER : HANDLE_TYPE_INDEXBUFFER;
+            const int before = Handle_GetCount(type);
+            int made = 0;
+            const std::wstring log =
+                CaptureLog([&] { made = c.Vertex ? MakeVertexBuffer(0, 0) : MakeIndexBuffer(0, 0); });
+            EXPECT_EQ(made, -1) << plain << " " << c.Vertex;
+            EXPECT_NE(log.find(c.Message), std::wstring::npos) << plain << " " << c.Vertex;
+            EXPECT_EQ(Handle_GetCount(type), before) << plain << " " << c.Vertex;
+        }
+    }
 }
 
 // A run of a buffer pair starts at its base vertex and first index whether it is drawn from the device

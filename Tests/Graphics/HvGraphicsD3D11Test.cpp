@@ -630,6 +630,23 @@ TEST_F(BackEnd, ReleasingDeviceObjectsLeavesNothingAlive)
     EXPECT_EQ(Graphics_Platform_IsDeviceCreated(), 0);
 }
 
+// Null entries are skipped; each object is released once and its entry cleared.
+TEST_F(BackEnd, ABlendStateArrayIsReleasedAndCleared)
+{
+    ASSERT_EQ(Graphics_Platform_SetupDevice(), 0);
+    ASSERT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D11);
+    ID3D11BlendState* states[3] = {};
+    for (int i : {0, 2}) {
+        D3D11_BLEND_DESC desc = {};
+        desc.RenderTarget[0].RenderTargetWriteMask = static_cast<UINT8>(i == 0 ? 0x3 : 0xC);
+        ASSERT_EQ(D3D11Device_CreateBlendState(&desc, &states[i]), S_OK);
+    }
+    const int before = D3D11DeviceState.ObjectCount.Count[D3D11_OBJECT_BLEND_STATE];
+    Graphics_D3D11_ReleaseBlendStateArray(states, 3);
+    for (ID3D11BlendState* state : states) EXPECT_EQ(state, nullptr);
+    EXPECT_EQ(D3D11DeviceState.ObjectCount.Count[D3D11_OBJECT_BLEND_STATE], before - 2);
+}
+
 // With the Direct3D 9 device refused by its test hook, that step fails too. A
 // minimum above every level (stored past the setter) must fail the creation
 // rather than let the runtime choose its own levels.
@@ -659,6 +676,13 @@ TEST_F(BackEnd, SettingsAreRefusedOnceStarted)
     EXPECT_EQ(SetDirect3D11MinimumFeatureLevel(0xA000), -1);
     EXPECT_EQ(D3D11DeviceState.MinimumFeatureLevel, SavedMinimum);
     EXPECT_EQ(Graphics_D3D11_SetUseWARPDriver(1), -1);
+    const int savedBgra = D3D11DeviceState.BgraSupport;
+    for (int flag : {0, 1}) {
+        D3D11DeviceState.BgraSupport = flag;
+        EXPECT_EQ(Graphics_D3D11_SetUseBGRASupport(!flag), -1);
+        EXPECT_EQ(Graphics_D3D11_GetBgraSupport(), flag);
+    }
+    D3D11DeviceState.BgraSupport = savedBgra;
     EXPECT_EQ(Graphics_Platform_SetUseDirect3D11(0), -1);
     EXPECT_EQ(GraphicsPlatform.NotUseDirect3D11, SavedPlatform.NotUseDirect3D11);
 }

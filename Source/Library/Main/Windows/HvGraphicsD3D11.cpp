@@ -639,6 +639,11 @@ int Graphics_D3D11_SetUseBGRASupport(int flag)
     return 0;
 }
 
+int Graphics_D3D11_GetBgraSupport()
+{
+    return D3D11DeviceState.BgraSupport;
+}
+
 int Graphics_D3D11_SetAdapterIndex(int index)
 {
     if (Started()) return -1;

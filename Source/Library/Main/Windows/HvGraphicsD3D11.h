@@ -419,6 +419,7 @@ int Graphics_D3D11_SwapChainTarget_Release(HWND window, int index);
 int Graphics_D3D11_SetMinFeatureLevel(int level);
 int Graphics_D3D11_SetUseWARPDriver(int flag);
 int Graphics_D3D11_SetUseBGRASupport(int flag);
+int Graphics_D3D11_GetBgraSupport();
 // Chooses the adapter and selects the first display it drives; -1 when none matches.
 int Graphics_D3D11_SetAdapterIndex(int index);
 

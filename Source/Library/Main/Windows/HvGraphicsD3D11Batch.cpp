@@ -287,7 +287,7 @@ void Graphics_D3D11_VertexBatch_Advance(int count, uint32_t color)
     b.Count += count;
 }
 
-uint32_t Graphics_D3D11_ComputeDrawColor()
+uint32_t Graphics_D3D11_MakeDrawColor()
 {
     const D3D11_CORE_DRAW_STATE& c = D3D11CoreDraw;
     auto clamp = [](int v) { return static_cast<uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v); };

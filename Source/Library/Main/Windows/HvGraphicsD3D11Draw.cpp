@@ -413,7 +413,7 @@ namespace {
 // so a new one does not end the batch.
 int RecomputeDrawColor()
 {
-    D3D11State.Batch.DrawColor = Graphics_D3D11_ComputeDrawColor();
+    D3D11State.Batch.DrawColor = Graphics_D3D11_MakeDrawColor();
     return 0;
 }
 

@@ -836,7 +836,7 @@ int Graphics_D3D11_DrawObjects_Setup()
     Graphics_D3D11_StateCache_SetDefaults();
     const RECT& area = D3D11CoreDraw.DrawArea;
     Graphics_D3D11_SetDrawClipRect(area.left, area.top, area.right, area.bottom);
-    D3D11State.Batch.DrawColor = Graphics_D3D11_ComputeDrawColor();
+    D3D11State.Batch.DrawColor = Graphics_D3D11_MakeDrawColor();
     return 0;
 }
 

@@ -355,6 +355,7 @@ int Graphics_D3D11_StateCache_ReleaseBlendStates();
 int Graphics_D3D11_StateCache_ReleaseSamplerStates();
 // Releases and clears every object an array of depth-stencil states holds.
 void Graphics_D3D11_ReleaseDepthStencilStateArray(ID3D11DepthStencilState** states, int count);
+void Graphics_D3D11_ReleaseBlendStateArray(ID3D11BlendState** states, int count);
 // The object-cache index of a description, -1 when it is not cacheable or holds a value out of range.
 int Graphics_D3D11_RasterizerCacheIndex(const D3D11_RASTERIZER_DESC& desc);
 int Graphics_D3D11_DepthStencilCacheIndex(const D3D11_DEPTH_STENCIL_DESC& desc);
@@ -488,7 +489,7 @@ uint8_t* Graphics_D3D11_VertexBatch_Reserve(int kind, int topology, int count);
 // Counts written vertices; color: the colour they all share (its alpha marks the batch), 0 when they differ.
 void Graphics_D3D11_VertexBatch_Advance(int count, uint32_t color);
 // The draw colour from the core's bright and blend parameter, in vertex-colour order.
-uint32_t Graphics_D3D11_ComputeDrawColor();
+uint32_t Graphics_D3D11_MakeDrawColor();
 
 // ---- Built-in shaders as this half binds them ----------------------------
 

@@ -323,6 +323,11 @@ void Graphics_D3D11_ReleaseDepthStencilStateArray(ID3D11DepthStencilState** stat
     D3D11_ReleaseObjectArray(states, count, D3D11DepthStencilState_Release);
 }
 
+void Graphics_D3D11_ReleaseBlendStateArray(ID3D11BlendState** states, int count)
+{
+    D3D11_ReleaseObjectArray(states, count, D3D11BlendState_Release);
+}
+
 int Graphics_D3D11_StateCache_ReleaseRasterizerStates()
 {
     D3D11_STATE_CACHE& s = D3D11State;
@@ -346,7 +351,7 @@ int Graphics_D3D11_StateCache_ReleaseBlendStates()
     D3D11_STATE_CACHE& s = D3D11State;
     s.BlendChanged = 0;
     ReleaseBound(s.BlendState, s.BlendOwned, D3D11BlendState_Release);
-    D3D11_ReleaseObjectArray(s.BlendCache, D3D11_BLEND_CACHE, D3D11BlendState_Release);
+    Graphics_D3D11_ReleaseBlendStateArray(s.BlendCache, D3D11_BLEND_CACHE);
     return 0;
 }
 

@@ -245,12 +245,13 @@ bool DeviceBuffersUsable()
     return b.HardwareVertexProcessing || b.VertexShaderVersion >= D3DVS_VERSION(2, 0);
 }
 
-// The byte length of a handle's device buffer; 0 for none (no device, an empty or oversized handle).
-UINT DeviceBufferBytes(const BUFFER_HANDLE* buffer)
+// The byte length of a handle's device buffer: 0 when it gets none (no device), -1 when the device cannot
+// hold it (an empty or oversized handle, which the device refuses as Direct3D 11 does).
+int64_t DeviceBufferBytes(const BUFFER_HANDLE* buffer)
 {
+    if (NoDevice() || !DeviceBuffersUsable()) return 0;
     uint64_t bytes = static_cast<uint64_t>(buffer->ElementSize) * static_cast<uint64_t>(buffer->ElementCount);
-    if (NoDevice() || !DeviceBuffersUsable() || bytes == 0 || bytes > 0x7FFFFFFFu) return 0;
-    return static_cast<UINT>(bytes);
+    return bytes == 0 || bytes > 0x7FFFFFFFu ? -1 : static_cast<int64_t>(bytes);
 }
 
 // Type 0 holds the standard 3D vertex, type 1 the shader vertex read through a declaration.
@@ -259,10 +260,11 @@ int CreateVertexBufferBody(VERTEX_BUFFER_HANDLE* buffer)
     IDirect3DVertexBuffer9*& device = DeviceOf<IDirect3DVertexBuffer9>(buffer);
     device = nullptr;
     if (buffer->ElementType != 0 && buffer->ElementType != 1) return -1;
-    UINT bytes = DeviceBufferBytes(buffer);
+    int64_t bytes = DeviceBufferBytes(buffer);
     if (bytes == 0) return 0;
     DWORD fvf = buffer->ElementType == 0 ? D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX2 : 0;
-    if (Direct3DDevice9_CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, fvf, D3DPOOL_DEFAULT, &device, nullptr) != S_OK) {
+    if (bytes < 0 || Direct3DDevice9_CreateVertexBuffer(static_cast<UINT>(bytes), D3DUSAGE_WRITEONLY, fvf,
+                                                        D3DPOOL_DEFAULT, &device, nullptr) != S_OK) {
         device = nullptr;
         Log_AddTextW(L"頂点バッファの作成に失敗しました\n");
         return -1;
@@ -274,11 +276,11 @@ int CreateIndexBufferBody(INDEX_BUFFER_HANDLE* buffer)
 {
     IDirect3DIndexBuffer9*& device = DeviceOf<IDirect3DIndexBuffer9>(buffer);
     device = nullptr;
-    UINT bytes = DeviceBufferBytes(buffer);
+    int64_t bytes = DeviceBufferBytes(buffer);
     if (bytes == 0) return 0;
     D3DFORMAT format = buffer->ElementType == 1 ? D3DFMT_INDEX32 : D3DFMT_INDEX16;
-    if (Direct3DDevice9_CreateIndexBuffer(bytes, D3DUSAGE_WRITEONLY, format, D3DPOOL_DEFAULT, &device, nullptr) !=
-        S_OK) {
+    if (bytes < 0 || Direct3DDevice9_CreateIndexBuffer(static_cast<UINT>(bytes), D3DUSAGE_WRITEONLY, format,
+                                                       D3DPOOL_DEFAULT, &device, nullptr) != S_OK) {
         device = nullptr;
         Log_AddTextW(L"インデックスバッファの作成に失敗しました\n");
         return -1;

@@ -1466,8 +1466,8 @@ TEST_F(GraphFilter, CapturedScreenBlurredIntoTheScreenLandsAtItsDestination)
     DisposeGraph(capture);
 }
 
-// The CPU bodies read a graph held in several texture tiles, and a part of one, at the graph's own
-// pixels: an inversion of either gives the inverted picture of that place.
+// The CPU bodies read a graph held in several texture tiles, and a part of a larger image, at the graph's
+// own pixels, and write a part back there: an inversion gives the inverted picture of that place only.
 TEST_F(GraphFilter, CpuBodiesReadTiledGraphsAndPartsAtTheirOwnPixels)
 {
     const int w = 30, h = 21, px = 5, py = 3, pw = 20, ph = 12;
@@ -1509,6 +1509,29 @@ TEST_F(GraphFilter, CpuBodiesReadTiledGraphsAndPartsAtTheirOwnPixels)
                 const PX want = {255 - p.b, 255 - p.g, 255 - p.r, p.a};
                 if (!Near(out[y * c.Width + x], want, 0) && wrong++ == 0) {
                     ADD_FAILURE() << x << "," << y << ": " << Show(out[y * c.Width + x]) << " not " << Show(want);
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    // Inverted in place, a part changes only its own place in the larger image.
+    for (const auto& c : {cases[1], cases[2]}) {
+        SCOPED_TRACE(std::string(c.Name) + " in place");
+        const int image = c.Graph == part ? tiled : whole;
+        {
+            Shaders cpu(0);
+            EXPECT_EQ(ApplyGraphFilter(c.Graph, IMAGE_FILTER_INVERT), 0);
+        }
+        const Image out = ReadGraph(image);
+        ASSERT_EQ(out.size(), static_cast<size_t>(w * h));
+        int wrong = 0;
+        for (int y = 0; y < h; y++) {
+            for (int x = 0; x < w; x++) {
+                const PX& p = picture[y * w + x];
+                const bool inside = x >= px && x < px + pw && y >= py && y < py + ph;
+                const PX want = inside ? PX{255 - p.b, 255 - p.g, 255 - p.r, p.a} : p;
+                if (!Near(out[y * w + x], want, 0) && wrong++ == 0) {
+                    ADD_FAILURE() << x << "," << y << ": " << Show(out[y * w + x]) << " not " << Show(want);
                 }
             }
         }

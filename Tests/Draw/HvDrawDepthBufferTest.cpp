@@ -84,4 +84,34 @@ TEST_F(DrawDevice, ADeviceKeepingModeChangeLeavesTheNewDepthBufferClearAndBound)
     EXPECT_EQ(pixels[static_cast<size_t>(30) * readWidth + 30].G, 200);
 }
 
+// Any depth-test flag but 0 tests depth, on every device back-end alike: a far red box drawn over a near
+// green one shows only where the test is off.
+TEST_F(DrawDevice, EveryNonZeroDepthTestFlagTestsDepth)
+{
+    HV_SKIP_ON_BACKEND(HarvoTest::BACKEND_SOFT, "the software renderer draws without a depth buffer (README limits)");
+    const struct {
+        int Flag, Green, Red;
+    } cases[] = {{0, 0, 200}, {1, 200, 0}, {2, 200, 0}, {-1, 200, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("flag " + std::to_string(c.Flag));
+        ClearDrawTarget(nullptr);
+        EnableDepthTest(c.Flag);
+        EnableDepthWrite(1);
+        SetDepthCompareFunc(LESS_EQUAL);
+        SetDraw2DDepth(0.2f);
+        ASSERT_EQ(RenderBox(20, 20, 60, 60, MakeColorCode(0, 200, 0), 1), 0);
+        SetDraw2DDepth(0.6f);
+        ASSERT_EQ(RenderBox(20, 20, 60, 60, MakeColorCode(200, 0, 0), 1), 0);
+        int width = 0;
+        std::vector<PIXEL> pixels = HarvoTest::ReadDrawTarget(&width);
+        ASSERT_FALSE(pixels.empty());
+        const PIXEL& p = pixels[static_cast<size_t>(40) * width + 40];
+        EXPECT_EQ(p.G, c.Green);
+        EXPECT_EQ(p.R, c.Red);
+    }
+    EnableDepthTest(0);
+    EnableDepthWrite(0);
+    SetDraw2DDepth(0.0f);
+}
+
 } // namespace

@@ -1466,6 +1466,83 @@ TEST_F(GraphFilter, CapturedScreenBlurredIntoTheScreenLandsAtItsDestination)
     DisposeGraph(capture);
 }
 
+// The CPU bodies read a graph held in several texture tiles, and a part of a larger image, at the graph's
+// own pixels, and write a part back there: an inversion gives the inverted picture of that place only.
+TEST_F(GraphFilter, CpuBodiesReadTiledGraphsAndPartsAtTheirOwnPixels)
+{
+    const int w = 30, h = 21, px = 5, py = 3, pw = 20, ph = 12;
+    Image picture(w * h);
+    for (int i = 0; i < w * h; i++) picture[i] = PX{(i * 7) & 255, (i * 13) & 255, (i * 29) & 255, 255};
+    SetMaxTextureSize(16);
+    const int tiled = MakeGraph(picture, w, h);
+    SetMaxTextureSize(0);
+    ASSERT_GE(tiled, 0);
+    const int part = CreateSubGraph(px, py, pw, ph, tiled);
+    ASSERT_GE(part, 0);
+    const int whole = MakeGraph(picture, w, h);
+    ASSERT_GE(whole, 0);
+    const int wholePart = CreateSubGraph(px, py, pw, ph, whole);
+    ASSERT_GE(wholePart, 0);
+    const struct {
+        const char* Name;
+        int Graph, X, Y, Width, Height;
+    } cases[] = {{"tiled graph", tiled, 0, 0, w, h},
+                 {"part of a tiled graph", part, px, py, pw, ph},
+                 {"part of a one-texture graph", wholePart, px, py, pw, ph}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int dest = MakeTarget(c.Width, c.Height);
+        ASSERT_GE(dest, 0);
+        int result = -1;
+        {
+            Shaders cpu(0);
+            result = ApplyGraphFilterTo(c.Graph, dest, IMAGE_FILTER_INVERT);
+        }
+        const Image out = ReadGraph(dest);
+        DisposeGraph(dest);
+        EXPECT_EQ(result, 0);
+        ASSERT_EQ(out.size(), static_cast<size_t>(c.Width * c.Height));
+        int wrong = 0;
+        for (int y = 0; y < c.Height; y++) {
+            for (int x = 0; x < c.Width; x++) {
+                const PX& p = picture[(c.Y + y) * w + c.X + x];
+                const PX want = {255 - p.b, 255 - p.g, 255 - p.r, p.a};
+                if (!Near(out[y * c.Width + x], want, 0) && wrong++ == 0) {
+                    ADD_FAILURE() << x << "," << y << ": " << Show(out[y * c.Width + x]) << " not " << Show(want);
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    // Inverted in place, a part changes only its own place in the larger image.
+    for (const auto& c : {cases[1], cases[2]}) {
+        SCOPED_TRACE(std::string(c.Name) + " in place");
+        const int image = c.Graph == part ? tiled : whole;
+        {
+            Shaders cpu(0);
+            EXPECT_EQ(ApplyGraphFilter(c.Graph, IMAGE_FILTER_INVERT), 0);
+        }
+        const Image out = ReadGraph(image);
+        ASSERT_EQ(out.size(), static_cast<size_t>(w * h));
+        int wrong = 0;
+        for (int y = 0; y < h; y++) {
+            for (int x = 0; x < w; x++) {
+                const PX& p = picture[y * w + x];
+                const bool inside = x >= px && x < px + pw && y >= py && y < py + ph;
+                const PX want = inside ? PX{255 - p.b, 255 - p.g, 255 - p.r, p.a} : p;
+                if (!Near(out[y * w + x], want, 0) && wrong++ == 0) {
+                    ADD_FAILURE() << x << "," << y << ": " << Show(out[y * w + x]) << " not " << Show(want);
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    DisposeGraph(wholePart);
+    DisposeGraph(whole);
+    DisposeGraph(part);
+    DisposeGraph(tiled);
+}
+
 TEST_F(GraphFilter, RectanglesClipAndWorkTexturesAreReused)
 {
     struct Case {

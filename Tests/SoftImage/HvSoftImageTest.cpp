@@ -691,6 +691,24 @@ TEST_F(SoftImages, TextIsDrawnAsOnItsPicture)
     EXPECT_EQ(RenderStringOnSoftImageToHandle(2, 2, "A", image, edge, -2, 0), 0);
     EXPECT_EQ(RenderStringOnSoftImageW(2, 2, L"A", image, -1, 0), 0);
 
+    // A string too long for the call's own buffer is converted whole: its last characters, drawn into view
+    // from the left of the image, land as they do from the UTF-16 string.
+    const std::string prefix(597, 'i');
+    const std::string longText = prefix + "AbZ";
+    const std::wstring longWide(longText.begin(), longText.end());
+    const int x = 2 - MeasureStringWidth(prefix.c_str(), static_cast<int>(prefix.size()), 0);
+    ClearSoftImageToColor(expected, 0, 0, 0, 255);
+    EXPECT_EQ(RenderStringOnBaseImageW(x, 2, longWide.c_str(), -1, &SoftImage_GetRecord(expected)->Image, nullptr, 0),
+              0);
+    for (int form = 0; form < 2; form++) {
+        SCOPED_TRACE(form == 0 ? "plain" : "Len");
+        ClearSoftImageToColor(image, 0, 0, 0, 255);
+        EXPECT_EQ(form == 0 ? RenderStringOnSoftImage(x, 2, longText.c_str(), image, -1, 0)
+                            : RenderStringOnSoftImageLen(x, 2, longText.c_str(), longText.size(), image, -1, 0),
+                  0);
+        EXPECT_GT(SameDrawn(image, expected), 10);
+    }
+
     // A small edge image, or a deleted one, is refused and the image stays as it was.
     ClearSoftImageToColor(expected, 0, 0, 0, 255);
     CopySoftImageRect(0, 0, 64, 24, image, 0, 0, expected);

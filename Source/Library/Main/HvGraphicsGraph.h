@@ -431,6 +431,9 @@ int Graphics_ClipRectToDrawTile(const GRAPH_DRAW_INFO* piece, int originX, int o
                                 int destX, int destY, RECT* textureRect, RECT* sourceRect, int block);
 int Graphics_ClipRectToTextureTile(const GRAPH_TEXTURE_TILE* tile, int originX, int originY, int width, int height,
                                    int destX, int destY, RECT* textureRect, RECT* sourceRect, int block);
+// A rectangle of a graph moved to where the graph lies in the texture of the given tile (a part of a larger
+// image lies at an offset there); as it is when no piece of the graph is in that tile.
+RECT Graphics_GraphRectInTile(const GRAPH_HANDLE* graph, const GRAPH_TEXTURE_TILE* tile, const RECT& rect);
 // The tile walk of an upload into a graph: each texture tile of its image (tileMode 1) or each of its draw pieces
 // that the width x height source at (destX, destY) reaches, handed clipped to upload(tile, sourceRect,
 // textureRect); 0, or -1 as soon as an upload fails.

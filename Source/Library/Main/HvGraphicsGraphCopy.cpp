@@ -400,6 +400,17 @@ int Graphics_ClipRectToDrawTile(const GRAPH_DRAW_INFO* piece, int originX, int o
     return 0;
 }
 
+RECT Graphics_GraphRectInTile(const GRAPH_HANDLE* graph, const GRAPH_TEXTURE_TILE* tile, const RECT& rect)
+{
+    for (int i = 0; i < graph->DrawInfoCount; i++) {
+        const GRAPH_DRAW_INFO& piece = graph->DrawInfo[i];
+        if (piece.Tile != tile) continue;
+        const int dx = piece.SrcX - piece.DrawX, dy = piece.SrcY - piece.DrawY;
+        return RECT{rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
+    }
+    return rect;
+}
+
 // ---------------------------------------------------------------------------
 // Set-up for an image pair.
 

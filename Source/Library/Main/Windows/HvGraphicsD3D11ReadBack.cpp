@@ -3,7 +3,7 @@
 // BASEIMAGE view; on it the lock of the draw target, the pixel queries of the
 // draw screen and the lock and unlock of a graph's pixels. Owns the staging
 // texture of the open draw-target lock.
-// Calls: ../HvGraphicsGraph, ../HvGraphicsPixel, HvD3D11Wrap,
+// Calls: ../HvGraphicsGraph, ../HvGraphicsGraphCopy, ../HvGraphicsPixel, HvD3D11Wrap,
 // HvD3D11WrapContext, HvGraphicsD3D11Format, HvGraphicsD3D11StateCache,
 // HvGraphicsD3D11Target, HvGraphicsD3D11Texture, HvGraphicsD3D11Upload,
 // HvGraphicsWin; reads the records of HvGraphicsD3D11, HvGraphicsD3D11Present.
@@ -41,19 +41,6 @@ D3D11_TEXTURE2D_DESC SingleLevelDesc(const D3D11_TEXTURE2D_DESC& from, int width
     desc.SampleDesc = DXGI_SAMPLE_DESC{1, 0};
     desc.Usage = D3D11_USAGE_DEFAULT;
     return desc;
-}
-
-// The rectangle of a graph moved to where the graph lies in the texture of the given tile (a part of a
-// larger image lies at an offset).
-RECT RectInTile(const GRAPH_HANDLE* graph, const GRAPH_TEXTURE_TILE* tile, const RECT* rect)
-{
-    RECT r = rect != nullptr ? *rect : RECT{0, 0, graph->Width, graph->Height};
-    for (int i = 0; i < graph->DrawInfoCount; i++) {
-        const GRAPH_DRAW_INFO& piece = graph->DrawInfo[i];
-        if (piece.Tile != tile) continue;
-        return Graphics_D3D11_MoveRect(r, piece.SrcX - piece.DrawX, piece.SrcY - piece.DrawY);
-    }
-    return r;
 }
 
 int LockDrawTargetBody(const RECT* rect, BASEIMAGE* view, int, GRAPH_HANDLE* graph, int face, int mipLevel, int,
@@ -149,7 +136,7 @@ int Graphics_D3D11_LockDrawTarget(const RECT* rect, BASEIMAGE* view, GRAPH_HANDL
             int levels = image->MipLevels > 0 ? image->MipLevels : 1;
             Graphics_D3D11_ResolveMultiSample(tile, face * levels, Graphics_D3D11_ImageDxgiFormat(image));
             texture = Graphics_D3D11_TileTexture(tile)->Texture;
-            if (rect != nullptr) inTile = RectInTile(graph, tile, rect);
+            if (rect != nullptr) inTile = Graphics_GraphRectInTile(graph, tile, *rect);
         }
     } else if (D3D11Screen.Sub.Texture != nullptr) {
         SUB_BACK_BUFFER_STATE& sub = D3D11Screen.Sub;

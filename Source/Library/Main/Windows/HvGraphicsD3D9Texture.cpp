@@ -911,6 +911,10 @@ int LockDrawTargetBody(const RECT* rect, BASEIMAGE* view, int, GRAPH_HANDLE* gra
     Direct3DSurface9_GetDesc(source, &desc);
     const COLOR_FORMAT_DESC* format = FormatDescription(desc.Format);
     RECT area = rect != nullptr ? *rect : RECT{0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
+    // The rectangle is the graph's: in the tile's texture it lies where the graph's piece there does.
+    if (graph != nullptr && rect != nullptr) {
+        area = Graphics_GraphRectInTile(graph, &graph->SharedImage->Tiles[tileIndex], area);
+    }
     bool inside = area.left >= 0 && area.top >= 0 && area.left < area.right && area.top < area.bottom &&
                   area.right <= static_cast<LONG>(desc.Width) && area.bottom <= static_cast<LONG>(desc.Height);
     D3DLOCKED_RECT locked = {};

@@ -181,3 +181,45 @@ TEST(SoundWaveData, TheLastReleaseFreesAndOneMoreIsRefused)
     data->RefCount = 1;
     EXPECT_EQ(Sound_ReleaseWaveData(data), 0);
 }
+
+// Without a DirectSound or XAudio2 output there is no table to call through: every platform
+// operation refuses, and no buffer has a platform object.
+TEST(SoundBufferPlatform, WithoutAPlatformOutputEveryOperationRefuses)
+{
+    ASSERT_EQ(SoundState.BufferOps, nullptr) << "no library is started here";
+    SOUND_BUFFER_RECORD b = {};
+    const WAVEFORMATEX mono16 = {WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0};
+    uint32_t play = 0, write = 0, size1 = 0, size2 = 0;
+    void *region1 = nullptr, *region2 = nullptr;
+    int hz = 0;
+    const struct {
+        const char* Name;
+        int Result;
+    } rows[] = {
+        {"Create", SoundBuffer_Platform_Create(&b, 44100, &mono16, nullptr, 0)},
+        {"Init3D", SoundBuffer_Platform_Init3D(&b, nullptr, 1)},
+        {"Release", SoundBuffer_Platform_Release(&b)},
+        {"IsPlaying", SoundBuffer_Platform_IsPlaying(&b)},
+        {"CheckReverbTail", SoundBuffer_Platform_CheckReverbTail(&b)},
+        {"Play", SoundBuffer_Platform_Play(&b, 1)},
+        {"Stop", SoundBuffer_Platform_Stop(&b, 0)},
+        {"GetPosition", SoundBuffer_Platform_GetPosition(&b, &play, &write)},
+        {"SetPlayPosition", SoundBuffer_Platform_SetPlayPosition(&b, 0)},
+        {"GetFrequency", SoundBuffer_Platform_GetFrequency(&b, &hz)},
+        {"SetFrequency", SoundBuffer_Platform_SetFrequency(&b, 22050)},
+        {"Lock", SoundBuffer_Platform_Lock(&b, 0, 4, &region1, &size1, &region2, &size2)},
+        {"Unlock", SoundBuffer_Platform_Unlock(&b, region1, size1, region2, size2)},
+        {"ApplyVolumePan", SoundBuffer_Platform_ApplyVolumePan(&b)},
+        {"Commit3D", SoundBuffer_Platform_Commit3D(&b)},
+        {"SetConeAngles", SoundBuffer_Platform_SetConeAngles(&b, 1.0f, 2.0f)},
+        {"SetConeVolumes", SoundBuffer_Platform_SetConeVolumes(&b, 1.0f, 0.5f)},
+        {"SetOrientation", SoundBuffer_Platform_SetOrientation(&b)},
+        {"SetInnerRadius", SoundBuffer_Platform_SetInnerRadius(&b, 1.0f)},
+        {"SetPosition3D", SoundBuffer_Platform_SetPosition3D(&b, VEC3{1, 2, 3})},
+        {"SetRadius3D", SoundBuffer_Platform_SetRadius3D(&b, 10.0f)},
+        {"SetVelocity3D", SoundBuffer_Platform_SetVelocity3D(&b, VEC3{1, 0, 0})},
+    };
+    for (const auto& row : rows) EXPECT_EQ(row.Result, -1) << row.Name;
+    EXPECT_EQ(SoundBuffer_Platform_HasObject(&b), 0);
+    EXPECT_EQ(region1, nullptr);
+}

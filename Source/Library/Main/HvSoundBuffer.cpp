@@ -637,13 +637,15 @@ int SoundBuffer_Change3DReverbParam(SOUND_BUFFER_RECORD* b, const SOUND_REVERB_P
 
 namespace {
 
-int SourceValue(const uint8_t* frames, int frame, int channel, int channels, int bits)
+// A source value at the destination's depth: 8-bit widened through the table for a 16-bit
+// destination, 16-bit narrowed for an 8-bit one; the interpolation runs at that depth.
+int SourceValue(const uint8_t* frames, int frame, int channel, int channels, int bits, int destinationBits)
 {
     int index = frame * channels + channel;
-    if (bits == 8) return SoundState.Pcm8To16Table[frames[index]];
+    if (bits == 8) return destinationBits == 8 ? frames[index] : SoundState.Pcm8To16Table[frames[index]];
     int16_t v;
     memcpy(&v, frames + index * 2, 2);
-    return v;
+    return destinationBits == 8 ? (v + 32768) >> 8 : v;
 }
 
 } // namespace
@@ -676,12 +678,12 @@ int SoundBuffer_ResampleLinear(const void* source, int sourceLength, void* desti
         int w = static_cast<int>((pos - static_cast<float>(h)) * 32768.0f);
         int next = h + 1 < sourceLength ? h + 1 : loop ? 0 : -1;
         for (int c = 0; c < channels; c++) {
-            int cur = SourceValue(from, h, c, channels, sourceBits);
-            int nxt = next >= 0 ? SourceValue(from, next, c, channels, sourceBits) : 0;
+            int cur = SourceValue(from, h, c, channels, sourceBits, destinationBits);
+            int nxt = next >= 0 ? SourceValue(from, next, c, channels, sourceBits, destinationBits) : 0;
             int v = cur + ((w * (nxt - cur)) >> 15);
             int index = i * channels + c;
             if (destinationBits == 8) {
-                to[index] = static_cast<uint8_t>((v + 32768) >> 8);
+                to[index] = static_cast<uint8_t>(v);
             } else {
                 int16_t s = static_cast<int16_t>(v);
                 memcpy(to + index * 2, &s, 2);

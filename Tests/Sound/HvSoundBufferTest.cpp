@@ -185,7 +185,7 @@ TEST(SoundWaveData, TheLastReleaseFreesAndOneMoreIsRefused)
 
 // Without a DirectSound or XAudio2 output there is no table to call through: every platform
 // operation refuses, and no buffer has a platform object.
-TEST(SoundBufferPlatform, WithoutAPlatformOutputEveryOperationRefuses)
+TEST(SoundBufferPlatform, EveryOperationRefusesWithoutAnOutput)
 {
     ASSERT_EQ(SoundState.BufferOps, nullptr) << "no library is started here";
     SOUND_BUFFER_RECORD b = {};
@@ -227,7 +227,7 @@ TEST(SoundBufferPlatform, WithoutAPlatformOutputEveryOperationRefuses)
 
 // The linear resample copy: values are brought to the destination's depth first and interpolated
 // there with 15-bit weights; the end without loop, and the wrap to frame 0 with it.
-TEST(SoundBufferResample, InterpolatesAtTheDestinationDepthAndStopsOrWrapsAtTheEnd)
+TEST(SoundBufferResample, ConvertsDepthFirstThenEndsOrWraps)
 {
     // The two table entries used, as the sound start fills them (no library is started here).
     SoundState.Pcm8To16Table[0] = -32768;

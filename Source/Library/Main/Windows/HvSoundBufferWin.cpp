@@ -1,7 +1,7 @@
 // Sound buffers, Windows half: one dispatcher per platform buffer operation,
 // each calling through the table of the output that started (DirectSound or
 // XAudio2, SoundState.BufferOps); -1 while no such output runs.
-// Calls: HvSound, Windows/HvSoundDirectSound, Windows/HvSoundXAudio2.
+// Calls: no other module; reads the records of ../HvSound.
 #include "../HvSound.h"
 
 namespace Harvo {

@@ -258,7 +258,7 @@ TEST_F(HandleTypeFixture, ResizeReallocatesAndRelinks)
     int b = Handle_Create(TEST_TYPE, 0, -1);
     reinterpret_cast<TEST_BLOCK*>(Handle_GetDataNoLock(a))->Payload[3] = 1234;
     EXPECT_EQ(0, Handle_ResizeData(a, sizeof(TEST_BLOCK)));
-    int allocId = Heap_GetAllocMemTag(Handle_GetDataNoLock(a), 0)->AllocIDLow;
+    int allocId = GetAllocMemTag(Handle_GetDataNoLock(a), 0)->AllocIDLow;
     EXPECT_EQ(0, Handle_ResizeData(a, 100000));
     HANDLE_HEADER* grown = Handle_GetDataNoLock(a);
     EXPECT_EQ(100000, grown->BlockSize);
@@ -267,7 +267,7 @@ TEST_F(HandleTypeFixture, ResizeReallocatesAndRelinks)
     EXPECT_EQ(&grown->ListNode, grown->ListNode.Prev->Next);
     EXPECT_EQ(&grown->ListNode, grown->ListNode.Next->Prev);
     EXPECT_EQ(0, Handle_ResizeData(a, sizeof(TEST_BLOCK)));
-    EXPECT_NE(allocId, Heap_GetAllocMemTag(Handle_GetDataNoLock(a), 0)->AllocIDLow);
+    EXPECT_NE(allocId, GetAllocMemTag(Handle_GetDataNoLock(a), 0)->AllocIDLow);
     // The list still walks from head to tail through both blocks.
     int seen = 0;
     for (HANDLE_LIST_NODE* node = HandleTypes[TEST_TYPE].ListHead.Next; node != &HandleTypes[TEST_TYPE].ListTail;

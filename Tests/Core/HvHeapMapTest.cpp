@@ -17,6 +17,13 @@ namespace {
 
 const int MAP_X = 40, MAP_Y = 30, MAP_WIDTH = 64, MAP_HEIGHT = 16;
 
+// An inline heap that does not grow, over the owner's region (none for a null one).
+int StartHeap(HEAPINFO* heap, int mode, void* region, uint64_t size)
+{
+    return InitializeHeap(heap, mode, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, region, size, 0, 0, nullptr, 0,
+                          nullptr);
+}
+
 class HeapMap : public testing::Test {
 protected:
     void SetUp() override
@@ -69,19 +76,15 @@ TEST_F(HeapMap, BlocksShowAsRedAndGreenRunsAtTheirOffsets)
 {
     alignas(16) static uint8_t region[64 * 1024];
     HEAPINFO heap = {};
-    HEAP_SETTINGS settings = {};
-    settings.AllocMode = HEAP_MODE_LIST;
-    settings.FirstRegion = region;
-    settings.FirstRegionSize = sizeof(region);
-    ASSERT_EQ(Heap_Initialize(&heap, &settings), 0);
-    void* a = Heap_AllocMemory(&heap, 9000, 0, 0, "Map.cpp", 1, 0);
-    void* b = Heap_AllocMemory(&heap, 3000, 0, 0, "Map.cpp", 2, 0);
-    void* c = Heap_AllocMemory(&heap, 20000, 0, 0, "Map.cpp", 3, 0);
+    ASSERT_EQ(StartHeap(&heap, HEAP_MODE_LIST, region, sizeof(region)), 0);
+    void* a = AllocMemory(&heap, 9000, 0, 0, "Map.cpp", 1, 0);
+    void* b = AllocMemory(&heap, 3000, 0, 0, "Map.cpp", 2, 0);
+    void* c = AllocMemory(&heap, 20000, 0, 0, "Map.cpp", 3, 0);
     ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr);
-    Heap_FreeMemory(b, 0);
+    FreeMemory(b, 0);
 
     SetDrawClipRect(5, 5, 600, 400);
-    EXPECT_EQ(Heap_DrawUsageMap(&heap, MAP_X, MAP_Y, MAP_WIDTH, MAP_HEIGHT), 0);
+    EXPECT_EQ(DrawHeapUsageMap(&heap, MAP_X, MAP_Y, MAP_WIDTH, MAP_HEIGHT), 0);
     std::vector<HarvoTest::PIXEL> shown = Shown(), want = Expected(heap);
     int wrong = 0, red = 0, green = 0;
     for (size_t i = 0; i < want.size(); i++) {
@@ -96,9 +99,9 @@ TEST_F(HeapMap, BlocksShowAsRedAndGreenRunsAtTheirOffsets)
     GetDrawClipRect(&area);
     EXPECT_EQ(area.right, 600);
 
-    Heap_FreeMemory(a, 0);
-    Heap_FreeMemory(c, 0);
-    Heap_Terminate(&heap);
+    FreeMemory(a, 0);
+    FreeMemory(c, 0);
+    TerminateHeap(&heap);
 }
 
 // A block of a later region comes after every byte of the regions before it in the list.
@@ -106,24 +109,20 @@ TEST_F(HeapMap, LaterRegionsFollowTheEarlierOnes)
 {
     alignas(16) static uint8_t first[16 * 1024], second[48 * 1024];
     HEAPINFO heap = {};
-    HEAP_SETTINGS settings = {};
-    settings.AllocMode = HEAP_MODE_TLSF;
-    settings.FirstRegion = first;
-    settings.FirstRegionSize = sizeof(first);
-    ASSERT_EQ(Heap_Initialize(&heap, &settings), 0);
-    ASSERT_EQ(Heap_AddMemory(&heap, second, sizeof(second)), 0);
+    ASSERT_EQ(StartHeap(&heap, HEAP_MODE_TLSF, first, sizeof(first)), 0);
+    ASSERT_EQ(AddHeapMemory(&heap, second, sizeof(second)), 0);
     // The large block fills most of the large region: one of the two middle ones must go to the other.
-    void* blocks[] = {Heap_AllocMemory(&heap, 30000, 0, 0, "Map.cpp", 1, 0),
-                      Heap_AllocMemory(&heap, 12000, 0, 0, "Map.cpp", 2, 0),
-                      Heap_AllocMemory(&heap, 12000, 0, 0, "Map.cpp", 3, 0)};
+    void* blocks[] = {AllocMemory(&heap, 30000, 0, 0, "Map.cpp", 1, 0),
+                      AllocMemory(&heap, 12000, 0, 0, "Map.cpp", 2, 0),
+                      AllocMemory(&heap, 12000, 0, 0, "Map.cpp", 3, 0)};
     int inFirstListed = 0;
     for (void* block : blocks) {
         ASSERT_NE(block, nullptr);
-        inFirstListed += Heap_GetAllocMemTag(block, 0)->UseHeapMem == heap.FirstHeapMem;
+        inFirstListed += GetAllocMemTag(block, 0)->UseHeapMem == heap.FirstHeapMem;
     }
     ASSERT_TRUE(inFirstListed > 0 && inFirstListed < 3) << "used blocks in both regions";
 
-    EXPECT_EQ(Heap_DrawUsageMap(&heap, MAP_X, MAP_Y, MAP_WIDTH, MAP_HEIGHT), 0);
+    EXPECT_EQ(DrawHeapUsageMap(&heap, MAP_X, MAP_Y, MAP_WIDTH, MAP_HEIGHT), 0);
     std::vector<HarvoTest::PIXEL> shown = Shown(), want = Expected(heap);
     int wrong = 0, red = 0;
     for (size_t i = 0; i < want.size(); i++) {
@@ -132,17 +131,16 @@ TEST_F(HeapMap, LaterRegionsFollowTheEarlierOnes)
     }
     EXPECT_GT(red, 600);
     EXPECT_EQ(wrong, 0);
-    for (void* block : blocks) Heap_FreeMemory(block, 0);
-    Heap_Terminate(&heap);
+    for (void* block : blocks) FreeMemory(block, 0);
+    TerminateHeap(&heap);
 }
 
 TEST_F(HeapMap, AHeapWithoutRegionsDrawsTheBlackBox)
 {
     HEAPINFO heap = {};
-    HEAP_SETTINGS settings = {};
-    ASSERT_EQ(Heap_Initialize(&heap, &settings), 0);
+    ASSERT_EQ(StartHeap(&heap, HEAP_MODE_LIST, nullptr, 0), 0);
     RenderBox(0, 0, 640, 480, MakeColorCode(0, 0, 255), 1);
-    EXPECT_EQ(Heap_DrawUsageMap(&heap, MAP_X, MAP_Y, MAP_WIDTH, MAP_HEIGHT), 0);
+    EXPECT_EQ(DrawHeapUsageMap(&heap, MAP_X, MAP_Y, MAP_WIDTH, MAP_HEIGHT), 0);
     std::vector<HarvoTest::PIXEL> screen = HarvoTest::ReadDrawTarget();
     int black = 0;
     for (int y = 0; y < MAP_HEIGHT; y++) {
@@ -153,7 +151,7 @@ TEST_F(HeapMap, AHeapWithoutRegionsDrawsTheBlackBox)
     }
     EXPECT_EQ(black, MAP_WIDTH * MAP_HEIGHT);
     EXPECT_EQ(screen[(MAP_Y - 1) * 640 + MAP_X].B, 255);
-    Heap_Terminate(&heap);
+    TerminateHeap(&heap);
 }
 
 // A rectangle without width or height has no rows to lay the heap out in: nothing is drawn and the
@@ -162,11 +160,8 @@ TEST_F(HeapMap, AnEmptyRectangleDrawsNothing)
 {
     alignas(16) static uint8_t region[16 * 1024];
     HEAPINFO heap = {};
-    HEAP_SETTINGS settings = {};
-    settings.FirstRegion = region;
-    settings.FirstRegionSize = sizeof(region);
-    ASSERT_EQ(Heap_Initialize(&heap, &settings), 0);
-    void* block = Heap_AllocMemory(&heap, 3000, 0, 0, "Map.cpp", 1, 0);
+    ASSERT_EQ(StartHeap(&heap, HEAP_MODE_LIST, region, sizeof(region)), 0);
+    void* block = AllocMemory(&heap, 3000, 0, 0, "Map.cpp", 1, 0);
     ASSERT_NE(block, nullptr);
     const struct {
         int Width, Height;
@@ -175,7 +170,7 @@ TEST_F(HeapMap, AnEmptyRectangleDrawsNothing)
         SCOPED_TRACE(std::to_string(size.Width) + "x" + std::to_string(size.Height));
         RenderBox(0, 0, 640, 480, MakeColorCode(0, 0, 255), 1);
         SetDrawClipRect(5, 5, 600, 400);
-        EXPECT_EQ(Heap_DrawUsageMap(&heap, MAP_X, MAP_Y, size.Width, size.Height), 0);
+        EXPECT_EQ(DrawHeapUsageMap(&heap, MAP_X, MAP_Y, size.Width, size.Height), 0);
         std::vector<HarvoTest::PIXEL> screen = HarvoTest::ReadDrawTarget();
         int changed = 0;
         for (int y = 5; y < 400; y++) {
@@ -190,8 +185,8 @@ TEST_F(HeapMap, AnEmptyRectangleDrawsNothing)
         EXPECT_EQ(area.left, 5);
         EXPECT_EQ(area.bottom, 400);
     }
-    Heap_FreeMemory(block, 0);
-    Heap_Terminate(&heap);
+    FreeMemory(block, 0);
+    TerminateHeap(&heap);
 }
 
 // Another thread allocating and freeing while the main thread draws both maps must neither deadlock
@@ -215,8 +210,8 @@ TEST_F(HeapMap, TheLibrarysMapIsDrawnWhileAnotherThreadAllocates)
     stop = true;
     worker.join();
     EXPECT_GT(rounds.load(), 0);
-    EXPECT_EQ(Heap_ErrorCheck(&MemoryState.SmallHeap), 0);
-    EXPECT_EQ(Heap_ErrorCheck(&MemoryState.LargeHeap), 0);
+    EXPECT_EQ(HeapErrorCheck(&MemoryState.SmallHeap), 0);
+    EXPECT_EQ(HeapErrorCheck(&MemoryState.LargeHeap), 0);
 }
 
 // The library's map holds the memory lock while it waits for a heap's lock, the

@@ -74,45 +74,33 @@ public:
         : Region(256 * 1024 + 64), Tags(separate ? 64 : 0), Infos(separate ? 8 : 0)
     {
         Source = REGION_SOURCE();
-        HEAP_SETTINGS settings = {};
-        settings.AllocMode = mode;
-        settings.AutoAlloc = autoAlloc ? 1 : 0;
-        settings.AutoAllocSize = autoAllocSize;
-        settings.AllocCallback = TestAllocRegion;
-        settings.AddressCallback = TestRegionAddress;
-        settings.SizeCallback = TestRegionSize;
-        settings.FreeCallback = TestFreeRegion;
-        settings.UseSeparateInfo = separate;
-        settings.SepTagArray = Tags.data();
-        settings.SepTagArrayLength = static_cast<uint32_t>(Tags.size());
-        settings.SepHeapMemArray = Infos.data();
-        settings.SepHeapMemArrayLength = static_cast<uint32_t>(Infos.size());
-        settings.FirstRegion = Region.data();
-        settings.FirstRegionSize = Region.size();
-        EXPECT_EQ(0, Heap_Initialize(&Heap, &settings));
+        EXPECT_EQ(0, InitializeHeap(&Heap, mode, 0, autoAlloc ? 1 : 0, autoAllocSize, 0, TestAllocRegion,
+                                    TestRegionAddress, TestRegionSize, TestFreeRegion, Region.data(), Region.size(),
+                                    separate, static_cast<uint32_t>(Tags.size()), Tags.data(),
+                                    static_cast<uint32_t>(Infos.size()), Infos.data()));
         Previous = Heap_SetStopHandler(HarvoTest::ThrowOnStop);
     }
 
     ~HeapFixture()
     {
-        Heap_Terminate(&Heap);
+        TerminateHeap(&Heap);
         Heap_SetStopHandler(Previous);
     }
 
     void* Alloc(uint64_t size, uint64_t alignment = 0, const char* path = "Heap.cpp", int line = 1)
     {
-        return Heap_AllocMemory(&Heap, size, alignment, 0, path, line, 0);
+        return AllocMemory(&Heap, size, alignment, 0, path, line, 0);
     }
 
     // The user address whether the heap hands out tags or user pointers.
     uint8_t* User(void* pointer) const
     {
-        return static_cast<uint8_t*>(Heap_GetAllocMemoryAddress(pointer, Heap.UseSeparateInfo));
+        return static_cast<uint8_t*>(GetAllocMemoryAddress(pointer, Heap.UseSeparateInfo));
     }
 
-    ALLOCMEMTAG* Tag(void* pointer) const { return Heap_GetAllocMemTag(pointer, Heap.UseSeparateInfo); }
+    ALLOCMEMTAG* Tag(void* pointer) const { return GetAllocMemTag(pointer, Heap.UseSeparateInfo); }
 
-    int Free(void* pointer) { return Heap_FreeMemory(pointer, Heap.UseSeparateInfo); }
+    int Free(void* pointer) { return FreeMemory(pointer, Heap.UseSeparateInfo); }
 
     // Runs the statement and expects it to stop; releases the heap lock the stop left held.
     template <typename Statement>
@@ -133,10 +121,10 @@ public:
 
 TEST(HeapClasses, BitScansAndClassBoundaries)
 {
-    EXPECT_EQ(-1, Heap_GetMSBIndex(0));
-    EXPECT_EQ(-1, Heap_GetLSBIndex(0));
-    EXPECT_EQ(63, Heap_GetMSBIndex(0x8000000000000001ull));
-    EXPECT_EQ(0, Heap_GetLSBIndex(0x8000000000000001ull));
+    EXPECT_EQ(-1, GetMSBIndex(0));
+    EXPECT_EQ(-1, GetLSBIndex(0));
+    EXPECT_EQ(63, GetMSBIndex(0x8000000000000001ull));
+    EXPECT_EQ(0, GetLSBIndex(0x8000000000000001ull));
     struct CASE {
         uint64_t Size;
         int Fli, Sli;
@@ -171,7 +159,7 @@ TEST(HeapAlloc, InlineLayoutAndAlignment)
             uint64_t expected = alignment < 16 ? 16 : alignment;
             EXPECT_EQ(0u, reinterpret_cast<uint64_t>(block) % expected) << alignment;
         }
-        EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+        EXPECT_EQ(0, HeapErrorCheck(&fixture.Heap));
     }
 }
 
@@ -187,14 +175,14 @@ TEST(HeapAlloc, FromTopWithALargeAlignmentStaysInsideTheFreeBlock)
     uint64_t end = start + fixture.Heap.FreeLastTag->Size;
     uint64_t user = (start + 132 + alignment - 1) / alignment * alignment;
     uint64_t size = (end - 16 - user) / alignment * alignment;
-    void* block = Heap_AllocMemory(&fixture.Heap, size, alignment, 1, "top.cpp", 1, 0);
+    void* block = AllocMemory(&fixture.Heap, size, alignment, 1, "top.cpp", 1, 0);
     ASSERT_NE(nullptr, block);
     EXPECT_EQ(user, reinterpret_cast<uint64_t>(block));
     EXPECT_GE(reinterpret_cast<uint64_t>(fixture.Tag(block)), start);
     memset(block, 0x5A, size);
-    EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+    EXPECT_EQ(0, HeapErrorCheck(&fixture.Heap));
     EXPECT_EQ(0, fixture.Free(block));
-    EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+    EXPECT_EQ(0, HeapErrorCheck(&fixture.Heap));
 }
 
 TEST(HeapAlloc, TagRecordsPathLineAndNumber)
@@ -219,14 +207,14 @@ TEST(HeapAlloc, TagRecordsPathLineAndNumber)
     // Relabelling by a same-size resize takes exactly one number and the time set since.
     void* block = fixture.Alloc(8);
     ALLOCMEMTAG* tag = fixture.Tag(block);
-    EXPECT_EQ(0, Heap_SetTime(&fixture.Heap, 0xBEEF));
+    EXPECT_EQ(0, SetHeapTime(&fixture.Heap, 0xBEEF));
     EXPECT_EQ(0u, tag->Time);
     EXPECT_EQ(0xBEEFu, fixture.Tag(fixture.Alloc(8))->Time);
     fixture.Heap.NextAllocID = 0xFFFFFF;
-    Heap_ReallocMemory(block, 0, 8, 0, "a.cpp", 1);
+    ReallocMemory(block, 0, 8, 0, "a.cpp", 1);
     EXPECT_EQ(0xFFFFFFu, static_cast<uint32_t>(tag->AllocIDLow | (tag->AllocIDHigh << 16u)));
     EXPECT_EQ(0xBEEFu, tag->Time);
-    Heap_ReallocMemory(block, 0, 8, 0, "a.cpp", 1);
+    ReallocMemory(block, 0, 8, 0, "a.cpp", 1);
     EXPECT_EQ(0u, static_cast<uint32_t>(tag->AllocIDLow | (tag->AllocIDHigh << 16u)));
 }
 
@@ -275,7 +263,7 @@ TEST(HeapAlloc, SplitPiecesStartCleared)
         EXPECT_EQ(0u, piece->UserAddress);
         EXPECT_EQ(0u, piece->UserSize);
         if (!layout.Separate) EXPECT_EQ(0u, piece->AllocAddress);
-        EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+        EXPECT_EQ(0, HeapErrorCheck(&fixture.Heap));
         fixture.Free(block);
         fixture.Free(kept);
     }
@@ -291,17 +279,12 @@ TEST(HeapAlloc, RegionRecordsStartCleared)
         std::vector<uint8_t> region(64 * 1024, 0x5A);
         std::vector<ALLOCMEMTAG> tags(layout.Separate ? 8 : 0);
         std::vector<HEAPMEMINFO> infos(layout.Separate ? 2 : 0);
-        HEAP_SETTINGS settings = {};
-        settings.AllocMode = layout.Mode;
-        settings.UseSeparateInfo = layout.Separate;
-        settings.SepTagArray = tags.data();
-        settings.SepTagArrayLength = static_cast<uint32_t>(tags.size());
-        settings.SepHeapMemArray = infos.data();
-        settings.SepHeapMemArrayLength = static_cast<uint32_t>(infos.size());
         HEAPINFO heap;
-        ASSERT_EQ(0, Heap_Initialize(&heap, &settings));
+        ASSERT_EQ(0, InitializeHeap(&heap, layout.Mode, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+                                    layout.Separate, static_cast<uint32_t>(tags.size()), tags.data(),
+                                    static_cast<uint32_t>(infos.size()), infos.data()));
         if (layout.Separate) memset(&heap.SepHeapMemSpare->CallbackInfo, 0x5A, sizeof(HEAPMEM_CALLBACK_INFO));
-        ASSERT_EQ(0, Heap_AddMemory(&heap, region.data(), region.size()));
+        ASSERT_EQ(0, AddHeapMemory(&heap, region.data(), region.size()));
         const HEAPMEMINFO* record = heap.FirstHeapMem;
         EXPECT_EQ(nullptr, record->Prev);
         EXPECT_EQ(nullptr, record->Next);
@@ -309,8 +292,8 @@ TEST(HeapAlloc, RegionRecordsStartCleared)
         EXPECT_EQ(0u, record->Flags);
         const HEAPMEM_CALLBACK_INFO empty = {};
         EXPECT_EQ(0, memcmp(&empty, &record->CallbackInfo, sizeof(empty)));
-        EXPECT_EQ(0, Heap_ErrorCheck(&heap));
-        Heap_Terminate(&heap);
+        EXPECT_EQ(0, HeapErrorCheck(&heap));
+        TerminateHeap(&heap);
     }
 }
 
@@ -330,11 +313,11 @@ TEST(HeapFree, MergesWithBothNeighbours)
         fixture.Free(blocks[1]);
         EXPECT_EQ(before - 1, fixture.Heap.FreeTagNum);
         EXPECT_EQ(freeBefore + middle, fixture.Heap.TotalFreeSize);
-        EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+        EXPECT_EQ(0, HeapErrorCheck(&fixture.Heap));
         fixture.Free(blocks[3]);
         EXPECT_EQ(1u, fixture.Heap.FreeTagNum);
         EXPECT_EQ(0u, fixture.Heap.UseTagNum);
-        EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+        EXPECT_EQ(0, HeapErrorCheck(&fixture.Heap));
     }
 }
 
@@ -343,19 +326,19 @@ TEST(HeapGrowth, GrownRegionGoesBackOwnerRegionStays)
     for (const HEAP_LAYOUT& layout : Layouts) {
         SCOPED_TRACE(layout.Name);
         HeapFixture fixture(layout.Mode, layout.Separate);
-        int64_t ownerSize = Heap_GetTotalSize(&fixture.Heap);
+        int64_t ownerSize = GetHeapTotalSize(&fixture.Heap);
         void* big = fixture.Alloc(512 * 1024);
         ASSERT_NE(nullptr, big);
         EXPECT_EQ(1, Source.Allocs);
         memset(fixture.User(big), 0x5A, 512 * 1024);
-        EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+        EXPECT_EQ(0, HeapErrorCheck(&fixture.Heap));
         fixture.Free(big);
         EXPECT_EQ(1, Source.Frees);
-        EXPECT_EQ(ownerSize, Heap_GetTotalSize(&fixture.Heap));
+        EXPECT_EQ(ownerSize, GetHeapTotalSize(&fixture.Heap));
         void* small = fixture.Alloc(100);
         EXPECT_EQ(1, Source.Allocs);
         fixture.Free(small);
-        EXPECT_EQ(ownerSize, Heap_GetTotalSize(&fixture.Heap));
+        EXPECT_EQ(ownerSize, GetHeapTotalSize(&fixture.Heap));
     }
 }
 
@@ -388,7 +371,7 @@ TEST(HeapGrowth, EmptiedRegionsLeaveTheFreeIndexAsBefore)
             ASSERT_EQ(2, Source.Allocs);
             for (int i = 0; i < 4; i++) {
                 fixture.Free(blocks[order[i]]);
-                ASSERT_EQ(0, Heap_ErrorCheck(&fixture.Heap)) << "after free " << i;
+                ASSERT_EQ(0, HeapErrorCheck(&fixture.Heap)) << "after free " << i;
             }
             EXPECT_EQ(2, Source.Frees);
             EXPECT_TRUE(before == index(fixture.Heap));
@@ -426,13 +409,13 @@ TEST(HeapGrowth, GrowingForARequestEqualsAddingTheRegionFirst)
         }
         void* block = grown.Alloc(c.Size, c.Alignment, "Grow.cpp", 5);
         ASSERT_EQ(1, Source.Allocs);
-        ASSERT_EQ(0, Heap_AddMemory(&added.Heap, nullptr, Source.LastSize - 16));
+        ASSERT_EQ(0, AddHeapMemory(&added.Heap, nullptr, Source.LastSize - 16));
         void* other = added.Alloc(c.Size, c.Alignment, "Grow.cpp", 5);
         ASSERT_EQ(2, Source.Allocs);
         ASSERT_EQ(c.OneSpareTag, block == nullptr);
         ASSERT_EQ(block == nullptr, other == nullptr);
-        EXPECT_EQ(0, Heap_ErrorCheck(&grown.Heap));
-        EXPECT_EQ(0, Heap_ErrorCheck(&added.Heap));
+        EXPECT_EQ(0, HeapErrorCheck(&grown.Heap));
+        EXPECT_EQ(0, HeapErrorCheck(&added.Heap));
         const HEAPINFO& a = grown.Heap;
         const HEAPINFO& b = added.Heap;
         const uint64_t startA = a.FirstHeapMem->UseStart, startB = b.FirstHeapMem->UseStart;
@@ -498,7 +481,7 @@ TEST(HeapGrowth, GrowsForLargeRequestsWithoutGrowthSize)
                 EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(user) % c.Alignment);
             }
             memset(user, 0x5A, c.Size);
-            EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+            EXPECT_EQ(0, HeapErrorCheck(&fixture.Heap));
             fixture.Free(block);
             EXPECT_EQ(1, Source.Frees);
         }
@@ -527,30 +510,30 @@ TEST(HeapRealloc, SameSizeShrinkGrowInPlaceAndMove)
         for (int i = 0; i < 100; i++) data[i] = static_cast<uint8_t>(i);
         uint32_t id = fixture.Tag(block)->AllocIDLow;
         fixture.Heap.Time = 77;
-        EXPECT_EQ(block, Heap_ReallocMemory(block, layout.Separate, 100, 0, "again.cpp", 2));
+        EXPECT_EQ(block, ReallocMemory(block, layout.Separate, 100, 0, "again.cpp", 2));
         EXPECT_NE(id, fixture.Tag(block)->AllocIDLow);
         EXPECT_EQ(77, fixture.Tag(block)->Time);
         EXPECT_STREQ("again.cpp", fixture.Tag(block)->FileName);
-        EXPECT_EQ(nullptr, Heap_ReallocMemory(block, layout.Separate, 0, 0, "zero.cpp", 3));
-        EXPECT_EQ(100u, Heap_GetAllocSize(block, layout.Separate));
+        EXPECT_EQ(nullptr, ReallocMemory(block, layout.Separate, 0, 0, "zero.cpp", 3));
+        EXPECT_EQ(100u, GetAllocSize(block, layout.Separate));
 
         // The rest of the region is free after the block: grows in place.
-        void* grown = Heap_ReallocMemory(block, layout.Separate, 5000, 0, "grow.cpp", 4);
+        void* grown = ReallocMemory(block, layout.Separate, 5000, 0, "grow.cpp", 4);
         EXPECT_EQ(block, grown);
         EXPECT_EQ(5000u, fixture.Tag(grown)->UserSize);
         for (int i = 0; i < 100; i++) ASSERT_EQ(static_cast<uint8_t>(i), fixture.User(grown)[i]);
-        EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+        EXPECT_EQ(0, HeapErrorCheck(&fixture.Heap));
 
         void* wall = fixture.Alloc(64);
-        void* moved = Heap_ReallocMemory(grown, layout.Separate, 20000, 0, "move.cpp", 5);
+        void* moved = ReallocMemory(grown, layout.Separate, 20000, 0, "move.cpp", 5);
         ASSERT_NE(nullptr, moved);
         EXPECT_NE(grown, moved);
         for (int i = 0; i < 100; i++) ASSERT_EQ(static_cast<uint8_t>(i), fixture.User(moved)[i]);
         EXPECT_EQ(2u, fixture.Heap.UseTagNum);
-        void* shrunk = Heap_ReallocMemory(moved, layout.Separate, 10, 0, "shrink.cpp", 6);
+        void* shrunk = ReallocMemory(moved, layout.Separate, 10, 0, "shrink.cpp", 6);
         EXPECT_EQ(moved, shrunk);
         for (int i = 0; i < 10; i++) ASSERT_EQ(static_cast<uint8_t>(i), fixture.User(shrunk)[i]);
-        EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+        EXPECT_EQ(0, HeapErrorCheck(&fixture.Heap));
         fixture.Free(shrunk);
         fixture.Free(wall);
         EXPECT_EQ(0u, fixture.Heap.UseTagNum);
@@ -568,11 +551,11 @@ TEST(HeapRealloc, AStricterAlignmentMovesTheBlock)
         if (reinterpret_cast<uintptr_t>(fixture.User(block)) % 4096 == 0) block = fixture.Alloc(100);
         ASSERT_NE(0u, reinterpret_cast<uintptr_t>(fixture.User(block)) % 4096);
         for (int i = 0; i < 100; i++) fixture.User(block)[i] = static_cast<uint8_t>(i);
-        void* resized = Heap_ReallocMemory(block, layout.Separate, 200, 4096, "align.cpp", 1);
+        void* resized = ReallocMemory(block, layout.Separate, 200, 4096, "align.cpp", 1);
         ASSERT_NE(nullptr, resized);
         EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(fixture.User(resized)) % 4096);
         for (int i = 0; i < 100; i++) ASSERT_EQ(static_cast<uint8_t>(i), fixture.User(resized)[i]);
-        EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+        EXPECT_EQ(0, HeapErrorCheck(&fixture.Heap));
     }
 }
 
@@ -608,7 +591,7 @@ TEST(HeapStress, RandomOperationsKeepDataAndStructure)
                 uint64_t size = 1 + random() % (random() % 8 == 0 ? 300000 : 2000);
                 uint64_t alignment = (random() % 4 == 0) ? 64 : 0;
                 int fromTop = static_cast<int>(random() % 3 == 0);
-                void* block = Heap_AllocMemory(&fixture.Heap, size, alignment, fromTop, "s.cpp", step, 0);
+                void* block = AllocMemory(&fixture.Heap, size, alignment, fromTop, "s.cpp", step, 0);
                 if (block == nullptr) continue;
                 live.push_back({block, size, static_cast<uint8_t>(random())});
                 fill(live.back());
@@ -620,7 +603,7 @@ TEST(HeapStress, RandomOperationsKeepDataAndStructure)
             } else if (!live.empty()) {
                 LIVE& entry = live[random() % live.size()];
                 uint64_t size = 1 + random() % 6000;
-                void* block = Heap_ReallocMemory(entry.Block, layout.Separate, size, 0, "r.cpp", 1);
+                void* block = ReallocMemory(entry.Block, layout.Separate, size, 0, "r.cpp", 1);
                 if (block == nullptr) continue;
                 entry.Block = block;
                 ASSERT_TRUE(verify(entry, size < entry.Size ? size : entry.Size));
@@ -628,14 +611,14 @@ TEST(HeapStress, RandomOperationsKeepDataAndStructure)
                 fill(entry);
             }
             if (step % 50 == 0) {
-                ASSERT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+                ASSERT_EQ(0, HeapErrorCheck(&fixture.Heap));
             }
         }
         for (const LIVE& entry : live) {
             ASSERT_TRUE(verify(entry, entry.Size));
             fixture.Free(entry.Block);
         }
-        EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+        EXPECT_EQ(0, HeapErrorCheck(&fixture.Heap));
         EXPECT_EQ(0u, fixture.Heap.UseTagNum);
         EXPECT_EQ(Source.Allocs, Source.Frees);
     }
@@ -647,14 +630,14 @@ TEST(HeapSeparate, EmptyTagPoolFailsCleanly)
     std::vector<void*> blocks;
     for (void* block; (block = fixture.Alloc(32)) != nullptr;) blocks.push_back(block);
     EXPECT_EQ(fixture.Tags.size() - 1, blocks.size());
-    EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+    EXPECT_EQ(0, HeapErrorCheck(&fixture.Heap));
     // A resize that would need a new tag moves or fails, never half done.
-    EXPECT_EQ(nullptr, Heap_ReallocMemory(blocks[0], 1, 10, 0, "x.cpp", 1));
-    EXPECT_EQ(32u, Heap_GetAllocSize(blocks[0], 1));
-    EXPECT_EQ(-1, Heap_AddMemory(&fixture.Heap, nullptr, 0x100000));
-    EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+    EXPECT_EQ(nullptr, ReallocMemory(blocks[0], 1, 10, 0, "x.cpp", 1));
+    EXPECT_EQ(32u, GetAllocSize(blocks[0], 1));
+    EXPECT_EQ(-1, AddHeapMemory(&fixture.Heap, nullptr, 0x100000));
+    EXPECT_EQ(0, HeapErrorCheck(&fixture.Heap));
     for (void* block : blocks) fixture.Free(block);
-    EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+    EXPECT_EQ(0, HeapErrorCheck(&fixture.Heap));
 }
 
 TEST(HeapInfo, LineShowsFieldsAndDataAndHonoursNoDump)
@@ -663,12 +646,12 @@ TEST(HeapInfo, LineShowsFieldsAndDataAndHonoursNoDump)
     HeapFixture fixture(HEAP_MODE_TLSF);
     uint8_t* block = static_cast<uint8_t*>(fixture.Alloc(5, 0, "Info.cpp", 70000));
     memcpy(block, "\x01\x02\xab\xcd\xef", 5);
-    Heap_PrintMemTagInfo(block, 0);
-    void* hidden = Heap_AllocMemory(&fixture.Heap, 5, 0, 0, "Hidden.cpp", 9, 1);
-    Heap_PrintMemTagInfo(hidden, 0);
-    Heap_DumpUsedTags(&fixture.Heap);
+    PrintMemTagInfo(block, 0);
+    void* hidden = AllocMemory(&fixture.Heap, 5, 0, 0, "Hidden.cpp", 9, 1);
+    PrintMemTagInfo(hidden, 0);
+    DumpHeapUsedTags(&fixture.Heap);
     // A free piece cut off by a split shows no stale user data.
-    Heap_PrintMemTagInfo(reinterpret_cast<ALLOCMEMTAG*>(fixture.Tag(hidden))->Next, 1);
+    PrintMemTagInfo(reinterpret_cast<ALLOCMEMTAG*>(fixture.Tag(hidden))->Next, 1);
     std::string text = log.Text();
     EXPECT_NE(std::string::npos, text.find("user size:         0(     0.000kb)  time:00000  file:Free "));
     EXPECT_EQ(2u, HarvoTest::CountOccurrences(text, "  data:[01 02 ab cd ef]\r\n"));
@@ -716,7 +699,7 @@ TEST(HeapStops, FaultsAreLoggedWithTheirMessages)
              void* block = f.Alloc(64);
              (void)keep;
              f.Free(block);
-             Heap_GetAllocSize(block, 0);
+             GetAllocSize(block, 0);
          }},
         {"ReallocFreed", L"ReallocMemory Error : 解放済みのメモリに対して再確保をしようとしました", true, true,
          [](HeapFixture& f) {
@@ -724,13 +707,13 @@ TEST(HeapStops, FaultsAreLoggedWithTheirMessages)
              void* block = f.Alloc(64);
              (void)keep;
              f.Free(block);
-             Heap_ReallocMemory(block, 0, 128, 0, "x", 1);
+             ReallocMemory(block, 0, 128, 0, "x", 1);
          }},
         {"CheckGuardAfterTag", L"HeapErrorCheck Error : デバッグ領域の破壊を確認しました", true, true,
          [](HeapFixture& f) {
              uint8_t* block = static_cast<uint8_t*>(f.Alloc(64));
              reinterpret_cast<uint8_t*>(f.Tag(block))[sizeof(ALLOCMEMTAG) + 3] = 0;
-             Heap_ErrorCheck(&f.Heap);
+             HeapErrorCheck(&f.Heap);
          }},
         // A free that merges blocks leaves their guards as they are, so damage to a free
         // block's guard still shows in the next check.
@@ -744,7 +727,7 @@ TEST(HeapStops, FaultsAreLoggedWithTheirMessages)
              f.Free(first);
              reinterpret_cast<uint8_t*>(tag)[sizeof(ALLOCMEMTAG) + 5] = 0;
              f.Free(second);
-             Heap_ErrorCheck(&f.Heap);
+             HeapErrorCheck(&f.Heap);
          }},
         {"CheckGuardOfAFreeBlockMergedForwards", L"HeapErrorCheck Error : デバッグ領域の破壊を確認しました", true, true,
          [](HeapFixture& f) {
@@ -755,40 +738,40 @@ TEST(HeapStops, FaultsAreLoggedWithTheirMessages)
              f.Free(second);
              reinterpret_cast<uint8_t*>(tag)[tag->Size - 1] = 0;
              f.Free(first);
-             Heap_ErrorCheck(&f.Heap);
+             HeapErrorCheck(&f.Heap);
          }},
         {"CheckTotals", L"HeapErrorCheck Error : 総メモリサイズが一致しません  TotalSize:", true, false,
          [](HeapFixture& f) {
              f.Alloc(64);
              f.Heap.TotalUseSize += 16;
-             Heap_ErrorCheck(&f.Heap);
+             HeapErrorCheck(&f.Heap);
          }},
         {"CheckUseCount", L"HeapErrorCheck Error : 使用メモリタグの数が一致しません  UseNum:1  Heap->UseTagNum:2", true,
          false,
          [](HeapFixture& f) {
              f.Alloc(64);
              f.Heap.UseTagNum++;
-             Heap_ErrorCheck(&f.Heap);
+             HeapErrorCheck(&f.Heap);
          }},
         {"CheckFreeCount", L"HeapErrorCheck Error : 空きメモリタグの数が一致しません  FreeNum:1  Heap->FreeTagNum:3", true,
          false,
          [](HeapFixture& f) {
              f.Alloc(64);
              f.Heap.FreeTagNum += 2;
-             Heap_ErrorCheck(&f.Heap);
+             HeapErrorCheck(&f.Heap);
          }},
         {"CheckClassInfo", L"HeapErrorCheck Error : TLSFエラー　　空きメモリタグカテゴリ情報エラー", true, false,
          [](HeapFixture& f) {
              f.Alloc(64);
              f.Heap.FirstTag->Next->SLI ^= 1;
-             Heap_ErrorCheck(&f.Heap);
+             HeapErrorCheck(&f.Heap);
          }},
         {"CheckLinks", L"HeapErrorCheck Error : メモリタグの連結情報が不正です  ( MemTag->Prev + MemTag->Prev->Size ):0x",
          true, true,
          [](HeapFixture& f) {
              void* block = f.Alloc(64);
              f.Tag(block)->Flags |= HEAP_TAG_PREV_ADJACENT;
-             Heap_ErrorCheck(&f.Heap);
+             HeapErrorCheck(&f.Heap);
          }},
         {"CheckFreeNeighbours", L"HeapErrorCheck Error : 空きメモリタグが上位メモリアドレス方向に連続しています", true,
          true,
@@ -796,7 +779,7 @@ TEST(HeapStops, FaultsAreLoggedWithTheirMessages)
              void* block = f.Alloc(64);
              f.Tag(block)->Flags &= ~HEAP_TAG_USED;
              f.Heap.UseFirstTag = f.Heap.UseLastTag = nullptr;
-             Heap_ErrorCheck(&f.Heap);
+             HeapErrorCheck(&f.Heap);
          }},
     };
     for (const CASE& c : cases) {
@@ -822,7 +805,7 @@ TEST(HeapCheck, ConsistentHeapPassesSilently)
         void* a = fixture.Alloc(10);
         fixture.Alloc(300000);
         fixture.Free(a);
-        EXPECT_EQ(0, Heap_ErrorCheck(&fixture.Heap));
+        EXPECT_EQ(0, HeapErrorCheck(&fixture.Heap));
     }
     EXPECT_EQ("", log.Text());
 }

@@ -38,18 +38,18 @@ TEST_F(MemoryFrontEnd, RoutesBySizeAndCountsAskedBytes)
     void* tiny = Memory_Alloc(0, HV_HERE);
     ASSERT_NE(nullptr, tiny);
     memset(tiny, 1, 1);
-    EXPECT_EQ(1u, Heap_GetAllocSize(tiny, 0));
+    EXPECT_EQ(1u, GetAllocSize(tiny, 0));
     EXPECT_EQ(total + 1, Memory_GetAllocTotalSize());
     void* edge = Memory_Alloc(0x10000, HV_HERE);
     void* large = Memory_Alloc(0x10001, HV_HERE);
-    EXPECT_EQ(&MemoryState.SmallHeap, Heap_GetAllocMemTag(edge, 0)->OwnerHeap);
-    EXPECT_EQ(&MemoryState.LargeHeap, Heap_GetAllocMemTag(large, 0)->OwnerHeap);
+    EXPECT_EQ(&MemoryState.SmallHeap, GetAllocMemTag(edge, 0)->OwnerHeap);
+    EXPECT_EQ(&MemoryState.LargeHeap, GetAllocMemTag(large, 0)->OwnerHeap);
     EXPECT_EQ(count + 3, Memory_GetAllocCount());
     EXPECT_EQ(total + 1 + 0x10000 + 0x10001, Memory_GetAllocTotalSize());
     // A resize stays in the block's heap.
     void* grown = Memory_Realloc(edge, 0x20000, HV_HERE);
     ASSERT_NE(nullptr, grown);
-    EXPECT_EQ(&MemoryState.SmallHeap, Heap_GetAllocMemTag(grown, 0)->OwnerHeap);
+    EXPECT_EQ(&MemoryState.SmallHeap, GetAllocMemTag(grown, 0)->OwnerHeap);
     EXPECT_EQ(total + 1 + 0x20000 + 0x10001, Memory_GetAllocTotalSize());
     uint8_t* zero = static_cast<uint8_t*>(Memory_AllocZeroAligned(300, 256, HV_HERE));
     EXPECT_EQ(0u, reinterpret_cast<uint64_t>(zero) % 256);
@@ -275,17 +275,17 @@ TEST_F(MemoryFrontEnd, GrownRegionsGoBackWithTheirLastBlock)
         SCOPED_TRACE(c.Name);
         void* warm = Memory_Alloc(16, HV_HERE);
         Memory_Free(warm);
-        int64_t before = Heap_GetTotalSize(c.Heap);
+        int64_t before = GetHeapTotalSize(c.Heap);
         std::vector<void*> blocks;
         for (int i = 0; i < c.Count; i++) {
             blocks.push_back(Memory_Alloc(c.Block, HV_HERE));
             ASSERT_NE(nullptr, blocks.back());
             memset(blocks.back(), 0x5A, c.Block);
         }
-        EXPECT_GT(Heap_GetTotalSize(c.Heap), before) << "the heap grew";
+        EXPECT_GT(GetHeapTotalSize(c.Heap), before) << "the heap grew";
         for (void* block : blocks) Memory_Free(block);
         EXPECT_EQ(0u, EmptyGrownBytes(*c.Heap));
-        EXPECT_EQ(before, Heap_GetTotalSize(c.Heap));
+        EXPECT_EQ(before, GetHeapTotalSize(c.Heap));
         EXPECT_EQ(0, Memory_CheckHeapsFull());
     }
 }

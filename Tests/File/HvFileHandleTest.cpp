@@ -190,8 +190,8 @@ WholeLoad LoadWhole(const std::wstring& path)
     load.Bytes.assign(image, image + load.Size);
     load.Blocks = Memory_GetAllocCount();
     load.BlockBytes = Memory_GetAllocTotalSize();
-    load.LargeHeapBytes = Heap_GetTotalSize(&MemoryState.LargeHeap);
-    const ALLOCMEMTAG* tag = Heap_GetAllocMemTag(const_cast<uint8_t*>(image), 0);
+    load.LargeHeapBytes = GetHeapTotalSize(&MemoryState.LargeHeap);
+    const ALLOCMEMTAG* tag = GetAllocMemTag(const_cast<uint8_t*>(image), 0);
     load.TagSize = tag->Size;
     load.TagUserSize = tag->UserSize;
     load.TagLine = tag->Line;

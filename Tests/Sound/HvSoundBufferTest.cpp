@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 using namespace Harvo;
 
@@ -180,4 +181,109 @@ TEST(SoundWaveData, TheLastReleaseFreesAndOneMoreIsRefused)
     EXPECT_EQ(Sound_ReleaseWaveData(data), -1) << "below 0: nothing freed";
     data->RefCount = 1;
     EXPECT_EQ(Sound_ReleaseWaveData(data), 0);
+}
+
+// Without a DirectSound or XAudio2 output there is no table to call through: every platform
+// operation refuses, and no buffer has a platform object.
+TEST(SoundBufferPlatform, EveryOperationRefusesWithoutAnOutput)
+{
+    ASSERT_EQ(SoundState.BufferOps, nullptr) << "no library is started here";
+    SOUND_BUFFER_RECORD b = {};
+    const WAVEFORMATEX mono16 = {WAVE_FORMAT_PCM, 1, 44100, 88200, 2, 16, 0};
+    uint32_t play = 0, write = 0, size1 = 0, size2 = 0;
+    void *region1 = nullptr, *region2 = nullptr;
+    int hz = 0;
+    const struct {
+        const char* Name;
+        int Result;
+    } rows[] = {
+        {"Create", SoundBuffer_Platform_Create(&b, 44100, &mono16, nullptr, 0)},
+        {"Init3D", SoundBuffer_Platform_Init3D(&b, nullptr, 1)},
+        {"Release", SoundBuffer_Platform_Release(&b)},
+        {"IsPlaying", SoundBuffer_Platform_IsPlaying(&b)},
+        {"CheckReverbTail", SoundBuffer_Platform_CheckReverbTail(&b)},
+        {"Play", SoundBuffer_Platform_Play(&b, 1)},
+        {"Stop", SoundBuffer_Platform_Stop(&b, 0)},
+        {"GetPosition", SoundBuffer_Platform_GetPosition(&b, &play, &write)},
+        {"SetPlayPosition", SoundBuffer_Platform_SetPlayPosition(&b, 0)},
+        {"GetFrequency", SoundBuffer_Platform_GetFrequency(&b, &hz)},
+        {"SetFrequency", SoundBuffer_Platform_SetFrequency(&b, 22050)},
+        {"Lock", SoundBuffer_Platform_Lock(&b, 0, 4, &region1, &size1, &region2, &size2)},
+        {"Unlock", SoundBuffer_Platform_Unlock(&b, region1, size1, region2, size2)},
+        {"ApplyVolumePan", SoundBuffer_Platform_ApplyVolumePan(&b)},
+        {"Commit3D", SoundBuffer_Platform_Commit3D(&b)},
+        {"SetConeAngles", SoundBuffer_Platform_SetConeAngles(&b, 1.0f, 2.0f)},
+        {"SetConeVolumes", SoundBuffer_Platform_SetConeVolumes(&b, 1.0f, 0.5f)},
+        {"SetOrientation", SoundBuffer_Platform_SetOrientation(&b)},
+        {"SetInnerRadius", SoundBuffer_Platform_SetInnerRadius(&b, 1.0f)},
+        {"SetPosition3D", SoundBuffer_Platform_SetPosition3D(&b, VEC3{1, 2, 3})},
+        {"SetRadius3D", SoundBuffer_Platform_SetRadius3D(&b, 10.0f)},
+        {"SetVelocity3D", SoundBuffer_Platform_SetVelocity3D(&b, VEC3{1, 0, 0})},
+    };
+    for (const auto& row : rows) EXPECT_EQ(row.Result, -1) << row.Name;
+    EXPECT_EQ(SoundBuffer_Platform_HasObject(&b), 0);
+    EXPECT_EQ(region1, nullptr);
+}
+
+// The linear resample copy: values are brought to the destination's depth first and interpolated
+// there with 15-bit weights; the end without loop, and the wrap to frame 0 with it.
+TEST(SoundBufferResample, ConvertsDepthFirstThenEndsOrWraps)
+{
+    // The two table entries used, as the sound start fills them (no library is started here).
+    SoundState.Pcm8To16Table[0] = -32768;
+    SoundState.Pcm8To16Table[255] = 32767;
+    const struct {
+        const char* Name;
+        std::vector<int> Source;
+        int Channels, SourceBits, DestinationBits;
+        float Start;
+        int Loop, Count;
+        std::vector<int> Expected;
+        int Ended, EndFrame;
+        float End;
+    } rows[] = {
+        // 0 + (32735 x 1) >> 15 in bytes; widened and narrowed it would give 1.
+        {"8 to 8 in bytes", {0, 1}, 1, 8, 8, 0.999f, 0, 1, {0}, 0, 1, 1.999f},
+        // Narrowed to 0 and 1 first: 0; narrowing the interpolated value would give 1.
+        {"16 to 8 narrowed first", {-32640, -32384}, 1, 16, 8, 0.5f, 0, 1, {0}, 0, 1, 1.5f},
+        {"8 to 16 widened", {0, 255}, 1, 8, 16, 0.5f, 0, 1, {-1}, 0, 1, 1.5f},
+        {"stereo widened", {0, 255, 255, 0}, 2, 8, 16, 0.0f, 0, 1, {-32768, 32767}, 0, 1, 1.0f},
+        {"ends without loop", {100, 200}, 1, 16, 16, 0.0f, 0, 4, {100, 200}, 1, 2, 2.0f},
+        {"last frame towards 0 without loop", {100, 300}, 1, 16, 16, 1.5f, 0, 1, {150}, 0, 2, 2.5f},
+        {"last frame towards frame 0 with loop", {100, 300}, 1, 16, 16, 1.25f, 1, 2, {250, 150}, 0, 1, 1.25f},
+    };
+    for (const auto& row : rows) {
+        const int bytes = row.SourceBits / 8;
+        std::vector<uint8_t> source(row.Source.size() * bytes);
+        for (size_t i = 0; i < row.Source.size(); i++) {
+            if (bytes == 1) source[i] = static_cast<uint8_t>(row.Source[i]);
+            else {
+                int16_t v = static_cast<int16_t>(row.Source[i]);
+                memcpy(&source[i * 2], &v, 2);
+            }
+        }
+        const int length = static_cast<int>(row.Source.size()) / row.Channels;
+        std::vector<uint8_t> out(static_cast<size_t>(row.Count) * row.Channels * 2, 0xAA);
+        int endFrame = -5, ended = -5, written = -5;
+        float position = row.Start;
+        ASSERT_EQ(SoundBuffer_ResampleLinear(source.data(), length, out.data(), row.Count, row.Channels, row.SourceBits,
+                                             row.DestinationBits, 1.0f, row.Loop, &endFrame, &position, &ended,
+                                             &written),
+                  0)
+            << row.Name;
+        EXPECT_EQ(written * row.Channels, static_cast<int>(row.Expected.size())) << row.Name;
+        EXPECT_EQ(ended, row.Ended) << row.Name;
+        EXPECT_EQ(endFrame, row.EndFrame) << row.Name;
+        EXPECT_FLOAT_EQ(position, row.End) << row.Name;
+        for (size_t i = 0; i < row.Expected.size(); i++) {
+            int got = 0;
+            if (row.DestinationBits == 8) got = out[i];
+            else {
+                int16_t v;
+                memcpy(&v, &out[i * 2], 2);
+                got = v;
+            }
+            EXPECT_EQ(got, row.Expected[i]) << row.Name << " value " << i;
+        }
+    }
 }

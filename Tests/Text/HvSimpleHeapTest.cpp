@@ -24,7 +24,7 @@ TEST(SimpleHeap, CarvesAlignedPiecesFromTheLastBlock)
     EXPECT_EQ(c[7], 0);
     EXPECT_EQ(heap.First, heap.Last);
     EXPECT_EQ(heap.First->Size, 32u + 0x100000u);
-    EXPECT_EQ(Heap_GetAllocSize(heap.First, 0), heap.First->Size) << "a block is one allocation of its own size";
+    EXPECT_EQ(GetAllocSize(heap.First, 0), heap.First->Size) << "a block is one allocation of its own size";
 
     void* big = SimpleHeap_Alloc(&heap, 0x200000, 0, 16);
     ASSERT_NE(big, nullptr);

@@ -89,7 +89,7 @@ uint64_t EffectiveAlignment(const HEAPINFO* heap, uint64_t alignment)
 
 [[noreturn]] void StopWithInfo(const ALLOCMEMTAG* tag)
 {
-    Heap_PrintMemTagInfo(const_cast<ALLOCMEMTAG*>(tag), 1);
+    PrintMemTagInfo(const_cast<ALLOCMEMTAG*>(tag), 1);
     Stop();
 }
 
@@ -103,7 +103,7 @@ ALLOCMEMTAG* FindTag(void* pointer, int isTag)
 }
 
 // Guard areas: the 16 bytes after the tag and the block's last 16 bytes.
-void SetDebugArea(ALLOCMEMTAG* tag)
+void SetMemTagDebugArea(ALLOCMEMTAG* tag)
 {
     memset(Pointer<void>(Address(tag) + TAG_SIZE), HEAP_GUARD_BYTE, HEAP_GUARD_SIZE);
     memset(Pointer<void>(Address(tag) + tag->Size - HEAP_GUARD_SIZE), HEAP_GUARD_BYTE, HEAP_GUARD_SIZE);
@@ -119,7 +119,7 @@ bool GuardIntact(uint64_t address)
     return words[0] == Word && words[1] == Word;
 }
 
-bool CheckDebugArea(const ALLOCMEMTAG* tag)
+bool CheckMemTagDebugArea(const ALLOCMEMTAG* tag)
 {
     return GuardIntact(Address(tag) + TAG_SIZE) && GuardIntact(Address(tag) + tag->Size - HEAP_GUARD_SIZE);
 }
@@ -138,17 +138,23 @@ int FormatLine(char* buffer, size_t capacity, const char* format, ...)
 
 // ---- TLSF index ----
 
+// The five bits below the highest set bit fli of size (the shift count taken modulo 64).
+int GetSLI(uint64_t size, int fli)
+{
+    uint64_t rest = size & ~(1ull << fli);
+    return static_cast<int>((rest >> ((fli - 5) & 63)) & 31);
+}
+
 void ClassOfSize(uint64_t size, int* fli, int* sli)
 {
-    int f = Heap_GetMSBIndex(size);
+    int f = GetMSBIndex(size);
     if (f < 0) {
         *fli = 0;
         *sli = 0;
         return;
     }
-    uint64_t rest = size & ~(1ull << f);
     *fli = f;
-    *sli = static_cast<int>((rest >> ((f - 5) & 63)) & 31);
+    *sli = GetSLI(size, f);
 }
 
 void AddTLSFFreeTag(HEAPINFO* heap, ALLOCMEMTAG* tag)
@@ -181,7 +187,7 @@ void SubTLSFFreeTag(HEAPINFO* heap, ALLOCMEMTAG* tag)
 
 // ---- list mode free list, used list ----
 
-void AddListFreeTag(HEAPINFO* heap, ALLOCMEMTAG* after, ALLOCMEMTAG* tag)
+void AddListFreeTag(HEAPINFO* heap, ALLOCMEMTAG* tag, ALLOCMEMTAG* after)
 {
     tag->ListPrev = after;
     tag->ListNext = after != nullptr ? after->ListNext : heap->FreeFirstTag;
@@ -376,11 +382,11 @@ void* UseFreeMemTag(HEAPINFO* heap, ALLOCMEMTAG* tag, uint64_t u, uint64_t size,
             block->Flags |= HEAP_TAG_PREV_ADJACENT | (tag->Flags & HEAP_TAG_NEXT_ADJACENT);
             tag->Flags |= HEAP_TAG_NEXT_ADJACENT;
             block->Size = separate ? tag->AllocAddress + tag->Size - u : Address(tag) + tag->Size - t;
-            if (!separate) SetDebugArea(block);
+            if (!separate) SetMemTagDebugArea(block);
             LinkTagAfter(heap, tag, block);
             AddUseTag(heap, block, tag->Prev);
             tag->Size = rest;
-            if (!separate) SetDebugArea(tag);
+            if (!separate) SetMemTagDebugArea(tag);
             heap->TotalFreeSize -= block->Size;
             heap->TotalUseSize += block->Size;
             block->UserSize = size;
@@ -419,13 +425,13 @@ void* UseFreeMemTag(HEAPINFO* heap, ALLOCMEMTAG* tag, uint64_t u, uint64_t size,
         piece->UseHeapMem = tag->UseHeapMem;
         piece->Flags = static_cast<uint8_t>(HEAP_TAG_PREV_ADJACENT | (tag->Flags & HEAP_TAG_NEXT_ADJACENT));
         piece->Size = rest;
-        if (!separate) SetDebugArea(piece);
+        if (!separate) SetMemTagDebugArea(piece);
         LinkTagAfter(heap, tag, piece);
         tag->Flags |= HEAP_TAG_NEXT_ADJACENT;
         if (heap->AllocMode == HEAP_MODE_TLSF) AddTLSFFreeTag(heap, piece);
-        else AddListFreeTag(heap, listPrev, piece);
+        else AddListFreeTag(heap, piece, listPrev);
         tag->Size = t - BlockStart(heap, tag);
-        if (!separate) SetDebugArea(tag);
+        if (!separate) SetMemTagDebugArea(tag);
     } else {
         heap->FreeTagNum--;
     }
@@ -444,12 +450,12 @@ ALLOCMEMTAG* FindTLSFTag(HEAPINFO* heap, uint64_t v)
     }
     if (f >= 64) return nullptr;
     uint32_t second = heap->SecondLevelBitmap[f] & (~0u << s);
-    if (second != 0) return heap->ClassHead[f][Heap_GetLSBIndex(second)];
+    if (second != 0) return heap->ClassHead[f][GetLSBIndex(second)];
     if (f + 1 >= 64) return nullptr;
     uint64_t first = heap->FirstLevelBitmap & (~0ull << (f + 1));
     if (first == 0) return nullptr;
-    int f2 = Heap_GetLSBIndex(first);
-    return heap->ClassHead[f2][Heap_GetLSBIndex(heap->SecondLevelBitmap[f2])];
+    int f2 = GetLSBIndex(first);
+    return heap->ClassHead[f2][GetLSBIndex(heap->SecondLevelBitmap[f2])];
 }
 
 void* AllocCore(HEAPINFO* heap, uint64_t size, uint64_t alignment, int fromTop, const char* path, int line,
@@ -483,7 +489,7 @@ void* ExpandHeapAndAlloc(HEAPINFO* heap, uint64_t size, uint64_t alignment, int 
         } while (!(f > f0 || s >= s0));
     }
     uint64_t extra = heap->AutoAllocSize;
-    while (Heap_AddMemory(heap, nullptr, need + extra) < 0) {
+    while (AddHeapMemory(heap, nullptr, need + extra) < 0) {
         extra /= 2;
         if (extra < GROWTH_STEP) return nullptr;
     }
@@ -619,7 +625,7 @@ void ReleaseUseMemTag(HEAPINFO* heap, ALLOCMEMTAG* tag, bool keep)
     } else if (!merged) {
         ALLOCMEMTAG* before = tag->Prev;
         while (before != nullptr && IsUsed(before)) before = before->Prev;
-        AddListFreeTag(heap, before, tag);
+        AddListFreeTag(heap, tag, before);
     }
     // The guards of a merged block are those of its outer pieces, left as they are: a
     // damaged one must still show in the next check.
@@ -654,12 +660,12 @@ bool InsideRegion(const HEAPMEMINFO* region, uint64_t address)
 
 } // namespace
 
-int Heap_GetMSBIndex(uint64_t value)
+int GetMSBIndex(uint64_t value)
 {
     return value == 0 ? -1 : 63 - __builtin_clzll(value);
 }
 
-int Heap_GetLSBIndex(uint64_t value)
+int GetLSBIndex(uint64_t value)
 {
     return value == 0 ? -1 : __builtin_ctzll(value);
 }
@@ -676,32 +682,35 @@ HEAP_STOP_HANDLER Heap_SetStopHandler(HEAP_STOP_HANDLER handler)
     return previous;
 }
 
-int Heap_Initialize(HEAPINFO* heap, const HEAP_SETTINGS* settings)
+int InitializeHeap(HEAPINFO* heap, int mode, uint64_t alignment, int autoAlloc, uint64_t autoAllocSize,
+                   uint32_t callbackValue, HEAP_ALLOC_CALLBACK allocCallback, HEAP_ADDRESS_CALLBACK addressCallback,
+                   HEAP_SIZE_CALLBACK sizeCallback, HEAP_FREE_CALLBACK freeCallback, void* firstRegion,
+                   uint64_t firstRegionSize, int useSeparateInfo, uint32_t tagCount, ALLOCMEMTAG* tagArray,
+                   uint32_t regionCount, HEAPMEMINFO* regionArray)
 {
     memset(heap, 0, sizeof(*heap));
     Thread_InitLock(&heap->Lock);
     Thread_EnterLock(&heap->Lock, HV_HERE);
-    heap->Aligned = settings->Aligned == 0 ? 16 : AlignUp(settings->Aligned, 16);
-    heap->AllocMode = settings->AllocMode;
-    heap->AutoAlloc = settings->AutoAlloc;
-    heap->AutoAllocSize = settings->AutoAllocSize;
-    heap->CallbackValue = settings->CallbackValue;
-    heap->AllocCallback = settings->AllocCallback;
-    heap->AddressCallback = settings->AddressCallback;
-    heap->SizeCallback = settings->SizeCallback;
-    heap->FreeCallback = settings->FreeCallback;
-    heap->UseSeparateInfo = settings->UseSeparateInfo;
+    heap->Aligned = alignment == 0 ? 16 : AlignUp(alignment, 16);
+    heap->AllocMode = mode;
+    heap->AutoAlloc = autoAlloc;
+    heap->AutoAllocSize = autoAllocSize;
+    heap->CallbackValue = callbackValue;
+    heap->AllocCallback = allocCallback;
+    heap->AddressCallback = addressCallback;
+    heap->SizeCallback = sizeCallback;
+    heap->FreeCallback = freeCallback;
+    heap->UseSeparateInfo = useSeparateInfo;
     int result = 0;
     if (heap->UseSeparateInfo) {
-        if (settings->SepTagArray == nullptr || settings->SepTagArrayLength == 0 ||
-            settings->SepHeapMemArray == nullptr || settings->SepHeapMemArrayLength == 0) {
+        if (tagArray == nullptr || tagCount == 0 || regionArray == nullptr || regionCount == 0) {
             Thread_LeaveLock(&heap->Lock);
             return -1;
         }
-        heap->SepTagArray = settings->SepTagArray;
-        heap->SepTagArrayLength = settings->SepTagArrayLength;
-        heap->SepHeapMemArray = settings->SepHeapMemArray;
-        heap->SepHeapMemArrayLength = settings->SepHeapMemArrayLength;
+        heap->SepTagArray = tagArray;
+        heap->SepTagArrayLength = tagCount;
+        heap->SepHeapMemArray = regionArray;
+        heap->SepHeapMemArrayLength = regionCount;
         memset(heap->SepTagArray, 0, sizeof(ALLOCMEMTAG) * heap->SepTagArrayLength);
         memset(heap->SepHeapMemArray, 0, sizeof(HEAPMEMINFO) * heap->SepHeapMemArrayLength);
         for (uint32_t i = 0; i < heap->SepTagArrayLength; i++) {
@@ -716,14 +725,14 @@ int Heap_Initialize(HEAPINFO* heap, const HEAP_SETTINGS* settings)
         heap->SepTagSpare = heap->SepTagArray;
         heap->SepHeapMemSpare = heap->SepHeapMemArray;
     }
-    if (settings->FirstRegion != nullptr && settings->FirstRegionSize != 0) {
-        if (Heap_AddMemory(heap, settings->FirstRegion, settings->FirstRegionSize) < 0) result = -1;
+    if (firstRegion != nullptr && firstRegionSize != 0) {
+        if (AddHeapMemory(heap, firstRegion, firstRegionSize) < 0) result = -1;
     }
     Thread_LeaveLock(&heap->Lock);
     return result;
 }
 
-int Heap_Terminate(HEAPINFO* heap)
+int TerminateHeap(HEAPINFO* heap)
 {
     Thread_EnterLock(&heap->Lock, HV_HERE);
     HEAPMEMINFO* region = heap->FirstHeapMem;
@@ -741,7 +750,7 @@ int Heap_Terminate(HEAPINFO* heap)
     return 0;
 }
 
-int Heap_AddMemory(HEAPINFO* heap, void* address, uint64_t size)
+int AddHeapMemory(HEAPINFO* heap, void* address, uint64_t size)
 {
     const bool separate = heap->UseSeparateInfo != 0;
     Thread_EnterLock(&heap->Lock, HV_HERE);
@@ -801,7 +810,7 @@ int Heap_AddMemory(HEAPINFO* heap, void* address, uint64_t size)
         tag->Size = region->UseSize;
         tag->UseHeapMem = region;
         region->FirstMemTag = tag;
-        if (!separate) SetDebugArea(tag);
+        if (!separate) SetMemTagDebugArea(tag);
         tag->Prev = nullptr;
         tag->Next = heap->FirstTag;
         if (tag->Next != nullptr) tag->Next->Prev = tag;
@@ -810,7 +819,7 @@ int Heap_AddMemory(HEAPINFO* heap, void* address, uint64_t size)
         heap->FreeTagNum++;
         heap->TotalFreeSize += tag->Size;
         if (heap->AllocMode == HEAP_MODE_TLSF) AddTLSFFreeTag(heap, tag);
-        else AddListFreeTag(heap, nullptr, tag);
+        else AddListFreeTag(heap, tag, nullptr);
         result = 0;
     } while (false);
     if (result < 0 && fromCallback) heap->FreeCallback(heap->CallbackValue, &info);
@@ -820,7 +829,7 @@ int Heap_AddMemory(HEAPINFO* heap, void* address, uint64_t size)
 
 namespace {
 
-// Heap_SubMemory; filed false: the region's one tag is in no free structure.
+// SubHeapMemory; filed false: the region's one tag is in no free structure.
 int SubRegion(HEAPINFO* heap, uint64_t regionAddress, bool filed)
 {
     const bool separate = heap->UseSeparateInfo != 0;
@@ -881,13 +890,13 @@ int SubRegion(HEAPINFO* heap, uint64_t regionAddress, bool filed)
 
 } // namespace
 
-int Heap_SubMemory(HEAPINFO* heap, uint64_t regionAddress)
+int SubHeapMemory(HEAPINFO* heap, uint64_t regionAddress)
 {
     return SubRegion(heap, regionAddress, true);
 }
 
-void* Heap_AllocMemory(HEAPINFO* heap, uint64_t size, uint64_t alignment, int fromTop, const char* path, int line,
-                       int noDump)
+void* AllocMemory(HEAPINFO* heap, uint64_t size, uint64_t alignment, int fromTop, const char* path, int line,
+                  int noDump)
 {
     Thread_EnterLock(&heap->Lock, HV_HERE);
     void* result = AllocCore(heap, size, alignment, fromTop, path, line, noDump, true);
@@ -895,7 +904,7 @@ void* Heap_AllocMemory(HEAPINFO* heap, uint64_t size, uint64_t alignment, int fr
     return result;
 }
 
-int Heap_FreeMemory(void* pointer, int isTag)
+int FreeMemory(void* pointer, int isTag)
 {
     if (pointer == nullptr) return 0;
     ALLOCMEMTAG* tag = FindTag(pointer, isTag);
@@ -906,7 +915,7 @@ int Heap_FreeMemory(void* pointer, int isTag)
     }
     HEAPINFO* heap = tag->OwnerHeap;
     Thread_EnterLock(&heap->Lock, HV_HERE);
-    if (!heap->UseSeparateInfo && !CheckDebugArea(tag)) {
+    if (!heap->UseSeparateInfo && !CheckMemTagDebugArea(tag)) {
         Log_AddFormatW(L"FreeMemory Error : デバッグ領域の破壊を確認しました、メモリの不正なアクセスが発生したことが考え"
                        L"られます");
         StopWithInfo(tag);
@@ -920,7 +929,7 @@ int Heap_FreeMemory(void* pointer, int isTag)
     return 0;
 }
 
-void* Heap_ReallocMemory(void* pointer, int isTag, uint64_t size, uint64_t alignment, const char* path, int line)
+void* ReallocMemory(void* pointer, int isTag, uint64_t size, uint64_t alignment, const char* path, int line)
 {
     if (pointer == nullptr) return nullptr;
     ALLOCMEMTAG* tag = FindTag(pointer, isTag);
@@ -937,7 +946,7 @@ void* Heap_ReallocMemory(void* pointer, int isTag, uint64_t size, uint64_t align
         if (size == 0 || size > UINT64_MAX / 4) break;
         alignment = EffectiveAlignment(heap, alignment);
         uint64_t rounded = AlignUp(size, alignment);
-        if (!separate && !CheckDebugArea(tag)) {
+        if (!separate && !CheckMemTagDebugArea(tag)) {
             Log_AddFormatW(L"ReallocMemory Error : デバッグ領域の破壊を確認しました、メモリの不正なアクセスが発生したこと"
                            L"が考えられます");
             StopWithInfo(tag);
@@ -966,7 +975,7 @@ void* Heap_ReallocMemory(void* pointer, int isTag, uint64_t size, uint64_t align
             uint64_t movedUser = separate ? static_cast<ALLOCMEMTAG*>(moved)->UserAddress : Address(moved);
             uint64_t copy = oldRoom < rounded ? oldRoom : rounded;
             memcpy(Pointer<void>(movedUser), Pointer<void>(tag->UserAddress), copy);
-            Heap_FreeMemory(pointer, heap->UseSeparateInfo);
+            FreeMemory(pointer, heap->UseSeparateInfo);
             result = moved;
             break;
         }
@@ -978,7 +987,7 @@ void* Heap_ReallocMemory(void* pointer, int isTag, uint64_t size, uint64_t align
     return result;
 }
 
-ALLOCMEMTAG* Heap_GetAllocMemTag(void* pointer, int isTag)
+ALLOCMEMTAG* GetAllocMemTag(void* pointer, int isTag)
 {
     static const GETTER_MESSAGES Messages = {
         L"GetAllocMemTag Error : メモリタグの MagicID が不正です、誤ったメモリアドレスが渡されたか、メモリが破壊されていま"
@@ -987,7 +996,7 @@ ALLOCMEMTAG* Heap_GetAllocMemTag(void* pointer, int isTag)
     return CheckedTag(pointer, isTag, Messages);
 }
 
-void* Heap_GetAllocMemoryAddress(void* pointer, int isTag)
+void* GetAllocMemoryAddress(void* pointer, int isTag)
 {
     static const GETTER_MESSAGES Messages = {
         L"GetAllocMemoryAddress Error : メモリタグの MagicID が不正です、誤ったメモリアドレスが渡されたか、メモリが破壊さ"
@@ -996,7 +1005,7 @@ void* Heap_GetAllocMemoryAddress(void* pointer, int isTag)
     return Pointer<void>(CheckedTag(pointer, isTag, Messages)->UserAddress);
 }
 
-uint64_t Heap_GetAllocSize(void* pointer, int isTag)
+uint64_t GetAllocSize(void* pointer, int isTag)
 {
     static const GETTER_MESSAGES Messages = {
         L"GetAllocSize Error : メモリタグの MagicID が不正です、誤ったメモリアドレスが渡されたか、メモリが破壊されていま"
@@ -1005,20 +1014,20 @@ uint64_t Heap_GetAllocSize(void* pointer, int isTag)
     return CheckedTag(pointer, isTag, Messages)->UserSize;
 }
 
-int Heap_SetTime(HEAPINFO* heap, uint16_t time)
+int SetHeapTime(HEAPINFO* heap, uint16_t time)
 {
     heap->Time = time;
     return 0;
 }
 
-int64_t Heap_GetTotalSize(HEAPINFO* heap)
+int64_t GetHeapTotalSize(HEAPINFO* heap)
 {
     return heap->TotalUseSize + heap->TotalFreeSize;
 }
 
 // The block's information line: sizes, time, file, line, number, address and
 // its first bytes.
-void Heap_PrintMemTagInfo(void* pointer, int isTag)
+void PrintMemTagInfo(void* pointer, int isTag)
 {
     const ALLOCMEMTAG* tag = FindTag(pointer, isTag);
     if (tag->Flags & HEAP_TAG_NO_DUMP) return;
@@ -1046,18 +1055,18 @@ void Heap_PrintMemTagInfo(void* pointer, int isTag)
     Log_AddTextShiftJIS(line);
 }
 
-int Heap_DumpUsedTags(HEAPINFO* heap)
+int DumpHeapUsedTags(HEAPINFO* heap)
 {
     Thread_EnterLock(&heap->Lock, HV_HERE);
     for (ALLOCMEMTAG* tag = heap->UseFirstTag; tag != nullptr; tag = tag->ListNext) {
-        Heap_PrintMemTagInfo(tag, 1);
+        PrintMemTagInfo(tag, 1);
     }
     Thread_LeaveLock(&heap->Lock);
     return 0;
 }
 
 // Walks every list of the heap; the first inconsistency logs and stops.
-int Heap_ErrorCheck(HEAPINFO* heap)
+int HeapErrorCheck(HEAPINFO* heap)
 {
     const bool separate = heap->UseSeparateInfo != 0;
     const wchar_t* modeText = separate ? L"TRUE" : L"FALSE";
@@ -1075,7 +1084,7 @@ int Heap_ErrorCheck(HEAPINFO* heap)
                            modeText);
             StopWithInfo(tag);
         }
-        if (!separate && !CheckDebugArea(tag)) {
+        if (!separate && !CheckMemTagDebugArea(tag)) {
             Log_AddFormatW(L"HeapErrorCheck Error : デバッグ領域の破壊を確認しました、メモリの不正なアクセスが発生したこ"
                            L"とが考えられます");
             StopWithInfo(tag);

@@ -119,65 +119,49 @@ struct HEAPINFO {
     ALLOCMEMTAG* FreeLastTag;
 };
 
-// The settings of one heap for Heap_Initialize.
-struct HEAP_SETTINGS {
-    int AllocMode;
-    uint64_t Aligned;
-    int AutoAlloc;
-    uint64_t AutoAllocSize;
-    uint32_t CallbackValue;
-    HEAP_ALLOC_CALLBACK AllocCallback;
-    HEAP_ADDRESS_CALLBACK AddressCallback;
-    HEAP_SIZE_CALLBACK SizeCallback;
-    HEAP_FREE_CALLBACK FreeCallback;
-    // Separate mode: both arrays and both lengths; inline mode leaves them zero.
-    int UseSeparateInfo;
-    ALLOCMEMTAG* SepTagArray;
-    uint32_t SepTagArrayLength;
-    HEAPMEMINFO* SepHeapMemArray;
-    uint32_t SepHeapMemArrayLength;
-    // An optional first region given by the owner.
-    void* FirstRegion;
-    uint64_t FirstRegionSize;
-};
-
 // Called after a stop message has reached the log; the default aborts the process.
 typedef void (*HEAP_STOP_HANDLER)();
 
-// 0, or -1 (separate mode without arrays, or a first region that cannot be added).
-int Heap_Initialize(HEAPINFO* heap, const HEAP_SETTINGS* settings);
+// Separate mode needs both arrays and both counts; inline mode passes them as zero.
+// The first region, given by the owner, is optional. 0, or -1 (separate mode
+// without arrays, or a first region that cannot be added).
+int InitializeHeap(HEAPINFO* heap, int mode, uint64_t alignment, int autoAlloc, uint64_t autoAllocSize,
+                   uint32_t callbackValue, HEAP_ALLOC_CALLBACK allocCallback, HEAP_ADDRESS_CALLBACK addressCallback,
+                   HEAP_SIZE_CALLBACK sizeCallback, HEAP_FREE_CALLBACK freeCallback, void* firstRegion,
+                   uint64_t firstRegionSize, int useSeparateInfo, uint32_t tagCount, ALLOCMEMTAG* tagArray,
+                   uint32_t regionCount, HEAPMEMINFO* regionArray);
 // Hands back every region that came from the callbacks, then clears the record.
-int Heap_Terminate(HEAPINFO* heap);
+int TerminateHeap(HEAPINFO* heap);
 // Address 0 with AutoAlloc asks the callbacks for a region of at least size bytes; 0 or -1.
-int Heap_AddMemory(HEAPINFO* heap, void* address, uint64_t size);
-int Heap_SubMemory(HEAPINFO* heap, uint64_t regionAddress);
+int AddHeapMemory(HEAPINFO* heap, void* address, uint64_t size);
+int SubHeapMemory(HEAPINFO* heap, uint64_t regionAddress);
 // The user address (inline mode) or the tag (separate mode); null when nothing fits.
-void* Heap_AllocMemory(HEAPINFO* heap, uint64_t size, uint64_t alignment, int fromTop, const char* path, int line,
-                       int noDump);
-int Heap_FreeMemory(void* pointer, int isTag);
+void* AllocMemory(HEAPINFO* heap, uint64_t size, uint64_t alignment, int fromTop, const char* path, int line,
+                  int noDump);
+int FreeMemory(void* pointer, int isTag);
 // The (possibly moved) pointer, or null with the old block unchanged.
-void* Heap_ReallocMemory(void* pointer, int isTag, uint64_t size, uint64_t alignment, const char* path, int line);
-ALLOCMEMTAG* Heap_GetAllocMemTag(void* pointer, int isTag);
-void* Heap_GetAllocMemoryAddress(void* pointer, int isTag);
-uint64_t Heap_GetAllocSize(void* pointer, int isTag);
+void* ReallocMemory(void* pointer, int isTag, uint64_t size, uint64_t alignment, const char* path, int line);
+ALLOCMEMTAG* GetAllocMemTag(void* pointer, int isTag);
+void* GetAllocMemoryAddress(void* pointer, int isTag);
+uint64_t GetAllocSize(void* pointer, int isTag);
 // The 16-bit time stamp that tags set up from now on receive; 0.
-int Heap_SetTime(HEAPINFO* heap, uint16_t time);
+int SetHeapTime(HEAPINFO* heap, uint16_t time);
 
-int64_t Heap_GetTotalSize(HEAPINFO* heap);
+int64_t GetHeapTotalSize(HEAPINFO* heap);
 
 // Checks, dump and the information line of a block.
-int Heap_ErrorCheck(HEAPINFO* heap);
-int Heap_DumpUsedTags(HEAPINFO* heap);
-void Heap_PrintMemTagInfo(void* pointer, int isTag);
+int HeapErrorCheck(HEAPINFO* heap);
+int DumpHeapUsedTags(HEAPINFO* heap);
+void PrintMemTagInfo(void* pointer, int isTag);
 // Draws the heap's blocks (used red, free green) into the rectangle; 0 (HvHeapMap.cpp).
-int Heap_DrawUsageMap(HEAPINFO* heap, int x, int y, int width, int height);
+int DrawHeapUsageMap(HEAPINFO* heap, int x, int y, int width, int height);
 
 // The previous handler; null restores the default.
 HEAP_STOP_HANDLER Heap_SetStopHandler(HEAP_STOP_HANDLER handler);
 
 // TLSF size classes and the bit scans they rest on; -1 for 0.
-int Heap_GetMSBIndex(uint64_t value);
-int Heap_GetLSBIndex(uint64_t value);
+int GetMSBIndex(uint64_t value);
+int GetLSBIndex(uint64_t value);
 void Heap_GetClass(uint64_t size, int* fli, int* sli);
 
 } // namespace Harvo

@@ -45,7 +45,7 @@ void DrawMemTagUsage(const HEAPINFO* heap, const ALLOCMEMTAG* tag, float scale, 
 
 // Draws the map into (x, y, x + width, y + height) under the heap's lock; 0.
 // A heap without regions leaves the black box.
-int Heap_DrawUsageMap(HEAPINFO* heap, int x, int y, int width, int height)
+int DrawHeapUsageMap(HEAPINFO* heap, int x, int y, int width, int height)
 {
     if (width <= 0 || height <= 0) return 0;
     Thread_EnterLock(&heap->Lock, HV_HERE);

@@ -205,7 +205,7 @@ int WithWideText(const char* text, int64_t length, BODY body)
 }
 
 // A box wrapped like text: the part past the right edge shows on the next line.
-void DrawWrappedBox(int x1, int y1, int x2, int y2, int lineHeight, unsigned int color, int fill)
+void InputString_DrawWrappedBox(int x1, int y1, int x2, int y2, int lineHeight, unsigned int color, int fill)
 {
     RECT area = CurrentArea();
     if (AreaIsEmpty(area)) return;
@@ -248,8 +248,8 @@ static_assert(sizeof(LAYOUT_CHAR) == 20 && sizeof(LAYOUT_LINE) == 24 && sizeof(L
               "layout entry sizes");
 
 // Without a block only counts lines and characters.
-void LayoutComposition(LAYOUT_HEADER* block, int& lines, int& chars, int x, int y, int lineHeight, const RECT& area,
-                       int font, int scaled, double rateX)
+void InputString_LayoutComposition(LAYOUT_HEADER* block, int& lines, int& chars, int x, int y, int lineHeight,
+                                   const RECT& area, int font, int scaled, double rateX)
 {
     INPUT_STRING_STATE& s = State();
     const wchar_t* text = s.Composition;
@@ -410,7 +410,8 @@ void DrawClauseMarks(const LAYOUT_HEADER* layout, int startY, int sizeX, int siz
     }
 }
 
-int DrawImeComposition(int x, int y, int scaled, double rateX, double rateY, int candidateLines, int drawCandidates)
+int InputString_DrawImeComposition(int x, int y, int scaled, double rateX, double rateY, int candidateLines,
+                                   int drawCandidates)
 {
     INPUT_STRING_STATE& s = State();
     if (!s.ImeEnabled || !s.ImeOpen) return -1;
@@ -424,7 +425,7 @@ int DrawImeComposition(int x, int y, int scaled, double rateX, double rateY, int
     if (AreaIsEmpty(area)) return 0;
 
     int lines = 0, chars = 0;
-    LayoutComposition(nullptr, lines, chars, x, y, lineHeight, area, font, scaled, rateX);
+    InputString_LayoutComposition(nullptr, lines, chars, x, y, lineHeight, area, font, scaled, rateX);
     int bytes = 32 + 24 * lines + 20 * chars;
     LAYOUT_HEADER* layout = static_cast<LAYOUT_HEADER*>(Memory_Alloc(static_cast<size_t>(bytes), HV_HERE));
     if (layout == nullptr) {
@@ -436,7 +437,7 @@ int DrawImeComposition(int x, int y, int scaled, double rateX, double rateY, int
     layout->Lines = reinterpret_cast<LAYOUT_LINE*>(reinterpret_cast<char*>(layout) + 32);
     layout->Chars = reinterpret_cast<LAYOUT_CHAR*>(reinterpret_cast<char*>(layout) + 32 + 24 * lines);
     int filledLines = 0, filledChars = 0;
-    LayoutComposition(layout, filledLines, filledChars, x, y, lineHeight, area, font, scaled, rateX);
+    InputString_LayoutComposition(layout, filledLines, filledChars, x, y, lineHeight, area, font, scaled, rateX);
     layout->LineCount = filledLines;
 
     for (int i = 0; i < layout->CharCount; i++) {
@@ -470,7 +471,7 @@ int DrawImeComposition(int x, int y, int scaled, double rateX, double rateY, int
     return 0;
 }
 
-int DrawKeyInputHandle(int x, int y, int scaled, double rateX, double rateY, int handle, int drawCandidates)
+int InputString_DrawKeyInputHandle(int x, int y, int scaled, double rateX, double rateY, int handle, int drawCandidates)
 {
     INPUT_STRING_STATE& s = State();
     KEY_INPUT_RECORD* record = InputString_GetRecord(handle);
@@ -527,7 +528,9 @@ int DrawKeyInputHandle(int x, int y, int scaled, double rateX, double rateY, int
     int cursorX = 0, cursorY = 0;
     measure(record->ViewStart, record->Cursor - record->ViewStart, cursorX, cursorY);
     bool active = s.ActiveHandle == handle;
-    if (s.CursorVisible && active) DrawWrappedBox(cursorX, cursorY, cursorX + 2, cursorY + size, lineHeight, Color(2), 1);
+    if (s.CursorVisible && active) {
+        InputString_DrawWrappedBox(cursorX, cursorY, cursorX + 2, cursorY + size, lineHeight, Color(2), 1);
+    }
 
     STRING_STYLE style{Color(0), Color(1), Color(5), Color(3), Color(4), -1, -1};
     if (record->SelectionStart != -1) {
@@ -537,7 +540,7 @@ int DrawKeyInputHandle(int x, int y, int scaled, double rateX, double rateY, int
     RenderStringBody(x, y, scaled, rateX, rateY, lineHeight, record->Text + record->ViewStart,
                      record->Length - record->ViewStart, font, style, 1, nullptr, nullptr, false);
     restore();
-    if (active) DrawImeComposition(cursorX, cursorY, scaled, rateX, rateY, 5, drawCandidates);
+    if (active) InputString_DrawImeComposition(cursorX, cursorY, scaled, rateX, rateY, 5, drawCandidates);
     return 0;
 }
 
@@ -640,22 +643,22 @@ int GetStringFlowEndPos(int x, int y, int lineHeight, const char* text, int leng
 
 int RenderKeyInputHandle(int x, int y, int handle, int drawCandidates)
 {
-    return DrawKeyInputHandle(x, y, 0, 1.0, 1.0, handle, drawCandidates);
+    return InputString_DrawKeyInputHandle(x, y, 0, 1.0, 1.0, handle, drawCandidates);
 }
 
 int RenderKeyInputHandleScaled(int x, int y, double rateX, double rateY, int handle, int drawCandidates)
 {
-    return DrawKeyInputHandle(x, y, 1, rateX, rateY, handle, drawCandidates);
+    return InputString_DrawKeyInputHandle(x, y, 1, rateX, rateY, handle, drawCandidates);
 }
 
 int RenderImeComposition(int x, int y, int candidateLines, int drawCandidates)
 {
-    return DrawImeComposition(x, y, 0, 1.0, 1.0, candidateLines, drawCandidates);
+    return InputString_DrawImeComposition(x, y, 0, 1.0, 1.0, candidateLines, drawCandidates);
 }
 
 int RenderImeCompositionScaled(int x, int y, double rateX, double rateY, int candidateLines, int drawCandidates)
 {
-    return DrawImeComposition(x, y, 1, rateX, rateY, candidateLines, drawCandidates);
+    return InputString_DrawImeComposition(x, y, 1, rateX, rateY, candidateLines, drawCandidates);
 }
 
 int RenderImeInputModeName(int x, int y)

@@ -33,18 +33,12 @@ void Unlock()
     Thread_LeaveLock(&MemoryState.Lock);
 }
 
-HEAP_SETTINGS HeapSettings(uint64_t growth)
+// TLSF, 16-byte alignment, inline mode, growing through the platform's region
+// callbacks; no first region.
+int StartHeap(HEAPINFO* heap, uint64_t growth)
 {
-    HEAP_SETTINGS settings = {};
-    settings.AllocMode = HEAP_MODE_TLSF;
-    settings.Aligned = 16;
-    settings.AutoAlloc = 1;
-    settings.AutoAllocSize = growth;
-    settings.AllocCallback = Memory_AllocRegion_PF;
-    settings.AddressCallback = Memory_GetRegionAddress_PF;
-    settings.SizeCallback = Memory_GetRegionSize_PF;
-    settings.FreeCallback = Memory_FreeRegion_PF;
-    return settings;
+    return InitializeHeap(heap, HEAP_MODE_TLSF, 16, 1, growth, 0, Memory_AllocRegion_PF, Memory_GetRegionAddress_PF,
+                          Memory_GetRegionSize_PF, Memory_FreeRegion_PF, nullptr, 0, 0, 0, nullptr, 0, nullptr);
 }
 
 // The switches first: with tracing off (the usual case) the tag is not looked up.
@@ -54,7 +48,7 @@ bool IsTraced(uint64_t size, void* block)
 {
     bool traced = static_cast<int32_t>(MemoryState.TraceSize & 0xFFFFFFFF) < 0 ||
                   static_cast<uint64_t>(MemoryState.TraceSize) == size || MemoryState.LogEachCall == 1;
-    return traced && !(Heap_GetAllocMemTag(block, 0)->Flags & HEAP_TAG_NO_DUMP);
+    return traced && !(GetAllocMemTag(block, 0)->Flags & HEAP_TAG_NO_DUMP);
 }
 
 // Under the memory lock.
@@ -67,7 +61,7 @@ void Count(uint64_t bytes, int blocks)
 void Trace(const wchar_t* word, void* block)
 {
     Log_AddText(word);
-    Heap_PrintMemTagInfo(block, 0);
+    PrintMemTagInfo(block, 0);
 }
 
 // Under the memory lock, on both heaps once they exist.
@@ -127,7 +121,7 @@ void* Memory_AllocCore(size_t size, size_t alignment, const char* path, int line
     }
     if (size == 0) size = 1;
     HEAPINFO* heap = size <= MEMORY_SMALL_BLOCK_LIMIT ? &MemoryState.SmallHeap : &MemoryState.LargeHeap;
-    void* block = Heap_AllocMemory(heap, size, alignment, 0, path, line, noDump);
+    void* block = AllocMemory(heap, size, alignment, 0, path, line, noDump);
     if (block == nullptr) {
         if (!MemoryState.Dumping) {
             DumpOnFailure();
@@ -137,7 +131,7 @@ void* Memory_AllocCore(size_t size, size_t alignment, const char* path, int line
         return nullptr;
     }
     if (IsTraced(size, block)) Trace(L"mem alloc  ", block);
-    Count(Heap_GetAllocSize(block, 0), 1);
+    Count(GetAllocSize(block, 0), 1);
     if (MemoryState.TotalsEachCall == 1) Memory_LogTotals();
     if (MemoryState.CheckEachCall == 1) Memory_CheckHeaps();
     Unlock();
@@ -158,14 +152,14 @@ void* Memory_ReallocCore(void* block, size_t size, size_t alignment, const char*
 {
     if (block == nullptr) return Memory_AllocCore(size, alignment, path, line, 0);
     Lock();
-    uint64_t oldSize = Heap_GetAllocSize(block, 0);
-    void* result = Heap_ReallocMemory(block, 0, size, alignment, path, line);
+    uint64_t oldSize = GetAllocSize(block, 0);
+    void* result = ReallocMemory(block, 0, size, alignment, path, line);
     if (result == nullptr) {
         DumpOnFailure();
         Unlock();
         return nullptr;
     }
-    Count(Heap_GetAllocSize(result, 0) - oldSize, 0);
+    Count(GetAllocSize(result, 0) - oldSize, 0);
     if (IsTraced(size, result)) Trace(L"mem realloc  ", result);
     if (MemoryState.TotalsEachCall == 1) Memory_LogTotals();
     if (MemoryState.CheckEachCall == 1) Memory_CheckHeaps();
@@ -178,10 +172,10 @@ void Memory_Free(void* block)
     if (block == nullptr) return;
     Lock();
     if (MemoryState.CheckEachCall == 1) Memory_CheckHeaps();
-    uint64_t size = Heap_GetAllocSize(block, 0);
+    uint64_t size = GetAllocSize(block, 0);
     Count(0 - size, -1);
     if (IsTraced(size, block)) Trace(L"mem free  ", block);
-    Heap_FreeMemory(block, 0);
+    FreeMemory(block, 0);
     if (MemoryState.TotalsEachCall == 1) Memory_LogTotals();
     Unlock();
 }
@@ -232,8 +226,8 @@ int Memory_DumpAllocations()
     Log_AddText(L"\n");
     Log_AddText(L"Alloc memory dump\n");
     if (MemoryState.Started) {
-        Heap_DumpUsedTags(&MemoryState.SmallHeap);
-        Heap_DumpUsedTags(&MemoryState.LargeHeap);
+        DumpHeapUsedTags(&MemoryState.SmallHeap);
+        DumpHeapUsedTags(&MemoryState.LargeHeap);
     }
     Memory_LogTotals();
     Memory_Dump_PF();
@@ -244,7 +238,7 @@ int Memory_DumpAllocations()
 
 int Memory_CheckHeaps()
 {
-    OnBothHeaps(Heap_ErrorCheck);
+    OnBothHeaps(HeapErrorCheck);
     return 0;
 }
 
@@ -265,13 +259,13 @@ int Memory_DrawUsageMap(int x, int y, int width, int height)
 {
     Lock();
     if (MemoryState.Started) {
-        uint64_t small = static_cast<uint64_t>(Heap_GetTotalSize(&MemoryState.SmallHeap));
-        uint64_t large = static_cast<uint64_t>(Heap_GetTotalSize(&MemoryState.LargeHeap));
+        uint64_t small = static_cast<uint64_t>(GetHeapTotalSize(&MemoryState.SmallHeap));
+        uint64_t large = static_cast<uint64_t>(GetHeapTotalSize(&MemoryState.LargeHeap));
         uint64_t total = small + large;
         int smallHeight =
             total > 0 ? static_cast<int>(small * static_cast<uint64_t>(height < 0 ? 0 : height) / total) : 0;
-        Heap_DrawUsageMap(&MemoryState.SmallHeap, x, y, width, smallHeight);
-        Heap_DrawUsageMap(&MemoryState.LargeHeap, x, y + smallHeight, width, height - smallHeight);
+        DrawHeapUsageMap(&MemoryState.SmallHeap, x, y, width, smallHeight);
+        DrawHeapUsageMap(&MemoryState.LargeHeap, x, y + smallHeight, width, height - smallHeight);
     }
     Unlock();
     return 0;
@@ -360,9 +354,8 @@ int Memory_Initialize()
         Unlock();
         return -1;
     }
-    HEAP_SETTINGS small = HeapSettings(SMALL_HEAP_GROWTH);
-    HEAP_SETTINGS large = HeapSettings(LARGE_HEAP_GROWTH);
-    if (Heap_Initialize(&MemoryState.SmallHeap, &small) < 0 || Heap_Initialize(&MemoryState.LargeHeap, &large) < 0) {
+    if (StartHeap(&MemoryState.SmallHeap, SMALL_HEAP_GROWTH) < 0 ||
+        StartHeap(&MemoryState.LargeHeap, LARGE_HEAP_GROWTH) < 0) {
         Unlock();
         return -1;
     }
@@ -377,8 +370,8 @@ int Memory_PeriodicUpdate()
     Lock();
     uint16_t stamp = static_cast<uint16_t>(System_GetMillisecondClock() / 1000);
     if (MemoryState.Started) {
-        Heap_SetTime(&MemoryState.SmallHeap, stamp);
-        Heap_SetTime(&MemoryState.LargeHeap, stamp);
+        SetHeapTime(&MemoryState.SmallHeap, stamp);
+        SetHeapTime(&MemoryState.LargeHeap, stamp);
     }
     int result = Memory_Process_PF();
     Unlock();
@@ -391,8 +384,8 @@ int Memory_Terminate()
     Lock();
     if (MemoryState.Started && Memory_GetPlatformHolds() == 0) {
         MemoryState.Started = 0;
-        Heap_Terminate(&MemoryState.SmallHeap);
-        Heap_Terminate(&MemoryState.LargeHeap);
+        TerminateHeap(&MemoryState.SmallHeap);
+        TerminateHeap(&MemoryState.LargeHeap);
         Memory_Terminate_PF();
     }
     Unlock();

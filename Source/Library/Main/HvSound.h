@@ -119,6 +119,35 @@ struct SOUND_BUFFER_PLATFORM_OPS {
     int (*SetVelocity3D)(SOUND_BUFFER_RECORD* buffer, VEC3 velocity);
 };
 
+// The dispatchers of the operations above (Windows/HvSoundBufferWin.cpp); -1
+// while no platform output runs (HasObject: 0).
+int SoundBuffer_Platform_HasObject(const SOUND_BUFFER_RECORD* buffer);
+int SoundBuffer_Platform_Create(SOUND_BUFFER_RECORD* buffer, uint32_t size, const WAVEFORMATEX* format,
+                                const SOUND_BUFFER_RECORD* source, int is3D);
+int SoundBuffer_Platform_Init3D(SOUND_BUFFER_RECORD* buffer, const SOUND_BUFFER_RECORD* source, int is3D);
+int SoundBuffer_Platform_Release(SOUND_BUFFER_RECORD* buffer);
+int SoundBuffer_Platform_IsPlaying(SOUND_BUFFER_RECORD* buffer);
+int SoundBuffer_Platform_CheckReverbTail(SOUND_BUFFER_RECORD* buffer);
+int SoundBuffer_Platform_Play(SOUND_BUFFER_RECORD* buffer, int loop);
+int SoundBuffer_Platform_Stop(SOUND_BUFFER_RECORD* buffer, int cutTail);
+int SoundBuffer_Platform_GetPosition(SOUND_BUFFER_RECORD* buffer, uint32_t* play, uint32_t* write);
+int SoundBuffer_Platform_SetPlayPosition(SOUND_BUFFER_RECORD* buffer, uint32_t bytes);
+int SoundBuffer_Platform_GetFrequency(SOUND_BUFFER_RECORD* buffer, int* hz);
+int SoundBuffer_Platform_SetFrequency(SOUND_BUFFER_RECORD* buffer, int hz);
+int SoundBuffer_Platform_Lock(SOUND_BUFFER_RECORD* buffer, uint32_t offset, uint32_t size, void** region1,
+                              uint32_t* size1, void** region2, uint32_t* size2);
+int SoundBuffer_Platform_Unlock(SOUND_BUFFER_RECORD* buffer, void* region1, uint32_t size1, void* region2,
+                                uint32_t size2);
+int SoundBuffer_Platform_ApplyVolumePan(SOUND_BUFFER_RECORD* buffer);
+int SoundBuffer_Platform_Commit3D(SOUND_BUFFER_RECORD* buffer);
+int SoundBuffer_Platform_SetConeAngles(SOUND_BUFFER_RECORD* buffer, float inner, float outer);
+int SoundBuffer_Platform_SetConeVolumes(SOUND_BUFFER_RECORD* buffer, float inner, float outer);
+int SoundBuffer_Platform_SetOrientation(SOUND_BUFFER_RECORD* buffer);
+int SoundBuffer_Platform_SetInnerRadius(SOUND_BUFFER_RECORD* buffer, float radius);
+int SoundBuffer_Platform_SetPosition3D(SOUND_BUFFER_RECORD* buffer, VEC3 position);
+int SoundBuffer_Platform_SetRadius3D(SOUND_BUFFER_RECORD* buffer, float radius);
+int SoundBuffer_Platform_SetVelocity3D(SOUND_BUFFER_RECORD* buffer, VEC3 velocity);
+
 // ---- Handle records ---------------------------------------------------------------
 
 enum {
@@ -738,9 +767,9 @@ int Sound_Platform_SetListenerConeVolumes(float inner, float outer);
 // The 3D calculation's listener at its start values; every output start sets it.
 void Sound_Platform_ResetListener();
 // The reverb values on the buffer's own reverb, where the output has one; 0 or -1.
-int Sound_Platform_SetReverbParam(SOUND_BUFFER_RECORD* buffer, const SOUND_REVERB_PARAM* param);
+int SoundBuffer_Platform_SetReverbParam(SOUND_BUFFER_RECORD* buffer, const SOUND_REVERB_PARAM* param);
 // A preset of the output's table on the buffer's own reverb; 0 or -1.
-int Sound_Platform_SetReverbPreset(SOUND_BUFFER_RECORD* buffer, int preset);
+int SoundBuffer_Platform_SetReverbPreset(SOUND_BUFFER_RECORD* buffer, int preset);
 // Copies the output's values of a preset (nothing for a null record); -1 when the output has no presets.
 int Sound_Platform_GetReverbPresetParam(SOUND_REVERB_PARAM* param, int preset);
 // The WASAPI clock: position and frequency; -1 when there is none.

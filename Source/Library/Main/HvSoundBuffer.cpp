@@ -2,9 +2,9 @@
 // is created, filled, started, stopped, positioned and adjusted. A buffer is
 // self-mixed (its frames in shared sample memory, played by the library's
 // mixer) while capture mixing or a mixing output is on, else a platform
-// buffer driven through the output's table in SoundState.BufferOps.
-// Calls: HvHandle, HvMath, HvSound, HvSoundConvert, Windows/HvSoundWasapi,
-// Windows/HvSoundXAudio2, Windows/HvThreadWin.
+// buffer driven through the platform dispatchers.
+// Calls: HvHandle, HvMath, HvSound, HvSoundConvert, Windows/HvSoundBufferWin,
+// Windows/HvSoundWasapi, Windows/HvSoundXAudio2, Windows/HvThreadWin.
 #include "HvSound.h"
 #include "HvLog.h"
 #include "HvMemory.h"
@@ -21,19 +21,6 @@ const int SILENT = -10000;
 SOUND_SELF_MIXING_STATE& Mixer()
 {
     return SoundState.SelfMixing;
-}
-
-const SOUND_BUFFER_PLATFORM_OPS* Platform()
-{
-    return SoundState.BufferOps;
-}
-
-// A platform operation, or -1 when no platform output runs.
-template <typename CALL>
-int OnPlatform(CALL call)
-{
-    const SOUND_BUFFER_PLATFORM_OPS* ops = Platform();
-    return ops != nullptr ? call(ops) : -1;
 }
 
 class MixLock {
@@ -128,7 +115,7 @@ int Change3D(SOUND_BUFFER_RECORD* b, bool same, STORE store, TELL tell)
     if (!b->Is3D) return -1;
     if (same) return 0;
     store();
-    if (!Sound_IsSelfMixing() && OnPlatform(tell) < 0) return -1;
+    if (!Sound_IsSelfMixing() && tell() < 0) return -1;
     b->Changed3D = 1;
     if (SoundBuffer_IsPlaying(b) != 0) SoundBuffer_Commit3DChanges(b, 0);
     return 0;
@@ -245,7 +232,7 @@ int SoundBuffer_Create(SOUND_BUFFER_RECORD* b, uint32_t size, const WAVEFORMATEX
         b->WaveData = source != nullptr ? Sound_AddRefWaveData(source->WaveData)
                                         : Sound_AllocWaveData(static_cast<int>(size), 0);
         if (b->WaveData == nullptr) return -1;
-    } else if (OnPlatform([&](auto* ops) { return ops->Create(b, size, format, source, is3D); }) < 0) {
+    } else if (SoundBuffer_Platform_Create(b, size, format, source, is3D) < 0) {
         return -1;
     }
     b->Playing = b->PlayPosition = b->MixPosition = b->Resampling = b->Loop = 0;
@@ -274,9 +261,8 @@ int SoundBuffer_Create(SOUND_BUFFER_RECORD* b, uint32_t size, const WAVEFORMATEX
         return 0;
     }
     b->Changed3D = 1;
-    if (!Sound_IsSelfMixing() &&
-        OnPlatform([&](auto* ops) { return ops->Init3D(b, source, is3D); }) < 0) {
-        if (b->PlatformObject != nullptr) Platform()->Release(b);
+    if (!Sound_IsSelfMixing() && SoundBuffer_Platform_Init3D(b, source, is3D) < 0) {
+        if (b->PlatformObject != nullptr) SoundBuffer_Platform_Release(b);
         if (b->WaveData != nullptr) Sound_ReleaseWaveData(b->WaveData);
         b->WaveData = nullptr;
         return -1;
@@ -311,7 +297,7 @@ int SoundBuffer_Release(SOUND_BUFFER_RECORD* b)
 {
     if (!b->Valid) return -1;
     if (b->Playing || b->InMixList) SoundBuffer_Halt(b, 0);
-    if (b->PlatformObject != nullptr && Platform() != nullptr) Platform()->Release(b);
+    if (b->PlatformObject != nullptr) SoundBuffer_Platform_Release(b);
     b->PlatformObject = nullptr;
     if (b->WaveData != nullptr) Sound_ReleaseWaveData(b->WaveData);
     b->WaveData = nullptr;
@@ -325,7 +311,7 @@ int SoundBuffer_IsUsable(const SOUND_BUFFER_RECORD* b)
 {
     if (!b->Valid) return 0;
     if (Sound_IsSelfMixing()) return 1;
-    return Platform() != nullptr && Platform()->HasObject(b);
+    return SoundBuffer_Platform_HasObject(b);
 }
 
 // 1 or 0; -1 for a buffer that does not exist.
@@ -333,13 +319,13 @@ int SoundBuffer_IsPlaying(SOUND_BUFFER_RECORD* b)
 {
     if (!b->Valid) return -1;
     if (Sound_IsSelfMixing()) return b->Playing;
-    return OnPlatform([&](auto* ops) { return ops->IsPlaying(b); });
+    return SoundBuffer_Platform_IsPlaying(b);
 }
 
 int SoundBuffer_CheckReverbTail(SOUND_BUFFER_RECORD* b)
 {
     if (!b->Valid || Sound_IsSelfMixing()) return -1;
-    return OnPlatform([&](auto* ops) { return ops->CheckReverbTail(b); });
+    return SoundBuffer_Platform_CheckReverbTail(b);
 }
 
 // A self-mixed start resumes at the frame the mixer reached; it never rewinds.
@@ -347,7 +333,7 @@ int SoundBuffer_Start(SOUND_BUFFER_RECORD* b, int loop)
 {
     if (!b->Valid) return -1;
     b->Loop = loop;
-    if (!Sound_IsSelfMixing()) return OnPlatform([&](auto* ops) { return ops->Play(b, loop); }) < 0 ? -1 : 0;
+    if (!Sound_IsSelfMixing()) return SoundBuffer_Platform_Play(b, loop) < 0 ? -1 : 0;
     SOUND_SELF_MIXING_STATE& m = Mixer();
     MixLock lock;
     if (!b->InMixList) {
@@ -368,7 +354,7 @@ int SoundBuffer_Start(SOUND_BUFFER_RECORD* b, int loop)
 int SoundBuffer_Halt(SOUND_BUFFER_RECORD* b, int cutTail)
 {
     if (!b->Valid) return -1;
-    if (!Sound_IsSelfMixing()) return OnPlatform([&](auto* ops) { return ops->Stop(b, cutTail); }) < 0 ? -1 : 0;
+    if (!Sound_IsSelfMixing()) return SoundBuffer_Platform_Stop(b, cutTail) < 0 ? -1 : 0;
     MixLock lock;
     if (b->InMixList) {
         b->InMixList = 0;
@@ -384,7 +370,7 @@ int SoundBuffer_GetPlayPosition(SOUND_BUFFER_RECORD* b, uint32_t* play, uint32_t
 {
     if (!b->Valid) return -1;
     if (!Sound_IsSelfMixing()) {
-        int result = OnPlatform([&](auto* ops) { return ops->GetPosition(b, play, write); });
+        int result = SoundBuffer_Platform_GetPosition(b, play, write);
         if (result < 0) return -1;
         if (result != 2) return 0;
     }
@@ -397,7 +383,7 @@ int SoundBuffer_SetPlayPosition(SOUND_BUFFER_RECORD* b, uint32_t bytes)
 {
     if (!b->Valid || bytes / b->Format.nBlockAlign >= static_cast<uint32_t>(b->SampleCount)) return -1;
     if (!Sound_IsSelfMixing())
-        return OnPlatform([&](auto* ops) { return ops->SetPlayPosition(b, bytes); }) < 0 ? -1 : 0;
+        return SoundBuffer_Platform_SetPlayPosition(b, bytes) < 0 ? -1 : 0;
     MixLock lock;
     int frame = static_cast<int>(bytes / b->Format.nBlockAlign);
     b->PlayPosition = b->MixPosition = frame;
@@ -412,9 +398,7 @@ int SoundBuffer_LockRegion(SOUND_BUFFER_RECORD* b, uint32_t offset, uint32_t siz
 {
     if (!b->Valid) return -1;
     if (!Sound_IsSelfMixing()) {
-        int result = OnPlatform([&](auto* ops) {
-            return ops->Lock(b, offset, size, region1, size1, region2, size2);
-        });
+        int result = SoundBuffer_Platform_Lock(b, offset, size, region1, size1, region2, size2);
         if (result < 0) return -1;
         if (result != 2) return 0;
     }
@@ -425,7 +409,7 @@ int SoundBuffer_UnlockRegion(SOUND_BUFFER_RECORD* b, void* region1, uint32_t siz
 {
     if (!b->Valid) return -1;
     if (Sound_IsSelfMixing()) return 0;
-    return OnPlatform([&](auto* ops) { return ops->Unlock(b, region1, size1, region2, size2); }) < 0 ? -1 : 0;
+    return SoundBuffer_Platform_Unlock(b, region1, size1, region2, size2) < 0 ? -1 : 0;
 }
 
 // ---- Frequency, pan and volume ----------------------------------------------------------------
@@ -446,14 +430,14 @@ int SoundBuffer_ChangeFrequency(SOUND_BUFFER_RECORD* b, int hz)
         b->FrequencyChanged = 1;
     }
     if (Sound_IsSelfMixing()) return 0;
-    return OnPlatform([&](auto* ops) { return ops->SetFrequency(b, hz); }) < 0 ? -1 : 0;
+    return SoundBuffer_Platform_SetFrequency(b, hz) < 0 ? -1 : 0;
 }
 
 int SoundBuffer_GetFrequency(SOUND_BUFFER_RECORD* b, int* hz)
 {
     if (!b->Valid) return -1;
     if (!Sound_IsSelfMixing()) {
-        int result = OnPlatform([&](auto* ops) { return ops->GetFrequency(b, hz); });
+        int result = SoundBuffer_Platform_GetFrequency(b, hz);
         if (result < 0) return -1;
         if (result != 2) return 0;
     }
@@ -500,7 +484,7 @@ int SoundBuffer_GetChannelVolume(SOUND_BUFFER_RECORD* b, int channel, int* volum
 int SoundBuffer_ApplyVolumePan(SOUND_BUFFER_RECORD* b)
 {
     if (!b->Valid) return -1;
-    if (!Sound_IsSelfMixing()) return OnPlatform([&](auto* ops) { return ops->ApplyVolumePan(b); }) < 0 ? -1 : 0;
+    if (!Sound_IsSelfMixing()) return SoundBuffer_Platform_ApplyVolumePan(b) < 0 ? -1 : 0;
     int volume = b->ChannelVolume[0];
     int pan = b->Pan;
     if (b->Is3D) Sound_FoldVolumePan(b, &volume, &pan);
@@ -545,39 +529,39 @@ void Sound_FoldVolumePan(const SOUND_BUFFER_RECORD* b, int* volume, int* pan)
 int SoundBuffer_Change3DPosition(SOUND_BUFFER_RECORD* b, VEC3 position)
 {
     return Change3D(b, NearVec(position, b->Position3D, 0.001f), [&] { b->Position3D = position; },
-                    [&](auto* ops) { return ops->SetPosition3D(b, position); });
+                    [&] { return SoundBuffer_Platform_SetPosition3D(b, position); });
 }
 
 int SoundBuffer_Change3DVelocity(SOUND_BUFFER_RECORD* b, VEC3 velocity)
 {
     return Change3D(b, NearVec(velocity, b->Velocity3D, 0.001f), [&] { b->Velocity3D = velocity; },
-                    [&](auto* ops) { return ops->SetVelocity3D(b, velocity); });
+                    [&] { return SoundBuffer_Platform_SetVelocity3D(b, velocity); });
 }
 
 int SoundBuffer_Change3DRadius(SOUND_BUFFER_RECORD* b, float radius)
 {
     return Change3D(b, Near(radius, b->Radius3D, 0.001f), [&] { b->Radius3D = radius; },
-                    [&](auto* ops) { return ops->SetRadius3D(b, radius); });
+                    [&] { return SoundBuffer_Platform_SetRadius3D(b, radius); });
 }
 
 int SoundBuffer_Change3DInnerRadius(SOUND_BUFFER_RECORD* b, float radius)
 {
     return Change3D(b, Near(radius, b->InnerRadius3D, 0.001f), [&] { b->InnerRadius3D = radius; },
-                    [&](auto* ops) { return ops->SetInnerRadius(b, radius); });
+                    [&] { return SoundBuffer_Platform_SetInnerRadius(b, radius); });
 }
 
 int SoundBuffer_Change3DConeAngles(SOUND_BUFFER_RECORD* b, float inner, float outer)
 {
     bool same = Near(inner, b->ConeInnerAngle, 0.001f) && Near(outer, b->ConeOuterAngle, 0.001f);
     return Change3D(b, same, [&] { b->ConeInnerAngle = inner, b->ConeOuterAngle = outer; },
-                    [&](auto* ops) { return ops->SetConeAngles(b, inner, outer); });
+                    [&] { return SoundBuffer_Platform_SetConeAngles(b, inner, outer); });
 }
 
 int SoundBuffer_Change3DConeVolumes(SOUND_BUFFER_RECORD* b, float inner, float outer)
 {
     bool same = Near(inner, b->ConeInnerVolume, 0.001f) && Near(outer, b->ConeOuterVolume, 0.001f);
     return Change3D(b, same, [&] { b->ConeInnerVolume = inner, b->ConeOuterVolume = outer; },
-                    [&](auto* ops) { return ops->SetConeVolumes(b, inner, outer); });
+                    [&] { return SoundBuffer_Platform_SetConeVolumes(b, inner, outer); });
 }
 
 // Faces the buffer towards a target point (application units) with the up hint.
@@ -588,7 +572,7 @@ int SoundBuffer_Change3DOrientation(SOUND_BUFFER_RECORD* b, VEC3 target, VEC3 up
     VEC3 top = Vec3GetNormalized(Vec3Cross(right, front));
     bool same = NearVec(front, b->Front3D, 0.0001f) && NearVec(top, b->Up3D, 0.0001f);
     return Change3D(b, same, [&] { b->Front3D = front, b->Up3D = top; },
-                    [&](auto* ops) { return ops->SetOrientation(b); });
+                    [&] { return SoundBuffer_Platform_SetOrientation(b); });
 }
 
 // The library's own 3D calculation: distance against the radius, the
@@ -627,7 +611,7 @@ int SoundBuffer_Commit3DChanges(SOUND_BUFFER_RECORD* b, int force)
         return 0;
     }
     int result = Sound_IsSelfMixing() ? Sound_Commit3DOwn(b)
-                                      : OnPlatform([&](auto* ops) { return ops->Commit3D(b); });
+                                      : SoundBuffer_Platform_Commit3D(b);
     if (result < 0) return -1;
     b->Changed3D = 0;
     return 0;
@@ -638,7 +622,7 @@ int SoundBuffer_Change3DReverbPreset(SOUND_BUFFER_RECORD* b, int preset)
 {
     if (!b->Valid || !b->Is3D) return -1;
     if (SoundState.SelfMixing.CaptureMode) return 0;
-    Sound_Platform_SetReverbPreset(b, preset);
+    SoundBuffer_Platform_SetReverbPreset(b, preset);
     return 0;
 }
 
@@ -646,20 +630,22 @@ int SoundBuffer_Change3DReverbParam(SOUND_BUFFER_RECORD* b, const SOUND_REVERB_P
 {
     if (!b->Valid || !b->Is3D) return -1;
     if (SoundState.SelfMixing.CaptureMode) return 0;
-    return Sound_Platform_SetReverbParam(b, param) < 0 ? -1 : 0;
+    return SoundBuffer_Platform_SetReverbParam(b, param) < 0 ? -1 : 0;
 }
 
 // ---- Linear resample copy ------------------------------------------------------------------------
 
 namespace {
 
-int SourceValue(const uint8_t* frames, int frame, int channel, int channels, int bits)
+// A source value at the destination's depth: 8-bit widened through the table for a 16-bit
+// destination, 16-bit narrowed for an 8-bit one; the interpolation runs at that depth.
+int SourceValue(const uint8_t* frames, int frame, int channel, int channels, int bits, int destinationBits)
 {
     int index = frame * channels + channel;
-    if (bits == 8) return SoundState.Pcm8To16Table[frames[index]];
+    if (bits == 8) return destinationBits == 8 ? frames[index] : SoundState.Pcm8To16Table[frames[index]];
     int16_t v;
     memcpy(&v, frames + index * 2, 2);
-    return v;
+    return destinationBits == 8 ? (v + 32768) >> 8 : v;
 }
 
 } // namespace
@@ -692,12 +678,12 @@ int SoundBuffer_ResampleLinear(const void* source, int sourceLength, void* desti
         int w = static_cast<int>((pos - static_cast<float>(h)) * 32768.0f);
         int next = h + 1 < sourceLength ? h + 1 : loop ? 0 : -1;
         for (int c = 0; c < channels; c++) {
-            int cur = SourceValue(from, h, c, channels, sourceBits);
-            int nxt = next >= 0 ? SourceValue(from, next, c, channels, sourceBits) : 0;
+            int cur = SourceValue(from, h, c, channels, sourceBits, destinationBits);
+            int nxt = next >= 0 ? SourceValue(from, next, c, channels, sourceBits, destinationBits) : 0;
             int v = cur + ((w * (nxt - cur)) >> 15);
             int index = i * channels + c;
             if (destinationBits == 8) {
-                to[index] = static_cast<uint8_t>((v + 32768) >> 8);
+                to[index] = static_cast<uint8_t>(v);
             } else {
                 int16_t s = static_cast<int16_t>(v);
                 memcpy(to + index * 2, &s, 2);

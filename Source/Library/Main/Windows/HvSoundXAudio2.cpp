@@ -795,7 +795,7 @@ void Sound_Platform_ResetListener()
 }
 
 // The library's record keeps 2.7's reverb parameter layout.
-int Sound_Platform_SetReverbParam(SOUND_BUFFER_RECORD* b, const SOUND_REVERB_PARAM* param)
+int SoundBuffer_Platform_SetReverbParam(SOUND_BUFFER_RECORD* b, const SOUND_REVERB_PARAM* param)
 {
     static_assert(sizeof(SOUND_REVERB_PARAM) == 52, "the reverb parameter layout");
     if (SoundState.BufferOps != &SoundBufferXAudio2Ops) return 0;
@@ -804,7 +804,7 @@ int Sound_Platform_SetReverbParam(SOUND_BUFFER_RECORD* b, const SOUND_REVERB_PAR
     return ApplyReverb(Of(b));
 }
 
-int Sound_Platform_SetReverbPreset(SOUND_BUFFER_RECORD* b, int preset)
+int SoundBuffer_Platform_SetReverbPreset(SOUND_BUFFER_RECORD* b, int preset)
 {
     if (SoundState.BufferOps != &SoundBufferXAudio2Ops) return 0;
     if (Of(b) == nullptr || Of(b)->Submix == nullptr || preset < 0 || preset >= SOUND_REVERB_PRESET_COUNT) return -1;

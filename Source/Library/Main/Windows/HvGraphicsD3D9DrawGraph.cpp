@@ -181,7 +181,7 @@ bool WipedOut(const GRAPH_HANDLE* blend)
 }
 
 int Graphics_D3D9_DrawGraph(int x, int y, float fx, float fy, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent,
-                  int intPos)
+                            int intPos)
 {
     if (NoDevice() || !ValidGraph(graph)) return -1;
     if (WipedOut(blend)) return 0;
@@ -192,7 +192,7 @@ int Graphics_D3D9_DrawGraph(int x, int y, float fx, float fy, GRAPH_HANDLE* grap
 }
 
 int Graphics_D3D9_DrawGraphStretched(int x1, int y1, int x2, int y2, float fx1, float fy1, float fx2, float fy2,
-                           GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent, int intPos)
+                                     GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent, int intPos)
 {
     if (NoDevice() || !ValidGraph(graph) || x1 == x2 || y1 == y2) return -1;
     if (WipedOut(blend)) return 0;
@@ -250,7 +250,8 @@ bool IsMirrored(const float (&x)[4], const float (&y)[4])
 
 // One tile onto the quadrangle of corners in Z order: a parallelogram as two triangles whose texture
 // coordinates keep a sixteenth of a texel inside the tile, anything else as the grid.
-void Graphics_D3D9_DrawGraphTileQuad(const float (&x)[4], const float (&y)[4], const GRAPH_DRAW_INFO& t, D3DCOLOR colour)
+void Graphics_D3D9_DrawGraphTileQuad(const float (&x)[4], const float (&y)[4], const GRAPH_DRAW_INFO& t,
+                                     D3DCOLOR colour)
 {
     if (!IsParallelogram(x, y)) {
         DrawGrid(x, y, t, colour);
@@ -298,7 +299,7 @@ int DrawGraphQuadAffine(const int (&x)[4], const int (&y)[4], const GRAPH_HANDLE
 // each tile onto the part of it that its corners map to bilinearly; through a blend graph the corners
 // are taken as whole pixels and the quadrangle drawn as two affine halves.
 int Graphics_D3D9_DrawGraphQuadF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
-                       GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent, unsigned char)
+                                 GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent, unsigned char)
 {
     if (NoDevice() || !ValidGraph(graph)) return -1;
     if (WipedOut(blend)) return 0;
@@ -337,11 +338,12 @@ int Graphics_D3D9_DrawGraphQuadF(float x1, float y1, float x2, float y2, float x
 // An axis-aligned rectangle is a stretched draw; any other quadrangle two affine halves in the two-triangle
 // mode or through a blend graph, else the float one's.
 int Graphics_D3D9_DrawGraphQuad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GRAPH_HANDLE* graph,
-                      GRAPH_HANDLE* blend, int transparent, unsigned char extra)
+                                GRAPH_HANDLE* blend, int transparent, unsigned char extra)
 {
     if (x1 == x3 && x2 == x4 && y1 == y2 && y3 == y4) {
         return Graphics_D3D9_DrawGraphStretched(x1, y1, x4, y4, static_cast<float>(x1), static_cast<float>(y1),
-                                      static_cast<float>(x4), static_cast<float>(y4), graph, blend, transparent, 1);
+                                                static_cast<float>(x4), static_cast<float>(y4), graph, blend,
+                                                transparent, 1);
     }
     if (D3D9Backend.TwoTriangleQuads || GraphicsDrawState.BlendGraph > 0) {
         if (NoDevice() || !ValidGraph(graph)) return -1;
@@ -351,8 +353,9 @@ int Graphics_D3D9_DrawGraphQuad(int x1, int y1, int x2, int y2, int x3, int y3, 
         return DrawGraphQuadAffine(x, y, graph, blend, transparent);
     }
     return Graphics_D3D9_DrawGraphQuadF(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
-                              static_cast<float>(y2), static_cast<float>(x3), static_cast<float>(y3),
-                              static_cast<float>(x4), static_cast<float>(y4), graph, blend, transparent, extra);
+                                        static_cast<float>(y2), static_cast<float>(x3), static_cast<float>(y3),
+                                        static_cast<float>(x4), static_cast<float>(y4), graph, blend, transparent,
+                                        extra);
 }
 
 // ---- Rotated graphs: graph point (Hx, Hy) lands on screen point (Cx, Cy), the graph scaled by (Sx, Sy)
@@ -490,7 +493,7 @@ int DrawRotated(const ROTATION& r, const GRAPH_HANDLE* graph, const GRAPH_HANDLE
 }
 
 int Graphics_D3D9_DrawGraphRotated(int x, int y, float fx, float fy, double scale, double angle, GRAPH_HANDLE* graph,
-                         GRAPH_HANDLE* blend, int transparent, int reverseX, int reverseY, int intPos)
+                                   GRAPH_HANDLE* blend, int transparent, int reverseX, int reverseY, int intPos)
 {
     if (NoDevice() || !ValidGraph(graph) || scale == 0.0) return -1;
     ROTATION r = {};
@@ -503,7 +506,7 @@ int Graphics_D3D9_DrawGraphRotated(int x, int y, float fx, float fy, double scal
 
 // The fast form places the graph by its float size alone and never snaps.
 int Graphics_D3D9_DrawGraphRotatedF(int, int, float fx, float fy, float scale, float angle, GRAPH_HANDLE* graph,
-                          GRAPH_HANDLE* blend, int transparent, int reverseX, int reverseY, int)
+                                    GRAPH_HANDLE* blend, int transparent, int reverseX, int reverseY, int)
 {
     if (NoDevice() || !ValidGraph(graph) || scale == 0.0f) return -1;
     ROTATION r = {};

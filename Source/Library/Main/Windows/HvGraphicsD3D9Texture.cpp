@@ -672,7 +672,7 @@ int Graphics_D3D9_ReleaseGraphImageTexture(GRAPH_SHARED_IMAGE* image)
 }
 
 int Graphics_D3D9_CopyBaseImageToGraph(const RECT* source, int destX, int destY, int graph, const BASEIMAGE* color,
-                             const BASEIMAGE* alpha, int option, int transparent, int tileMode, int onWorker)
+                                       const BASEIMAGE* alpha, int option, int transparent, int tileMode, int onWorker)
 {
     if (!Direct3DDevice9_IsCreated() || source == nullptr || color == nullptr) return -1;
     // Draws waiting in the batch show the picture they were made with, also when a loader thread

@@ -341,6 +341,37 @@ TEST_F(ModelBaseTexture, TextureGraphsLoadInEveryFormAndThroughTheQueue)
     EXPECT_EQ(0, DisposeGraph(queued, 0));
 }
 
+// A texture graph takes its alpha from a file named like the colour file with "_a" before the extension when
+// one lies beside it, and keeps the colour file's own (opaque) alpha without it.
+TEST_F(ModelBaseTexture, ATextureGraphTakesItsAlphaFromTheFileBesideIt)
+{
+    struct CASE {
+        const wchar_t* Name;
+        const wchar_t* AlphaName; // null: no alpha file beside the colour file
+        int Alpha;
+    };
+    const CASE cases[] = {{L"hv_texture_graph_wall.bmp", L"hv_texture_graph_wall_a.bmp", 0x40},
+                          {L"hv_texture_graph_plain.bmp", nullptr, 255}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.Name)));
+        std::wstring colour = ColourFile(c.Name, 0x00ff00);
+        std::wstring alpha = c.AlphaName != nullptr ? ColourFile(c.AlphaName, 0x404040) : L"";
+        int graph = MV1LoadTextureGraphW(colour.c_str(), 0, 0);
+        ASSERT_GT(graph, 0);
+        std::vector<int> channels = GraphChannels(graph, true);
+        ASSERT_EQ(channels.size(), 4u * 4 * 2);
+        for (size_t i = 0; i < channels.size(); i += 4) {
+            EXPECT_EQ(0, channels[i]);
+            EXPECT_EQ(255, channels[i + 1]);
+            EXPECT_EQ(0, channels[i + 2]);
+            EXPECT_NEAR(c.Alpha, channels[i + 3], 8) << i / 4;
+        }
+        EXPECT_EQ(0, DisposeGraph(graph, 0));
+        DeleteFileW(colour.c_str());
+        if (!alpha.empty()) DeleteFileW(alpha.c_str());
+    }
+}
+
 // A built-in toon ramp: 256 x 8, the same in every row, grey(x) in column x (within a step of a 16-bit
 // screen's 5-bit channels) and all of it opaque, black included: no transparent colour reaches it.
 static void CheckRamp(int kind, std::initializer_list<int> columns, int (*grey)(int x))

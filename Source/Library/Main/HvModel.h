@@ -1080,6 +1080,10 @@ int MV1CreateTextureColorBaseImage(BASEIMAGE* color, BASEIMAGE* alpha, const voi
 int MV1_CreateDefaultTextures();
 // The 256 x 8 grey ramp, column x at grey x; a new graph, or -1.
 int MV1_CreateLinearRampTexture();
+// Fills a made graph handle from an image file as a model texture would be loaded; 0 or -1.
+int MV1_LoadTextureGraphBase(int graph, const wchar_t* path, int onWorker);
+// The loader-thread body of a queued texture graph load: the handle and its absolute path.
+void MV1_LoadTextureGraph_ASyncCallback(ASYNC_LOAD_REQUEST* request);
 // A model texture record following a base texture (paths shared, no images or graph of its own).
 void MV1_InitModelTexture(MV1_INST_TEXTURE* texture, MV1_BASE_TEXTURE* base);
 // Frees what a base texture record owns (names, graph, paths, file images).

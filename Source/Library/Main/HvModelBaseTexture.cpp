@@ -180,9 +180,11 @@ int GrowModelTextures(MV1_BASE_MODEL* base, MV1_BASE_TEXTURE* added)
     return 0;
 }
 
+} // namespace
+
 // ---- Loading a texture graph.
 
-int LoadTextureGraphBase(int graph, const wchar_t* path, int onWorker)
+int MV1_LoadTextureGraphBase(int graph, const wchar_t* path, int onWorker)
 {
     void* color = nullptr;
     void* alpha = nullptr;
@@ -199,20 +201,18 @@ int LoadTextureGraphBase(int graph, const wchar_t* path, int onWorker)
     return 0;
 }
 
-void LoadTextureGraph_ASyncCallback(ASYNC_LOAD_REQUEST* request)
+void MV1_LoadTextureGraph_ASyncCallback(ASYNC_LOAD_REQUEST* request)
 {
     const uint8_t* area = AsyncLoad_GetParameters(request);
     int cursor = 0;
     int graph = AsyncLoad_GetInt(area, &cursor);
     const wchar_t* path = AsyncLoad_GetStringW(area, &cursor);
-    int result = LoadTextureGraphBase(graph, path, 1);
+    int result = MV1_LoadTextureGraphBase(graph, path, 1);
     HANDLE_HEADER* block = Handle_IsValid(graph);
     if (block != nullptr) block->LoadResult = result;
     Handle_FinishPendingAsyncLoad(graph);
     if (result < 0) DisposeGraph(graph, 0);
 }
-
-} // namespace
 
 void MV1_InitModelTexture(MV1_INST_TEXTURE* t, MV1_BASE_TEXTURE* b)
 {
@@ -315,17 +315,17 @@ int MV1LoadTextureGraphW(const wchar_t* path, int async, int onWorker)
     int graph = Graphics_AllocGraphHandle(-1, onWorker);
     if (graph < 0) return -1;
     if (async && !onWorker) {
-        wchar_t fullPath[ABSOLUTE_PATH_BYTES / 2];
-        if (File_MakeAbsolutePathW(path, fullPath, sizeof fullPath, nullptr) < 0) fullPath[0] = 0;
-        int queued = Handle_QueueAsyncRequest(graph, LoadTextureGraph_ASyncCallback, [&](uint8_t* area, int* cursor) {
+        wchar_t FullPath[ABSOLUTE_PATH_BYTES / 2];
+        if (File_MakeAbsolutePathW(path, FullPath, sizeof FullPath, nullptr) < 0) FullPath[0] = 0;
+        int queued = Handle_QueueAsyncRequest(graph, MV1_LoadTextureGraph_ASyncCallback, [&](uint8_t* area, int* cursor) {
             AsyncLoad_PutInt(area, cursor, graph);
-            AsyncLoad_PutStringW(area, cursor, fullPath);
+            AsyncLoad_PutStringW(area, cursor, FullPath);
         });
         if (queued == 0) return graph;
         DisposeGraph(graph, 0);
         return -1;
     }
-    int result = LoadTextureGraphBase(graph, path, onWorker);
+    int result = MV1_LoadTextureGraphBase(graph, path, onWorker);
     if (onWorker) Handle_FinishPendingAsyncLoad(graph);
     if (result == 0) return graph;
     DisposeGraph(graph, 0);

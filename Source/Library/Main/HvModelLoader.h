@@ -450,12 +450,12 @@ bool MV1_LoaderBuildSkinWeights(MV1_READ_MODEL* model, MV1_READ_MESH* mesh, cons
 
 // Old-to-new and new-to-old numbers of the vertices, faces and materials the morph mesh takes; 0xFFFFFFFF: none.
 struct MV1_MORPH_TABLES {
-    uint32_t* VertexOldToNew;
-    uint32_t* VertexNewToOld;
-    uint32_t* FaceOldToNew;
-    uint32_t* FaceNewToOld;
-    uint32_t* MaterialOldToNew;
-    uint32_t* MaterialNewToOld;
+    uint32_t* NewVertexIndex;
+    uint32_t* MorphVertexList;
+    uint32_t* NewFaceIndex;
+    uint32_t* MorphFaceList;
+    uint32_t* NewMaterialIndex;
+    uint32_t* MorphMaterialList;
 };
 
 // The tables in one block the caller frees, or null; targetNum bounds the morph targets, which may repeat.
@@ -492,7 +492,7 @@ template <typename IK, typename KEYOF> void MV1_LoaderInsertIK(IK** first, IK* i
 bool MV1_LoaderFail(const wchar_t* message);
 bool MV1_LoaderFailAt(const wchar_t* format, uint32_t number);
 
-// One load of the PMD or PMX loader: its state record (with Param, In, Model and the morph, bone, IK and physics
+// One load of the PMD or PMX loader: its state record (with Param, In, RModel and the morph, bone, IK and physics
 // arrays freed here) made, built, converted into the new ModelBase handle and freed; the handle or -1.
 template <typename LOAD> int MV1_LoaderRun(const MV1_LOAD_PARAM* loadParam, int async, bool (*build)(LOAD*))
 {
@@ -501,18 +501,18 @@ template <typename LOAD> int MV1_LoaderRun(const MV1_LOAD_PARAM* loadParam, int 
     l->Param = loadParam;
     l->In = MV1_FILE_CURSOR{static_cast<const uint8_t*>(loadParam->FileImage), static_cast<size_t>(loadParam->FileSize),
                             0, false};
-    MV1_ReadModel_Init(&l->Model);
+    MV1_ReadModel_Init(&l->RModel);
     int handle = -1;
     if (build(l)) {
-        handle = MV1_ReadModel_ConvertToModelBase(loadParam, &l->Model, loadParam->Directory, loadParam->FileCallbacks, async);
+        handle = MV1_ReadModel_ConvertToModelBase(loadParam, &l->RModel, loadParam->Directory, loadParam->FileCallbacks, async);
     }
     Memory_Free(l->MorphTables);
     MV1_LoaderFreeBoneKeys(l->Bone, l->BoneNum);
     Memory_Free(l->Bone);
     Memory_Free(l->IKInfo);
-    Memory_Free(l->Physics.Bodies);
-    Memory_Free(l->Physics.Joints);
-    MV1_ReadModel_Terminate(&l->Model);
+    Memory_Free(l->MLPhysicsInfo.Bodies);
+    Memory_Free(l->MLPhysicsInfo.Joints);
+    MV1_ReadModel_Terminate(&l->RModel);
     Memory_Free(l);
     return handle < 0 ? -1 : handle;
 }

@@ -37,7 +37,7 @@ const uint32_t TOON_NAME_BYTES = 100;
 
 struct PMD_LOAD {
     const MV1_LOAD_PARAM* Param;
-    MV1_READ_MODEL Model;
+    MV1_READ_MODEL RModel;
     MV1_FILE_CURSOR In;
     uint32_t VertexNum, IndexNum, FaceNum, MaterialNum, BoneNum, IKNum, MorphNum;
     const uint8_t* Vertices;
@@ -54,7 +54,7 @@ struct PMD_LOAD {
     PMD_READ_IK_INFO* IKFirst;
     uint32_t* MorphTables;
     bool HasPhysics;
-    MV1_PMD_PHYSICS Physics;
+    MV1_PMD_PHYSICS MLPhysicsInfo;
     MV1_READ_FRAME* FrameDim[MAX_BONES];
     char String[1024];
 };
@@ -122,7 +122,7 @@ bool AddBoneFrame(PMD_LOAD* l, uint32_t i, uint32_t parent)
 {
     const uint8_t* file = l->Bones + static_cast<size_t>(i) * BONE_BYTES;
     MV1_READ_FRAME* parentFrame = parent == NO_BONE ? nullptr : l->FrameDim[parent];
-    MV1_READ_FRAME* frame = MV1_ReadModel_AddFrame(&l->Model, FieldName(l, file, 20), parentFrame);
+    MV1_READ_FRAME* frame = MV1_ReadModel_AddFrame(&l->RModel, FieldName(l, file, 20), parentFrame);
     if (frame == nullptr) return Fail(L"PMD Load Error : フレームオブジェクトの追加に失敗しました\n");
     l->FrameDim[i] = frame;
     PMD_READ_BONE_INFO* bone = &l->Bone[i];
@@ -176,7 +176,7 @@ bool BuildSkinWeights(PMD_LOAD* l)
         bones[v] = b0 == b1 ? MV1_LOADER_VERTEX_BONES{{b0, -1, -1, -1}, {1.0f, 0, 0, 0}}
                             : MV1_LOADER_VERTEX_BONES{{b0, b1, -1, -1}, {percent / 100.0f, (100.0f - percent) / 100.0f, 0, 0}};
     }
-    bool ok = MV1_LoaderBuildSkinWeights(&l->Model, l->Mesh, bones, l->VertexNum, l->FrameDim, l->BoneNum, L"PMD");
+    bool ok = MV1_LoaderBuildSkinWeights(&l->RModel, l->Mesh, bones, l->VertexNum, l->FrameDim, l->BoneNum, L"PMD");
     Memory_Free(bones);
     return ok;
 }
@@ -227,12 +227,12 @@ bool BuildIK(PMD_LOAD* l)
 
 bool BuildMesh(PMD_LOAD* l)
 {
-    MV1_READ_MESH* mesh = MV1_ReadModel_AddMesh(&l->Model, l->MeshFrame);
+    MV1_READ_MESH* mesh = MV1_ReadModel_AddMesh(&l->RModel, l->MeshFrame);
     if (mesh == nullptr) return Fail(L"PMD Load Error : メッシュオブジェクトの追加に失敗しました\n");
     l->Mesh = mesh;
-    if (MV1_ReadModel_SetupMeshFaces(&l->Model, mesh, static_cast<int>(l->FaceNum), 3) < 0)
+    if (MV1_ReadModel_SetupMeshFaces(&l->RModel, mesh, static_cast<int>(l->FaceNum), 3) < 0)
         return Fail(L"PMD Load Error : 面情報を保存するメモリ領域の確保に失敗しました\n");
-    if (!MV1_LoaderMeshArrays(&l->Model, mesh, l->VertexNum, 1, L"", L"PMD") || !BuildSkinWeights(l)) return false;
+    if (!MV1_LoaderMeshArrays(&l->RModel, mesh, l->VertexNum, 1, L"", L"PMD") || !BuildSkinWeights(l)) return false;
     for (uint32_t v = 0; v < l->VertexNum; v++) {
         const uint8_t* file = l->Vertices + static_cast<size_t>(v) * VERTEX_BYTES;
         mesh->Positions[v] = MV1_ReadLEVec3(file);
@@ -278,7 +278,7 @@ bool Present(const MV1_FILE_CURSOR* in)
 
 bool ReadRigidBodies(PMD_LOAD* l, uint32_t count)
 {
-    MV1_PMD_PHYSICS* ph = &l->Physics;
+    MV1_PMD_PHYSICS* ph = &l->MLPhysicsInfo;
     std::memset(ph, 0, sizeof *ph);
     l->HasPhysics = true;
     const uint8_t* records = nullptr;
@@ -330,11 +330,11 @@ float FiniteOrZero(float value)
 
 bool AddPhysicsToModel(PMD_LOAD* l)
 {
-    MV1_PMD_PHYSICS* ph = &l->Physics;
+    MV1_PMD_PHYSICS* ph = &l->MLPhysicsInfo;
     for (int r = 0; r < ph->BodyNum; r++) {
         const MV1_PMD_PHYSICS_BODY* body = &ph->Bodies[r];
         const uint8_t* f = body->Source;
-        MV1_READ_RIGIDBODY* rb = MV1_ReadModel_AddRigidBody(&l->Model, body->Name, body->Bone->Frame);
+        MV1_READ_RIGIDBODY* rb = MV1_ReadModel_AddRigidBody(&l->RModel, body->Name, body->Bone->Frame);
         if (rb == nullptr) return Fail(L"PMD Load Error : 物理計算用剛体情報の追加に失敗しました\n");
         rb->CollisionGroup = f[22];
         rb->CollisionMask = static_cast<int>(Bytes_ReadLE16(f + 23));
@@ -355,7 +355,7 @@ bool AddPhysicsToModel(PMD_LOAD* l)
         const uint8_t* f = ph->Joints[j].File;
         char name[21] = {};
         std::memcpy(name, f, 20);
-        MV1_READ_JOINT* joint = MV1_ReadModel_AddPhysicsJoint(&l->Model, name);
+        MV1_READ_JOINT* joint = MV1_ReadModel_AddPhysicsJoint(&l->RModel, name);
         if (joint == nullptr) return Fail(L"PMD Load Error : 物理計算用剛体接合情報の追加に失敗しました\n");
         joint->RigidBodyA = static_cast<int>(Bytes_ReadLE32(f + 20));
         joint->RigidBodyB = static_cast<int>(Bytes_ReadLE32(f + 24));
@@ -397,7 +397,7 @@ bool ReadOptionalSections(PMD_LOAD* l, uint32_t groups)
 
 MV1_READ_TEXTURE* AddTexture(PMD_LOAD* l, const char* name, bool reverse)
 {
-    return MV1_ReadModel_AddTexture(&l->Model, name, name, nullptr, 0, 0.1f, true, reverse, true, false);
+    return MV1_ReadModel_AddTexture(&l->RModel, name, name, nullptr, 0, 0.1f, true, reverse, true, false);
 }
 
 // Splits a texture field into a texture and a sphere-map file name; the mode is 1 additive, 2 multiplicative.
@@ -425,17 +425,17 @@ void SplitTextureField(const char* field, char* texture, char* sphere, int* mode
 
 bool BuildMaterialTextures(PMD_LOAD* l, MV1_READ_MATERIAL* material, const uint8_t* file, uint32_t m)
 {
-    char texture[32], sphere[32];
+    char TexFileName[32], SphFileName[32];
     int mode;
-    SplitTextureField(FieldName(l, file + 50, 20), texture, sphere, &mode);
-    if (texture[0] != '\0') {
-        MV1_READ_TEXTURE* t = AddTexture(l, texture, false);
+    SplitTextureField(FieldName(l, file + 50, 20), TexFileName, SphFileName, &mode);
+    if (TexFileName[0] != '\0') {
+        MV1_READ_TEXTURE* t = AddTexture(l, TexFileName, false);
         if (t == nullptr) return FailAt(L"PMD Load Error : No.%d の テクスチャオブジェクトの作成に失敗しました\n", m);
         material->DiffuseTextures[0] = t;
         material->DiffuseTextureNum = 1;
     }
-    if (sphere[0] != '\0') {
-        MV1_READ_TEXTURE* t = AddTexture(l, sphere, false);
+    if (SphFileName[0] != '\0') {
+        MV1_READ_TEXTURE* t = AddTexture(l, SphFileName, false);
         if (t == nullptr) return FailAt(L"PMD Load Error : No.%d の スフィアマップテクスチャオブジェクトの作成に失敗しました\n", m);
         material->SphereMapTexture = t;
         material->SphereMapBlendType = mode;
@@ -449,7 +449,7 @@ bool BuildMaterials(PMD_LOAD* l)
     for (uint32_t m = 0; m < l->MaterialNum; m++) {
         const uint8_t* file = l->Materials + static_cast<size_t>(m) * MATERIAL_BYTES;
         String_FormatBounded(l->String, sizeof l->String, "Mat_%d", static_cast<int>(m));
-        MV1_READ_MATERIAL* material = MV1_ReadModel_AddMaterial(&l->Model, l->String);
+        MV1_READ_MATERIAL* material = MV1_ReadModel_AddMaterial(&l->RModel, l->String);
         if (material == nullptr) return FailAt(L"PMD Load Error : No.%d の Material オブジェクトの追加に失敗しました\n", m);
         material->Type = 2;
         material->Diffuse = VEC4{Bytes_ReadLEFloat(file), Bytes_ReadLEFloat(file + 4), Bytes_ReadLEFloat(file + 8),
@@ -495,12 +495,12 @@ bool BuildShapes(PMD_LOAD* l, MV1_READ_MESH* morph, uint32_t baseNum)
     const uint8_t* p = l->Morphs + 25 + 16ull * baseNum;
     for (uint32_t s = 1; s < l->MorphNum; s++) {
         uint32_t count = Bytes_ReadLE32(p + 20);
-        MV1_READ_SHAPE* shape = MV1_ReadModel_AddShape(&l->Model, FieldName(l, p, 20), l->MeshFrame);
+        MV1_READ_SHAPE* shape = MV1_ReadModel_AddShape(&l->RModel, FieldName(l, p, 20), l->MeshFrame);
         if (shape == nullptr) return Fail(L"PMD Load Error : シェイプオブジェクトの追加に失敗しました\n");
         shape->TargetMesh = morph;
         shape->VertexNum = static_cast<int>(count);
         shape->Vertex = static_cast<MV1_READ_SHAPE_VERTEX*>(
-            MV1_MemChainAlloc(sizeof(MV1_READ_SHAPE_VERTEX) * (count > 0 ? count : 1), &l->Model.MemChain, HV_HERE));
+            MV1_MemChainAlloc(sizeof(MV1_READ_SHAPE_VERTEX) * (count > 0 ? count : 1), &l->RModel.MemChain, HV_HERE));
         if (shape->Vertex == nullptr) return Fail(L"PMD Load Error : シェイプ頂点データを格納するメモリ領域の確保に失敗しました\n");
         for (uint32_t t = 0; t < count; t++) {
             const uint8_t* entry = p + 25 + 16ull * t;
@@ -520,7 +520,7 @@ bool BuildMorphs(PMD_LOAD* l)
     if (l->MorphNum <= 1) return true;
     uint32_t baseNum = Bytes_ReadLE32(l->Morphs + 20);
     if (baseNum == 0) return true;
-    MV1_READ_MESH* morph = MV1_ReadModel_AddMesh(&l->Model, l->MeshFrame);
+    MV1_READ_MESH* morph = MV1_ReadModel_AddMesh(&l->RModel, l->MeshFrame);
     if (morph == nullptr) return Fail(L"PMD Load Error : スキンメッシュオブジェクトの追加に失敗しました\n");
     MV1_MORPH_TABLES t;
     l->MorphTables = MV1_LoaderMorphTables(l->VertexNum, baseNum, l->FaceNum, l->MaterialNum, &t, L"PMD");
@@ -529,10 +529,10 @@ bool BuildMorphs(PMD_LOAD* l)
     for (uint32_t e = 0; e < baseNum; e++) {
         uint32_t v = Bytes_ReadLE32(l->Morphs + 25 + 16ull * e);
         if (v >= l->VertexNum) return Fail(L"PMD Load Error : 表情の頂点番号が不正です\n");
-        t.VertexOldToNew[v] = e;
-        t.VertexNewToOld[e] = v;
+        t.NewVertexIndex[v] = e;
+        t.MorphVertexList[e] = v;
     }
-    return MV1_LoaderSplitMorphMesh(&l->Model, l->Mesh, morph, &t, baseNum, L"PMD") && BuildShapes(l, morph, baseNum);
+    return MV1_LoaderSplitMorphMesh(&l->RModel, l->Mesh, morph, &t, baseNum, L"PMD") && BuildShapes(l, morph, baseNum);
 }
 
 // ---- The load.
@@ -545,16 +545,16 @@ int BakeMotion(void* context, int motion, const void* image, int size, const MV1
     PMD_LOAD* l = static_cast<PMD_LOAD*>(context);
     const MV1_LOAD_PARAM* p = l->Param;
     MV1_PMD_UpdateBoneMatrices(l->Bone, static_cast<int>(l->BoneNum), 1, 0);
-    MV1_PMD_PHYSICS* physics = MV1_LoaderMotionPhysics(l->Param, l->HasPhysics, &l->Physics, options, gravity);
+    MV1_PMD_PHYSICS* physics = MV1_LoaderMotionPhysics(l->Param, l->HasPhysics, &l->MLPhysicsInfo, options, gravity);
     String_FormatBounded(l->String, sizeof l->String, "Anim%03d", motion);
-    return MV1_PMD_BakeVmdMotion(static_cast<uint32_t>(motion), &l->Model, image, size, l->String, options->Loop,
+    return MV1_PMD_BakeVmdMotion(static_cast<uint32_t>(motion), &l->RModel, image, size, l->String, options->Loop,
                                  options->DisablePhysics, l->Bone, static_cast<int>(l->BoneNum),
                                  p->IKOff != 0 ? nullptr : l->IKFirst, physics, p->VmdBakeDoubleRate == 1);
 }
 
 bool BuildModel(PMD_LOAD* l)
 {
-    MV1_READ_MODEL* model = &l->Model;
+    MV1_READ_MODEL* model = &l->RModel;
     model->NameCharCode = CHAR_CODE_CP932;
     model->TranslucentDoubleSided = 1;
     model->ModelKindFlag = 1;

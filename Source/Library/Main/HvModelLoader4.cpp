@@ -121,7 +121,7 @@ struct PMX_MORPH {
 
 struct PMX_LOAD {
     const MV1_LOAD_PARAM* Param;
-    MV1_READ_MODEL Model;
+    MV1_READ_MODEL RModel;
     MV1_FILE_CURSOR In;
     PMX_HEADER Header;
     uint32_t VertexNum, FaceNum, TextureNum, MaterialNum, BoneNum, MorphNum, BodyNum, JointNum;
@@ -141,7 +141,7 @@ struct PMX_LOAD {
     PMX_READ_IK_INFO* IKFirst;
     uint32_t* MorphTables;
     bool HasPhysics;
-    MV1_PMX_PHYSICS Physics;
+    MV1_PMX_PHYSICS MLPhysicsInfo;
     MV1_READ_FRAME* FrameDim[MAX_BONES];
     wchar_t Name[1024];
     uint8_t Stage[TEXT_STAGE_BYTES + 2];
@@ -237,7 +237,7 @@ bool ReadCount(MV1_FILE_CURSOR* in, uint32_t minBytes, uint32_t* count)
 
 template <typename T> T* ChainArray(PMX_LOAD* l, uint32_t count)
 {
-    return static_cast<T*>(MV1_MemChainAlloc(sizeof(T) * (count > 0 ? count : 1), &l->Model.MemChain, HV_HERE));
+    return static_cast<T*>(MV1_MemChainAlloc(sizeof(T) * (count > 0 ? count : 1), &l->RModel.MemChain, HV_HERE));
 }
 
 bool ReadHeader(PMX_LOAD* l)
@@ -330,7 +330,7 @@ bool ReadTextures(PMX_LOAD* l)
 {
     if (!ReadCount(&l->In, 4, &l->TextureNum)) return Short();
     l->Textures = static_cast<wchar_t(*)[PATH_UNITS]>(
-        MV1_MemChainAlloc(sizeof(wchar_t) * PATH_UNITS * (l->TextureNum > 0 ? l->TextureNum : 1), &l->Model.MemChain, HV_HERE));
+        MV1_MemChainAlloc(sizeof(wchar_t) * PATH_UNITS * (l->TextureNum > 0 ? l->TextureNum : 1), &l->RModel.MemChain, HV_HERE));
     if (l->Textures == nullptr) return Fail(L"PMX Load Error : テクスチャデータの一時記憶領域の確保に失敗しました\n");
     for (uint32_t i = 0; i < l->TextureNum; i++) ReadText(l, l->Textures[i], PATH_UNITS);
     return l->In.Short ? Short() : true;
@@ -632,7 +632,7 @@ bool AddBoneFrame(void* context, uint32_t i)
     PMX_LOAD* l = static_cast<PMX_LOAD*>(context);
     const PMX_BONE* b = &l->Bones[i];
     MV1_READ_FRAME* parent = b->Parent >= 0 ? l->FrameDim[b->Parent] : nullptr;
-    MV1_READ_FRAME* frame = MV1_ReadModel_AddFrameW(&l->Model, b->Name, parent);
+    MV1_READ_FRAME* frame = MV1_ReadModel_AddFrameW(&l->RModel, b->Name, parent);
     if (frame == nullptr) return Fail(L"PMX Load Error : フレームオブジェクトの追加に失敗しました\n");
     l->FrameDim[i] = frame;
     PMX_READ_BONE_INFO* bone = &l->Bone[i];
@@ -665,18 +665,18 @@ bool BuildBoneFrames(PMX_LOAD* l)
 
 bool BuildMesh(PMX_LOAD* l)
 {
-    MV1_READ_MESH* mesh = MV1_ReadModel_AddMesh(&l->Model, l->MeshFrame);
+    MV1_READ_MESH* mesh = MV1_ReadModel_AddMesh(&l->RModel, l->MeshFrame);
     if (mesh == nullptr) return Fail(L"PMX Load Error : メッシュオブジェクトの追加に失敗しました\n");
     l->Mesh = mesh;
-    if (MV1_ReadModel_SetupMeshFaces(&l->Model, mesh, static_cast<int>(l->FaceNum), 3) < 0)
+    if (MV1_ReadModel_SetupMeshFaces(&l->RModel, mesh, static_cast<int>(l->FaceNum), 3) < 0)
         return Fail(L"PMX Load Error : 面情報を保存するメモリ領域の確保に失敗しました\n");
-    if (!MV1_LoaderMeshArrays(&l->Model, mesh, l->VertexNum, 1 + l->Header.AddUVCount, L"", L"PMX")) return false;
+    if (!MV1_LoaderMeshArrays(&l->RModel, mesh, l->VertexNum, 1 + l->Header.AddUVCount, L"", L"PMX")) return false;
     size_t n = l->VertexNum > 0 ? l->VertexNum : 1;
     MV1_LOADER_VERTEX_BONES* bones = static_cast<MV1_LOADER_VERTEX_BONES*>(
         Memory_Alloc(sizeof(MV1_LOADER_VERTEX_BONES) * n, HV_HERE));
     if (bones == nullptr) return Fail(L"PMX Load Error : スキニングメッシュウエイト値を格納するメモリ領域の確保に失敗しました\n");
     for (uint32_t v = 0; v < l->VertexNum; v++) bones[v] = l->Vertices[v].Bones;
-    bool ok = MV1_LoaderBuildSkinWeights(&l->Model, mesh, bones, l->VertexNum, l->FrameDim, l->BoneNum, L"PMX");
+    bool ok = MV1_LoaderBuildSkinWeights(&l->RModel, mesh, bones, l->VertexNum, l->FrameDim, l->BoneNum, L"PMX");
     Memory_Free(bones);
     if (!ok) return false;
     for (uint32_t v = 0; v < l->VertexNum; v++) {
@@ -755,11 +755,11 @@ PMX_READ_BONE_INFO* BodyBone(PMX_LOAD* l, int32_t bone)
 
 bool AddPhysicsToModel(PMX_LOAD* l)
 {
-    MV1_PMX_PHYSICS* ph = &l->Physics;
+    MV1_PMX_PHYSICS* ph = &l->MLPhysicsInfo;
     for (int r = 0; r < ph->BodyNum; r++) {
         const MV1_PMX_PHYSICS_BODY* body = &ph->Bodies[r];
         const PMX_RIGIDBODY* b = body->Source;
-        MV1_READ_RIGIDBODY* rb = MV1_ReadModel_AddRigidBodyW(&l->Model, b->Name, body->Bone->Frame);
+        MV1_READ_RIGIDBODY* rb = MV1_ReadModel_AddRigidBodyW(&l->RModel, b->Name, body->Bone->Frame);
         if (rb == nullptr) return Fail(L"PMX Load Error : 物理計算用剛体情報の追加に失敗しました\n");
         rb->CollisionGroup = b->Group;
         rb->CollisionMask = b->NoCollisionMask;
@@ -779,7 +779,7 @@ bool AddPhysicsToModel(PMX_LOAD* l)
     }
     for (int j = 0; j < ph->JointNum; j++) {
         const PMX_JOINT* f = ph->Joints[j].Source;
-        MV1_READ_JOINT* joint = MV1_ReadModel_AddPhysicsJointW(&l->Model, f->Name);
+        MV1_READ_JOINT* joint = MV1_ReadModel_AddPhysicsJointW(&l->RModel, f->Name);
         if (joint == nullptr) return Fail(L"PMX Load Error : 物理計算用剛体接合情報の追加に失敗しました\n");
         joint->RigidBodyA = f->BodyA;
         joint->RigidBodyB = f->BodyB;
@@ -799,7 +799,7 @@ bool AddPhysicsToModel(PMX_LOAD* l)
 bool BuildPhysics(PMX_LOAD* l)
 {
     if (l->Param->PhysicsMode == 1 || l->BodyNum == 0 || l->JointNum == 0) return true;
-    MV1_PMX_PHYSICS* ph = &l->Physics;
+    MV1_PMX_PHYSICS* ph = &l->MLPhysicsInfo;
     std::memset(ph, 0, sizeof *ph);
     l->HasPhysics = true;
     ph->BodyNum = static_cast<int>(l->BodyNum);
@@ -832,7 +832,7 @@ bool BuildPhysics(PMX_LOAD* l)
 
 MV1_READ_TEXTURE* AddTexture(PMX_LOAD* l, const wchar_t* name, bool reverse)
 {
-    return MV1_ReadModel_AddTextureW(&l->Model, name, name, nullptr, 0, 0.1f, true, reverse, true, false);
+    return MV1_ReadModel_AddTextureW(&l->RModel, name, name, nullptr, 0, 0.1f, true, reverse, true, false);
 }
 
 // A texture table entry, or null for none (a negative index, one past the table, or an empty path).
@@ -880,7 +880,7 @@ bool BuildMaterials(PMX_LOAD* l)
     uint32_t face = 0;
     for (uint32_t i = 0; i < l->MaterialNum; i++) {
         const PMX_MATERIAL* m = &l->Materials[i];
-        MV1_READ_MATERIAL* material = MV1_ReadModel_AddMaterialW(&l->Model, m->Name);
+        MV1_READ_MATERIAL* material = MV1_ReadModel_AddMaterialW(&l->RModel, m->Name);
         if (material == nullptr) return FailAt(L"PMX Load Error : No.%d の Material オブジェクトの追加に失敗しました\n", i);
         material->Type = 2;
         material->Diffuse = m->Diffuse;
@@ -910,12 +910,12 @@ bool BuildShapes(PMX_LOAD* l, MV1_READ_MESH* morph, const uint32_t* oldToNew)
     for (uint32_t i = 0; i < l->MorphNum; i++) {
         const PMX_MORPH* m = &l->Morphs[i];
         if (m->Type != 1) continue;
-        MV1_READ_SHAPE* shape = MV1_ReadModel_AddShapeW(&l->Model, m->Name, l->MeshFrame);
+        MV1_READ_SHAPE* shape = MV1_ReadModel_AddShapeW(&l->RModel, m->Name, l->MeshFrame);
         if (shape == nullptr) return Fail(L"PMX Load Error : モーフオブジェクトの追加に失敗しました\n");
         shape->TargetMesh = morph;
         shape->VertexNum = m->OffsetCount;
         shape->Vertex = static_cast<MV1_READ_SHAPE_VERTEX*>(MV1_MemChainAlloc(
-            sizeof(MV1_READ_SHAPE_VERTEX) * (m->OffsetCount > 0 ? m->OffsetCount : 1), &l->Model.MemChain, HV_HERE));
+            sizeof(MV1_READ_SHAPE_VERTEX) * (m->OffsetCount > 0 ? m->OffsetCount : 1), &l->RModel.MemChain, HV_HERE));
         if (shape->Vertex == nullptr) return Fail(L"PMX Load Error : モーフ頂点データを格納するメモリ領域の確保に失敗しました\n");
         for (int k = 0; k < m->OffsetCount; k++) {
             shape->Vertex[k].TargetPosition = static_cast<int>(oldToNew[m->Vertex[k].Vertex]);
@@ -928,7 +928,7 @@ bool BuildShapes(PMX_LOAD* l, MV1_READ_MESH* morph, const uint32_t* oldToNew)
 bool BuildMorphs(PMX_LOAD* l)
 {
     if (l->VertexMorphNum == 0) return true;
-    MV1_READ_MESH* morph = MV1_ReadModel_AddMesh(&l->Model, l->MeshFrame);
+    MV1_READ_MESH* morph = MV1_ReadModel_AddMesh(&l->RModel, l->MeshFrame);
     if (morph == nullptr) return Fail(L"PMX Load Error : スキンメッシュオブジェクトの追加に失敗しました\n");
     MV1_MORPH_TABLES t;
     l->MorphTables = MV1_LoaderMorphTables(l->VertexNum, 0, l->FaceNum, l->MaterialNum, &t, L"PMX");
@@ -939,12 +939,12 @@ bool BuildMorphs(PMX_LOAD* l)
         const PMX_MORPH* m = &l->Morphs[i];
         for (int k = 0; m->Type == 1 && k < m->OffsetCount; k++) {
             uint32_t v = m->Vertex[k].Vertex;
-            if (t.VertexOldToNew[v] != 0xFFFFFFFF) continue;
-            t.VertexOldToNew[v] = targets;
-            t.VertexNewToOld[targets++] = v;
+            if (t.NewVertexIndex[v] != 0xFFFFFFFF) continue;
+            t.NewVertexIndex[v] = targets;
+            t.MorphVertexList[targets++] = v;
         }
     }
-    return MV1_LoaderSplitMorphMesh(&l->Model, l->Mesh, morph, &t, targets, L"PMX") && BuildShapes(l, morph, t.VertexOldToNew);
+    return MV1_LoaderSplitMorphMesh(&l->RModel, l->Mesh, morph, &t, targets, L"PMX") && BuildShapes(l, morph, t.NewVertexIndex);
 }
 
 // ---- Motions beside the model (or under the name the application set), each baked into an animation set.
@@ -954,16 +954,16 @@ int BakeMotion(void* context, int motion, const void* image, int size, const MV1
 {
     PMX_LOAD* l = static_cast<PMX_LOAD*>(context);
     MV1_PMX_UpdateBoneMatrices(l->Bone, static_cast<int>(l->BoneNum), 1, 0);
-    MV1_PMX_PHYSICS* physics = MV1_LoaderMotionPhysics(l->Param, l->HasPhysics, &l->Physics, options, gravity);
+    MV1_PMX_PHYSICS* physics = MV1_LoaderMotionPhysics(l->Param, l->HasPhysics, &l->MLPhysicsInfo, options, gravity);
     String_FormatBoundedW(l->Name, sizeof l->Name / sizeof l->Name[0], L"Anim%03d", motion);
-    return MV1_PMX_BakeVmdMotion(static_cast<uint32_t>(motion), &l->Model, image, size, l->Name, options->Loop,
+    return MV1_PMX_BakeVmdMotion(static_cast<uint32_t>(motion), &l->RModel, image, size, l->Name, options->Loop,
                                  options->DisablePhysics, l->Bone, static_cast<int>(l->BoneNum), l->IKFirst, physics,
                                  l->Param->VmdBakeDoubleRate == 1);
 }
 
 bool BuildModel(PMX_LOAD* l)
 {
-    MV1_READ_MODEL* model = &l->Model;
+    MV1_READ_MODEL* model = &l->RModel;
     model->ModelKindFlag = 1;
     if (!ReadHeader(l)) return false;
     model->NameCharCode = CHAR_CODE_UTF16LE;

@@ -64,11 +64,11 @@ float SlotWeight(const MV1_LOADER_VERTEX_BONES& v, int32_t bone)
 
 uint32_t AddVertex(MV1_MORPH_TABLES* t, uint32_t vertex, uint32_t* count)
 {
-    if (t->VertexOldToNew[vertex] == NO_NUMBER) {
-        t->VertexOldToNew[vertex] = *count;
-        t->VertexNewToOld[(*count)++] = vertex;
+    if (t->NewVertexIndex[vertex] == NO_NUMBER) {
+        t->NewVertexIndex[vertex] = *count;
+        t->MorphVertexList[(*count)++] = vertex;
     }
-    return t->VertexOldToNew[vertex];
+    return t->NewVertexIndex[vertex];
 }
 
 bool CopyVertices(MV1_READ_MODEL* model, const MV1_READ_MESH* mesh, MV1_READ_MESH* morph, const uint32_t* newToOld,
@@ -212,12 +212,12 @@ uint32_t* MV1_LoaderMorphTables(uint32_t vertexNum, uint32_t targetNum, uint32_t
         return nullptr;
     }
     std::memset(block, 0xFF, entries * sizeof(uint32_t));
-    t->VertexOldToNew = block;
-    t->VertexNewToOld = t->VertexOldToNew + v;
-    t->FaceOldToNew = t->VertexNewToOld + v + targetNum;
-    t->FaceNewToOld = t->FaceOldToNew + f;
-    t->MaterialOldToNew = t->FaceNewToOld + f;
-    t->MaterialNewToOld = t->MaterialOldToNew + m;
+    t->NewVertexIndex = block;
+    t->MorphVertexList = t->NewVertexIndex + v;
+    t->NewFaceIndex = t->MorphVertexList + v + targetNum;
+    t->MorphFaceList = t->NewFaceIndex + f;
+    t->NewMaterialIndex = t->MorphFaceList + f;
+    t->MorphMaterialList = t->NewMaterialIndex + m;
     return block;
 }
 
@@ -228,38 +228,38 @@ bool MV1_LoaderSplitMorphMesh(MV1_READ_MODEL* model, MV1_READ_MESH* mesh, MV1_RE
     for (int f = 0; f < mesh->FaceNum; f++) {
         const MV1_READ_FACE* face = &mesh->Faces[f];
         bool touched = false;
-        for (int k = 0; k < 3; k++) touched = touched || t->VertexOldToNew[face->VertexIndex[k]] < targetNum;
+        for (int k = 0; k < 3; k++) touched = touched || t->NewVertexIndex[face->VertexIndex[k]] < targetNum;
         if (!touched) continue;
         uint32_t mi = static_cast<uint32_t>(face->MaterialIndex);
-        if (t->MaterialOldToNew[mi] == NO_NUMBER) {
-            t->MaterialOldToNew[mi] = materials;
-            t->MaterialNewToOld[materials++] = mi;
+        if (t->NewMaterialIndex[mi] == NO_NUMBER) {
+            t->NewMaterialIndex[mi] = materials;
+            t->MorphMaterialList[materials++] = mi;
         }
-        t->FaceOldToNew[f] = faces;
-        t->FaceNewToOld[faces++] = static_cast<uint32_t>(f);
+        t->NewFaceIndex[f] = faces;
+        t->MorphFaceList[faces++] = static_cast<uint32_t>(f);
         for (int k = 0; k < 3; k++) AddVertex(t, static_cast<uint32_t>(face->VertexIndex[k]), &vertices);
     }
     morph->MaterialNum = mesh->MaterialNum > 0 ? static_cast<int>(materials) : 0;
-    for (int k = 0; k < morph->MaterialNum; k++) morph->Materials[k] = mesh->Materials[t->MaterialNewToOld[k]];
+    for (int k = 0; k < morph->MaterialNum; k++) morph->Materials[k] = mesh->Materials[t->MorphMaterialList[k]];
     if (MV1_ReadModel_SetupMeshFaces(model, morph, static_cast<int>(faces), 3) < 0)
         return Fail(tag, L"表情データの面情報を保存するメモリ領域の確保に失敗しました");
-    if (!CopyVertices(model, mesh, morph, t->VertexNewToOld, vertices, tag)) return false;
+    if (!CopyVertices(model, mesh, morph, t->MorphVertexList, vertices, tag)) return false;
     for (uint32_t k = 0; k < faces; k++) {
-        const MV1_READ_FACE* old = &mesh->Faces[t->FaceNewToOld[k]];
+        const MV1_READ_FACE* old = &mesh->Faces[t->MorphFaceList[k]];
         MV1_READ_FACE* face = &morph->Faces[k];
         face->IndexNum = 3;
         for (int c = 0; c < 3; c++) {
-            int n = static_cast<int>(t->VertexOldToNew[old->VertexIndex[c]]);
+            int n = static_cast<int>(t->NewVertexIndex[old->VertexIndex[c]]);
             face->VertexIndex[c] = face->NormalIndex[c] = face->UVIndex[0][c] = n;
         }
-        face->MaterialIndex = static_cast<int>(t->MaterialOldToNew[old->MaterialIndex]);
+        face->MaterialIndex = static_cast<int>(t->NewMaterialIndex[old->MaterialIndex]);
     }
     int kept = 0;
     for (int f = 0; f < mesh->FaceNum; f++) {
-        if (t->FaceOldToNew[f] == NO_NUMBER) mesh->Faces[kept++] = mesh->Faces[f];
+        if (t->NewFaceIndex[f] == NO_NUMBER) mesh->Faces[kept++] = mesh->Faces[f];
     }
     mesh->FaceNum = kept;
-    return SplitSkinWeights(model, mesh, morph, t->VertexOldToNew, targetNum, tag);
+    return SplitSkinWeights(model, mesh, morph, t->NewVertexIndex, targetNum, tag);
 }
 
 // ---- Motions beside the model (or under the name the application set).

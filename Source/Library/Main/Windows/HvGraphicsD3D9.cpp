@@ -368,7 +368,7 @@ int CheckDeviceLostBody()
     return 0;
 }
 
-int SetDialogBoxModeBody(int flag)
+int Graphics_D3D9_SetDialogBoxMode(int flag)
 {
     if (!Direct3DDevice9_IsCreated()) return 0;
     Graphics_D3D9_EnsureSceneEnded();
@@ -535,7 +535,7 @@ int SetupSubBackBufferBody(int)
 }
 
 // DirectDraw's total and free local video memory; in use is their difference.
-int GetVideoMemorySizeBody(uint64_t* total, uint64_t* inUse)
+int Graphics_D3D9_GetVideoMemorySize(uint64_t* total, uint64_t* inUse)
 {
     int all = 0, free = 0;
     if (DirectDraw_GetAvailableVidMem(&all, &free) < 0) return -1;
@@ -576,7 +576,7 @@ GRAPHICS_BACKEND_BODIES MakeBodies()
     b.CheckDeviceLost = CheckDeviceLostBody;
     b.TerminateDevice = TerminateDeviceBody;
     b.Present = Graphics_D3D9_Present;
-    b.SetDialogBoxMode = SetDialogBoxModeBody;
+    b.SetDialogBoxMode = Graphics_D3D9_SetDialogBoxMode;
     b.IsDeviceCreated = Graphics_D3D9_IsDeviceCreated;
     b.GetShaderModelLevel = GetShaderModelLevelBody;
     b.SetDeviceLostCallback = Graphics_SetDeviceLostCallbackOf<GRAPHICS_D3D9_STATE, D3D9Backend>;
@@ -594,7 +594,7 @@ GRAPHICS_BACKEND_BODIES MakeBodies()
     b.FloodFill = FloodFillBody;
     b.ReleaseSystemMemoryPools = ReleaseSystemMemoryPoolsBody;
     b.SetupSubBackBuffer = SetupSubBackBufferBody;
-    b.GetVideoMemorySize = GetVideoMemorySizeBody;
+    b.GetVideoMemorySize = Graphics_D3D9_GetVideoMemorySize;
     b.LoadModelShaders = LoadModelShadersBody;
     b.SetQuadMappingMode = SetQuadMappingModeBody;
     Graphics_D3D9_FillDrawBodies(&b);
@@ -747,6 +747,7 @@ void CalibrateCircleOffsets()
 int Graphics_D3D9_FinishDeviceSetup()
 {
     Graphics_D3D9_StateCache_RefreshAll();
+    Graphics_D3D9_ClearFilterFlag();
     CalibrateCircleOffsets();
     return 0;
 }
@@ -754,6 +755,21 @@ int Graphics_D3D9_FinishDeviceSetup()
 int Graphics_D3D9_IsDeviceCreated()
 {
     return Direct3DDevice9_IsCreated();
+}
+
+int Graphics_D3D9_SetUseDirect3D9Ex(int flag)
+{
+    if (System_IsStarted()) return -1;
+    Graphics_Platform_SetUseHardware(1);
+    Graphics_Platform_SetUseDirect3D11(0);
+    GraphicsPlatform.NotUseDirect3D9Ex = flag ? 0 : 1;
+    return 0;
+}
+
+int Graphics_D3D9_ClearFilterFlag()
+{
+    D3D9Backend.FilterFlag = 0;
+    return 0;
 }
 
 // The sub back buffer: a render-target texture of the screen size, or a
@@ -882,7 +898,9 @@ int Graphics_D3D9_RecreateDevice(int change, int width, int height, int depth, i
 
 void Graphics_D3D9_ReleaseDeviceObjects()
 {
-    Graphics_D3D9_ReleaseResources();
+    // The mask screen is made again from a cleared mask buffer once the device is back.
+    Mask_ReleaseScreen();
+    Graphics_D3D9_ReleaseHandleObjects();
     Graphics_D3D9_ReleaseDevice();
 }
 
@@ -905,7 +923,8 @@ int Graphics_D3D9_ReleaseDevice()
 
 int Graphics_D3D9_TerminateDevice()
 {
-    Graphics_D3D9_ReleaseResources();
+    Mask_ReleaseScreen();
+    Graphics_D3D9_ReleaseHandleObjects();
     Graphics_D3D9_FreeSysMemPools();
     int result = Graphics_D3D9_ReleaseDevice();
     Graphics_D3D9_FreeBaseShaderArchives();

@@ -295,6 +295,8 @@ struct GRAPHICS_D3D9_STATE {
     IDirect3DVolumeTexture9* MaxLuminanceVolumeTexture;
     // Graph quadrangles are drawn as two affine triangles (the quad-mapping setting).
     int TwoTriangleQuads;
+    // The filter passes' set-up mark; a new device starts without it.
+    int FilterFlag;
     GRAPHICS_D3D9_CALLBACK DeviceLostCallback;
     uint64_t DeviceLostData;
     GRAPHICS_D3D9_CALLBACK DeviceRestoreCallback;
@@ -312,6 +314,9 @@ void Graphics_D3D9_ReleaseDeviceObjects();
 int Graphics_D3D9_ReleaseDevice();
 int Graphics_D3D9_TerminateDevice();
 int Graphics_D3D9_CreateSubBackBuffer();
+// Before start-up only (else -1): Direct3D 9 on the hardware, its Ex interfaces tried when flag is non-zero.
+int Graphics_D3D9_SetUseDirect3D9Ex(int flag);
+int Graphics_D3D9_ClearFilterFlag();
 int Graphics_D3D9_Present();
 int Graphics_D3D9_EnsureSceneBegun();
 int Graphics_D3D9_EnsureSceneEnded();

@@ -112,8 +112,9 @@ int DrawSprite(const GRAPH_HANDLE* graph, const GRAPH_HANDLE* blend, int transpa
     return 0;
 }
 
-int DrawBillboard3DBody(const VEC3* position, float cx, float cy, float size, float angle, GRAPH_HANDLE* graph,
-                        GRAPH_HANDLE* blend, int transparent, int reverseX, int reverseY, int draw, RECT* rect)
+int Graphics_D3D9_DrawBillboard3D(const VEC3* position, float cx, float cy, float size, float angle,
+                                  GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent, int reverseX, int reverseY,
+                                  int draw, RECT* rect)
 {
     if (graph == nullptr || position == nullptr) return -1;
     auto place = [&](SPRITE_TILE& tile, const GRAPH_DRAW_INFO& t) {
@@ -122,9 +123,9 @@ int DrawBillboard3DBody(const VEC3* position, float cx, float cy, float size, fl
     return DrawSprite(graph, blend, transparent, draw, rect, place);
 }
 
-int DrawBillboardQuad3DBody(const VEC3* position, float x1, float y1, float x2, float y2, float x3, float y3,
-                            float x4, float y4, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent, int draw,
-                            RECT* rect)
+int Graphics_D3D9_DrawBillboardQuad3D(const VEC3* position, float x1, float y1, float x2, float y2, float x3, float y3,
+                                      float x4, float y4, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent,
+                                      int draw, RECT* rect)
 {
     if (graph == nullptr || position == nullptr) return -1;
     const float x[4] = {x1, x2, x3, x4}, y[4] = {y1, y2, y3, y4};
@@ -138,8 +139,8 @@ int DrawBillboardQuad3DBody(const VEC3* position, float x1, float y1, float x2, 
 
 void Graphics_D3D9_FillBillboardBodies(GRAPHICS_BACKEND_BODIES* b)
 {
-    b->DrawBillboard3D = DrawBillboard3DBody;
-    b->DrawBillboardQuad3D = DrawBillboardQuad3DBody;
+    b->DrawBillboard3D = Graphics_D3D9_DrawBillboard3D;
+    b->DrawBillboardQuad3D = Graphics_D3D9_DrawBillboardQuad3D;
 }
 
 } // namespace Harvo

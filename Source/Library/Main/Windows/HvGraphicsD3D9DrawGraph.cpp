@@ -180,8 +180,8 @@ bool WipedOut(const GRAPH_HANDLE* blend)
     return blend != nullptr && d.BlendGraphType == 1 && d.WipePosition == 255;
 }
 
-int DrawGraphBody(int x, int y, float fx, float fy, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent,
-                  int intPos)
+int Graphics_D3D9_DrawGraph(int x, int y, float fx, float fy, GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent,
+                            int intPos)
 {
     if (NoDevice() || !ValidGraph(graph)) return -1;
     if (WipedOut(blend)) return 0;
@@ -191,8 +191,8 @@ int DrawGraphBody(int x, int y, float fx, float fy, GRAPH_HANDLE* graph, GRAPH_H
     return DrawScaled(px, py, 1.0f, 1.0f, graph, blend, transparent, intPos, -EdgeOffset);
 }
 
-int DrawGraphStretchedBody(int x1, int y1, int x2, int y2, float fx1, float fy1, float fx2, float fy2,
-                           GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent, int intPos)
+int Graphics_D3D9_DrawGraphStretched(int x1, int y1, int x2, int y2, float fx1, float fy1, float fx2, float fy2,
+                                     GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent, int intPos)
 {
     if (NoDevice() || !ValidGraph(graph) || x1 == x2 || y1 == y2) return -1;
     if (WipedOut(blend)) return 0;
@@ -250,7 +250,8 @@ bool IsMirrored(const float (&x)[4], const float (&y)[4])
 
 // One tile onto the quadrangle of corners in Z order: a parallelogram as two triangles whose texture
 // coordinates keep a sixteenth of a texel inside the tile, anything else as the grid.
-void AppendTileQuad(const float (&x)[4], const float (&y)[4], const GRAPH_DRAW_INFO& t, D3DCOLOR colour)
+void Graphics_D3D9_DrawGraphTileQuad(const float (&x)[4], const float (&y)[4], const GRAPH_DRAW_INFO& t,
+                                     D3DCOLOR colour)
 {
     if (!IsParallelogram(x, y)) {
         DrawGrid(x, y, t, colour);
@@ -297,8 +298,8 @@ int DrawGraphQuadAffine(const int (&x)[4], const int (&y)[4], const GRAPH_HANDLE
 // The graph onto the quadrangle of corners in Z order (top-left, top-right, bottom-left, bottom-right),
 // each tile onto the part of it that its corners map to bilinearly; through a blend graph the corners
 // are taken as whole pixels and the quadrangle drawn as two affine halves.
-int DrawGraphQuadFBody(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
-                       GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent, unsigned char)
+int Graphics_D3D9_DrawGraphQuadF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                                 GRAPH_HANDLE* graph, GRAPH_HANDLE* blend, int transparent, unsigned char)
 {
     if (NoDevice() || !ValidGraph(graph)) return -1;
     if (WipedOut(blend)) return 0;
@@ -313,7 +314,7 @@ int DrawGraphQuadFBody(float x1, float y1, float x2, float y2, float x3, float y
     if (graph->DrawInfoCount == 1) {
         // One tile covers the whole graph: it takes the corners as given.
         BeginTile(graph, graph->DrawInfo[0], nullptr, transparent);
-        AppendTileQuad(x, y, graph->DrawInfo[0], colour);
+        Graphics_D3D9_DrawGraphTileQuad(x, y, graph->DrawInfo[0], colour);
         return 0;
     }
     for (int i = 0; i < graph->DrawInfoCount; i++) {
@@ -329,19 +330,20 @@ int DrawGraphQuadFBody(float x1, float y1, float x2, float y2, float x3, float y
             tx[k] = static_cast<float>(lx + (rx - lx) * s);
             ty[k] = static_cast<float>(ly + (ry - ly) * s);
         }
-        AppendTileQuad(tx, ty, t, colour);
+        Graphics_D3D9_DrawGraphTileQuad(tx, ty, t, colour);
     }
     return 0;
 }
 
 // An axis-aligned rectangle is a stretched draw; any other quadrangle two affine halves in the two-triangle
 // mode or through a blend graph, else the float one's.
-int DrawGraphQuadBody(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GRAPH_HANDLE* graph,
-                      GRAPH_HANDLE* blend, int transparent, unsigned char extra)
+int Graphics_D3D9_DrawGraphQuad(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, GRAPH_HANDLE* graph,
+                                GRAPH_HANDLE* blend, int transparent, unsigned char extra)
 {
     if (x1 == x3 && x2 == x4 && y1 == y2 && y3 == y4) {
-        return DrawGraphStretchedBody(x1, y1, x4, y4, static_cast<float>(x1), static_cast<float>(y1),
-                                      static_cast<float>(x4), static_cast<float>(y4), graph, blend, transparent, 1);
+        return Graphics_D3D9_DrawGraphStretched(x1, y1, x4, y4, static_cast<float>(x1), static_cast<float>(y1),
+                                                static_cast<float>(x4), static_cast<float>(y4), graph, blend,
+                                                transparent, 1);
     }
     if (D3D9Backend.TwoTriangleQuads || GraphicsDrawState.BlendGraph > 0) {
         if (NoDevice() || !ValidGraph(graph)) return -1;
@@ -350,9 +352,10 @@ int DrawGraphQuadBody(int x1, int y1, int x2, int y2, int x3, int y3, int x4, in
         const int y[4] = {y1, y2, y3, y4};
         return DrawGraphQuadAffine(x, y, graph, blend, transparent);
     }
-    return DrawGraphQuadFBody(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
-                              static_cast<float>(y2), static_cast<float>(x3), static_cast<float>(y3),
-                              static_cast<float>(x4), static_cast<float>(y4), graph, blend, transparent, extra);
+    return Graphics_D3D9_DrawGraphQuadF(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                                        static_cast<float>(y2), static_cast<float>(x3), static_cast<float>(y3),
+                                        static_cast<float>(x4), static_cast<float>(y4), graph, blend, transparent,
+                                        extra);
 }
 
 // ---- Rotated graphs: graph point (Hx, Hy) lands on screen point (Cx, Cy), the graph scaled by (Sx, Sy)
@@ -489,8 +492,8 @@ int DrawRotated(const ROTATION& r, const GRAPH_HANDLE* graph, const GRAPH_HANDLE
     return 0;
 }
 
-int DrawGraphRotatedBody(int x, int y, float fx, float fy, double scale, double angle, GRAPH_HANDLE* graph,
-                         GRAPH_HANDLE* blend, int transparent, int reverseX, int reverseY, int intPos)
+int Graphics_D3D9_DrawGraphRotated(int x, int y, float fx, float fy, double scale, double angle, GRAPH_HANDLE* graph,
+                                   GRAPH_HANDLE* blend, int transparent, int reverseX, int reverseY, int intPos)
 {
     if (NoDevice() || !ValidGraph(graph) || scale == 0.0) return -1;
     ROTATION r = {};
@@ -502,8 +505,8 @@ int DrawGraphRotatedBody(int x, int y, float fx, float fy, double scale, double 
 }
 
 // The fast form places the graph by its float size alone and never snaps.
-int DrawGraphRotatedFBody(int, int, float fx, float fy, float scale, float angle, GRAPH_HANDLE* graph,
-                          GRAPH_HANDLE* blend, int transparent, int reverseX, int reverseY, int)
+int Graphics_D3D9_DrawGraphRotatedF(int, int, float fx, float fy, float scale, float angle, GRAPH_HANDLE* graph,
+                                    GRAPH_HANDLE* blend, int transparent, int reverseX, int reverseY, int)
 {
     if (NoDevice() || !ValidGraph(graph) || scale == 0.0f) return -1;
     ROTATION r = {};
@@ -560,7 +563,7 @@ int DrawTriangleList2DBody(const GRAPH_TRIANGLE_LIST* list, GRAPH_HANDLE* graph,
 
 // The kind and values of the blend graph kept for the graph draws; a graph without device textures
 // leaves none, and the draw state then holds no blend graph either.
-int SetBlendGraphBody(GRAPH_HANDLE* graph, int type, const int* params)
+int Graphics_D3D9_SetBlendGraph(GRAPH_HANDLE* graph, int type, const int* params)
 {
     if (NoDevice()) return -1;
     bool textured = graph != nullptr && graph->SharedImage != nullptr && graph->SharedImage->Format.Hardware &&
@@ -609,13 +612,13 @@ void Graphics_D3D9_BlendCoords(float x, float y, float gx, float gy, const GRAPH
 
 void Graphics_D3D9_FillGraphDrawBodies(GRAPHICS_BACKEND_BODIES* b)
 {
-    b->DrawGraph = DrawGraphBody;
-    b->DrawGraphStretched = DrawGraphStretchedBody;
-    b->DrawGraphQuad = DrawGraphQuadBody;
-    b->DrawGraphQuadF = DrawGraphQuadFBody;
-    b->DrawGraphRotated = DrawGraphRotatedBody;
-    b->DrawGraphRotatedF = DrawGraphRotatedFBody;
-    b->SetBlendGraph = SetBlendGraphBody;
+    b->DrawGraph = Graphics_D3D9_DrawGraph;
+    b->DrawGraphStretched = Graphics_D3D9_DrawGraphStretched;
+    b->DrawGraphQuad = Graphics_D3D9_DrawGraphQuad;
+    b->DrawGraphQuadF = Graphics_D3D9_DrawGraphQuadF;
+    b->DrawGraphRotated = Graphics_D3D9_DrawGraphRotated;
+    b->DrawGraphRotatedF = Graphics_D3D9_DrawGraphRotatedF;
+    b->SetBlendGraph = Graphics_D3D9_SetBlendGraph;
     b->DrawQuadList2D = DrawQuadList2DBody;
     b->DrawTriangleList2D = DrawTriangleList2DBody;
 }

@@ -501,8 +501,11 @@ IDirect3DSurface9* Graphics_D3D9_RealTargetSurface();
 // Every cached binding of a surface that is about to go is dropped (target 0 goes back to the screen).
 void Graphics_D3D9_ForgetTargetSurface(IDirect3DSurface9* surface);
 void Graphics_D3D9_FillTargetBodies(GRAPHICS_BACKEND_BODIES* b);
+// The device's own back buffer and the device, for the application's native access; null without them.
+IDirect3DSurface9* Graphics_D3D9_GetBackBufferSurface();
+IDirect3DDevice9* Graphics_D3D9_GetDevice();
 // Every resource's device objects, released before a device goes and made again for a new one.
-void Graphics_D3D9_ReleaseResources();
+int Graphics_D3D9_ReleaseHandleObjects();
 int Graphics_D3D9_RecreateResources();
 
 } // namespace Harvo

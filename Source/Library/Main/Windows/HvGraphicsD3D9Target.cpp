@@ -253,8 +253,8 @@ RECT MoveRect(RECT rect, const GRAPH_HANDLE* graph)
 
 // A rectangle of the screen or of a graph into a graph: on the device into a render target, else
 // through a lock of the source and an image transfer.
-int CopyScreenRectToGraphBody(GRAPH_HANDLE* destination, GRAPH_HANDLE* source, int screen, int face, int level, int,
-                              int, int x1, int y1, int x2, int y2, int destX, int destY)
+int Graphics_D3D9_CopyScreenRectToGraph(GRAPH_HANDLE* destination, GRAPH_HANDLE* source, int screen, int face,
+                                        int level, int, int, int x1, int y1, int x2, int y2, int destX, int destY)
 {
     if (!Direct3DDevice9_IsCreated() || destination == nullptr || destination->SharedImage == nullptr) return -1;
     EndDrawing();
@@ -391,7 +391,7 @@ void Graphics_D3D9_FillTargetBodies(GRAPHICS_BACKEND_BODIES* b)
     b->SetupDrawTargetDepthBuffer = SetupDrawTargetDepthBufferBody;
     b->CheckZBufferGraph = CheckZBufferGraphBody;
     b->CopyGraphZBuffer = CopyGraphZBufferBody;
-    b->CopyScreenRectToGraph = CopyScreenRectToGraphBody;
+    b->CopyScreenRectToGraph = Graphics_D3D9_CopyScreenRectToGraph;
     b->RefreshDrawTargetAlphaFlag = RefreshDrawTargetAlphaFlagBody;
 }
 

@@ -11,14 +11,13 @@
 // Calls: ../HvASyncLoad, ../HvBaseImage, ../HvBaseImageConvert,
 // ../HvBaseImageCopy, ../HvBaseImageMip, ../HvGraphicsGraph,
 // ../HvGraphicsGraphCopy, ../HvGraphicsGraphFormat, ../HvGraphicsPixel, ../HvGraphicsScreen, ../HvHandle,
-// ../HvMask, ../HvModelBase, ../HvModelRender, ../HvMovie, ../HvUseCLibOggTheora, HvD3D9Wrap,
+// ../HvModelBase, ../HvModelRender, ../HvMovie, ../HvUseCLibOggTheora, HvD3D9Wrap,
 // HvGraphicsD3D9, HvGraphicsD3D9Draw, HvGraphicsD3D9Draw3D,
 // HvGraphicsD3D9Format, HvGraphicsD3D9Model, HvGraphicsD3D9Pool,
 // HvGraphicsD3D9ShadowMap, HvGraphicsD3D9StateCache, HvGraphicsD3D9Target,
 // HvGraphicsD3D9UserShader, HvSystemWin, HvThreadWin; reads the records of
 // ../HvGraphics, ../HvGraphicsState.
 #include "HvGraphicsD3D9State.h"
-#include "../HvMask.h"
 #include "../HvModel.h"
 #include "../HvMovie.h"
 #include "../HvUseCLibOgg.h"
@@ -666,14 +665,14 @@ void ForEachGraph(VISITOR visit)
     }
 }
 
-int ReleaseGraphImageTextureBody(GRAPH_SHARED_IMAGE* image)
+int Graphics_D3D9_ReleaseGraphImageTexture(GRAPH_SHARED_IMAGE* image)
 {
     for (int i = 0; i < image->TileCount; i++) ReleaseTileObjects(TileTexture(&image->Tiles[i]));
     return 0;
 }
 
-int CopyBaseImageToGraphBody(const RECT* source, int destX, int destY, int graph, const BASEIMAGE* color,
-                             const BASEIMAGE* alpha, int option, int transparent, int tileMode, int onWorker)
+int Graphics_D3D9_CopyBaseImageToGraph(const RECT* source, int destX, int destY, int graph, const BASEIMAGE* color,
+                                       const BASEIMAGE* alpha, int option, int transparent, int tileMode, int onWorker)
 {
     if (!Direct3DDevice9_IsCreated() || source == nullptr || color == nullptr) return -1;
     // Draws waiting in the batch show the picture they were made with, also when a loader thread
@@ -742,7 +741,7 @@ int FillTilesCall(ASYNC_MAIN_THREAD_CALL* call)
 
 // -1 without a device, 2 for a graph that is no render target, 0 after filling. A loader thread's fill
 // (a movie graph's first picture) is made on the main thread, which alone draws the pending batch.
-int FillGraphBody(GRAPH_HANDLE* graph, int r, int g, int b, int a, int onWorker)
+int Graphics_D3D9_FillGraph(GRAPH_HANDLE* graph, int r, int g, int b, int a, int onWorker)
 {
     if (!Direct3DDevice9_IsCreated() || graph == nullptr || graph->SharedImage == nullptr) return -1;
     if (!graph->SharedImage->Format.RenderTarget) return 2;
@@ -756,7 +755,7 @@ int FillGraphBody(GRAPH_HANDLE* graph, int r, int g, int b, int a, int onWorker)
     return AsyncLoad_RunOnMainThread(&call) < 0 ? -1 : 0;
 }
 
-const COLOR_FORMAT_DESC* GetScreenColorFormatBody()
+const COLOR_FORMAT_DESC* Graphics_D3D9_GetScreenColorFormat()
 {
     return FormatDescription(D3D9Backend.BackBufferFormat);
 }
@@ -788,7 +787,7 @@ int CopyMovieFrameToGraphBody(MOVIE_HANDLE_RECORD* movie, GRAPH_HANDLE* graph)
 }
 
 // Asked in the format a render-target graph made now would get, and with its depth buffer's format too.
-int GetMultiSampleQualityBody(int samples)
+int Graphics_D3D9_GetMultiSampleQuality(int samples)
 {
     if (!Direct3DDevice9_IsCreated() || samples < 0) return -1;
     if (samples > MULTISAMPLE_COUNT_MAX) samples = MULTISAMPLE_COUNT_MAX;
@@ -1044,7 +1043,7 @@ VEC4 GetPixelFBody(VEC4* result, int x, int y)
     return colour;
 }
 
-int CreateGraphImageTextureBody(GRAPH_SHARED_IMAGE* image, int onWorker)
+int Graphics_D3D9_CreateGraphImageTexture(GRAPH_SHARED_IMAGE* image, int onWorker)
 {
     if (!Direct3DDevice9_IsCreated()) return -1;
     if (!image->Format.Hardware) return 0;
@@ -1158,17 +1157,25 @@ void FinishLoadsOfDeviceObjects()
 void ReleaseGraphTextures(GRAPH_HANDLE* graph)
 {
     GRAPH_SHARED_IMAGE* image = graph->SharedImage;
-    ReleaseGraphImageTextureBody(image);
+    Graphics_D3D9_ReleaseGraphImageTexture(image);
     if (image->MovieHandle != -1) Movie_MarkSurfaceLost(image->MovieHandle);
 }
 
 } // namespace
 
-void Graphics_D3D9_ReleaseResources()
+IDirect3DSurface9* Graphics_D3D9_GetBackBufferSurface()
+{
+    return D3D9Backend.BackBuffer;
+}
+
+IDirect3DDevice9* Graphics_D3D9_GetDevice()
+{
+    return Direct3DDevice9_GetDevice();
+}
+
+int Graphics_D3D9_ReleaseHandleObjects()
 {
     FinishLoadsOfDeviceObjects();
-    // The mask screen is made again from a cleared mask buffer once the device is back.
-    Mask_ReleaseScreen();
     UnlockDrawTargetBody();
     Graphics_D3D9_ReleaseSysMemObjects();
     MV1_ReleaseAllVertexBuffers();
@@ -1177,12 +1184,13 @@ void Graphics_D3D9_ReleaseResources()
     Graphics_D3D9_ReleaseBufferHandles();
     Graphics_D3D9_ReleaseShaderHandles();
     Graphics_D3D9_ReleaseShadowMaps();
+    return 0;
 }
 
 int Graphics_D3D9_RecreateResources()
 {
     Graphics_D3D9_RecreateSysMemObjects();
-    ForEachGraph([](GRAPH_HANDLE* graph) { CreateGraphImageTextureBody(graph->SharedImage, 0); });
+    ForEachGraph([](GRAPH_HANDLE* graph) { Graphics_D3D9_CreateGraphImageTexture(graph->SharedImage, 0); });
     Graphics_D3D9_RecreateBufferHandles();
     Graphics_D3D9_RecreateShaderHandles();
     Graphics_D3D9_RecreateShadowMaps();
@@ -1192,15 +1200,15 @@ int Graphics_D3D9_RecreateResources()
 
 void Graphics_D3D9_FillTextureBodies(GRAPHICS_BACKEND_BODIES* b)
 {
-    b->CreateGraphImageTexture = CreateGraphImageTextureBody;
-    b->ReleaseGraphImageTexture = ReleaseGraphImageTextureBody;
+    b->CreateGraphImageTexture = Graphics_D3D9_CreateGraphImageTexture;
+    b->ReleaseGraphImageTexture = Graphics_D3D9_ReleaseGraphImageTexture;
     b->GetBaseImageConvFlags = GetBaseImageConvFlagsBody;
-    b->BltBmpOrBaseImageToGraph3 = CopyBaseImageToGraphBody;
-    b->FillGraph = FillGraphBody;
-    b->GetScreenColorFormat = GetScreenColorFormatBody;
+    b->BltBmpOrBaseImageToGraph3 = Graphics_D3D9_CopyBaseImageToGraph;
+    b->FillGraph = Graphics_D3D9_FillGraph;
+    b->GetScreenColorFormat = Graphics_D3D9_GetScreenColorFormat;
     b->GetDisplayColorFormat = GetDisplayColorFormatBody;
     b->CopyMovieFrameToGraph = CopyMovieFrameToGraphBody;
-    b->GetMultiSampleQuality = GetMultiSampleQualityBody;
+    b->GetMultiSampleQuality = Graphics_D3D9_GetMultiSampleQuality;
     b->LockDrawTarget = LockDrawTargetBody;
     b->UnlockDrawTarget = UnlockDrawTargetBody;
     b->GetPixel = GetPixelBody;

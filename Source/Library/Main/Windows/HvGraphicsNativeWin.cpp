@@ -5,13 +5,14 @@
 // capture buffer this module keeps. Reads GRAPHICS_PLATFORM_STATE.
 // Calls: HvD3D11Wrap, HvD3D9Wrap, HvGraphicsD3D11Desktop,
 // HvGraphicsD3D11Format, HvGraphicsD3D11Present, HvGraphicsD3D11Target,
-// HvGraphicsD3D9Adapter, HvGraphicsWin, ../HvBaseImage, ../HvGraphicsGraph,
+// HvGraphicsD3D9Adapter, HvGraphicsD3D9Texture, HvGraphicsWin, ../HvBaseImage, ../HvGraphicsGraph,
 // ../HvGraphicsGraphCopy, ../HvGraphicsGraphFormat, ../HvGraphicsState,
-// ../HvModelRender; reads the records of HvGraphicsD3D9, HvWindow.
+// ../HvModelRender; reads the records of HvWindow.
 #include "HvGraphicsD3D11.h"
 #include "HvGraphicsD3D11State.h"
 #include "HvGraphicsD3D11Texture.h"
 #include "HvGraphicsD3D9.h"
+#include "HvGraphicsD3D9State.h"
 #include "../HvGraphicsGraph.h"
 #include "../HvGraphicsPlatform.h"
 #include "../HvModel.h"
@@ -196,12 +197,12 @@ int GetD3D11FeatureLevel()
 
 IDirect3DDevice9* GetD3D9Device()
 {
-    return OnD3D9() ? Direct3DDevice9_GetDevice() : nullptr;
+    return OnD3D9() ? Graphics_D3D9_GetDevice() : nullptr;
 }
 
 IDirect3DSurface9* GetD3D9BackBufferSurface()
 {
-    return OnD3D9() ? D3D9Backend.BackBuffer : nullptr;
+    return OnD3D9() ? Graphics_D3D9_GetBackBufferSurface() : nullptr;
 }
 
 int Graphics_Platform_GetDeviceKind()

@@ -4,12 +4,13 @@
 // monitor table with each monitor's display modes.
 // Owns GRAPHICS_PLATFORM_STATE GraphicsPlatform.
 // Calls: HvD3D11Wrap, HvD3D11WrapContext, HvDirectDraw, HvEarlyObject,
-// HvGraphicsD3D11, HvGraphicsNativeWin, HvGraphicsPresentWin, HvThreadWin,
+// HvGraphicsD3D11, HvGraphicsD3D9, HvGraphicsNativeWin, HvGraphicsPresentWin, HvThreadWin,
 // HvWinAPIWrap, HvWindowSettings, HvWindowStyle, ../HvASyncLoad, ../HvGraphics,
-// ../HvGraphicsDisplay, ../HvSystem; reads the records of HvGraphicsD3D9, HvWindow.
+// ../HvGraphicsDisplay, ../HvSystem; reads the records of HvWindow.
 #include "../HvGraphicsPlatform.h"
 #include "../HvASyncLoad.h"
 #include "HvGraphicsD3D11.h"
+#include "HvGraphicsD3D9.h"
 #include "../HvLog.h"
 #include "../HvMemory.h"
 #include "../HvSystem.h"
@@ -908,11 +909,7 @@ int SetUseDirect3DVersion(int version)
 
 int SetUseDirect3D9Ex(int flag)
 {
-    if (Started()) return -1;
-    Graphics_Platform_SetUseHardware(1);
-    Graphics_Platform_SetUseDirect3D11(0);
-    GraphicsPlatform.NotUseDirect3D9Ex = flag ? 0 : 1;
-    return 0;
+    return Graphics_D3D9_SetUseDirect3D9Ex(flag);
 }
 
 int SetUseDirect3D11(int flag)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 
 using namespace Harvo;
@@ -122,6 +123,24 @@ TEST(Path, NarrowExtensionSplitCountsBytes)
         EXPECT_STREQ(extension, c.Extension.c_str()) << c.Path;
     }
     CharCodeSettings.CharCode = saved;
+}
+
+TEST(Path, AppendingABackslash)
+{
+    struct Case {
+        const wchar_t* Folder;
+        size_t Units;
+        int Result;
+        const wchar_t* After;
+    };
+    for (Case c : {Case{L"C:\\a", 64, 0, L"C:\\a\\"}, Case{L"C:\\a\\", 64, 0, L"C:\\a\\"}, Case{L"", 64, 0, L"\\"},
+                   Case{L"x/y", 64, 0, L"x/y\\"}, Case{L"abc", 5, 0, L"abc\\"}, Case{L"abc", 4, -1, L"abc"},
+                   Case{L"ab\\", 3, 0, L"ab\\"}}) {
+        wchar_t folder[64];
+        wcscpy(folder, c.Folder);
+        EXPECT_EQ(File_AppendBackslashW(folder, c.Units * sizeof(wchar_t)), c.Result) << c.Folder;
+        EXPECT_STREQ(folder, c.After);
+    }
 }
 
 TEST(Path, SplittingAndElements)

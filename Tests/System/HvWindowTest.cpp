@@ -13,6 +13,7 @@
 #include "HvSystem.h"
 #include "HvTestEntries.h"
 #include "HvTestLibrary.h"
+#include "HvTestWideCodeText.h"
 #include "HvWindow.h"
 #include "HvWindowShape.h"
 #include "HvWinAPI.h"
@@ -1099,6 +1100,23 @@ TEST_F(StartedWindow, NarrowHookLibraryPathsArriveConverted)
         EXPECT_EQ(hook.HookOn, 1) << c.Path.size();
         EXPECT_EQ(std::wstring(hook.HookLibraryPath), c.Stored) << c.Path.size();
         EXPECT_EQ(hook.BuiltInWritten, 0);
+        EXPECT_EQ(SetSystemKeyHook(0, nullptr), 0);
+    }
+    // Two- and four-byte codes hold zero bytes in their units and are measured in units; a four-byte
+    // unit past the basic plane becomes a surrogate pair.
+    const HarvoTest::WIDE_CODE_TEXT wideCases[] = {
+        {CHAR_CODE_UTF16LE, {'q', 0}, 300, std::wstring(300, L'q')},
+        {CHAR_CODE_UTF32LE, {0xB7, 0x0B, 0x02, 0x00}, 600, HarvoTest::Repeated(L"\xD842\xDFB7", 600)},
+    };
+    for (const HarvoTest::WIDE_CODE_TEXT& c : wideCases) {
+        SCOPED_TRACE(c.Code);
+        CharCodeSettings.CharCode = c.Code;
+        std::vector<char> text = HarvoTest::NarrowText(c);
+        EXPECT_EQ(SetSystemKeyHook(1, text.data()), 0);
+        EXPECT_EQ(std::wstring(hook.HookLibraryPath), c.Expected.substr(0, 1535)) << "terminated form";
+        EXPECT_EQ(SetSystemKeyHook(0, nullptr), 0);
+        EXPECT_EQ(SetSystemKeyHookLen(1, text.data(), static_cast<size_t>(c.Units)), 0);
+        EXPECT_EQ(std::wstring(hook.HookLibraryPath), c.Expected.substr(0, 1535)) << "form with a length";
         EXPECT_EQ(SetSystemKeyHook(0, nullptr), 0);
     }
     CharCodeSettings.CharCode = savedCode;

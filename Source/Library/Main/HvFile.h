@@ -220,6 +220,8 @@ int File_MakeAbsolutePathW(const wchar_t* path, wchar_t* out, size_t capacity, c
 int File_MakeRelativePathW(const wchar_t* path, const wchar_t* base, wchar_t* out, size_t capacity);
 int File_SplitPathW(const wchar_t* path, wchar_t* name, size_t nameCapacity, wchar_t* directory,
                     size_t directoryCapacity);
+// A back slash after the folder's last unit (an empty folder gets one too); 0, or -1 when there is no room.
+int File_AppendBackslashW(wchar_t* folder, size_t capacity);
 int File_SplitExtensionW(const wchar_t* path, wchar_t* baseName, size_t baseCapacity, wchar_t* extension,
                          size_t extensionCapacity);
 int File_SplitFullPathW(const wchar_t* path, wchar_t* absolute, size_t absoluteCapacity, wchar_t* directory,

@@ -82,11 +82,7 @@ int Live2DModel_OpenBase(int handle, const wchar_t* path, int onLoaderThread)
     wchar_t name[NAME_UNITS];
     wchar_t folder[PATH_UNITS];
     if (File_SplitPathW(path, name, sizeof(name), folder, sizeof(folder) - 2 * sizeof(wchar_t)) < 0) return -1;
-    size_t length = wcslen(folder);
-    if (length == 0 || folder[length - 1] != L'\\') {
-        folder[length] = L'\\';
-        folder[length + 1] = 0;
-    }
+    File_AppendBackslashW(folder, sizeof(folder));
     if (SplitFits(path) && model->ModelDriver->LoadFromSettingFile(folder, name, onLoaderThread)) return 0;
     Log_AddFormatW(L"Live2D Error : モデルファイル %ls の読み込みに失敗しました", folder);
     return -1;

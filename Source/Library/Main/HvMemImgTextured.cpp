@@ -570,8 +570,8 @@ struct ROTATED_SETUP {
     int32_t SinA;
     int32_t CosA;
     // Corners 0 .. 3: the source's top-left, bottom-left, bottom-right and top-right.
-    int32_t Px[4];
-    int32_t Py[4];
+    int32_t px[4];
+    int32_t py[4];
 };
 
 // Sines, cosines and corners; false for an angle, scale or corner outside the fixed-point range.
@@ -581,13 +581,13 @@ bool Rotated_Setup(const MEMIMG* source, int x, int y, float angle, float scaleX
         scaleY == 0.0f || !Coord_InRange(x) || !Coord_InRange(y)) {
         return false;
     }
-    float sine, cosine;
-    Math_SinCos(-angle, &sine, &cosine);
-    s->SinN = Math_FloatToInt(sine * 262144.0f);
-    s->CosN = Math_FloatToInt(cosine * 262144.0f);
-    Math_SinCos(angle, &sine, &cosine);
-    s->SinA = Math_FloatToInt(sine * 262144.0f);
-    s->CosA = Math_FloatToInt(cosine * 262144.0f);
+    float SinF, CosF;
+    Math_SinCos(-angle, &SinF, &CosF);
+    s->SinN = Math_FloatToInt(SinF * 262144.0f);
+    s->CosN = Math_FloatToInt(CosF * 262144.0f);
+    Math_SinCos(angle, &SinF, &CosF);
+    s->SinA = Math_FloatToInt(SinF * 262144.0f);
+    s->CosA = Math_FloatToInt(CosF * 262144.0f);
     float hw = float(source->Width) * scaleX / 2.0f;
     float hh = float(source->Height) * scaleY / 2.0f;
     float a = hw * float(s->CosA), b = hw * float(s->SinA), c = hh * float(s->CosA), d = hh * float(s->SinA);
@@ -595,11 +595,11 @@ bool Rotated_Setup(const MEMIMG* source, int x, int y, float angle, float scaleX
     const float cy[4] = {-b - c, -b + c, b + c, b - c};
     for (int i = 0; i < 4; i++) {
         if (!Fixed_InRange(cx[i]) || !Fixed_InRange(cy[i])) return false;
-        double px = double(Math_FloatToInt(cx[i])) + double(x) * FIX_ONE;
-        double py = double(Math_FloatToInt(cy[i])) + double(y) * FIX_ONE;
-        if (!Fixed_InRange(px) || !Fixed_InRange(py)) return false;
-        s->Px[i] = int32_t(px);
-        s->Py[i] = int32_t(py);
+        double cornerX = double(Math_FloatToInt(cx[i])) + double(x) * FIX_ONE;
+        double cornerY = double(Math_FloatToInt(cy[i])) + double(y) * FIX_ONE;
+        if (!Fixed_InRange(cornerX) || !Fixed_InRange(cornerY)) return false;
+        s->px[i] = int32_t(cornerX);
+        s->py[i] = int32_t(cornerY);
     }
     return true;
 }
@@ -636,10 +636,10 @@ RECT Rotated_Rect(const int32_t* px, const int32_t* py, const RECT& area)
         minY = py[i] < minY ? py[i] : minY;
         maxY = py[i] > maxY ? py[i] : maxY;
     }
-    RECT rect = {Fix_Trunc(minX) - 2, Fix_Trunc(minY) - 2, Fix_Trunc(maxX) + 4, Fix_Trunc(maxY) + 4};
-    if (minY == maxY) rect.bottom = rect.top;
-    Rect_Clip(&rect, &area);
-    return rect;
+    RECT DrawRect = {Fix_Trunc(minX) - 2, Fix_Trunc(minY) - 2, Fix_Trunc(maxX) + 4, Fix_Trunc(maxY) + 4};
+    if (minY == maxY) DrawRect.bottom = DrawRect.top;
+    Rect_Clip(&DrawRect, &area);
+    return DrawRect;
 }
 
 // Mapping, steps and row tables of an unturned draw into rect; false when they leave the int range.
@@ -681,9 +681,9 @@ void Rotated_DrawTurned(MEMIMG* destination, const MEMIMG* source, const ROTATED
 {
     static const int ORDER[3][4] = {{2, 1, 3, 0}, {3, 0, 2, 1}, {1, 2, 0, 3}};
     const int* order = ORDER[turnX && turnY ? 0 : turnX ? 1 : 2];
-    POINT points[4];
-    for (int i = 0; i < 4; i++) points[i] = {Fix_Trunc(s.Px[order[i]]), Fix_Trunc(s.Py[order[i]])};
-    MemImg_DrawTexturedQuad(destination, source, points, transFlag, blendImage);
+    POINT point[4];
+    for (int i = 0; i < 4; i++) point[i] = {Fix_Trunc(s.px[order[i]]), Fix_Trunc(s.py[order[i]])};
+    MemImg_DrawTexturedQuad(destination, source, point, transFlag, blendImage);
 }
 
 // Rows of the source (and of the blend image) for the walk; small images use the stack.
@@ -721,9 +721,9 @@ void MemImg_DrawTexturedQuad(MEMIMG* destination, const MEMIMG* source, const PO
         if (!Coord_InRange(p.x) || !Coord_InRange(p.y)) return;
     }
     RECT area = Textured_Area(destination);
-    RECT rect = {minX - 2, minY - 2, maxX + 4, maxY + 4};
-    Rect_Clip(&rect, &area);
-    if (rect.left == rect.right || rect.top == rect.bottom) return;
+    RECT DrawRect = {minX - 2, minY - 2, maxX + 4, maxY + 4};
+    Rect_Clip(&DrawRect, &area);
+    if (DrawRect.left == DrawRect.right || DrawRect.top == DrawRect.bottom) return;
 
     int w = source->Width, h = source->Height;
     const MEMIMG_TRIANGLE_VERTEX p[4] = {{int(pos[0].x), int(pos[0].y), 0, 0},
@@ -763,12 +763,12 @@ void MemImg_DrawRotated(MEMIMG* destination, const MEMIMG* source, int x, int y,
         Rotated_DrawTurned(destination, source, setup, transFlag, turnX, turnY, blendImage);
         return;
     }
-    RECT rect = Rotated_Rect(setup.Px, setup.Py, Textured_Area(destination));
-    if (rect.right <= rect.left || rect.bottom <= rect.top) return;
+    RECT DrawRect = Rotated_Rect(setup.px, setup.py, Textured_Area(destination));
+    if (DrawRect.right <= DrawRect.left || DrawRect.bottom <= DrawRect.top) return;
     int modeIndex = Textured_ModeIndex();
     if (modeIndex < 0) return;
     ROTATED_CONTEXT ctx = {};
-    if (!Rotated_Prepare(&ctx, setup, source, x, y, scaleX, scaleY, rect)) return;
+    if (!Rotated_Prepare(&ctx, setup, source, x, y, scaleX, scaleY, DrawRect)) return;
 
     int height = source->Height;
     int tableRows = blendImage != nullptr ? 2 * height : height;
@@ -786,7 +786,8 @@ void MemImg_DrawRotated(MEMIMG* destination, const MEMIMG* source, int x, int y,
     }
     FillContext(&ctx, base->Palette, base->TransColor);
     int pixelBytes = MemImg_PixelBytes(destination);
-    ctx.Dest = destination->Pixels + ptrdiff_t(rect.left) * pixelBytes + ptrdiff_t(rect.top) * destination->Base->Pitch;
+    ctx.Dest =
+        destination->Pixels + ptrdiff_t(DrawRect.left) * pixelBytes + ptrdiff_t(DrawRect.top) * destination->Base->Pitch;
     ctx.DestPitch = destination->Base->Pitch;
     int format = base->ColorType == MEMIMG_COLOR_X8R8G8B8 ? FORMAT_32 : FORMAT_16;
     RotatedLoops[Loop_Index(SOURCE_KIND_COUNT, format, SourceKind(base), modeIndex, blendImage != nullptr, BrightInUse(),

@@ -352,6 +352,13 @@ int DataEntry(int handle)
     return 0;
 }
 
+int Network_SendEntry(int handle, const void* data, int length, int queue)
+{
+    if (length < 0 || (data == nullptr && length > 0) || DataEntry(handle) < 0) return -1;
+    if (!queue) return Network_SendBody(handle, data, length);
+    return QueueSend(handle, data, length) < 0 ? -1 : 0;
+}
+
 int Network_RecvEntry(int handle, void* buffer, int length, int peek, int queue)
 {
     if (length < 0 || (buffer == nullptr && length > 0) || DataEntry(handle) < 0) return -1;
@@ -417,9 +424,7 @@ void Network_ServePendingTransfers()
 
 int NetWorkSend(int handle, const void* data, int length)
 {
-    if (length < 0 || (data == nullptr && length > 0) || DataEntry(handle) < 0) return -1;
-    if (!System_GetAsyncLoadFlag()) return Network_SendBody(handle, data, length);
-    return QueueSend(handle, data, length) < 0 ? -1 : 0;
+    return Network_SendEntry(handle, data, length, System_GetAsyncLoadFlag());
 }
 
 int NetWorkRecv(int handle, void* buffer, int length)

@@ -117,8 +117,8 @@ int WaitConnected(int handle)
 }
 
 // Sets the connection up and starts connecting; 0, or -1 when it cannot start.
-int Network_ConnectSocket(const NETWORK_CONNECT_PARAM& param, int handle, const IPV4_ADDRESS* v4,
-                          const IPV6_ADDRESS* v6, int port)
+int StartSocket(const NETWORK_CONNECT_PARAM& param, int handle, const IPV4_ADDRESS* v4, const IPV6_ADDRESS* v6,
+                int port)
 {
     if (!NetworkState.Started) return -1;
     NETWORK_LOCK lock;
@@ -146,6 +146,16 @@ int Network_ConnectSocket(const NETWORK_CONNECT_PARAM& param, int handle, const 
     return 0;
 }
 
+// 0 once connecting (a queued or no-wait connect) or connected; -1 when it
+// cannot start or the time runs out. The handle is deleted by the caller.
+int Network_ConnectSocket(const NETWORK_CONNECT_PARAM& param, int handle, const IPV4_ADDRESS* v4,
+                          const IPV6_ADDRESS* v6, int port, int noWait, int fromRequest)
+{
+    if (StartSocket(param, handle, v4, v6, port) < 0) return -1;
+    if (fromRequest || noWait) return 0;
+    return WaitConnected(handle);
+}
+
 void Network_ConnectAsyncCallback(ASYNC_LOAD_REQUEST* request)
 {
     const uint8_t* area = AsyncLoad_GetParameters(request);
@@ -157,63 +167,58 @@ void Network_ConnectAsyncCallback(ASYNC_LOAD_REQUEST* request)
     int hasV4 = AsyncLoad_GetPointer(area, &cursor) != nullptr;
     int hasV6 = AsyncLoad_GetPointer(area, &cursor) != nullptr;
     int port = AsyncLoad_GetInt(area, &cursor);
-    // The no-wait switch: a queued connect never waits for its connection.
-    AsyncLoad_GetInt(area, &cursor);
+    int noWait = AsyncLoad_GetInt(area, &cursor);
     IPV4_ADDRESS v4 = {};
     IPV6_ADDRESS v6 = {};
     if (hasV4) memcpy(&v4, AsyncLoad_GetBlock(area, &cursor, &size), sizeof(v4));
     if (hasV6) memcpy(&v6, AsyncLoad_GetBlock(area, &cursor, &size), sizeof(v6));
     int result = Network_RunQueued(handle, [&] {
-        return Network_ConnectSocket(param, handle, hasV4 ? &v4 : nullptr, hasV6 ? &v6 : nullptr, port);
+        return Network_ConnectSocket(param, handle, hasV4 ? &v4 : nullptr, hasV6 ? &v6 : nullptr, port, noWait, 1);
     });
     if (result < 0) Handle_Delete(handle);
 }
 
-// The existing connection to the peer, or a new handle connecting (or queued to
-// connect); *wait is set when the caller is to wait for the connection. -1 on failure.
-int Network_StartConnect(const NETWORK_CONNECT_PARAM& param, const IPV4_ADDRESS* v4, const IPV6_ADDRESS* v6,
-                         int port, int noWait, int queue, int* wait)
+// The existing connection to the peer, or a new handle, queued to connect or
+// (*fresh set) left for the caller to connect; -1 on failure.
+int ReuseOrCreate(const NETWORK_CONNECT_PARAM& param, const IPV4_ADDRESS* v4, const IPV6_ADDRESS* v6, int port,
+                  int noWait, int queue, int* fresh)
 {
-    *wait = 0;
+    *fresh = 0;
     NETWORK_LOCK lock;
     Network_PumpSocketMessages(0);
     int existing = FindConnection(v4, v6, PortWordOf(port));
     if (existing != -1) return existing;
     int handle = Handle_Create(HANDLE_TYPE_NETWORK, 0, -1);
     if (handle < 0) return -1;
-    if (queue) {
-        int queued = Handle_QueueAsyncRequest(handle, Network_ConnectAsyncCallback, [&](uint8_t* area, int* cursor) {
-            AsyncLoad_PutBlock(area, cursor, &param, sizeof(param));
-            AsyncLoad_PutInt(area, cursor, handle);
-            AsyncLoad_PutPointer(area, cursor, v4);
-            AsyncLoad_PutPointer(area, cursor, v6);
-            AsyncLoad_PutInt(area, cursor, port);
-            AsyncLoad_PutInt(area, cursor, noWait);
-            if (v4 != nullptr) AsyncLoad_PutBlock(area, cursor, v4, sizeof(*v4));
-            if (v6 != nullptr) AsyncLoad_PutBlock(area, cursor, v6, sizeof(*v6));
-        });
-        if (queued == 0) return handle;
-        Handle_Delete(handle);
-        return -1;
+    if (!queue) {
+        *fresh = 1;
+        return handle;
     }
-    if (Network_ConnectSocket(param, handle, v4, v6, port) < 0) {
-        Handle_Delete(handle);
-        return -1;
-    }
-    *wait = noWait ? 0 : 1;
-    return handle;
+    int queued = Handle_QueueAsyncRequest(handle, Network_ConnectAsyncCallback, [&](uint8_t* area, int* cursor) {
+        AsyncLoad_PutBlock(area, cursor, &param, sizeof(param));
+        AsyncLoad_PutInt(area, cursor, handle);
+        AsyncLoad_PutPointer(area, cursor, v4);
+        AsyncLoad_PutPointer(area, cursor, v6);
+        AsyncLoad_PutInt(area, cursor, port);
+        AsyncLoad_PutInt(area, cursor, noWait);
+        if (v4 != nullptr) AsyncLoad_PutBlock(area, cursor, v4, sizeof(*v4));
+        if (v6 != nullptr) AsyncLoad_PutBlock(area, cursor, v6, sizeof(*v6));
+    });
+    if (queued == 0) return handle;
+    Handle_Delete(handle);
+    return -1;
 }
 
-// A queued connect does not wait for its connection, as a no-wait one does;
-// a waiting one waits after leaving the lock.
+// The connect runs after the lock is left: the connect event of a waiting
+// connect comes on the pump thread, which needs the lock.
 int Network_ConnectEntry(const NETWORK_CONNECT_PARAM& param, const IPV4_ADDRESS* v4, const IPV6_ADDRESS* v6,
                          int port, int noWait, int queue)
 {
     if (Network_EnsureStarted() < 0) return -1;
     Network_WaitWhileInactive();
-    int wait = 0;
-    int handle = Network_StartConnect(param, v4, v6, port, noWait, queue, &wait);
-    if (handle < 0 || !wait || WaitConnected(handle) == 0) return handle;
+    int fresh = 0;
+    int handle = ReuseOrCreate(param, v4, v6, port, noWait, queue, &fresh);
+    if (handle < 0 || !fresh || Network_ConnectSocket(param, handle, v4, v6, port, noWait, 0) == 0) return handle;
     Handle_Delete(handle);
     return -1;
 }

@@ -314,6 +314,16 @@ int File_SplitPathW(const wchar_t* path, wchar_t* name, size_t nameCapacity, wch
     return 0;
 }
 
+int File_AppendBackslashW(wchar_t* folder, size_t capacity)
+{
+    size_t length = String_LengthW(folder);
+    if (length > 0 && folder[length - 1] == L'\\') return 0;
+    if ((length + 2) * sizeof(wchar_t) > capacity) return -1;
+    folder[length] = L'\\';
+    folder[length + 1] = 0;
+    return 0;
+}
+
 int File_SplitExtensionW(const wchar_t* path, wchar_t* baseName, size_t baseCapacity, wchar_t* extension,
                          size_t extensionCapacity)
 {

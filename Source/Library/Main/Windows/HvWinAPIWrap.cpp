@@ -288,19 +288,22 @@ int APP_TEXT_W::Convert(const char* text, size_t length)
         Text = nullptr;
         return 0;
     }
-    if (length == APP_TEXT_TO_TERMINATOR) length = NarrowLength(text, SIZE_MAX / 4);
+    const int code = CharCode_GetCharCode();
+    // Measured in the code's own units: two- and four-byte units hold zero bytes.
+    if (length == APP_TEXT_TO_TERMINATOR) length = static_cast<size_t>(CharCode_StrLength(code, text));
     if (length > 0x3FFFFFF0) return -1;
+    // A four-byte unit may become a surrogate pair.
+    const size_t units = length * (CharCode_GetUnitSize(code) == 4 ? 2 : 1);
     wchar_t* buffer = Stack;
     size_t capacity = sizeof(Stack);
-    if (length + 16 > sizeof(Stack) / sizeof(Stack[0])) {
-        capacity = length * 2 + 32;
+    if (units + 16 > sizeof(Stack) / sizeof(Stack[0])) {
+        capacity = units * 2 + 32;
         Heap = static_cast<wchar_t*>(Memory_Alloc(capacity, HV_HERE));
         if (Heap == nullptr) return -1;
         buffer = Heap;
     }
     buffer[0] = 0;
-    CharCode_ConvertString(text, static_cast<int>(length), CharCode_GetCharCode(), buffer, capacity,
-                           CharCode_GetWCharCode());
+    CharCode_ConvertString(text, static_cast<int>(length), code, buffer, capacity, CharCode_GetWCharCode());
     Text = buffer;
     return 0;
 }

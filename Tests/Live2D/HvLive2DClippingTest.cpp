@@ -493,7 +493,7 @@ TEST_P(Live2DMasks, DeletedBuiltInShadersAreLoadedAgainAtTheNextFrame)
     ASSERT_GE(model, 0);
     auto expected = [](int x, int y) { return RedGreenBluePixel(x, y, true); };
     ExpectPixels(DrawModelPixels(Target, model), expected);
-    K_CubismShader_Harvo* set = Live2DShader_GetSharedShaderSet();
+    K_CubismShader_Harvo* set = GetSharedShaderSet();
     ASSERT_NE(set, nullptr);
     // The vertex shaders of slots 0-2 and the pixel shaders of slots 0-6.
     auto slots = [set] {
@@ -506,6 +506,32 @@ TEST_P(Live2DMasks, DeletedBuiltInShadersAreLoadedAgainAtTheNextFrame)
     EXPECT_EQ(slots(), std::vector<int>(10, -1));
     ExpectPixels(DrawModelPixels(Target, model), expected);
     for (int shader : slots()) EXPECT_GE(shader, 0);
+}
+
+// Releasing the shared shaders deletes their handles and empties the slots; loading fills them with new
+// handles; deleting the set makes the next use start from an empty one.
+TEST_P(Live2DMasks, SharedShadersReleaseLoadAndDelete)
+{
+    int model = Open(RedGreenBlueMoc());
+    ASSERT_GE(model, 0);
+    auto expected = [](int x, int y) { return RedGreenBluePixel(x, y, true); };
+    ExpectPixels(DrawModelPixels(Target, model), expected);
+    auto slots = [] {
+        K_CubismShader_Harvo* set = GetSharedShaderSet();
+        std::vector<int> held;
+        for (int i = 0; i < 3; i++) held.push_back(set->GetBuiltinVertexShader(i));
+        for (int i = 0; i < 7; i++) held.push_back(set->GetBuiltinPixelShader(i));
+        return held;
+    };
+    std::vector<int> loaded = slots();
+    ReleaseSharedShaders();
+    EXPECT_EQ(slots(), std::vector<int>(10, -1));
+    for (int shader : loaded) EXPECT_EQ(DisposeShader(shader), -1) << shader;
+    LoadSharedShaders();
+    for (int shader : slots()) EXPECT_GE(shader, 0);
+    DeleteSharedShaderSet();
+    EXPECT_EQ(slots(), std::vector<int>(10, -1));
+    ExpectPixels(DrawModelPixels(Target, model), expected);
 }
 
 // Direct3D 9: a model's draw clears the registers the header names (vertex 0-8, pixel 8-10) in the

@@ -270,14 +270,14 @@ K_CubismShader_Harvo::~K_CubismShader_Harvo()
     ReleaseShaders();
 }
 
-bool K_CubismShader_Harvo::LoadToSlot(bool pixel, int slot, const char* name)
+bool Live2DShader_LoadToSlot(K_CubismShader_Harvo* set, bool pixel, int slot, const char* name)
 {
     char file[64];
     CharCode_StrCopy(CHAR_CODE_LATIN1, file, name);
     CharCode_StrAppend(CHAR_CODE_LATIN1, file, pixel ? ".pso" : ".vso");
     int shader = Live2DModel_LoadShader(file, pixel ? 1 : 0);
     if (shader < 0) return false;
-    (pixel ? PixelShaders : VertexShaders)[slot] = shader;
+    (pixel ? set->PixelShaders : set->VertexShaders)[slot] = shader;
     return true;
 }
 
@@ -287,10 +287,10 @@ int K_CubismShader_Harvo::LoadMissingShaders()
     for (const SHADER_ROLE& role : SHADER_ROLES) {
         int* slot = &(role.Pixel ? PixelShaders : VertexShaders)[role.Slot];
         if (*slot >= 0) continue;
-        if (!LoadToSlot(role.Pixel, role.Slot, role.Name)) return 0;
+        if (!Live2DShader_LoadToSlot(this, role.Pixel, role.Slot, role.Name)) return 0;
         Handle_SetDeleteFlagPointer(*slot, slot);
     }
-    return 1;
+    return Live2DShader_PlatformCheck() >= 0 ? 1 : 0;
 }
 
 void K_CubismShader_Harvo::ReleaseShaders()
@@ -302,16 +302,43 @@ void K_CubismShader_Harvo::ReleaseShaders()
     }
 }
 
-K_CubismShader_Harvo* Live2DShader_GetSharedShaderSet()
+K_CubismShader_Harvo* GetSharedShaderSet()
 {
     if (SharedShaderSet == nullptr) SharedShaderSet = Live2DFramework_New<K_CubismShader_Harvo>();
     return SharedShaderSet;
 }
 
+int LoadShaders(K_CubismShader_Harvo* set)
+{
+    return set->LoadMissingShaders();
+}
+
+// Every back-end that reaches here runs the built-in shaders.
+int Live2DShader_PlatformCheck()
+{
+    return 0;
+}
+
+void LoadSharedShaders()
+{
+    if (SharedShaderSet != nullptr) SharedShaderSet->LoadMissingShaders();
+}
+
+void ReleaseSharedShaders()
+{
+    if (SharedShaderSet != nullptr) SharedShaderSet->ReleaseShaders();
+}
+
+void DeleteSharedShaderSet()
+{
+    Live2DFramework_Delete(SharedShaderSet);
+    SharedShaderSet = nullptr;
+}
+
 // The block goes to the device only when it differs from what the buffer holds (most draws repeat the last frame's).
 int Live2DShader_Apply(int constantBuffer, const LIVE2D_CONSTANTS* block, int vertexSelector, int pixelSelector)
 {
-    K_CubismShader_Harvo* set = Live2DShader_GetSharedShaderSet();
+    K_CubismShader_Harvo* set = GetSharedShaderSet();
     if (set == nullptr) return -1;
     int vertexRole = SELECTOR_ROLES[vertexSelector][0];
     int pixelRole = SELECTOR_ROLES[pixelSelector][1];
@@ -575,7 +602,7 @@ void K_CubismRenderer_Harvo::SubmitDrawableMesh(int drawable, int textureIndex, 
     int vertexBuffer = VertexBuffers[CurrentBufferSet][drawable];
     int indexBuffer = IndexBuffers[CurrentBufferSet][drawable];
     int constantBuffer = ConstantBuffers[CurrentBufferSet][drawable];
-    if (Live2DShader_GetSharedShaderSet() == nullptr || textureIndex < 0 || graph <= 0) return;
+    if (GetSharedShaderSet() == nullptr || textureIndex < 0 || graph <= 0) return;
     if (Live2DSystem.AppCallback != nullptr) {
         Live2DSystem.AppCallback(Live2DSystem.DrawingModel, textureIndex, Live2DSystem.AppCallbackData);
     }
@@ -635,7 +662,7 @@ void Live2DRenderer_BeginFrame(uint32_t width, uint32_t height)
     ScreenWidth = width;
     ScreenHeight = height;
     if (K_CubismRenderState_Harvo* state = Live2DRenderer_GetSharedRenderState()) state->ResetStates();
-    if (K_CubismShader_Harvo* set = Live2DShader_GetSharedShaderSet()) set->LoadMissingShaders();
+    if (K_CubismShader_Harvo* set = GetSharedShaderSet()) LoadShaders(set);
 }
 
 void Live2DRenderer_EndFrame() {}
@@ -644,8 +671,7 @@ void Live2DRenderer_ReleaseShared()
 {
     Live2DFramework_Delete(SharedRenderState);
     SharedRenderState = nullptr;
-    Live2DFramework_Delete(SharedShaderSet);
-    SharedShaderSet = nullptr;
+    DeleteSharedShaderSet();
 }
 
 K_CubismRenderState_Harvo* Live2DRenderer_SetBufferSetCount(int count)

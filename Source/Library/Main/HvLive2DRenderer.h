@@ -112,13 +112,21 @@ public:
     int GetBuiltinPixelShader(int slot) const { return slot >= 0 && slot < LIVE2D_SHADER_SLOTS ? PixelShaders[slot] : -1; }
 
 private:
-    bool LoadToSlot(bool pixel, int slot, const char* name);
+    friend bool Live2DShader_LoadToSlot(K_CubismShader_Harvo* set, bool pixel, int slot, const char* name);
     int VertexShaders[LIVE2D_SHADER_SLOTS];
     int PixelShaders[LIVE2D_SHADER_SLOTS];
 };
 
 K_CubismRenderState_Harvo* Live2DRenderer_GetSharedRenderState();
-K_CubismShader_Harvo* Live2DShader_GetSharedShaderSet();
+// The shared set, made with every slot -1 on first use; null when memory runs out.
+K_CubismShader_Harvo* GetSharedShaderSet();
+int LoadShaders(K_CubismShader_Harvo* set);
+// The archive's shader of that name (".pso" or ".vso" appended) into the slot; false leaves the slot.
+bool Live2DShader_LoadToSlot(K_CubismShader_Harvo* set, bool pixel, int slot, const char* name);
+int Live2DShader_PlatformCheck();
+void LoadSharedShaders();
+void ReleaseSharedShaders();
+void DeleteSharedShaderSet();
 // Binds the role's application shader or the built-in one, and the constants; 0, or -1 without a shader set.
 int Live2DShader_Apply(int constantBuffer, const LIVE2D_CONSTANTS* block, int vertexSelector, int pixelSelector);
 // Direct3D 9: gives the registers of a draw back to the library; nothing on Direct3D 11.

@@ -297,7 +297,7 @@ struct MV1_BASE_MESH {
     MV1_BASE_MATERIAL* Material;
     MV1_CHANGE_MASK ChangeInfo;
     int UseVertexDiffuse;
-    int UseVertexSpecular;
+    int UseVertexSpecularColor;
     int NotOneDiffuseAlpha;
     int TriangleListNum;
     MV1_BASE_TRIANGLE_LIST* TriangleList;

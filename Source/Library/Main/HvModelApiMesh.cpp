@@ -280,7 +280,7 @@ int MV1GetBaseMeshUseVertexDiffuseColor(int base, int mesh)
 int MV1GetBaseMeshUseVertexSpecularColor(int base, int mesh)
 {
     const MV1_BASE_MESH* m = BaseMeshOf(base, mesh);
-    return m == nullptr ? -1 : m->UseVertexSpecular;
+    return m == nullptr ? -1 : m->UseVertexSpecularColor;
 }
 
 int MV1GetMeshShapeFlag(int model, int mesh) { return MV1GetBaseMeshShapeFlag(MV1GetBaseHandleOfModel(model), mesh); }
@@ -308,9 +308,9 @@ int MV1SetBaseMeshUseVertexSpecularColor(int baseHandle, int mesh, int flag)
 {
     MV1_BASE_MESH* m = BaseMeshOf(baseHandle, mesh);
     if (m == nullptr) return -1;
-    if (m->UseVertexSpecular == flag) return 0;
+    if (m->UseVertexSpecularColor == flag) return 0;
     FlushBeforeChange();
-    m->UseVertexSpecular = flag;
+    m->UseVertexSpecularColor = flag;
     return 0;
 }
 

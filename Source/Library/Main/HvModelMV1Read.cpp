@@ -480,7 +480,7 @@ void FillMeshes(MV1_READ* r)
         m->Material = Ref(r, MV1_KIND_MATERIAL, f->Material, base->Material);
         FillMask(&m->ChangeInfo, f->ChangeInfo, nullptr, 0);
         m->UseVertexDiffuse = f->UseVertexDiffuse;
-        m->UseVertexSpecular = f->UseVertexSpecular;
+        m->UseVertexSpecularColor = f->UseVertexSpecular;
         m->NotOneDiffuseAlpha = f->NotOneDiffuseAlpha;
         m->Shape = f->Shape;
         m->TriangleListNum = f->TriangleListNum;

@@ -691,7 +691,7 @@ void WriteMeshes(MV1_WRITE* w)
         f->Material = IndexOffset(w->Materials, m->Material, b->Material, sizeof(MV1_FILE_MATERIAL));
         f->ChangeInfo = MV1_FILE_CHANGE_MASK{m->ChangeInfo.WordIndex, 0, m->ChangeInfo.FirstBit, m->ChangeInfo.WordCount};
         f->UseVertexDiffuse = m->UseVertexDiffuse;
-        f->UseVertexSpecular = m->UseVertexSpecular;
+        f->UseVertexSpecular = m->UseVertexSpecularColor;
         f->NotOneDiffuseAlpha = static_cast<uint8_t>(m->NotOneDiffuseAlpha);
         f->Shape = m->Shape;
         f->TriangleListNum = m->TriangleListNum;

@@ -185,10 +185,10 @@ bool MV1_D3D11_SetupMeshMaterial(MV1_INST_MESH* mesh)
     const MV1_BASE_MESH* base = mesh->BaseMesh;
     Graphics_D3D11_StateCache_SetCullMode(GraphicsDrawState.ShadowMapDrawing ? 0 : base->BackCulling);
     SetupBlend(mesh);
-    bool specularOn = base->UseVertexSpecular || specular.r > 1e-5f || specular.g > 1e-5f || specular.b > 1e-5f;
+    bool specularOn = base->UseVertexSpecularColor || specular.r > 1e-5f || specular.g > 1e-5f || specular.b > 1e-5f;
     Graphics_D3D11_StateCache_SetSpecularEnable(specularOn ? 1 : 0);
     Graphics_D3D11_StateCache_SetDiffuseFromVertex(base->UseVertexDiffuse);
-    Graphics_D3D11_StateCache_SetSpecularFromVertex(base->UseVertexSpecular);
+    Graphics_D3D11_StateCache_SetSpecularFromVertex(base->UseVertexSpecularColor);
     return true;
 }
 

@@ -201,13 +201,13 @@ bool MV1_D3D9_SetupMeshMaterial(MV1_D3D9_SHADER_INDEX* index, D3D9_BLEND_INFO* b
     int type = base->Material->Type;
     // Without shaders toon meshes are lit on the CPU, which makes their vertex colours.
     bool toonOnCPU = IsToon(type) && !D3D9Backend.UseProgrammableShaders;
-    bool on = base->UseVertexSpecular || m.Specular.r > 1e-5f || m.Specular.g > 1e-5f || m.Specular.b > 1e-5f;
+    bool on = base->UseVertexSpecularColor || m.Specular.r > 1e-5f || m.Specular.g > 1e-5f || m.Specular.b > 1e-5f;
     // The CPU toon lighting makes the specular colour itself.
     if (toonOnCPU) on = false;
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_SPECULARENABLE, on ? TRUE : FALSE);
     *specular = on ? 1 : 0;
     Graphics_D3D9_StateCache_SetUseVertexDiffuseColor(toonOnCPU ? 1 : base->UseVertexDiffuse);
-    Graphics_D3D9_StateCache_SetUseVertexSpecularColor(toonOnCPU ? 1 : base->UseVertexSpecular);
+    Graphics_D3D9_StateCache_SetUseVertexSpecularColor(toonOnCPU ? 1 : base->UseVertexSpecularColor);
     // Types 1 to 8 shade without the device's lighting; the others take the library's switch again.
     if (type >= 1 && type <= 8) {
         Graphics_D3D9_StateCache_SetLightingEnable(0);

@@ -219,7 +219,7 @@ void MV1_D3D9_ComputeToonVertexLighting(MV1_BASE_TRIANGLE_LIST* list, bool norma
         } else {
             std::memcpy(diffuseBytes, materialDiffuse, sizeof diffuseBytes);
         }
-        if (mesh->UseVertexSpecular && meshVertex != nullptr) {
+        if (mesh->UseVertexSpecularColor && meshVertex != nullptr) {
             ColorBytes(meshVertex->SpecularColor, specularBytes);
         } else {
             std::memcpy(specularBytes, materialSpecular, sizeof specularBytes);

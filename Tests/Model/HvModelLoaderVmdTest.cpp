@@ -246,8 +246,8 @@ TEST_F(VmdReadTest, MotionFilesAreFoundByNumberWithTheirNameOptions)
         ASSERT_EQ(size, 4);
         EXPECT_EQ(std::memcmp(image, "vmd!", 4), 0);
         Memory_Free(image);
-        EXPECT_EQ(o.Loop, c.Loop);
-        EXPECT_EQ(o.DisablePhysics, c.DisablePhysics);
+        EXPECT_EQ(o.LoopMotionFlag, c.Loop);
+        EXPECT_EQ(o.DisablePhysicsFlag, c.DisablePhysics);
         EXPECT_EQ(o.GravityNo, c.GravityNo);
         EXPECT_EQ(o.GravityEnable, c.GravityEnable);
         for (int i = 0; i < 3; i++) EXPECT_FLOAT_EQ(o.Gravity[i], c.Gravity[i]);
@@ -267,11 +267,11 @@ TEST_F(VmdReadTest, MotionFilesAreFoundByNumberWithTheirNameOptions)
     MV1_FILE_CALLBACKS callbacks = {ReadMotion, nullptr, &files};
     ASSERT_EQ(MV1_VMD_LoadMotionFile(&image, &size, 7, &callbacks, L"walk", 4, nullptr, &o), 1);
     EXPECT_EQ(image, files.Bytes.data());
-    EXPECT_EQ(o.Loop, 0);
+    EXPECT_EQ(o.LoopMotionFlag, 0);
     ASSERT_EQ(files.Asked.size(), 2u);
     EXPECT_EQ(files.Asked[0], "walk007L.vmd");
     files.Present = "walk007L.vmd";
     ASSERT_EQ(MV1_VMD_LoadMotionFile(&image, &size, 7, &callbacks, L"walk", 4, nullptr, &o), 1);
-    EXPECT_EQ(o.Loop, 1);
+    EXPECT_EQ(o.LoopMotionFlag, 1);
     EXPECT_EQ(MV1_VMD_LoadMotionFile(&image, &size, 8, &callbacks, L"walk", 4, nullptr, &o), 0);
 }

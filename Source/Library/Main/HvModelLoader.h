@@ -151,8 +151,8 @@ void MV1_VMD_QuaternionToEuler(VEC3* result, const VEC4* source);
 // The options a motion file's name carries; BaseGravity points at the caller's gravity, which a G group makes
 // positive.
 struct MV1_VMD_MOTION_OPTIONS {
-    int Loop;
-    int DisablePhysics;
+    int LoopMotionFlag;
+    int DisablePhysicsFlag;
     float* BaseGravity;
     int GravityNo; // -1: none
     int GravityEnable;
@@ -162,8 +162,8 @@ struct MV1_VMD_MOTION_OPTIONS {
 // Motion file number of a model: with a directory the first file "<name><number, 3 digits>*.vmd" found there
 // (image from Memory_Alloc), else "<name><number>L.vmd" or "<name><number>.vmd" through the application's
 // read function (image handed back through its release function). 1 found and read, 0 not.
-int MV1_VMD_LoadMotionFile(void** image, int* size, int number, const MV1_FILE_CALLBACKS* callbacks, const wchar_t* name,
-                           int nameLength, const wchar_t* directory, MV1_VMD_MOTION_OPTIONS* options);
+int MV1_VMD_LoadMotionFile(void** VmdData, int* FileSize, int number, const MV1_FILE_CALLBACKS* callbacks,
+                           const wchar_t* name, int nameLength, const wchar_t* directory, MV1_VMD_MOTION_OPTIONS* options);
 
 // What the PMD and PMX loaders keep of one bone while they pose it and bake motions into it.
 struct MV1_LOADER_BONE {
@@ -537,8 +537,8 @@ template <typename PHYSICS>
 PHYSICS* MV1_LoaderMotionPhysics(const MV1_LOAD_PARAM* param, bool made, PHYSICS* physics,
                                  const MV1_VMD_MOTION_OPTIONS* options, const VEC3& gravity)
 {
-    physics->Loop = options->Loop ? 1 : 0;
-    physics->PassNum = options->Loop ? 3 : 1;
+    physics->Loop = options->LoopMotionFlag ? 1 : 0;
+    physics->PassNum = options->LoopMotionFlag ? 3 : 1;
     physics->Gravity = gravity;
     physics->SubStepPower = param->PhysicsPrecision;
     return made && param->PhysicsMode == 0 ? physics : nullptr;

@@ -547,8 +547,8 @@ int BakeMotion(void* context, int motion, const void* image, int size, const MV1
     MV1_PMD_UpdateBoneMatrices(l->Bone, static_cast<int>(l->BoneNum), 1, 0);
     MV1_PMD_PHYSICS* physics = MV1_LoaderMotionPhysics(l->Param, l->HasPhysics, &l->MLPhysicsInfo, options, gravity);
     String_FormatBounded(l->String, sizeof l->String, "Anim%03d", motion);
-    return MV1_PMD_BakeVmdMotion(static_cast<uint32_t>(motion), &l->RModel, image, size, l->String, options->Loop,
-                                 options->DisablePhysics, l->Bone, static_cast<int>(l->BoneNum),
+    return MV1_PMD_BakeVmdMotion(static_cast<uint32_t>(motion), &l->RModel, image, size, l->String,
+                                 options->LoopMotionFlag, options->DisablePhysicsFlag, l->Bone, static_cast<int>(l->BoneNum),
                                  p->IKOff != 0 ? nullptr : l->IKFirst, physics, p->VmdBakeDoubleRate == 1);
 }
 

@@ -956,8 +956,8 @@ int BakeMotion(void* context, int motion, const void* image, int size, const MV1
     MV1_PMX_UpdateBoneMatrices(l->Bone, static_cast<int>(l->BoneNum), 1, 0);
     MV1_PMX_PHYSICS* physics = MV1_LoaderMotionPhysics(l->Param, l->HasPhysics, &l->MLPhysicsInfo, options, gravity);
     String_FormatBoundedW(l->Name, sizeof l->Name / sizeof l->Name[0], L"Anim%03d", motion);
-    return MV1_PMX_BakeVmdMotion(static_cast<uint32_t>(motion), &l->RModel, image, size, l->Name, options->Loop,
-                                 options->DisablePhysics, l->Bone, static_cast<int>(l->BoneNum), l->IKFirst, physics,
+    return MV1_PMX_BakeVmdMotion(static_cast<uint32_t>(motion), &l->RModel, image, size, l->Name, options->LoopMotionFlag,
+                                 options->DisablePhysicsFlag, l->Bone, static_cast<int>(l->BoneNum), l->IKFirst, physics,
                                  l->Param->VmdBakeDoubleRate == 1);
 }
 

@@ -331,10 +331,10 @@ void ReadMotionOptions(const wchar_t* p, MV1_VMD_MOTION_OPTIONS* o)
     while (!end(*p)) {
         wchar_t c = *p++;
         if (c == L'L') {
-            o->Loop = 1;
+            o->LoopMotionFlag = 1;
         } else if (c == L'N') {
             if (end(*p)) break;
-            if (*p++ == L'P') o->DisablePhysics = 1;
+            if (*p++ == L'P') o->DisablePhysicsFlag = 1;
         } else if (c == L'G' && *p >= L'0' && *p <= L'9') {
             int number = 0;
             bool tooLarge = false;
@@ -358,18 +358,18 @@ void ReadMotionOptions(const wchar_t* p, MV1_VMD_MOTION_OPTIONS* o)
 int ReadMotionFromDirectory(void** image, int* size, int number, const wchar_t* name, int nameLength,
                             const wchar_t* directory, MV1_VMD_MOTION_OPTIONS* o)
 {
-    wchar_t path[MOTION_NAME_UNITS];
-    String_FormatBoundedW(path, MOTION_NAME_UNITS, L"%s\\%s%03d*.vmd", directory, name, number);
-    FILE_FIND_INFO_W found;
-    uintptr_t find = File_SourceFindFirst(path, &found);
+    wchar_t StringW[MOTION_NAME_UNITS];
+    String_FormatBoundedW(StringW, MOTION_NAME_UNITS, L"%s\\%s%03d*.vmd", directory, name, number);
+    FILE_FIND_INFO_W FindData;
+    uintptr_t find = File_SourceFindFirst(StringW, &FindData);
     if (find == static_cast<uintptr_t>(-1)) return 0;
     size_t length = 0;
-    while (found.Name[length] != 0) length++;
+    while (FindData.Name[length] != 0) length++;
     size_t optionsAt = static_cast<size_t>(nameLength) + 3;
-    if (optionsAt < length) ReadMotionOptions(found.Name + optionsAt, o);
-    String_FormatBoundedW(path, MOTION_NAME_UNITS, L"%s\\%s", directory, found.Name);
+    if (optionsAt < length) ReadMotionOptions(FindData.Name + optionsAt, o);
+    String_FormatBoundedW(StringW, MOTION_NAME_UNITS, L"%s\\%s", directory, FindData.Name);
     File_SourceFindClose(find);
-    uintptr_t stream = File_SourceOpen(path, 0, 1, 0);
+    uintptr_t stream = File_SourceOpen(StringW, 0, 1, 0);
     if (stream == 0) return 0;
     File_SourceSeek(stream, 0, SEEK_END);
     int64_t bytes = File_SourceTell(stream);
@@ -392,12 +392,12 @@ int ReadMotionFromCallback(void** image, int* size, int number, const MV1_FILE_C
     if (callbacks == nullptr || callbacks->FileReadFunc == nullptr) return 0;
     const wchar_t* forms[2] = {L"%s%03dL.vmd", L"%s%03d.vmd"};
     for (int i = 0; i < 2; i++) {
-        wchar_t pathW[MOTION_NAME_UNITS];
-        char path[MOTION_NAME_UNITS * 2];
-        String_FormatBoundedW(pathW, MOTION_NAME_UNITS, forms[i], name, number);
-        CharCode_ConvertString(pathW, -1, CharCode_GetWCharCode(), path, sizeof path, CharCode_GetCharCode());
-        if (callbacks->FileReadFunc(path, image, size, callbacks->FileUserData) == -1) continue;
-        o->Loop = i == 0;
+        wchar_t StringW[MOTION_NAME_UNITS];
+        char StringA[MOTION_NAME_UNITS * 2];
+        String_FormatBoundedW(StringW, MOTION_NAME_UNITS, forms[i], name, number);
+        CharCode_ConvertString(StringW, -1, CharCode_GetWCharCode(), StringA, sizeof StringA, CharCode_GetCharCode());
+        if (callbacks->FileReadFunc(StringA, image, size, callbacks->FileUserData) == -1) continue;
+        o->LoopMotionFlag = i == 0;
         return 1;
     }
     return 0;
@@ -405,19 +405,21 @@ int ReadMotionFromCallback(void** image, int* size, int number, const MV1_FILE_C
 
 } // namespace
 
-int MV1_VMD_LoadMotionFile(void** image, int* size, int number, const MV1_FILE_CALLBACKS* callbacks, const wchar_t* name,
-                           int nameLength, const wchar_t* directory, MV1_VMD_MOTION_OPTIONS* options)
+int MV1_VMD_LoadMotionFile(void** VmdData, int* FileSize, int number, const MV1_FILE_CALLBACKS* callbacks,
+                           const wchar_t* name, int nameLength, const wchar_t* directory, MV1_VMD_MOTION_OPTIONS* options)
 {
-    options->Loop = 0;
-    options->DisablePhysics = 0;
+    options->LoopMotionFlag = 0;
+    options->DisablePhysicsFlag = 0;
     options->GravityNo = -1;
     options->GravityEnable = 0;
     options->Gravity[0] = options->Gravity[1] = options->Gravity[2] = 0.0f;
-    *image = nullptr;
-    *size = 0;
+    *VmdData = nullptr;
+    *FileSize = 0;
     if (name == nullptr) return 0;
-    if (directory != nullptr) return ReadMotionFromDirectory(image, size, number, name, nameLength, directory, options);
-    return ReadMotionFromCallback(image, size, number, callbacks, name, options);
+    if (directory != nullptr) {
+        return ReadMotionFromDirectory(VmdData, FileSize, number, name, nameLength, directory, options);
+    }
+    return ReadMotionFromCallback(VmdData, FileSize, number, callbacks, name, options);
 }
 
 } // namespace Harvo

@@ -411,6 +411,28 @@ TEST_F(SoundHandles, FileSoundPlaysStopsAndIsReplaced)
     EXPECT_EQ(HandleTypes[HANDLE_TYPE_SOUND].Count, 0);
 }
 
+// Without an output the sound-file functions refuse, also while no sound file was played.
+TEST(SoundFile, FunctionsRefuseWithoutAnOutput)
+{
+    HarvoTest::UseWindowModeInBackground();
+    ASSERT_EQ(StartLibrary(), 0);
+    EndLibrary();
+    ASSERT_EQ(Sound_Platform_IsOutputReady(), 0);
+    const struct {
+        const char* Name;
+        int (*Call)();
+    } rows[] = {
+        {"StopFileSound", [] { return StopFileSound(); }},
+        {"StopSoundFromFile", [] { return StopSoundFromFile(); }},
+        {"IsFileSoundPlaying", [] { return IsFileSoundPlaying(); }},
+        {"IsSoundFromFilePlaying", [] { return IsSoundFromFilePlaying(); }},
+        {"SetFileSoundVolume", [] { return SetFileSoundVolume(5000); }},
+        {"SetSoundFromFileVolume", [] { return SetSoundFromFileVolume(5000); }},
+        {"PlayFileSoundW", [] { return PlayFileSoundW(L"HvSoundTest_missing.wav", SOUND_PLAY_BACKGROUND); }},
+    };
+    for (const auto& row : rows) EXPECT_EQ(row.Call(), -1) << row.Name;
+}
+
 // Passes move the buffers also without a capture: 22050 Hz ones by half the
 // pass, loops wrapped within their length; a capture near the 4 GB limit of
 // the WAVE sizes keeps only the frames that fit.

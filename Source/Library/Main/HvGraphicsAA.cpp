@@ -124,12 +124,12 @@ void AAShape_Submit(const GRAPH_LIST_VERTEX* begin, const GRAPH_LIST_VERTEX* end
 {
     int vertices = static_cast<int>(end - begin);
     if (triangles) {
-        GRAPH_TRIANGLE_LIST list = {vertices / 3, begin, texture, 1, 1};
-        Graphics_DrawTriangleList2D(&list);
+        GRAPH_TRIANGLE_LIST Param = {vertices / 3, begin, texture, 1, 1};
+        Graphics_DrawTriangleList2D(&Param);
         return;
     }
-    GRAPH_QUAD_LIST list = {vertices / 4, begin, texture, 1, 1};
-    Graphics_DrawQuadList2D(&list);
+    GRAPH_QUAD_LIST Param = {vertices / 4, begin, texture, 1, 1};
+    Graphics_DrawQuadList2D(&Param);
 }
 
 int AAShape_End(const AA_SHAPE_SAVE& save)
@@ -164,8 +164,8 @@ int RenderLineAA(float x1, float y1, float x2, float y2, unsigned int color, flo
     // Row i runs from its start point offset by LINE_ALONG[i] to its end point offset by LINE_ALONG[i + 1].
     const float startX[3] = {x1, x1, x2}, startY[3] = {y1, y1, y2};
     const float endX[3] = {x1, x2, x2}, endY[3] = {y1, y2, y2};
-    GRAPH_LIST_VERTEX vertices[LINE_MAX_QUADS * 4];
-    GRAPH_LIST_VERTEX* out = vertices;
+    GRAPH_LIST_VERTEX ParamVertex[LINE_MAX_QUADS * 4];
+    GRAPH_LIST_VERTEX* out = ParamVertex;
     for (int i = 0; i < 3; i++) {
         for (int j = 0; j < bands; j++) {
             for (int row = i; row <= i + 1; row++) {
@@ -178,7 +178,7 @@ int RenderLineAA(float x1, float y1, float x2, float y2, unsigned int color, flo
             }
         }
     }
-    AAShape_Submit(vertices, out, false,
+    AAShape_Submit(ParamVertex, out, false,
                    thin ? Graphics_GetAAStrokeTexture(save.Premultiplied) : Graphics_GetAAEdgeTexture(save.Premultiplied));
     return AAShape_End(save);
 }

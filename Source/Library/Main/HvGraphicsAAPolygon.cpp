@@ -60,8 +60,8 @@ struct POLYGON_STYLE {
 // The quads of a shape, written four vertices each or, for a triangle list, as the triangles
 // (first, second, third) and (fourth, third, second).
 struct PIECE_BATCH {
-    GRAPH_LIST_VERTEX Vertices[POLYGON_MAX_QUADS * 6];
-    GRAPH_LIST_VERTEX* Out = Vertices;
+    GRAPH_LIST_VERTEX ParamVertex[POLYGON_MAX_QUADS * 6];
+    GRAPH_LIST_VERTEX* Out = ParamVertex;
     bool Triangles = false;
 
     void Quad(const GRAPH_LIST_VERTEX (&q)[4])
@@ -240,7 +240,7 @@ int DrawPolygon(float* x, float* y, int n, unsigned int color, int fill, float t
                 batch.Quad(inner);
             }
         }
-        AAShape_Submit(batch.Vertices, batch.Out, batch.Triangles, texture);
+        AAShape_Submit(batch.ParamVertex, batch.Out, batch.Triangles, texture);
     }
     int result = AAShape_End(save);
     if (drawn) return result;
@@ -290,10 +290,10 @@ int Graphics_FillBoxAA(float x1, float y1, float x2, float y2, unsigned int colo
     AAShape_Begin(&save, color);
     const float x[4] = {x1 - 2.0f, x1 + 1.0f, x2 - 1.0f, x2 + 2.0f};
     const float y[4] = {y1 - 2.0f, y1 + 1.0f, y2 - 1.0f, y2 + 2.0f};
-    GRAPH_LIST_VERTEX vertices[BOX_FILL_QUADS * 4];
-    GRAPH_LIST_VERTEX* out = vertices;
+    GRAPH_LIST_VERTEX ParamVertex[BOX_FILL_QUADS * 4];
+    GRAPH_LIST_VERTEX* out = ParamVertex;
     NinePatch(&out, x, y, AA_EDGE_T, true);
-    AAShape_Submit(vertices, out, false, Graphics_GetAAEdgeTexture(save.Premultiplied));
+    AAShape_Submit(ParamVertex, out, false, Graphics_GetAAEdgeTexture(save.Premultiplied));
     return AAShape_End(save);
 }
 
@@ -313,8 +313,8 @@ int Graphics_OutlineBoxAA(float x1, float y1, float x2, float y2, unsigned int c
     const float y[4] = {y1 - h - 1.5f, y1 - h + 2.5f, y2 + h - 1.5f, y2 + h + 2.5f};
     const float xi[4] = {x1 + h - 0.5f, x1 + h + 2.5f, x2 - h - 1.5f, x2 - h + 1.5f};
     const float yi[4] = {y1 + h - 0.5f, y1 + h + 2.5f, y2 - h - 1.5f, y2 - h + 1.5f};
-    GRAPH_LIST_VERTEX vertices[BOX_OUTLINE_MAX_QUADS * 4];
-    GRAPH_LIST_VERTEX* out = vertices;
+    GRAPH_LIST_VERTEX ParamVertex[BOX_OUTLINE_MAX_QUADS * 4];
+    GRAPH_LIST_VERTEX* out = ParamVertex;
     if (thin) {
         NinePatch(&out, x, y, OUTLINE_TO, false);
     } else {
@@ -336,7 +336,7 @@ int Graphics_OutlineBoxAA(float x1, float y1, float x2, float y2, unsigned int c
             for (const auto& p : filler) out = AAShape_Put(out, p[0], p[1], BOX_FILLER_T, BOX_FILLER_T);
         }
     }
-    AAShape_Submit(vertices, out, false, thin ? Graphics_GetAAOutlineTextureA(save.Premultiplied)
+    AAShape_Submit(ParamVertex, out, false, thin ? Graphics_GetAAOutlineTextureA(save.Premultiplied)
                                   : Graphics_GetAAOutlineTextureB(save.Premultiplied));
     return AAShape_End(save);
 }

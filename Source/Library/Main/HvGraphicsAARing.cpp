@@ -38,8 +38,8 @@ struct RINGS {
 };
 
 struct RING_BATCH {
-    GRAPH_LIST_VERTEX Vertices[RING_MAX_VERTICES];
-    GRAPH_LIST_VERTEX* Out = Vertices;
+    GRAPH_LIST_VERTEX ParamVertex[RING_MAX_VERTICES];
+    GRAPH_LIST_VERTEX* Out = ParamVertex;
     const RINGS* Rings = nullptr;
 
     void Ring(const RING_POINT& p, int k)
@@ -197,7 +197,7 @@ int Graphics_FillOvalAA(float x, float y, float rx, float ry, int division, unsi
     RING_BATCH batch;
     batch.Rings = &rings;
     OvalSegments(x, y, n, [&](const RING_POINT& p, const RING_POINT& q, bool side) { batch.FilledSegment(p, q, side); });
-    AAShape_Submit(batch.Vertices, batch.Out, true, Graphics_GetAAEdgeTexture(save.Premultiplied));
+    AAShape_Submit(batch.ParamVertex, batch.Out, true, Graphics_GetAAEdgeTexture(save.Premultiplied));
     return AAShape_End(save);
 }
 
@@ -214,7 +214,7 @@ int Graphics_OutlineOvalAA(float x, float y, float rx, float ry, int division, u
     RING_BATCH batch;
     batch.Rings = &rings;
     OvalSegments(x, y, n, [&](const RING_POINT& p, const RING_POINT& q, bool side) { batch.OutlineSegment(p, q, side); });
-    AAShape_Submit(batch.Vertices, batch.Out, false, thin ? Graphics_GetAAStrokeTexture(save.Premultiplied)
+    AAShape_Submit(batch.ParamVertex, batch.Out, false, thin ? Graphics_GetAAStrokeTexture(save.Premultiplied)
                             : Graphics_GetAAEdgeTexture(save.Premultiplied));
     return AAShape_End(save);
 }
@@ -245,7 +245,7 @@ int Graphics_FillRoundRectAA(float x1, float y1, float x2, float y2, float rx, f
                 {cx[0], cy[0], 0, 0}, {cx[1], cy[1], 0, 0}, {cx[2], cy[2], 0, 0}, {cx[3], cy[3], 0, 0}};
             batch.Centre(inner[2]), batch.Centre(inner[3]), batch.Centre(inner[1]);
             batch.Centre(inner[0]), batch.Centre(inner[1]), batch.Centre(inner[3]);
-            AAShape_Submit(batch.Vertices, batch.Out, true, Graphics_GetAAEdgeTexture(save.Premultiplied));
+            AAShape_Submit(batch.ParamVertex, batch.Out, true, Graphics_GetAAEdgeTexture(save.Premultiplied));
         });
 }
 
@@ -257,7 +257,7 @@ int Graphics_OutlineRoundRectAA(float x1, float y1, float x2, float y2, float rx
         [&](RINGS* rings) { return OutlineRings(rings, rx, ry, thickness, 0.5f); },
         [](RING_BATCH& batch, const RING_POINT& p, const RING_POINT& q, bool side) { batch.OutlineSegment(p, q, side); },
         [](RING_BATCH& batch, const float*, const float*, const AA_SHAPE_SAVE& save, bool thin) {
-            AAShape_Submit(batch.Vertices, batch.Out, false,
+            AAShape_Submit(batch.ParamVertex, batch.Out, false,
                            thin ? Graphics_GetAAStrokeTexture(save.Premultiplied)
                                 : Graphics_GetAAEdgeTexture(save.Premultiplied));
         });

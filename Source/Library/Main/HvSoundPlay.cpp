@@ -25,6 +25,15 @@ void WaitWhileInactive()
     if (!WindowState.Active && !WindowState.InsideEventProcessing) Window_WaitWhileInactive();
 }
 
+// A call on the sound-file handle: -1 without an output, 0 while there is no such handle.
+template <typename CALL>
+int OnFileSound(CALL call)
+{
+    if (!Sound_Platform_IsOutputReady()) return -1;
+    int handle = SoundState.SoundFileHandle;
+    return handle == -1 ? 0 : call(handle);
+}
+
 } // namespace
 
 void Sound_ApplyPlaySettings(SOUND_HANDLE_RECORD* r, SOUND_BUFFER_RECORD* b)
@@ -316,8 +325,7 @@ int PlaySoundFromFileW(const wchar_t* path, int playType)
 
 int StopFileSound()
 {
-    int handle = SoundState.SoundFileHandle;
-    return handle == -1 ? 0 : StopSoundHandle(handle, 0);
+    return OnFileSound([](int handle) { return StopSoundHandle(handle, 0); });
 }
 
 int StopSoundFromFile()
@@ -327,8 +335,7 @@ int StopSoundFromFile()
 
 int IsFileSoundPlaying()
 {
-    int handle = SoundState.SoundFileHandle;
-    return handle == -1 ? 0 : IsSoundHandlePlaying(handle);
+    return OnFileSound([](int handle) { return IsSoundHandlePlaying(handle); });
 }
 
 int IsSoundFromFilePlaying()
@@ -338,8 +345,7 @@ int IsSoundFromFilePlaying()
 
 int SetFileSoundVolume(int volume)
 {
-    int handle = SoundState.SoundFileHandle;
-    return handle == -1 ? 0 : SetSoundHandleVolumeLevel(volume, handle);
+    return OnFileSound([&](int handle) { return SetSoundHandleVolumeLevel(volume, handle); });
 }
 
 int SetSoundFromFileVolume(int volume)

@@ -4,7 +4,9 @@
 // down the frame tree.
 #include "HvModelTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 using namespace Harvo;
 using namespace HarvoTest;
@@ -121,6 +123,61 @@ TEST_F(ChangeFlags, RunsOfFramesAndMeshesEqualTheirSubtrees)
         }
         EXPECT_EQ(MV1DeleteModelHandle(model), 0);
     }
+}
+
+// A run's words: where it starts in a word decides how many words it touches; a raise whose own bit is
+// already up writes nothing, and a clear takes only the run's bits.
+TEST_F(ChangeFlags, RunsTouchTheWordsTheyCrossAndNoMore)
+{
+    struct Case {
+        int Bit, Run, WordIndex;
+        std::vector<uint32_t> Mask;
+    };
+    const Case cases[] = {
+        {5, 3, 0, {0xE0u}},
+        {31, 2, 0, {0x80000000u, 0x1u}},
+        {32, 32, 1, {0xFFFFFFFFu}},
+        {32, 33, 1, {0xFFFFFFFFu, 0x1u}},
+        {40, 60, 1, {0xFFFFFF00u, 0xFFFFFFFFu, 0x0Fu}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Bit) + "+" + std::to_string(c.Run));
+        uint32_t words[4] = {0xDEADBEEFu, 0, 0, 0};
+        MV1_CHANGE_MASK mask = {};
+        MV1_SetupChangeInfo(&mask, words, c.Bit, c.Run);
+        EXPECT_EQ(mask.WordIndex, c.WordIndex);
+        EXPECT_EQ(mask.FirstBit, 1u << (c.Bit % 32));
+        ASSERT_EQ(mask.WordCount, c.Mask.size());
+        EXPECT_EQ(std::vector<uint32_t>(words, words + c.Mask.size()), c.Mask);
+        uint32_t space[5] = {};
+        MV1_CHANGE_INFO link = {&mask, space + c.WordIndex};
+        MV1_SetChangeFlags(&link);
+        std::vector<uint32_t> raised(5, 0);
+        for (size_t i = 0; i < c.Mask.size(); i++) raised[c.WordIndex + i] = c.Mask[i];
+        EXPECT_EQ(std::vector<uint32_t>(space, space + 5), raised);
+        // Own bit up: the rest of the run is taken as up too.
+        std::fill(space, space + 5, 0u);
+        space[c.WordIndex] = mask.FirstBit;
+        MV1_SetChangeFlags(&link);
+        std::vector<uint32_t> own(5, 0);
+        own[c.WordIndex] = mask.FirstBit;
+        EXPECT_EQ(std::vector<uint32_t>(space, space + 5), own);
+        std::fill(space, space + 5, 0xFFFFFFFFu);
+        MV1_ClearChangeFlags(&link);
+        for (size_t i = 0; i < 5; i++) raised[i] = ~raised[i];
+        EXPECT_EQ(std::vector<uint32_t>(space, space + 5), raised);
+    }
+    // A mesh has no mask words: its single bit alone goes up and down.
+    MV1_CHANGE_MASK mesh = {};
+    MV1_SetupChangeInfo(&mesh, nullptr, 33, 0);
+    EXPECT_EQ(mesh.MaskWords, nullptr);
+    uint32_t space[2] = {0, 0x10u};
+    MV1_CHANGE_INFO link = {&mesh, space + 1};
+    MV1_SetChangeFlags(&link);
+    EXPECT_EQ(space[1], 0x12u);
+    EXPECT_EQ(space[0], 0u);
+    MV1_ClearChangeFlags(&link);
+    EXPECT_EQ(space[1], 0x10u);
 }
 
 // ---- The draw-state setters.

@@ -428,7 +428,7 @@ int RecreateZBuffer()
 
 // A width and height both above 0 are stored rounded up to powers of two, a depth above 0 must be 16, 24
 // or 32 (else -1, a size given with it staying stored); with a device the Z buffer is made anew at once.
-int SetupZBufferBody(int width, int height, int depth)
+int Graphics_D3D9_SetupZBuffer(int width, int height, int depth)
 {
     GRAPHICS_D3D9_STATE& b = D3D9Backend;
     if (width > 0 && height > 0) {
@@ -589,7 +589,7 @@ GRAPHICS_BACKEND_BODIES MakeBodies()
     b.ResetShaderConstants = ResetShaderConstantsBody;
     b.CopyScreenRectToWindow = CopyScreenRectToWindowBody;
     b.SetupFrontScreenTimer = SetupFrontScreenTimerBody;
-    b.SetupZBuffer = SetupZBufferBody;
+    b.SetupZBuffer = Graphics_D3D9_SetupZBuffer;
     b.AllowHardwareVertexProcessing = AllowHardwareVertexProcessingBody;
     b.FloodFill = FloodFillBody;
     b.ReleaseSystemMemoryPools = ReleaseSystemMemoryPoolsBody;

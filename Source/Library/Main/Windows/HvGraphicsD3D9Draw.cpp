@@ -218,7 +218,7 @@ D3DCOLOR ItemColor(uint32_t color, int alpha)
     return static_cast<D3DCOLOR>(alpha & 0xFF) << 24 | (color & 0xFFFFFF);
 }
 
-int FillBoxBody(int x1, int y1, int x2, int y2, int color)
+int Graphics_D3D9_FillBox(int x1, int y1, int x2, int y2, int color)
 {
     if (NoDevice()) return -1;
     SortCorners(x1, y1, x2, y2);
@@ -229,7 +229,7 @@ int FillBoxBody(int x1, int y1, int x2, int y2, int color)
 }
 
 // Four one-pixel bars along the border; every border pixel is covered once.
-int DrawLineBoxBody(int x1, int y1, int x2, int y2, int color)
+int Graphics_D3D9_DrawBox(int x1, int y1, int x2, int y2, int color)
 {
     if (NoDevice()) return -1;
     SortCorners(x1, y1, x2, y2);
@@ -246,7 +246,7 @@ int DrawLineBoxBody(int x1, int y1, int x2, int y2, int color)
 }
 
 // The set starts a batch of its own.
-int DrawBoxSetBody(const BOX_SET_ITEM* items, int count)
+int Graphics_D3D9_FillBoxSet(const BOX_SET_ITEM* items, int count)
 {
     if (NoDevice()) return -1;
     if (count < 0 || (count > 0 && items == nullptr)) return -1;
@@ -260,7 +260,7 @@ int DrawBoxSetBody(const BOX_SET_ITEM* items, int count)
     return 0;
 }
 
-int DrawLineBody(int x1, int y1, int x2, int y2, int color)
+int Graphics_D3D9_DrawLine(int x1, int y1, int x2, int y2, int color)
 {
     if (NoDevice()) return -1;
     if (x1 == x2 && y1 == y2) return 0;
@@ -293,7 +293,7 @@ void DrawSetAtOnce(D3DPRIMITIVETYPE type, const ITEM* items, int count, WRITE wr
     if (waiting > 0) draw();
 }
 
-int DrawLineSetBody(const LINE_SET_ITEM* items, int count)
+int Graphics_D3D9_DrawLineSet(const LINE_SET_ITEM* items, int count)
 {
     if (NoDevice()) return -1;
     if (count > 0 && items == nullptr) return -1;
@@ -344,7 +344,7 @@ void ClearRect(const RECT* rect, DWORD flags, D3DCOLOR colour)
 }
 
 // The bound targets to the clear colour and the depth buffer to 1; a rectangle clears only its part.
-int ClearDrawTargetBody(const RECT* rect)
+int Graphics_D3D9_ClearDrawTarget(const RECT* rect)
 {
     if (NoDevice()) return -1;
     Graphics_D3D9_FlushVertexBatch(0);
@@ -356,7 +356,7 @@ int ClearDrawTargetBody(const RECT* rect)
     return 0;
 }
 
-int ClearDepthBufferBody(const RECT* rect)
+int Graphics_D3D9_ClearDrawTargetZBuffer(const RECT* rect)
 {
     if (NoDevice()) return -1;
     Graphics_D3D9_FlushVertexBatch(0);
@@ -795,15 +795,15 @@ void Graphics_D3D9_PrepareBlendDraw(IDirect3DTexture9* texture, int flags, IDire
 void Graphics_D3D9_FillDrawBodies(GRAPHICS_BACKEND_BODIES* b)
 {
     b->FlushVertexBatch = Graphics_D3D9_FlushVertexBatch;
-    b->FillBox = FillBoxBody;
-    b->DrawLineBox = DrawLineBoxBody;
-    b->DrawBoxSet = DrawBoxSetBody;
-    b->DrawLine = DrawLineBody;
-    b->DrawLineSet = DrawLineSetBody;
+    b->FillBox = Graphics_D3D9_FillBox;
+    b->DrawLineBox = Graphics_D3D9_DrawBox;
+    b->DrawBoxSet = Graphics_D3D9_FillBoxSet;
+    b->DrawLine = Graphics_D3D9_DrawLine;
+    b->DrawLineSet = Graphics_D3D9_DrawLineSet;
     b->DrawPixel = DrawPixelBody;
     b->DrawPixelSet = DrawPixelSetBody;
-    b->ClearDrawTarget = ClearDrawTargetBody;
-    b->ClearDepthBuffer = ClearDepthBufferBody;
+    b->ClearDrawTarget = Graphics_D3D9_ClearDrawTarget;
+    b->ClearDepthBuffer = Graphics_D3D9_ClearDrawTargetZBuffer;
     b->SetBlendMode = SetBlendModeBody;
     b->SetDrawBright = SetDrawBrightBody;
     b->SetDrawColorOffset = SetDrawColorOffsetBody;

@@ -42,7 +42,7 @@ int Fail(const wchar_t* message)
     return -1;
 }
 
-int CreateShadowMapBody(SHADOW_MAP_HANDLE* shadowMap, int onWorker)
+int Graphics_D3D9_CreateShadowMapTexture(SHADOW_MAP_HANDLE* shadowMap, int onWorker)
 {
     if (!Direct3DDevice9_IsCreated()) return -1;
     bool bits16 = shadowMap->ChannelBits == 16;
@@ -77,7 +77,7 @@ int CreateShadowMapBody(SHADOW_MAP_HANDLE* shadowMap, int onWorker)
     return 0;
 }
 
-int ReleaseShadowMapBody(SHADOW_MAP_HANDLE* shadowMap)
+int Graphics_D3D9_ReleaseShadowMapTexture(SHADOW_MAP_HANDLE* shadowMap)
 {
     IDirect3DSurface9*& surface = ObjectOf<IDirect3DSurface9>(shadowMap, SHADOW_MAP_D3D9_SURFACE);
     Graphics_D3D9_FlushVertexBatch(0);
@@ -103,7 +103,7 @@ const float SHADOW_AT_ONCE = 1e30f;
 
 // Per slot five floats at fixed places of 4 registers (bias, the fade range's reciprocal, the three light
 // values); the last float is the shadow switch.
-int UpdateShadowMapParamsBody()
+int Graphics_D3D9_RefreshShadowMapParams()
 {
     if (!Direct3DDevice9_IsCreated()) return 0;
     float block[16];
@@ -125,10 +125,10 @@ int SetShadowSwitchBody(int flag)
     if (!D3D9State.ForceResend && value == ShadowSwitch) return 0;
     if (!D3D9State.ForceResend) Graphics_D3D9_FlushVertexBatch(0);
     ShadowSwitch = value;
-    return UpdateShadowMapParamsBody();
+    return Graphics_D3D9_RefreshShadowMapParams();
 }
 
-int UpdateShadowMapMatricesBody()
+int Graphics_D3D9_RefreshShadowMapMatrices()
 {
     if (!Direct3DDevice9_IsCreated()) return 0;
     for (int slot = 0; slot < SHADOW_MAP_SLOTS; slot++) {
@@ -139,7 +139,7 @@ int UpdateShadowMapMatricesBody()
     return 0;
 }
 
-int SetUseShadowMapBody(int, SHADOW_MAP_HANDLE*)
+int Graphics_D3D9_SetUseShadowMap(int, SHADOW_MAP_HANDLE*)
 {
     Graphics_D3D9_InvalidatePrepare();
     return 0;
@@ -147,7 +147,7 @@ int SetUseShadowMapBody(int, SHADOW_MAP_HANDLE*)
 
 // The draw-target switch has bound the map's surface and depth surface; its texture leaves the stages. The
 // core clears the map after this.
-int BeginShadowMapDrawBody(SHADOW_MAP_HANDLE* shadowMap)
+int Graphics_D3D9_BeginShadowMapDraw(SHADOW_MAP_HANDLE* shadowMap)
 {
     if (!Direct3DDevice9_IsCreated()) return -1;
     Graphics_D3D9_FlushVertexBatch(0);
@@ -159,7 +159,7 @@ int BeginShadowMapDrawBody(SHADOW_MAP_HANDLE* shadowMap)
     return 0;
 }
 
-int EndShadowMapDrawBody(SHADOW_MAP_HANDLE*)
+int Graphics_D3D9_EndShadowMapDraw(SHADOW_MAP_HANDLE*)
 {
     if (!Direct3DDevice9_IsCreated()) return 0;
     Graphics_D3D9_FlushVertexBatch(0);
@@ -187,26 +187,26 @@ IDirect3DTexture9* Graphics_D3D9_ShadowMapTexture(SHADOW_MAP_HANDLE* shadowMap)
 void Graphics_D3D9_ReleaseShadowMaps()
 {
     Handle_ForEachBlock(HANDLE_TYPE_SHADOWMAP,
-                        [](HANDLE_HEADER* block) { ReleaseShadowMapBody(reinterpret_cast<SHADOW_MAP_HANDLE*>(block)); });
+                        [](HANDLE_HEADER* block) { Graphics_D3D9_ReleaseShadowMapTexture(reinterpret_cast<SHADOW_MAP_HANDLE*>(block)); });
 }
 
 void Graphics_D3D9_RecreateShadowMaps()
 {
     Handle_ForEachBlock(HANDLE_TYPE_SHADOWMAP,
-                        [](HANDLE_HEADER* block) { CreateShadowMapBody(reinterpret_cast<SHADOW_MAP_HANDLE*>(block), 0); });
+                        [](HANDLE_HEADER* block) { Graphics_D3D9_CreateShadowMapTexture(reinterpret_cast<SHADOW_MAP_HANDLE*>(block), 0); });
 }
 
 void Graphics_D3D9_FillShadowMapBodies(GRAPHICS_BACKEND_BODIES* b)
 {
     b->SetLightingShaderFlag = SetShadowSwitchBody;
     b->SetPixelOptionC = SetShadowSwitchBody;
-    b->CreateShadowMap = CreateShadowMapBody;
-    b->ReleaseShadowMap = ReleaseShadowMapBody;
-    b->BeginShadowMapDraw = BeginShadowMapDrawBody;
-    b->EndShadowMapDraw = EndShadowMapDrawBody;
-    b->SetUseShadowMap = SetUseShadowMapBody;
-    b->UpdateShadowMapParams = UpdateShadowMapParamsBody;
-    b->UpdateShadowMapMatrices = UpdateShadowMapMatricesBody;
+    b->CreateShadowMap = Graphics_D3D9_CreateShadowMapTexture;
+    b->ReleaseShadowMap = Graphics_D3D9_ReleaseShadowMapTexture;
+    b->BeginShadowMapDraw = Graphics_D3D9_BeginShadowMapDraw;
+    b->EndShadowMapDraw = Graphics_D3D9_EndShadowMapDraw;
+    b->SetUseShadowMap = Graphics_D3D9_SetUseShadowMap;
+    b->UpdateShadowMapParams = Graphics_D3D9_RefreshShadowMapParams;
+    b->UpdateShadowMapMatrices = Graphics_D3D9_RefreshShadowMapMatrices;
 }
 
 } // namespace Harvo

@@ -139,7 +139,7 @@ IDirect3DSurface9* ChooseDepth()
     return Covers(main, static_cast<UINT>(target->Width), static_cast<UINT>(target->Height)) ? main : nullptr;
 }
 
-int SetupDrawTargetDepthBufferBody()
+int Graphics_D3D9_SetupDrawTargetDepthBuffer()
 {
     if (!Direct3DDevice9_IsCreated()) return -1;
     Graphics_D3D9_FlushVertexBatch(0);
@@ -388,7 +388,7 @@ void Graphics_D3D9_FillTargetBodies(GRAPHICS_BACKEND_BODIES* b)
 {
     b->SetRenderTarget = SetRenderTargetBody;
     b->SetShaderRenderTarget = SetShaderRenderTargetBody;
-    b->SetupDrawTargetDepthBuffer = SetupDrawTargetDepthBufferBody;
+    b->SetupDrawTargetDepthBuffer = Graphics_D3D9_SetupDrawTargetDepthBuffer;
     b->CheckZBufferGraph = CheckZBufferGraphBody;
     b->CopyGraphZBuffer = CopyGraphZBufferBody;
     b->CopyScreenRectToGraph = Graphics_D3D9_CopyScreenRectToGraph;

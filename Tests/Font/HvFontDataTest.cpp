@@ -276,7 +276,8 @@ TEST_F(FontData, CellsOfNothingOrPastSixteenBitsAreRefused)
 // The cache is sized from the file's metrics: the cell rounded up to 8 (with
 // the edge margin), the height to even; a memory cache is one column of
 // cells, a texture doubles its sides until the cells fill 85 % of the
-// 640 x 480 screen, the wanted count fits, or 2024 cells fit.
+// 640 x 480 screen, the wanted count fits, or 2024 cells fit; a wanted count
+// below 0 is no count, as 0.
 TEST_F(FontData, TheCacheIsSizedFromTheCell)
 {
     struct CACHE_CASE {
@@ -288,6 +289,7 @@ TEST_F(FontData, TheCacheIsSizedFromTheCell)
     } cases[] = {
         {{20, 17}, 0, 0, 24, 18, 568, 3, 512, 512, 441},
         {{20, 17}, 0, 5, 24, 18, 5, 3, 128, 64, 10},
+        {{20, 17}, 0, -3, 24, 18, 568, 3, 512, 512, 441},
         {{20, 17}, 2, 0, 24, 22, 568, 24, 512, 512, 441},
         {{8, 8}, 0, 0, 8, 8, 2024, 1, 512, 256, 2024},
         {{32, 32}, 0, 0, 32, 32, 320, 4, 512, 512, 256},

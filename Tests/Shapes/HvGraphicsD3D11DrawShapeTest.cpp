@@ -109,6 +109,39 @@ TEST_F(ShapeBodies, SetsAndLargeShapesDrawInBatchFuls)
     EXPECT_EQ(DrawCalls([] { Graphics_Platform_DrawLine(5, 5, 5, 5, 0xFFFFFF); }), 0);
 }
 
+// The first corner stays; the other two change places where the culling mode would drop the triangle.
+TEST_F(ShapeBodies, FilledTriangleCornersTurnWhereTheCullingModeWouldDropThem)
+{
+    if (HarvoTest::TestBackend != HarvoTest::BACKEND_D3D11) GTEST_SKIP() << "the Direct3D 11 vertex batch";
+    struct CASE {
+        int Cull, X2, Y2, X3, Y3;
+        bool Turned;
+    };
+    // After (10, 10): (50, 10), (10, 50) is clockwise on screen, the pair the other way round anticlockwise,
+    // (30, 10), (50, 10) in line.
+    const CASE cases[] = {{0, 50, 10, 10, 50, false}, {0, 10, 50, 50, 10, false}, {1, 50, 10, 10, 50, false},
+                          {1, 10, 50, 50, 10, true},  {1, 30, 10, 50, 10, true},  {2, 50, 10, 10, 50, true},
+                          {2, 10, 50, 50, 10, false}, {2, 30, 10, 50, 10, true},  {3, 10, 50, 50, 10, false}};
+    const int saved = GraphicsDrawState.CullMode;
+    for (const CASE& c : cases) {
+        GraphicsDrawState.CullMode = c.Cull;
+        Graphics_Platform_FlushVertexBatch(0);
+        ASSERT_EQ(Graphics_D3D11_DrawTriangle(10, 10, c.X2, c.Y2, c.X3, c.Y3, 0xFFFFFF, 1), 0);
+        const VERTEX_BATCH_STATE& b = D3D11State.Batch;
+        ASSERT_EQ(b.Count, 3);
+        const auto* v = reinterpret_cast<const VERTEX_NOTEX_2D*>(b.Write - 3 * sizeof(VERTEX_NOTEX_2D));
+        const float second[2] = {float(c.Turned ? c.X3 : c.X2), float(c.Turned ? c.Y3 : c.Y2)};
+        const float third[2] = {float(c.Turned ? c.X2 : c.X3), float(c.Turned ? c.Y2 : c.Y3)};
+        EXPECT_TRUE(v[0].X == 10.0f && v[0].Y == 10.0f) << "mode " << c.Cull;
+        EXPECT_TRUE(v[1].X == second[0] && v[1].Y == second[1]) << "mode " << c.Cull << ": " << v[1].X << ", "
+                                                                 << v[1].Y;
+        EXPECT_TRUE(v[2].X == third[0] && v[2].Y == third[1]) << "mode " << c.Cull << ": " << v[2].X << ", "
+                                                               << v[2].Y;
+    }
+    GraphicsDrawState.CullMode = saved;
+    Graphics_Platform_FlushVertexBatch(0);
+}
+
 // A ring whose rows need more than a thousand segments is handed over a thousand segments (2000 vertices)
 // at a time, on a draw screen taller than the window, and lights the runs of its span table.
 TEST_F(ShapeBodies, RingsOfMoreThanAThousandSegmentsDrawInPieces)

@@ -337,6 +337,23 @@ TEST_F(D3D9Device, SamplingPresetsGiveTheirFilters)
     EXPECT_EQ(Graphics_D3D9_StateCache_SetSamplingFilters(0, 3), -1);
 }
 
+// Only a flag of exactly 1 turns the depth test on: any other value turns it off on the device.
+TEST_F(D3D9Device, DepthEnableTakesOnlyOneAsOn)
+{
+    const struct {
+        int Flag;
+        DWORD Expected;
+    } cases[] = {{1, D3DZB_TRUE}, {0, D3DZB_FALSE}, {1, D3DZB_TRUE}, {2, D3DZB_FALSE}, {1, D3DZB_TRUE}, {-1, D3DZB_FALSE}};
+    IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Flag);
+        ASSERT_EQ(Graphics_D3D9_StateCache_SetDepthEnable(c.Flag), 0);
+        DWORD value = 0xFFFF;
+        device->GetRenderState(D3DRS_ZENABLE, &value);
+        EXPECT_EQ(value, c.Expected);
+    }
+}
+
 // Drawing that does not address by the draw state clamps the first four samplers on all three axes, a
 // wrapped W left by earlier drawing included; drawing that does takes U and V from the draw state on
 // samplers 0-7 and leaves W as it was.

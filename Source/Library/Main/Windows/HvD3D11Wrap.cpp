@@ -755,15 +755,15 @@ bool FitPass(DXGI_FORMAT format, UINT* count, UINT* levels, int fail)
 
 int D3D11Device_FitMultiSampleCountAndQuality(DXGI_FORMAT format, UINT* count, UINT* quality, int fail)
 {
-    UINT colorLevels = 0;
-    UINT depthLevels = 0;
-    if (*count <= 1 || !FitPass(format, count, &colorLevels, fail) || *count <= 1 ||
-        !FitPass(DXGI_FORMAT_D16_UNORM, count, &depthLevels, fail) || *count <= 1) {
+    UINT ColorBufferQuality = 0;
+    UINT ZBufferQuality = 0;
+    if (*count <= 1 || !FitPass(format, count, &ColorBufferQuality, fail) || *count <= 1 ||
+        !FitPass(DXGI_FORMAT_D16_UNORM, count, &ZBufferQuality, fail) || *count <= 1) {
         bool refused = *count > 1;
         *quality = 0;
         return refused ? -1 : 0;
     }
-    UINT levels = colorLevels < depthLevels ? colorLevels : depthLevels;
+    UINT levels = ColorBufferQuality < ZBufferQuality ? ColorBufferQuality : ZBufferQuality;
     if (*quality > levels - 1) *quality = levels - 1;
     return 0;
 }

@@ -196,30 +196,32 @@ int CopyToBackBuffer(const RECT& r)
 // targets 0-7, sampler 0's filters, the depth test and the viewport (binding target 0 resets it), which
 // holds drawing to the draw area. Begin binds the back buffer alone.
 struct COPY_STATE {
-    IDirect3DSurface9* Targets[D3D9_TARGET_COUNT];
+    IDirect3DSurface9* BackupTargetSurface[D3D9_TARGET_COUNT];
     DWORD Magnify, Minify, Depth;
-    D3DVIEWPORT9 Viewport;
+    D3DVIEWPORT9 BackupViewport;
 
     void Begin()
     {
         const D3D9_STATE_CACHE& c = D3D9State;
-        for (int i = 0; i < D3D9_TARGET_COUNT; i++) Targets[i] = c.Targets[i];
+        for (int i = 0; i < D3D9_TARGET_COUNT; i++) BackupTargetSurface[i] = c.Targets[i];
         Magnify = c.SamplerStates[0][D3DSAMP_MAGFILTER];
         Minify = c.SamplerStates[0][D3DSAMP_MINFILTER];
         Depth = c.RenderStates[D3DRS_ZENABLE];
-        Viewport = c.Viewport;
+        BackupViewport = c.Viewport;
         Graphics_D3D9_StateCache_SetRenderTarget(0, D3D9Backend.BackBuffer);
         for (int i = 1; i < D3D9_TARGET_COUNT; i++) Graphics_D3D9_StateCache_SetRenderTarget(i, nullptr);
     }
 
     void End() const
     {
-        for (int i = 0; i < D3D9_TARGET_COUNT; i++) Graphics_D3D9_StateCache_SetRenderTarget(i, Targets[i]);
+        for (int i = 0; i < D3D9_TARGET_COUNT; i++) {
+            Graphics_D3D9_StateCache_SetRenderTarget(i, BackupTargetSurface[i]);
+        }
         Direct3DDevice9_SetSamplerState(0, D3DSAMP_MAGFILTER, Magnify);
         Direct3DDevice9_SetSamplerState(0, D3DSAMP_MINFILTER, Minify);
         Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZENABLE, Depth);
         D3D9State.ForceResend = 1;
-        Graphics_D3D9_StateCache_SetViewport(&Viewport);
+        Graphics_D3D9_StateCache_SetViewport(&BackupViewport);
         D3D9State.ForceResend = 0;
     }
 };
@@ -267,13 +269,13 @@ void DrawSubBackBufferQuad(const RECT& source, const RECT& scale)
     DWORD filter = GraphicsState.FullScreenScalingFilter == 1 ? D3DTEXF_POINT : D3DTEXF_LINEAR;
     Direct3DDevice9_SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
     Direct3DDevice9_SetSamplerState(0, D3DSAMP_MINFILTER, filter);
-    Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    Graphics_D3D9_StateCache_SetDepthEnable(0);
     Graphics_D3D9_StateCache_ClearVertexShader(0);
     Graphics_D3D9_StateCache_ClearPixelShader(0);
-    Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
+    Graphics_D3D9_StateCache_SetVertexBuffer(nullptr, 0);
     Graphics_D3D9_StateCache_SetIndexBuffer(nullptr);
-    D3D9_BLEND_INFO blend = CopyBlendInfo();
-    Graphics_D3D9_StateCache_SetBlendInfo(&blend, 0);
+    D3D9_BLEND_INFO BlendInfo = CopyBlendInfo();
+    Graphics_D3D9_StateCache_SetBlendInfo(&BlendInfo, 0);
     float w = static_cast<float>(b.SubWidth);
     float h = static_cast<float>(b.SubHeight);
     auto corner = [&](LONG x, LONG y, LONG u, LONG v) {

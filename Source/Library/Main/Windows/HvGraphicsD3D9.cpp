@@ -839,6 +839,11 @@ int Graphics_D3D9_Present()
     return Direct3DDevice9_ScreenFlip();
 }
 
+int Graphics_D3D9_SetPresentTargetWindow(HWND, double, double)
+{
+    return 0;
+}
+
 namespace {
 
 // The new device holds none of the core's matrices: each is sent again by the next draw that needs it.

@@ -318,6 +318,8 @@ int Graphics_D3D9_CreateSubBackBuffer();
 int Graphics_D3D9_SetUseDirect3D9Ex(int flag);
 int Graphics_D3D9_ClearFilterFlag();
 int Graphics_D3D9_Present();
+// Direct3D 9 presents to the target window as it flips; nothing to make here.
+int Graphics_D3D9_SetPresentTargetWindow(HWND window, double scaleX, double scaleY);
 int Graphics_D3D9_EnsureSceneBegun();
 int Graphics_D3D9_EnsureSceneEnded();
 // 0, or -1 with no lookup texture left (the device stays usable).

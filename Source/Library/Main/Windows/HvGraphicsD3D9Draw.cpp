@@ -635,7 +635,7 @@ void DrawBatch(D3D9_VERTEX_BATCH& b)
     Graphics_D3D9_SelectVertexFormat(BatchFormatIndex(b.FVF));
     int first = UploadBatch(b, count);
     if (first >= 0) {
-        Graphics_D3D9_StateCache_SetStreamSource(b.Buffer, b.Stride);
+        Graphics_D3D9_StateCache_SetVertexBuffer(b.Buffer, b.Stride);
         Direct3DDevice9_DrawPrimitive(b.Type, static_cast<UINT>(first), PrimitiveCount(b.Type, count));
     } else {
         Graphics_D3D9_StateCache_DrawPrimitiveUP(b.Type, PrimitiveCount(b.Type, count), b.Vertices, b.Stride);

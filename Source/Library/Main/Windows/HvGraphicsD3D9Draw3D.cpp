@@ -324,7 +324,7 @@ int SetIndexBufferDataBody(INDEX_BUFFER_HANDLE* buffer, int first, const void* d
 int ReleaseVertexBufferBody(VERTEX_BUFFER_HANDLE* buffer)
 {
     IDirect3DVertexBuffer9*& device = DeviceOf<IDirect3DVertexBuffer9>(buffer);
-    if (device != nullptr && D3D9State.StreamBuffer == device) Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
+    if (device != nullptr && D3D9State.StreamBuffer == device) Graphics_D3D9_StateCache_SetVertexBuffer(nullptr, 0);
     Direct3D9Object_ReleaseAndClear(device);
     return 0;
 }
@@ -355,7 +355,7 @@ int DrawPrimitiveBufferBody(VERTEX_BUFFER_HANDLE* buffer, int type, int first, i
     IDirect3DVertexBuffer9* device = DeviceOf<IDirect3DVertexBuffer9>(buffer);
     auto kind = static_cast<D3DPRIMITIVETYPE>(type);
     if (device != nullptr) {
-        Graphics_D3D9_StateCache_SetStreamSource(device, static_cast<UINT>(buffer->ElementSize));
+        Graphics_D3D9_StateCache_SetVertexBuffer(device, static_cast<UINT>(buffer->ElementSize));
         Direct3DDevice9_DrawPrimitive(kind, static_cast<UINT>(first), primitives);
     } else {
         Graphics_D3D9_StateCache_DrawPrimitiveUP(kind, primitives,
@@ -394,7 +394,7 @@ int DrawIndexedPrimitiveBufferBody(VERTEX_BUFFER_HANDLE* vertices, INDEX_BUFFER_
     IDirect3DVertexBuffer9* vertexDevice = DeviceOf<IDirect3DVertexBuffer9>(vertices);
     IDirect3DIndexBuffer9* indexDevice = DeviceOf<IDirect3DIndexBuffer9>(indices);
     if (vertexDevice != nullptr && indexDevice != nullptr) {
-        Graphics_D3D9_StateCache_SetStreamSource(vertexDevice, static_cast<UINT>(vertices->ElementSize));
+        Graphics_D3D9_StateCache_SetVertexBuffer(vertexDevice, static_cast<UINT>(vertices->ElementSize));
         Graphics_D3D9_StateCache_SetIndexBuffer(indexDevice);
         Direct3DDevice9_DrawIndexedPrimitive(kind, baseVertex, static_cast<UINT>(lowestVertex),
                                              static_cast<UINT>(vertexCount), static_cast<UINT>(firstIndex),

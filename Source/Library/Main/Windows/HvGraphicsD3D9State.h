@@ -202,6 +202,8 @@ int Graphics_D3D9_StateCache_Restore();
 // Sends every cached value again.
 int Graphics_D3D9_StateCache_RefreshAll();
 int Graphics_D3D9_StateCache_SetRenderState(D3DRENDERSTATETYPE state, DWORD value);
+// The depth test on for a flag of exactly 1, else off; -1 without a device.
+int Graphics_D3D9_StateCache_SetDepthEnable(int flag);
 int Graphics_D3D9_StateCache_SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value);
 // The magnification, minification and mip filters of a sampling mode (0 nearest, 1 bilinear, 2
 // anisotropic); -1 for another mode.
@@ -211,7 +213,7 @@ int Graphics_D3D9_StateCache_SetTexture(DWORD stage, IDirect3DBaseTexture9* text
 // The texture-coordinate index of every stage the device has back to the stage's own number.
 int Graphics_D3D9_StateCache_ResetTexCoordIndices();
 int Graphics_D3D9_StateCache_SetFVF(DWORD fvf);
-int Graphics_D3D9_StateCache_SetStreamSource(IDirect3DVertexBuffer9* buffer, UINT stride);
+int Graphics_D3D9_StateCache_SetVertexBuffer(IDirect3DVertexBuffer9* buffer, UINT stride);
 int Graphics_D3D9_StateCache_SetIndexBuffer(IDirect3DIndexBuffer9* buffer);
 // The draws from memory: every one goes through these, since the device drops stream 0 after
 // DrawPrimitiveUP and stream 0 and the index buffer after DrawIndexedPrimitiveUP, and so does the cache.

@@ -442,6 +442,12 @@ int Graphics_D3D9_StateCache_SetRenderState(D3DRENDERSTATETYPE state, DWORD valu
     return 0;
 }
 
+int Graphics_D3D9_StateCache_SetDepthEnable(int flag)
+{
+    if (!Direct3DDevice9_IsCreated()) return -1;
+    return Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZENABLE, flag == 1 ? D3DZB_TRUE : D3DZB_FALSE);
+}
+
 int Graphics_D3D9_StateCache_SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
 {
     D3D9_STATE_CACHE& s = D3D9State;
@@ -506,7 +512,7 @@ int Graphics_D3D9_StateCache_SetFVF(DWORD fvf)
     return 0;
 }
 
-int Graphics_D3D9_StateCache_SetStreamSource(IDirect3DVertexBuffer9* buffer, UINT stride)
+int Graphics_D3D9_StateCache_SetVertexBuffer(IDirect3DVertexBuffer9* buffer, UINT stride)
 {
     D3D9_STATE_CACHE& s = D3D9State;
     if (s.StreamBuffer == buffer && s.StreamStride == stride && !Force()) return 0;

@@ -251,7 +251,7 @@ int DrawShaderPrimitiveBufferBody(int buffer, int type, int first, int count)
             if (primitives == 0) return;
             UINT stride = static_cast<UINT>(vertices->ElementSize);
             if (IDirect3DVertexBuffer9* device = DeviceOf<IDirect3DVertexBuffer9>(vertices)) {
-                Graphics_D3D9_StateCache_SetStreamSource(device, stride);
+                Graphics_D3D9_StateCache_SetVertexBuffer(device, stride);
                 Direct3DDevice9_DrawPrimitive(kind, static_cast<UINT>(first), primitives);
                 return;
             }
@@ -355,7 +355,7 @@ int DrawIndexedShaderPrimitiveBufferBody(int vertexBuffer, int indexBuffer, int 
             IDirect3DVertexBuffer9* vertexDevice = DeviceOf<IDirect3DVertexBuffer9>(vertices);
             IDirect3DIndexBuffer9* indexDevice = DeviceOf<IDirect3DIndexBuffer9>(indices);
             if (vertexDevice != nullptr && indexDevice != nullptr) {
-                Graphics_D3D9_StateCache_SetStreamSource(vertexDevice, stride);
+                Graphics_D3D9_StateCache_SetVertexBuffer(vertexDevice, stride);
                 Graphics_D3D9_StateCache_SetIndexBuffer(indexDevice);
                 Direct3DDevice9_DrawIndexedPrimitive(kind, baseVertex, static_cast<UINT>(lowestVertex),
                                                      static_cast<UINT>(vertexCount), static_cast<UINT>(firstIndex),

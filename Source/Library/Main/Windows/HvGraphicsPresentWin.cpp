@@ -3,12 +3,13 @@
 // through their body; the software path shows the screen MEMIMG in the window
 // through GDI after the DirectDraw vertical-blank wait, stretching it when the
 // window is scaled.
-// Calls: HvDirectDraw, HvGraphicsD3D11Present, HvGraphicsWin, HvToolbar,
+// Calls: HvDirectDraw, HvGraphicsD3D11Present, HvGraphicsD3D9, HvGraphicsWin, HvToolbar,
 // HvWindowSettings, HvWindowStyle, ../HvGraphics, ../HvGraphicsDisplay,
 // ../HvGraphicsPixel, ../HvGraphicsScreen, ../HvMemImg, ../HvMemImgBlit;
 // reads the records of HvWindow, HvWindowShape, ../HvGraphicsState.
 #include "../HvGraphicsPlatform.h"
 #include "HvGraphicsD3D11State.h"
+#include "HvGraphicsD3D9.h"
 
 #include "HvDirectDraw.h"
 #include "HvWinAPI.h"
@@ -227,8 +228,11 @@ int Graphics_Platform_SetPresentTargetWindow(HWND window, double scaleX, double 
     GraphicsPresentState.ScaleX = scaleX;
     GraphicsPresentState.ScaleY = scaleY;
     // Direct3D 11 presents through a swap chain of that window (of the output window for none).
-    if (GraphicsPlatform.Api != GRAPHICS_PLATFORM_D3D11) return 0;
-    return Graphics_D3D11_SetOutputWindow(window, scaleX, scaleY);
+    if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D11) return Graphics_D3D11_SetOutputWindow(window, scaleX, scaleY);
+    if (GraphicsPlatform.Api == GRAPHICS_PLATFORM_D3D9) {
+        return Graphics_D3D9_SetPresentTargetWindow(nullptr, scaleX, scaleY);
+    }
+    return 0;
 }
 
 int SetPresentTargetWindow(HWND window, double scaleX, double scaleY)

@@ -270,7 +270,7 @@ int Mask_D3D9_EndDraw(const RECT* rect)
     Graphics_D3D9_StateCache_SetRenderState(D3DRS_ZENABLE, FALSE);
     Graphics_D3D9_StateCache_ClearVertexShader(0);
     Graphics_D3D9_StateCache_ClearPixelShader(0);
-    Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
+    Graphics_D3D9_StateCache_SetVertexBuffer(nullptr, 0);
     Graphics_D3D9_StateCache_SetIndexBuffer(nullptr);
     const D3D9_BLEND_INFO blend = MaskBlend(byGraph ? t->Texture : s.ImageTexture, byGraph, inverted);
     Graphics_D3D9_StateCache_SetBlendInfo(&blend, 0);

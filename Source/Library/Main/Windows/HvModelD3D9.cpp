@@ -149,7 +149,7 @@ bool DrawListShader(MV1_INST_MESH* mesh, int index, MV1_D3D9_SHADER_INDEX shader
     if (!ShapeVerticesReady(mesh, instanceList) || !BindShaders(shaderIndex, list, outline)) return false;
     const MV1_VERTEX_BUFFER_CHUNK* chunk = list->VertexBufferChunk;
     IDirect3DVertexBuffer9* own = MV1_D3D9_List(instanceList)->OwnVertexBuffer;
-    Graphics_D3D9_StateCache_SetStreamSource(own != nullptr ? own : MV1_D3D9_Chunk(chunk)->VertexBuffer,
+    Graphics_D3D9_StateCache_SetVertexBuffer(own != nullptr ? own : MV1_D3D9_Chunk(chunk)->VertexBuffer,
                                              static_cast<UINT>(chunk->Stride));
     if (draw->PathState != 1) {
         if (outline) {

@@ -268,7 +268,7 @@ void UnbindForMemoryDraw()
     Graphics_D3D9_StateCache_SetVertexShader(nullptr, 0);
     Graphics_D3D9_StateCache_SetPixelShader(nullptr, 0);
     Graphics_D3D9_StateCache_SetIndexBuffer(nullptr);
-    Graphics_D3D9_StateCache_SetStreamSource(nullptr, 0);
+    Graphics_D3D9_StateCache_SetVertexBuffer(nullptr, 0);
 }
 
 } // namespace

@@ -97,7 +97,7 @@ int main()
         &librarySeconds, &plainSeconds);
     double library = double(Sprites) * Frames / librarySeconds, plain = double(Sprites) * Frames / plainSeconds;
     std::printf("%d x %d, %d bits, software renderer: %.0f sprites/s; plain C blitter %.0f sprites/s; ratio %.2f\n",
-                width, height, GraphicsState.ColorBitDepth, library, plain, library / plain);
+                width, height, GraphicsState.ScreenColorBitDepth, library, plain, library / plain);
     DisposeGraph(sprite);
     EndLibrary();
     return 0;

@@ -198,7 +198,7 @@ TEST_P(SoftwarePresent, BlackFramesPaintTheDisplayAndPlaceTheWindowAtTheOrigin)
     WinAPI.ReleaseDC = [](HWND, HDC) { return 1; };
     WINDOW_SETTINGS& settings = WindowState.Settings;
     settings.WindowMode = 0;
-    GraphicsState.FullScreenModeInEffect = 2;
+    GraphicsState.FullScreenResolutionModeInEffect = 2;
     GraphicsState.FullScreenDisplayMode.Width = displayW;
     GraphicsState.FullScreenDisplayMode.Height = displayH;
     GraphicsPresentState.BlackFrameCount = 2;

@@ -266,7 +266,7 @@ TEST_F(ShaderDraw, ADeviceRecreationKeepsBuffersShadersAndConstants)
     ASSERT_EQ(CommitShaderConstantBuffer(constants), 0);
 
     ASSERT_EQ(Graphics_Platform_RecreateDevice(1, GraphicsState.ScreenWidth, GraphicsState.ScreenHeight,
-                                               GraphicsState.ColorBitDepth, 60),
+                                               GraphicsState.ScreenColorBitDepth, 60),
               0);
     const VERTEX_BUFFER_HANDLE* record = Graphics_GetVertexBufferRecord(buffer, 0);
     std::vector<uint8_t> device = HarvoTest::ReadDeviceBuffer(Graphics_D3D11_DeviceBufferOf(record));

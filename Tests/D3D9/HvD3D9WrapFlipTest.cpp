@@ -31,9 +31,9 @@ TEST_F(D3D9Device, TheFullScreenCopySamplesAsTheScreenStretchFilterSays)
     for (int x = 1; x < 320; x += 2) ASSERT_EQ(RenderBox(x, 0, x + 1, 240, MakeColorCode(255, 255, 255), 1), 0);
     Graphics_Platform_FlushVertexBatch(0);
     // Mode 2 keeps the scale rectangle as given: the whole 640 x 480 back buffer.
-    int savedMode = GraphicsState.FullScreenModeInEffect;
+    int savedMode = GraphicsState.FullScreenResolutionModeInEffect;
     RECT savedScale = GraphicsState.FullScreenScaleRect;
-    GraphicsState.FullScreenModeInEffect = 2;
+    GraphicsState.FullScreenResolutionModeInEffect = 2;
     GraphicsState.FullScreenScaleRect = RECT{0, 0, 640, 480};
     const RECT source = {0, 0, 320, 240};
     for (int filter : {0, 1}) {
@@ -44,7 +44,7 @@ TEST_F(D3D9Device, TheFullScreenCopySamplesAsTheScreenStretchFilterSays)
         ASSERT_EQ(width, 640);
         EXPECT_EQ(HarvoTest::CountStretchedColumnStrays(pixels, width, filter == 1), 0) << "filter " << filter;
     }
-    GraphicsState.FullScreenModeInEffect = savedMode;
+    GraphicsState.FullScreenResolutionModeInEffect = savedMode;
     GraphicsState.FullScreenScaleRect = savedScale;
     SetFullScreenFilter(0, 0);
     // The back-end draws into the sub back buffer again.
@@ -81,13 +81,13 @@ TEST(D3D9FullScreenCopy, TheMultisampledCopyLeavesTheDeviceAsTheCacheSays)
     ASSERT_EQ(SetDrawClipRect(10, 20, 200, 100), 0);
     SetClearColor(0, 0, 255, 255);
     // Mode 2 keeps the scale rectangle as given: a multisampled surface is copied at its size.
-    int savedMode = GraphicsState.FullScreenModeInEffect;
+    int savedMode = GraphicsState.FullScreenResolutionModeInEffect;
     RECT savedScale = GraphicsState.FullScreenScaleRect;
-    GraphicsState.FullScreenModeInEffect = 2;
+    GraphicsState.FullScreenResolutionModeInEffect = 2;
     const RECT source = {0, 0, b.SubWidth, b.SubHeight};
     GraphicsState.FullScreenScaleRect = source;
     EXPECT_EQ(Direct3DDevice9_CopySubBackBuffer(&source), 0);
-    GraphicsState.FullScreenModeInEffect = savedMode;
+    GraphicsState.FullScreenResolutionModeInEffect = savedMode;
     GraphicsState.FullScreenScaleRect = savedScale;
     IDirect3DDevice9* device = Direct3DDevice9_GetDevice();
     D3DVIEWPORT9 viewport = {};

@@ -92,7 +92,7 @@ TEST(D3D9DeviceChoice, ARefusedDeviceIsTriedAgainAtLargerScreens)
             GetMainScreenSize(&width, &height);
             EXPECT_EQ(width, c.Width);
             EXPECT_EQ(height, c.Height);
-            EXPECT_EQ(GraphicsState.ColorBitDepth, 32);
+            EXPECT_EQ(GraphicsState.ScreenColorBitDepth, 32);
             D3DSURFACE_DESC desc = {};
             Direct3DSurface9_GetDesc(D3D9Backend.BackBuffer, &desc);
             EXPECT_EQ(static_cast<int>(desc.Width), c.Width);
@@ -125,7 +125,7 @@ int WINAPI FakeGetDeviceCaps(HDC dc, int index)
 // starts again afterwards.
 TEST(D3D9FullScreen, TheChosenDisplayModeMakesTheBackBuffer)
 {
-    const int savedRequest = GraphicsState.FullScreenModeRequest, savedInEffect = GraphicsState.FullScreenModeInEffect;
+    const int savedRequest = GraphicsState.FullScreenResolutionMode, savedInEffect = GraphicsState.FullScreenResolutionModeInEffect;
     auto start = [](int bits, int rate) {
         StartOnD3D9(0);
         WindowState.Settings.WindowMode = 0;
@@ -175,8 +175,8 @@ TEST(D3D9FullScreen, TheChosenDisplayModeMakesTheBackBuffer)
     EXPECT_NE(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D9);
     EndLibrary();
     WindowState.Settings.WindowMode = 1;
-    GraphicsState.FullScreenModeRequest = savedRequest;
-    GraphicsState.FullScreenModeInEffect = savedInEffect;
+    GraphicsState.FullScreenResolutionMode = savedRequest;
+    GraphicsState.FullScreenResolutionModeInEffect = savedInEffect;
     SetScreenMode(640, 480, 32, 60);
     // A start after the refused one finds the displays anew.
     StartOnD3D9(0);
@@ -382,7 +382,7 @@ TEST_F(D3D9Device, MultiSampleQualityNeedsTheDevice)
 TEST_F(D3D9Device, CapsAndFormatsAsTheAdapterReportsThem)
 {
     EXPECT_EQ(D3D9Backend.DisplayFormat, D3DFMT_X8R8G8B8);
-    EXPECT_EQ(GraphicsState.ColorBitDepth, 32);
+    EXPECT_EQ(GraphicsState.ScreenColorBitDepth, 32);
     EXPECT_GE(GraphicsState.Caps.MaxTextureSize, 2048);
     // Each depth takes a format the device has; 32 bits fall to 24 where there is no D32.
     EXPECT_NE(D3D9Backend.DepthFormats[2], D3DFMT_UNKNOWN);
@@ -515,9 +515,9 @@ TEST_F(D3D9Device, ScreenDepthCopiesFollowTheColourDepth)
         {32, 7, 9, 11, 36, 11},
         {8, 7, 9, 11, 35, 10},
     };
-    const int saved = GraphicsState.ColorBitDepth;
+    const int saved = GraphicsState.ScreenColorBitDepth;
     for (const CASE& c : cases) {
-        GraphicsState.ColorBitDepth = c.Depth;
+        GraphicsState.ScreenColorBitDepth = c.Depth;
         ASSERT_TRUE(Graphics_D3D9_ChooseTextureFormats()) << c.Depth;
         // The 16-bit and 32-bit choices differ, so that a copy of the wrong one shows.
         ASSERT_NE(Graphics_D3D9_FormatOfRole(6), Graphics_D3D9_FormatOfRole(7));
@@ -532,7 +532,7 @@ TEST_F(D3D9Device, ScreenDepthCopiesFollowTheColourDepth)
                   Graphics_D3D9_FormatOfRole(c.DrawableAlphaTest))
             << c.Depth;
     }
-    GraphicsState.ColorBitDepth = saved;
+    GraphicsState.ScreenColorBitDepth = saved;
     EXPECT_TRUE(Graphics_D3D9_ChooseTextureFormats());
 }
 

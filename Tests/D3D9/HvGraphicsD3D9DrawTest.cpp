@@ -416,7 +416,7 @@ TEST_F(D3D9Device, AResetWithoutANewDeviceRestoresNothing)
     restored = 0;
     int width = 0, height = 0;
     GetMainScreenSize(&width, &height);
-    const int depth = GraphicsState.ColorBitDepth;
+    const int depth = GraphicsState.ScreenColorBitDepth;
     ASSERT_EQ(SetGraphicsRestoredCallback([](uint64_t) { restored++; }, 0), 0);
     D3D9DeviceState.RefuseDevice = 1;
     EXPECT_EQ(Graphics_D3D9_RecreateDevice(0, 0, 0, 0, 0), 0);
@@ -426,7 +426,7 @@ TEST_F(D3D9Device, AResetWithoutANewDeviceRestoresNothing)
     SetGraphicsRestoredCallback(nullptr, 0);
     // The refused creation tried larger screens; the next start takes the first one again.
     Graphics_SetMainScreenSize(width, height);
-    GraphicsState.ColorBitDepth = depth;
+    GraphicsState.ScreenColorBitDepth = depth;
 }
 
 // The model renderer's material parameters go to the shaders with the material: an equal material with new

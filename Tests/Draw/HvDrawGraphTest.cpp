@@ -1945,7 +1945,7 @@ TEST_F(GraphDraw, Bc7BlocksOfEveryModeShowTheDecodedTexels)
         }
     }
     // A 16-bit software screen keeps 5 or 6 bits of each channel.
-    EXPECT_LE(worst, GraphicsState.ColorBitDepth == 16 ? 8 : 1);
+    EXPECT_LE(worst, GraphicsState.ScreenColorBitDepth == 16 ? 8 : 1);
     DisposeGraph(graph, 0);
 }
 
@@ -2170,19 +2170,19 @@ TEST_F(GraphDraw, SharedGraphsGoTogether)
 TEST(GraphMonitors, RectangleFindsTheMonitorItCoversMost)
 {
     DISPLAY_MONITOR monitors[2] = {};
-    monitors[0].Rect = RECT{0, 0, 100, 100};
-    monitors[1].Rect = RECT{100, 0, 200, 100};
-    DISPLAY_MONITOR* savedTable = GraphicsPlatform.Monitors;
-    int savedCount = GraphicsPlatform.MonitorCount;
-    GraphicsPlatform.Monitors = monitors;
-    GraphicsPlatform.MonitorCount = 2;
+    Graphics_SetDisplayRect(&monitors[0], RECT{0, 0, 100, 100});
+    Graphics_SetDisplayRect(&monitors[1], RECT{100, 0, 200, 100});
+    DISPLAY_MONITOR* savedTable = GraphicsPlatform.Displays;
+    int savedCount = GraphicsPlatform.DisplayCount;
+    GraphicsPlatform.Displays = monitors;
+    GraphicsPlatform.DisplayCount = 2;
     EXPECT_EQ(Graphics_FindMonitorForRect(RECT{50, 0, 150, 100}), &monitors[0]);
     EXPECT_EQ(Graphics_FindMonitorForRect(RECT{60, 0, 170, 50}), &monitors[1]);
     EXPECT_EQ(Graphics_FindMonitorForRect(RECT{300, 0, 400, 100}), nullptr);
     // A rectangle whose right lies left of its left still belongs to the monitor its left lies on.
     EXPECT_EQ(Graphics_FindMonitorForRect(RECT{150, 0, 120, 100}), &monitors[1]);
-    GraphicsPlatform.Monitors = savedTable;
-    GraphicsPlatform.MonitorCount = savedCount;
+    GraphicsPlatform.Displays = savedTable;
+    GraphicsPlatform.DisplayCount = savedCount;
 }
 
 // Under the mask screen a graph lands only where the mask leaves the screen open, whichever

@@ -337,17 +337,17 @@ TEST_F(D3D11Device, TheSubBackBufferStepMakesOneOnlyForAScaledFullScreen)
         bool Made;
     };
     const int savedWindowMode = WindowState.Settings.WindowMode;
-    const int savedMode = GraphicsState.FullScreenModeInEffect;
+    const int savedMode = GraphicsState.FullScreenResolutionModeInEffect;
     for (const CASE& c : {CASE{1, 0, false}, CASE{1, 1, false}, CASE{1, 2, false}, CASE{0, 0, false},
                           CASE{0, 1, true}, CASE{0, 2, true}}) {
         SWAP_CHAIN_TARGET& main = D3D11Backend.Targets[0];
         ASSERT_EQ(Graphics_D3D11_StateCache_SetRenderTarget(main.BackBuffer, main.BackBufferRTV, 0), 0);
         Graphics_D3D11_ReleaseSubBackBuffer();
         WindowState.Settings.WindowMode = c.WindowMode;
-        GraphicsState.FullScreenModeInEffect = c.FullScreenMode;
+        GraphicsState.FullScreenResolutionModeInEffect = c.FullScreenMode;
         const int result = Graphics_Platform_SetupSubBackBuffer(0);
         WindowState.Settings.WindowMode = savedWindowMode;
-        GraphicsState.FullScreenModeInEffect = savedMode;
+        GraphicsState.FullScreenResolutionModeInEffect = savedMode;
         EXPECT_EQ(result, 0) << c.WindowMode << " " << c.FullScreenMode;
         EXPECT_EQ(D3D11Screen.Sub.Texture != nullptr, c.Made) << c.WindowMode << " " << c.FullScreenMode;
     }

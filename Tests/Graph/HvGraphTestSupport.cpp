@@ -157,7 +157,7 @@ void GraphFixture::SetUp()
     InstallRecorders(GraphicsD3D11Bodies);
     GraphicsPlatform.Api = GRAPHICS_PLATFORM_D3D11;
     GraphicsState.Initialized = 1;
-    GraphicsState.ColorBitDepth = 32;
+    GraphicsState.ScreenColorBitDepth = 32;
     GraphicsState.Caps.RenderTargetCount = 8;
     for (int& target : GraphicsDrawState.RenderTargets) target = -1;
     GraphicsDrawState.RenderTargets[0] = -2;

@@ -93,7 +93,7 @@ TEST_F(GraphFormat, HardwareRequestsTakeTheirMipLevelsAndRenderTargetRules)
     EXPECT_EQ(r.UseColorKey, 0);
 
     p = LoadSetup();
-    GraphicsState.ColorBitDepth = 16;
+    GraphicsState.ScreenColorBitDepth = 16;
     Graphics_BuildTextureFormatRequest(&r, &p, 8, 8, 0, 1, 4, 0, -1);
     EXPECT_EQ(r.BitDepth, 4);
     Graphics_BuildTextureFormatRequest(&r, &p, 8, 8, 0, 0, 8, 0, -1);
@@ -205,12 +205,12 @@ TEST_F(GraphFormat, ColorKeyIsStoredModulo256AndIgnoredOnEightBitScreens)
     EXPECT_EQ(GetColorKeyRGB(&r, nullptr, &b), 0);
     EXPECT_EQ(r, 0x2C);
     EXPECT_EQ(b, 0xFF);
-    GraphicsState.ColorBitDepth = 8;
+    GraphicsState.ScreenColorBitDepth = 8;
     EXPECT_EQ(SetColorKeyRGB(1, 2, 3), 0);
     r = -1;
     EXPECT_EQ(GetColorKeyRGB(&r, &r, &r), -1);
     EXPECT_EQ(r, -1);
-    GraphicsState.ColorBitDepth = 32;
+    GraphicsState.ScreenColorBitDepth = 32;
     EXPECT_EQ(LoadSetup().ColorKey, 0x2C00FFu);
 }
 

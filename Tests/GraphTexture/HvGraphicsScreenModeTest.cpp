@@ -29,7 +29,7 @@ protected:
     {
         DrawDevice::SetUp();
         Depth = GetScreenBitDepth();
-        Rate = GraphicsState.RefreshRate;
+        Rate = GraphicsState.ScreenRefreshRate;
         LostCalls = RestoredCalls = 0;
         SetGraphicsLostCallback(
             [](uint64_t value) {
@@ -199,20 +199,20 @@ TEST_F(ScreenMode, ADeviceKeepingChangeIntoScaledFullScreenMakesTheVirtualScreen
 {
     SetGraphicsResetOnModeChange(0);
     const int windowMode = WindowState.Settings.WindowMode;
-    const int request = GraphicsState.FullScreenModeRequest;
-    const int inEffect = GraphicsState.FullScreenModeInEffect;
+    const int request = GraphicsState.FullScreenResolutionMode;
+    const int inEffect = GraphicsState.FullScreenResolutionModeInEffect;
     Graphics_D3D11_ReleaseSubBackBuffer();
     ASSERT_EQ(D3D11Screen.Sub.Texture, nullptr);
     WindowState.Settings.WindowMode = 0;
-    GraphicsState.FullScreenModeRequest = 1;
+    GraphicsState.FullScreenResolutionMode = 1;
     GraphicsState.ModeChangeRunning = 1;
     const int result = Graphics_Platform_RecreateDevice(1, 800, 600, Depth, Rate);
     GraphicsState.ModeChangeRunning = 0;
     const bool made = D3D11Screen.Sub.Texture != nullptr;
     Graphics_D3D11_SetSwapChainFullScreen(0);
     WindowState.Settings.WindowMode = windowMode;
-    GraphicsState.FullScreenModeRequest = request;
-    GraphicsState.FullScreenModeInEffect = inEffect;
+    GraphicsState.FullScreenResolutionMode = request;
+    GraphicsState.FullScreenResolutionModeInEffect = inEffect;
     EXPECT_EQ(result, 0);
     EXPECT_EQ(D3D11_IsDeviceCreated(), 1);
     EXPECT_TRUE(made);

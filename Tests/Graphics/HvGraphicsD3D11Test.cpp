@@ -701,16 +701,16 @@ protected:
 
 TEST_F(AdapterSetting, IndexSelectsTheDisplayOfThatAdapter)
 {
-    GraphicsPlatform.Monitors = nullptr;
-    GraphicsPlatform.MonitorChosen = 0;
+    GraphicsPlatform.Displays = nullptr;
+    GraphicsPlatform.DisplaySelected = 0;
     D3D11DeviceState.AdapterIndex = 0;
     EXPECT_EQ(Graphics_D3D11_SetAdapterIndex(DXGI_ADAPTER_MAX), -1);
     EXPECT_EQ(D3D11DeviceState.AdapterIndex, 0);
-    EXPECT_EQ(GraphicsPlatform.MonitorChosen, 0);
+    EXPECT_EQ(GraphicsPlatform.DisplaySelected, 0);
     ASSERT_GE(D3D11DeviceState.AdapterCount, 1);
     ASSERT_EQ(Graphics_D3D11_SetAdapterIndex(0), 0);
-    EXPECT_EQ(GraphicsPlatform.MonitorChosen, 1);
-    const DISPLAY_MONITOR& chosen = GraphicsPlatform.Monitors[GraphicsPlatform.ChosenMonitor];
+    EXPECT_EQ(GraphicsPlatform.DisplaySelected, 1);
+    const DISPLAY_MONITOR& chosen = GraphicsPlatform.Displays[GraphicsPlatform.SelectedDisplayIndex];
     EXPECT_EQ(std::wstring(chosen.DeviceName), std::wstring(D3D11DeviceState.Adapters[0].Outputs[0].DeviceName));
     // The library was not started: the table was built with DXGI loaded and freed again.
     EXPECT_EQ(D3D11DeviceState.DXGILibrary, nullptr);

@@ -775,8 +775,8 @@ TEST_F(Settings, SoftwareRecreationWithANewModeSetsTheWholeScreenSize)
     EXPECT_EQ(GraphicsState.ScreenHeight, 608);
     EXPECT_EQ(GraphicsState.ScreenWidthOrDefault, 800);
     EXPECT_EQ(GraphicsState.ScreenHeightOrDefault, 608);
-    EXPECT_EQ(GraphicsState.ColorBitDepth, 16);
-    EXPECT_EQ(GraphicsState.RefreshRate, 75);
+    EXPECT_EQ(GraphicsState.ScreenColorBitDepth, 16);
+    EXPECT_EQ(GraphicsState.ScreenRefreshRate, 75);
     System_SetNoGraphicsFlag(savedNoGraphics);
     Math_SetProjectionScreenSize(SavedGraphics.ScreenWidthOrDefault, SavedGraphics.ScreenHeightOrDefault);
 }
@@ -847,8 +847,8 @@ protected:
     void SetUp() override
     {
         WinAPI_EnsureLoaded();
-        GraphicsPlatform.Monitors = nullptr;
-        GraphicsPlatform.MonitorCount = 0;
+        GraphicsPlatform.Displays = nullptr;
+        GraphicsPlatform.DisplayCount = 0;
         GraphicsPlatform.MonitorCapacity = 0;
     }
     void TearDown() override
@@ -861,9 +861,9 @@ protected:
 TEST_F(Monitors, TableDescribesTheDesktop)
 {
     ASSERT_EQ(Graphics_Platform_SetupDisplayInfo(), 0);
-    ASSERT_GE(GraphicsPlatform.MonitorCount, 1);
-    ASSERT_LT(GraphicsPlatform.PrimaryMonitor, GraphicsPlatform.MonitorCount);
-    const DISPLAY_MONITOR& primary = GraphicsPlatform.Monitors[GraphicsPlatform.PrimaryMonitor];
+    ASSERT_GE(GraphicsPlatform.DisplayCount, 1);
+    ASSERT_LT(GraphicsPlatform.PrimaryDisplayIndex, GraphicsPlatform.DisplayCount);
+    const DISPLAY_MONITOR& primary = GraphicsPlatform.Displays[GraphicsPlatform.PrimaryDisplayIndex];
     EXPECT_EQ(primary.IsPrimary, 1);
     EXPECT_EQ(primary.DesktopWidth, WinAPI.GetSystemMetrics(SM_CXSCREEN));
     EXPECT_EQ(primary.DesktopHeight, WinAPI.GetSystemMetrics(SM_CYSCREEN));
@@ -884,9 +884,9 @@ TEST_F(Monitors, FillPassNeverWritesPastTheTable)
     DISPLAY_MONITOR* table = static_cast<DISPLAY_MONITOR*>(Memory_AllocZero(sizeof(DISPLAY_MONITOR) * 2, HV_HERE));
     ASSERT_NE(table, nullptr);
     std::memset(&table[1], 0x5A, sizeof(DISPLAY_MONITOR));
-    GraphicsPlatform.Monitors = table;
+    GraphicsPlatform.Displays = table;
     GraphicsPlatform.MonitorCapacity = 1;
-    GraphicsPlatform.MonitorCount = 0;
+    GraphicsPlatform.DisplayCount = 0;
     HMONITOR monitor = nullptr;
     WinAPI.EnumDisplayMonitors(
         nullptr, nullptr,
@@ -897,7 +897,7 @@ TEST_F(Monitors, FillPassNeverWritesPastTheTable)
         reinterpret_cast<LPARAM>(&monitor));
     ASSERT_NE(monitor, nullptr);
     for (int i = 0; i < 3; i++) EXPECT_EQ(Graphics_Platform_EnumMonitorCallback(monitor, nullptr, nullptr, 0), TRUE);
-    EXPECT_EQ(GraphicsPlatform.MonitorCount, 1);
+    EXPECT_EQ(GraphicsPlatform.DisplayCount, 1);
     EXPECT_EQ(table[0].Monitor, monitor);
     const unsigned char* spare = reinterpret_cast<const unsigned char*>(&table[1]);
     for (size_t i = 0; i < sizeof(DISPLAY_MONITOR); i++) ASSERT_EQ(spare[i], 0x5A) << i;
@@ -970,10 +970,10 @@ TEST_F(Monitors, EntryTakesTheDeviceSizeForAMissingDesktopSizeAndLogsDpiOnlyWhen
         ReportedDesktop[1] = c.Desktop[1];
         ScopedEntry<decltype(WinAPI.GetDpiForMonitor)> dpi(WinAPI.GetDpiForMonitor, c.Dpi ? +dpiQuery : nullptr);
         std::memset(table, 0, sizeof(table));
-        GraphicsPlatform.Monitors = table;
+        GraphicsPlatform.Displays = table;
         GraphicsPlatform.MonitorCapacity = 1;
-        GraphicsPlatform.MonitorCount = 0;
-        GraphicsPlatform.PrimaryMonitor = -1;
+        GraphicsPlatform.DisplayCount = 0;
+        GraphicsPlatform.PrimaryDisplayIndex = -1;
         const HMONITOR handle = reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(0x77));
         WinAPIWrap_ForceAnsi = c.Ansi;
         std::wstring log = HarvoTest::CaptureLog([&] {
@@ -981,8 +981,8 @@ TEST_F(Monitors, EntryTakesTheDeviceSizeForAMissingDesktopSizeAndLogsDpiOnlyWhen
         });
         WinAPIWrap_ForceAnsi = 0;
         const DISPLAY_MONITOR& m = table[0];
-        EXPECT_EQ(GraphicsPlatform.MonitorCount, 1) << c.Line;
-        EXPECT_EQ(GraphicsPlatform.PrimaryMonitor, 0) << c.Line;
+        EXPECT_EQ(GraphicsPlatform.DisplayCount, 1) << c.Line;
+        EXPECT_EQ(GraphicsPlatform.PrimaryDisplayIndex, 0) << c.Line;
         EXPECT_EQ(m.Monitor, handle) << c.Line;
         EXPECT_EQ(m.Width, 1280) << c.Line;
         EXPECT_EQ(m.DesktopWidth, c.Width) << c.Line;
@@ -998,9 +998,9 @@ TEST_F(Monitors, EntryTakesTheDeviceSizeForAMissingDesktopSizeAndLogsDpiOnlyWhen
             EXPECT_EQ(log.find(L"dpi"), std::wstring::npos) << log;
         }
     }
-    GraphicsPlatform.Monitors = nullptr;
+    GraphicsPlatform.Displays = nullptr;
     GraphicsPlatform.MonitorCapacity = 0;
-    GraphicsPlatform.MonitorCount = 0;
+    GraphicsPlatform.DisplayCount = 0;
 }
 
 } // namespace

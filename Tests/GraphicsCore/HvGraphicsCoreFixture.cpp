@@ -123,7 +123,7 @@ void RecordingBackEnd::SetUp()
     GraphicsState.Initialized = 1;
     GraphicsState.ScreenWidth = 640;
     GraphicsState.ScreenHeight = 480;
-    GraphicsState.ColorBitDepth = 32;
+    GraphicsState.ScreenColorBitDepth = 32;
     GraphicsState.Caps.RenderTargetCount = 8;
     GraphicsState.Caps.BlendOpSupported = 1;
     GraphicsState.Caps.SeparateAlphaBlendSupported = 1;

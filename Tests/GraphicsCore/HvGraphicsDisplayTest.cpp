@@ -50,9 +50,9 @@ protected:
         SavedGraphics = GraphicsState;
         SavedWindowMode = WindowState.Settings.WindowMode;
         SavedColorType = MemImgDrawState.DefaultColorType;
-        GraphicsPlatform.Monitors = nullptr;
-        GraphicsPlatform.MonitorChosen = 0;
-        GraphicsPlatform.PrimaryMonitor = 0;
+        GraphicsPlatform.Displays = nullptr;
+        GraphicsPlatform.DisplaySelected = 0;
+        GraphicsPlatform.PrimaryDisplayIndex = 0;
         WindowState.Settings.WindowMode = 0;
     }
 
@@ -72,7 +72,7 @@ protected:
             DISPLAY_MONITOR& m = Records[i];
             const FAKE_DISPLAY& f = Fakes[i];
             m.IsPrimary = i == 0;
-            m.Rect = f.Rect;
+            Graphics_SetDisplayRect(&m, f.Rect);
             m.Width = m.DesktopWidth = f.Width;
             m.Height = m.DesktopHeight = f.Height;
             m.ColorBitDepth = f.Depth;
@@ -80,25 +80,25 @@ protected:
             m.ModeCount = static_cast<int>(f.Modes.size());
             m.Modes = Fakes[i].Modes.data();
         }
-        GraphicsPlatform.Monitors = Records.data();
-        GraphicsPlatform.MonitorCount = static_cast<int>(Records.size());
+        GraphicsPlatform.Displays = Records.data();
+        GraphicsPlatform.DisplayCount = static_cast<int>(Records.size());
     }
 
     void Screen(int width, int height, int depth, int rate = 0)
     {
         GraphicsState.ScreenWidth = width;
         GraphicsState.ScreenHeight = height;
-        GraphicsState.ColorBitDepth = depth;
-        GraphicsState.RefreshRate = rate;
+        GraphicsState.ScreenColorBitDepth = depth;
+        GraphicsState.ScreenRefreshRate = rate;
     }
 
     // The display mode the resolution mode chooses and the mode then in effect.
     DISPLAY_MODE Choose(int mode, int* inEffect)
     {
-        GraphicsState.FullScreenModeRequest = GraphicsState.FullScreenModeInEffect = mode;
+        GraphicsState.FullScreenResolutionMode = GraphicsState.FullScreenResolutionModeInEffect = mode;
         GraphicsState.FullScreenDisplayMode = DISPLAY_MODE{};
         EXPECT_EQ(Graphics_SelectFullScreenDisplayMode(), 0);
-        *inEffect = GraphicsState.FullScreenModeInEffect;
+        *inEffect = GraphicsState.FullScreenResolutionModeInEffect;
         return GraphicsState.FullScreenDisplayMode;
     }
 
@@ -166,7 +166,7 @@ TEST_F(FakeDisplays, TheScaleRectangleFitsTheScreenAndPositionsConvertThroughIt)
 {
     Use({WIDE, SMALL});
     Screen(640, 480, 32);
-    GraphicsState.FullScreenModeInEffect = 0;
+    GraphicsState.FullScreenResolutionModeInEffect = 0;
     ASSERT_EQ(Graphics_UpdateFullScreenScaleRect(), 0);
     const RECT& r = GraphicsState.FullScreenScaleRect;
     EXPECT_EQ(r.left, 240);
@@ -182,7 +182,7 @@ TEST_F(FakeDisplays, TheScaleRectangleFitsTheScreenAndPositionsConvertThroughIt)
     EXPECT_EQ(y, 540);
     // A screen wider than the display is fitted by width: 1280 x 720 on 1280 x 960 (mode 3).
     Screen(1280, 720, 32);
-    GraphicsState.FullScreenModeInEffect = 3;
+    GraphicsState.FullScreenResolutionModeInEffect = 3;
     GraphicsState.FullScreenDisplayMode = DISPLAY_MODE{1280, 960, 32, 60};
     ASSERT_EQ(Graphics_UpdateFullScreenScaleRect(), 0);
     EXPECT_EQ(r.left, 0);
@@ -193,14 +193,14 @@ TEST_F(FakeDisplays, TheScaleRectangleFitsTheScreenAndPositionsConvertThroughIt)
     // the next device; mode 2 keeps positions as they are.
     GraphicsState.FullScreenDisplayRect = SMALL.Rect;
     ASSERT_EQ(SelectDisplay(0), 0);
-    GraphicsState.FullScreenModeInEffect = 2;
+    GraphicsState.FullScreenResolutionModeInEffect = 2;
     EXPECT_EQ(Graphics_DisplayToScreenPos(1920 + 15, 25, &x, &y), 0);
     EXPECT_EQ(x, 15);
     EXPECT_EQ(y, 25);
     EXPECT_EQ(Graphics_ScreenToDisplayPos(15, 25, &x, &y), 0);
     EXPECT_EQ(x, 15);
     // Any other mode writes nothing.
-    GraphicsState.FullScreenModeInEffect = 7;
+    GraphicsState.FullScreenResolutionModeInEffect = 7;
     x = y = -9;
     EXPECT_EQ(Graphics_DisplayToScreenPos(5, 5, &x, &y), 0);
     EXPECT_EQ(x, -9);
@@ -222,9 +222,9 @@ TEST_F(FakeDisplays, FullScreenAtAResolutionModeRecordsTheRectangleOfTheDisplayI
         SCOPED_TRACE(testing::Message() << c.WindowMode << " " << c.ModeInEffect << " " << c.Chosen);
         Use({WIDE, SMALL});
         WindowState.Settings.WindowMode = c.WindowMode;
-        GraphicsState.FullScreenModeInEffect = c.ModeInEffect;
-        GraphicsPlatform.MonitorChosen = c.Chosen >= 0;
-        GraphicsPlatform.ChosenMonitor = c.Chosen;
+        GraphicsState.FullScreenResolutionModeInEffect = c.ModeInEffect;
+        GraphicsPlatform.DisplaySelected = c.Chosen >= 0;
+        GraphicsPlatform.SelectedDisplayIndex = c.Chosen;
         GraphicsState.FullScreenDisplayRect = BEFORE;
         Graphics_Platform_RecordFullScreenDisplay();
         const RECT& r = GraphicsState.FullScreenDisplayRect;
@@ -235,13 +235,13 @@ TEST_F(FakeDisplays, FullScreenAtAResolutionModeRecordsTheRectangleOfTheDisplayI
     }
     // Without a table the system's displays are read, and the primary one's desktop is the rectangle.
     WindowState.Settings.WindowMode = 0;
-    GraphicsState.FullScreenModeInEffect = 3;
-    GraphicsPlatform.MonitorChosen = 0;
-    GraphicsPlatform.Monitors = nullptr;
-    GraphicsPlatform.MonitorCount = 0;
+    GraphicsState.FullScreenResolutionModeInEffect = 3;
+    GraphicsPlatform.DisplaySelected = 0;
+    GraphicsPlatform.Displays = nullptr;
+    GraphicsPlatform.DisplayCount = 0;
     GraphicsState.FullScreenDisplayRect = BEFORE;
     Graphics_Platform_RecordFullScreenDisplay();
-    ASSERT_NE(GraphicsPlatform.Monitors, nullptr);
+    ASSERT_NE(GraphicsPlatform.Displays, nullptr);
     WinAPI_EnsureLoaded();
     const RECT& r = GraphicsState.FullScreenDisplayRect;
     EXPECT_EQ(r.left, 0);
@@ -256,7 +256,7 @@ TEST_F(FakeDisplays, AnEmptyScaleRectangleOrScreenConvertsNoPosition)
 {
     Use({WIDE});
     Screen(640, 480, 32);
-    GraphicsState.FullScreenModeInEffect = 3;
+    GraphicsState.FullScreenResolutionModeInEffect = 3;
     GraphicsState.FullScreenDisplayMode = DISPLAY_MODE{0, 0, 32, 60};
     int x = -9, y = -9;
     EXPECT_EQ(Graphics_DisplayToScreenPos(5, 5, &x, &y), 0);
@@ -306,9 +306,9 @@ TEST_F(FakeDisplays, FullScreenDisplayModeIsNoModeInWindowModeOrMode0)
 {
     Use({WIDE});
     Screen(640, 480, 16, 60);
-    GraphicsState.FullScreenModeInEffect = 0;
+    GraphicsState.FullScreenResolutionModeInEffect = 0;
     EXPECT_EQ(QueryFullScreenDisplayMode(), (DISPLAY_MODE{-1, -1, -1, -1}));
-    GraphicsState.FullScreenModeInEffect = 2;
+    GraphicsState.FullScreenResolutionModeInEffect = 2;
     GraphicsState.FullScreenDisplayMode = DISPLAY_MODE{};
     EXPECT_EQ(QueryFullScreenDisplayMode(), (DISPLAY_MODE{640, 480, 16, 60}));
     WindowState.Settings.WindowMode = 1;
@@ -327,7 +327,7 @@ TEST_F(FakeDisplays, TheSoftwarePathSwitchesTheDisplayToSupportedDepthsOnly)
     deep.Depth = 24;
     Use({deep});
     Screen(640, 480, 32);
-    GraphicsState.FullScreenModeInEffect = 0;
+    GraphicsState.FullScreenResolutionModeInEffect = 0;
     int refused = 0;
     std::wstring refusedLog = CaptureLog([&] { refused = Graphics_Platform_ChangeScreenMode(); });
     Use({same});
@@ -400,7 +400,7 @@ TEST_F(FakeDisplays, TheSoftwarePathFallsBackWithoutTheRateThenAt32Bits)
         FAKE_DISPLAY display = {{0, 0, 1280, 960}, 1280, 960, c.Depth, 60, {}};
         Use({display});
         Screen(640, 480, 16, c.Rate);
-        GraphicsState.FullScreenModeInEffect = 0;
+        GraphicsState.FullScreenResolutionModeInEffect = 0;
         GraphicsState.NotUseHardware = c.SoftwareOnly;
         GraphicsPlatform.DisplayModeChanged = 0;
         GraphicsPresentState.BlackFrameCount = 0;
@@ -415,7 +415,7 @@ TEST_F(FakeDisplays, TheSoftwarePathFallsBackWithoutTheRateThenAt32Bits)
         }
         EXPECT_EQ(result, c.Result);
         EXPECT_EQ(ModeChanges, c.Tried);
-        EXPECT_EQ(GraphicsState.RefreshRate, c.RateAfter);
+        EXPECT_EQ(GraphicsState.ScreenRefreshRate, c.RateAfter);
         EXPECT_EQ(GraphicsPlatform.DisplayModeChanged, c.Result == 0 ? 1 : 0);
         EXPECT_EQ(GraphicsPresentState.BlackFrameCount, c.Result == 0 ? 10 : 0);
         const bool failedChange = c.Result != 0 && !c.Tried.empty();
@@ -482,16 +482,16 @@ int BuildTableWith(decltype(WinAPI.EnumDisplayMonitors) enumerate)
 {
     WinAPI_EnsureLoaded();
     const GRAPHICS_PLATFORM_STATE saved = GraphicsPlatform;
-    GraphicsPlatform.Monitors = nullptr;
+    GraphicsPlatform.Displays = nullptr;
     MonitorPass = 0;
     int count = -1;
     {
         HarvoTest::ScopedEntry<decltype(WinAPI.EnumDisplayMonitors)> fake(WinAPI.EnumDisplayMonitors, enumerate);
-        if (Graphics_Platform_SetupDisplayInfo() == 0) count = GraphicsPlatform.MonitorCount;
+        if (Graphics_Platform_SetupDisplayInfo() == 0) count = GraphicsPlatform.DisplayCount;
     }
     if (count == 1) {
-        EXPECT_EQ(GraphicsPlatform.Monitors[0].IsPrimary, 1);
-        EXPECT_GT(GraphicsPlatform.Monitors[0].Width, 0);
+        EXPECT_EQ(GraphicsPlatform.Displays[0].IsPrimary, 1);
+        EXPECT_GT(GraphicsPlatform.Displays[0].Width, 0);
     }
     Graphics_Platform_FreeDisplayInfo();
     GraphicsPlatform = saved;

@@ -51,7 +51,7 @@ TEST_F(GraphicsLife, StartUpRunsThePlatformStepsInOrderAndPresentsSixTimes)
     EXPECT_EQ(GraphicsState.ScreenHeight, 480);
     EXPECT_EQ(GraphicsState.ScreenWidthOrDefault, 640) << "the size with its defaults is stored with it";
     EXPECT_EQ(GraphicsState.ScreenHeightOrDefault, 480);
-    EXPECT_EQ(GraphicsState.ColorBitDepth, 16);
+    EXPECT_EQ(GraphicsState.ScreenColorBitDepth, 16);
     Strings names = CallNames();
     ASSERT_GE(names.size(), 9u);
     EXPECT_EQ(names[0], "SetupDevice");
@@ -85,7 +85,7 @@ TEST_F(GraphicsLife, ScreenDepthFollowsTheUserBufferFormat)
         const int screenType = c.Depth == 32 ? MEMIMG_COLOR_X8R8G8B8 : MEMIMG_COLOR_R5G6B5;
         MemImg_SetDefaultColorType(c.Depth == 32 ? MEMIMG_COLOR_R5G6B5 : MEMIMG_COLOR_X8R8G8B8);
         EXPECT_EQ(Graphics_Initialize(), 0);
-        EXPECT_EQ(GraphicsState.ColorBitDepth, c.Depth) << c.Format;
+        EXPECT_EQ(GraphicsState.ScreenColorBitDepth, c.Depth) << c.Format;
         EXPECT_EQ(MemImgDrawState.DefaultColorType, screenType) << "software graphs keep the screen's format " << c.Format;
         Graphics_Terminate();
     }

@@ -21,17 +21,17 @@ protected:
     void SetUp() override
     {
         savedHardware_ = GraphicsState.HardwareFlag;
-        savedDepth_ = GraphicsState.ColorBitDepth;
+        savedDepth_ = GraphicsState.ScreenColorBitDepth;
     }
     void TearDown() override
     {
         GraphicsState.HardwareFlag = savedHardware_;
-        GraphicsState.ColorBitDepth = savedDepth_;
+        GraphicsState.ScreenColorBitDepth = savedDepth_;
     }
     void Use(int hardware, int depth)
     {
         GraphicsState.HardwareFlag = hardware;
-        GraphicsState.ColorBitDepth = depth;
+        GraphicsState.ScreenColorBitDepth = depth;
         ASSERT_EQ(GetScreenBitDepth(), depth);
     }
     int savedHardware_ = 0;

@@ -448,7 +448,7 @@ TEST_F(ShaderDevice, DeviceResetKeepsTheArchivesAndMakesTheShadersAgain)
 {
     const unsigned char* buffer = D3D11BaseShaderArchive.Base.Buffer;
     ASSERT_EQ(Graphics_Platform_RecreateDevice(1, GraphicsState.ScreenWidth, GraphicsState.ScreenHeight,
-                                               GraphicsState.ColorBitDepth, GraphicsState.RefreshRate),
+                                               GraphicsState.ScreenColorBitDepth, GraphicsState.ScreenRefreshRate),
               0);
     ASSERT_NE(D3D11_GetDevice(), nullptr);
     EXPECT_EQ(D3D11BaseShaderArchive.Base.Buffer, buffer);

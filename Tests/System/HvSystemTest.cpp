@@ -89,7 +89,7 @@ TEST(SystemStartUp, RefusesATwentyFourBitRequestAndStartsAfterwards)
     HarvoTest::UseWindowModeInBackground();
     // The setter refuses 24 bits itself; a 24-bit screen still reaching start-up is refused there.
     EXPECT_EQ(SetScreenMode(640, 480, 24, 60), -1);
-    GraphicsState.ColorBitDepth = 24;
+    GraphicsState.ScreenColorBitDepth = 24;
     const std::wstring log = HarvoTest::CaptureLog([] { EXPECT_EQ(StartLibrary(), -1); });
     EXPECT_EQ(SystemFlags.Started, 0);
     EXPECT_EQ(SystemFlags.StartingUp, 0);
@@ -545,15 +545,15 @@ protected:
         for (const DISPLAY_MODE& mode : modes) Modes[count++] = mode;
         Monitor.Modes = Modes;
         Monitor.ModeCount = count;
-        GraphicsPlatform.Monitors = &Monitor;
-        GraphicsPlatform.MonitorCount = 1;
-        GraphicsPlatform.PrimaryMonitor = 0;
+        GraphicsPlatform.Displays = &Monitor;
+        GraphicsPlatform.DisplayCount = 1;
+        GraphicsPlatform.PrimaryDisplayIndex = 0;
     }
 
     void TearDown() override
     {
-        GraphicsPlatform.Monitors = nullptr;
-        GraphicsPlatform.MonitorCount = 0;
+        GraphicsPlatform.Displays = nullptr;
+        GraphicsPlatform.DisplayCount = 0;
         GraphicsState.NotUseHardware = 0;
         SetScreenMode(640, 480, 32, 60);
     }
@@ -634,7 +634,7 @@ TEST(SystemStartUp, AFullScreenStartWithoutTheDefaultModeStillMakesTheDevice)
 {
     if (DisplayHas640x480()) GTEST_SKIP() << "the display offers 640 x 480; the fallback is not reached";
     GRAPHICS_SYSTEM_STATE& g = GraphicsState;
-    const int savedRequest = g.FullScreenModeRequest, savedInEffect = g.FullScreenModeInEffect;
+    const int savedRequest = g.FullScreenResolutionMode, savedInEffect = g.FullScreenResolutionModeInEffect;
     struct CASE {
         int ResolutionMode;
         int Depth;
@@ -644,8 +644,8 @@ TEST(SystemStartUp, AFullScreenStartWithoutTheDefaultModeStillMakesTheDevice)
         SCOPED_TRACE(c.ResolutionMode);
         HarvoTest::UseWindowModeInBackground();
         WindowState.Settings.WindowMode = 0;
-        g.FullScreenModeRequest = g.FullScreenModeInEffect = c.ResolutionMode;
-        g.ScreenWidth = g.ScreenHeight = g.ColorBitDepth = g.RefreshRate = 0;
+        g.FullScreenResolutionMode = g.FullScreenResolutionModeInEffect = c.ResolutionMode;
+        g.ScreenWidth = g.ScreenHeight = g.ScreenColorBitDepth = g.ScreenRefreshRate = 0;
         const std::wstring log = HarvoTest::CaptureLog([] { ASSERT_EQ(StartLibrary(), 0); });
         EXPECT_EQ(GraphicsPlatform.Api, GRAPHICS_PLATFORM_D3D11);
         EXPECT_NE(GetD3D11Device(), nullptr);
@@ -669,8 +669,8 @@ TEST(SystemStartUp, AFullScreenStartWithoutTheDefaultModeStillMakesTheDevice)
         EXPECT_EQ(EndLibrary(), 0);
     }
     WindowState.Settings.WindowMode = 1;
-    g.FullScreenModeRequest = savedRequest;
-    g.FullScreenModeInEffect = savedInEffect;
+    g.FullScreenResolutionMode = savedRequest;
+    g.FullScreenResolutionModeInEffect = savedInEffect;
     SetScreenMode(640, 480, 32, 60);
 }
 
@@ -684,7 +684,7 @@ TEST(SystemState, ClearStateBlocksZeroesWholeRecordsButKeepsTheLock)
     HANDLE firstEvent = WindowState.Lock.Waiters[0].Event;
     WindowState.Settings.WindowMode = 1;
     WindowState.Events.Write = 7;
-    GraphicsState.ColorBitDepth = 32;
+    GraphicsState.ScreenColorBitDepth = 32;
     GraphicsState.Initialized = 1;
     auto savedSound = std::make_unique<SOUND_MODULE_STATE>(SoundState);
     SoundState.OutputSampleRate = 48000;
@@ -699,7 +699,7 @@ TEST(SystemState, ClearStateBlocksZeroesWholeRecordsButKeepsTheLock)
     EXPECT_EQ(zeroBytes(&WindowState.Settings, &WindowState.Settings + 1), 0u);
     EXPECT_EQ(zeroBytes(&WindowState.Instance, &WindowState + 1), 0u) << "the run state is cleared to its last field";
     EXPECT_EQ(WindowState.Lock.Waiters[0].Event, firstEvent) << "the live lock is kept";
-    EXPECT_EQ(GraphicsState.ColorBitDepth, 0);
+    EXPECT_EQ(GraphicsState.ScreenColorBitDepth, 0);
     EXPECT_EQ(GraphicsState.Initialized, 0);
     EXPECT_EQ(zeroBytes(&SoundState, &SoundState + 1), 0u);
     SoundState = *savedSound;

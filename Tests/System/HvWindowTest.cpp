@@ -100,7 +100,7 @@ TEST_F(WindowSettings, StretchRatioOfAFittedOrFullScreenWindow)
         WindowState.Settings.StretchRateX = 3.0;
         WindowState.Settings.StretchRateY = 1.5;
         WindowState.Settings.WindowMode = c.WindowMode;
-        GraphicsState.FullScreenModeInEffect = c.FullScreenMode;
+        GraphicsState.FullScreenResolutionModeInEffect = c.FullScreenMode;
         WindowState.Settings.ResizeNoStretch = c.NoStretch;
         WindowState.Settings.ClientSizeSet = c.ClientSizeSet;
         WindowState.MaximizedFit = 1;
@@ -464,10 +464,10 @@ TEST_F(StartedWindow, TheStretchRatesInForceAskedAgainLeaveTheWindowAlone)
 TEST_F(StartedWindow, StretchMatchingTheDisplayDpiKeepsTheOuterSize)
 {
     ASSERT_EQ(SetScreenMode(400, 300, 32, 60), 0);
-    if (GraphicsPlatform.Monitors == nullptr) Graphics_Platform_SetupDisplayInfo();
+    if (GraphicsPlatform.Displays == nullptr) Graphics_Platform_SetupDisplayInfo();
     int index = Graphics_Platform_GetTargetMonitor();
-    ASSERT_TRUE(index >= 0 && index < GraphicsPlatform.MonitorCount);
-    DISPLAY_MONITOR& monitor = GraphicsPlatform.Monitors[index];
+    ASSERT_TRUE(index >= 0 && index < GraphicsPlatform.DisplayCount);
+    DISPLAY_MONITOR& monitor = GraphicsPlatform.Displays[index];
     const int savedX = monitor.DpiX, savedY = monitor.DpiY;
     struct CASE {
         int Dpi;

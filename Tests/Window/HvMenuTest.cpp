@@ -434,7 +434,7 @@ TEST_F(MenuOnWindow, FullScreenBarFollowsTheCursor)
         GTEST_SKIP() << "cursor cannot be moved onto the window";
     }
     WindowState.Settings.WindowMode = 0;
-    GraphicsState.FullScreenModeInEffect = 2;
+    GraphicsState.FullScreenResolutionModeInEffect = 2;
     int hardware = GraphicsState.HardwareFlag;
     GraphicsState.HardwareFlag = 0;
     struct CASE {
@@ -447,7 +447,7 @@ TEST_F(MenuOnWindow, FullScreenBarFollowsTheCursor)
         EXPECT_EQ(GetMenu(window) != nullptr, c.Shown) << c.Y;
     }
     GraphicsState.HardwareFlag = hardware;
-    GraphicsState.FullScreenModeInEffect = 0;
+    GraphicsState.FullScreenResolutionModeInEffect = 0;
     WindowState.Settings.WindowMode = 1;
 }
 
@@ -496,7 +496,7 @@ TEST_F(MenuOnWindow, MenuReadInFullScreenIsTheOneSetOnTheWindow)
         SCOPED_TRACE(c.Name);
         ASSERT_EQ(AppendMenuItemByIdW(-1, L"Game", 1), 0);
         WindowState.Settings.WindowMode = 0;
-        GraphicsState.FullScreenModeInEffect = 2;
+        GraphicsState.FullScreenResolutionModeInEffect = 2;
         GraphicsState.HardwareFlag = 1;
         SetMenuBarVisible(1);
         Window_UpdateFullScreenMenu();
@@ -506,7 +506,7 @@ TEST_F(MenuOnWindow, MenuReadInFullScreenIsTheOneSetOnTheWindow)
         EXPECT_EQ(GetMenu(window), MenuState.RootMenu);
         EXPECT_EQ(FindMenuItemIdW(L"Open"), 10);
         GraphicsState.HardwareFlag = hardware;
-        GraphicsState.FullScreenModeInEffect = 0;
+        GraphicsState.FullScreenResolutionModeInEffect = 0;
         WindowState.Settings.WindowMode = 1;
         SetMenuInUse(0);
     }
@@ -520,14 +520,14 @@ TEST_F(MenuOnWindow, ModeSwitchesKeepTheBarAsRecorded)
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(AppendMenuItemByIdW(-1, L"Game", 1), 0);
     int hardware = GraphicsState.HardwareFlag;
-    GraphicsState.FullScreenModeInEffect = 2;
+    GraphicsState.FullScreenResolutionModeInEffect = 2;
     GraphicsState.HardwareFlag = 1;
     Window_SetWindowModeFlag(0);
     EXPECT_EQ(GetMenu(window), nullptr);
     Window_UpdateFullScreenMenu();
     EXPECT_EQ(GetMenu(window), MenuState.RootMenu) << "hardware full screen keeps the bar set";
 
-    GraphicsState.FullScreenModeInEffect = 0;
+    GraphicsState.FullScreenResolutionModeInEffect = 0;
     Window_SetWindowModeFlag(1);
     EXPECT_EQ(GetMenu(window), MenuState.RootMenu);
     ASSERT_EQ(SetMenuBarVisible(0), 0);
@@ -555,13 +555,13 @@ TEST_F(MenuOnWindow, FullScreenTopStripHitsTheMenu)
                  {0, 0, 3, false}, {1, 1, 3, false}};
     for (const CASE& c : cases) {
         WindowState.Settings.WindowMode = c.WindowMode;
-        GraphicsState.FullScreenModeInEffect = 2;
+        GraphicsState.FullScreenResolutionModeInEffect = 2;
         GraphicsState.HardwareFlag = c.Hardware;
         LRESULT hit = SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(20, c.Y));
         EXPECT_EQ(hit == HTMENU, c.Menu) << c.WindowMode << " " << c.Hardware << " " << c.Y;
     }
     GraphicsState.HardwareFlag = hardware;
-    GraphicsState.FullScreenModeInEffect = 0;
+    GraphicsState.FullScreenResolutionModeInEffect = 0;
     WindowState.Settings.WindowMode = 1;
 }
 

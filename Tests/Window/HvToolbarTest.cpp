@@ -229,10 +229,10 @@ TEST_F(Toolbar, NothingInExclusiveFullScreen)
 {
     ASSERT_EQ(ConfigureToolbarW(nullptr, 0, -1), 0);
     WindowState.Settings.WindowMode = 0;
-    GraphicsState.FullScreenModeInEffect = 2;
+    GraphicsState.FullScreenResolutionModeInEffect = 2;
     EXPECT_EQ(ConfigureToolbarW(nullptr, 1, BitmapId), 0);
     EXPECT_EQ(ToolbarState.Exists, 0);
-    GraphicsState.FullScreenModeInEffect = 0;
+    GraphicsState.FullScreenResolutionModeInEffect = 0;
     WindowState.Settings.WindowMode = 1;
 }
 

@@ -46,13 +46,13 @@ int ClampToInt(uint64_t value)
 
 int Graphics_GetFullScreenModeInEffect()
 {
-    return GraphicsState.FullScreenModeInEffect;
+    return GraphicsState.FullScreenResolutionModeInEffect;
 }
 
 // The requested colour depth, 16 when none was set.
 int GetScreenBitDepth()
 {
-    return GraphicsState.ColorBitDepth != 0 ? GraphicsState.ColorBitDepth : 16;
+    return GraphicsState.ScreenColorBitDepth != 0 ? GraphicsState.ScreenColorBitDepth : 16;
 }
 
 // 640 x 480 when no screen mode was set.
@@ -70,7 +70,7 @@ int SetScreenMode(int width, int height, int colorBitDepth, int refreshRate)
 {
     GRAPHICS_SYSTEM_STATE& g = GraphicsState;
     if (colorBitDepth == 0) colorBitDepth = 16;
-    if (g.Screen320x240) {
+    if (g.Emulate320x240) {
         width = 320;
         height = 240;
     }
@@ -78,21 +78,21 @@ int SetScreenMode(int width, int height, int colorBitDepth, int refreshRate)
     // Also during start-up: the display-mode search's fallback is a setting of the start that then makes the device.
     if (!System_IsStarted()) {
         Graphics_SetMainScreenSize(width, height);
-        g.ColorBitDepth = colorBitDepth;
-        g.RefreshRate = refreshRate;
+        g.ScreenColorBitDepth = colorBitDepth;
+        g.ScreenRefreshRate = refreshRate;
         MemImg_SetDefaultColorType(colorBitDepth == 32 ? MEMIMG_COLOR_X8R8G8B8 : MEMIMG_COLOR_R5G6B5);
         return 0;
     }
-    const int before[4] = {g.ScreenWidth, g.ScreenHeight, g.ColorBitDepth, g.RefreshRate};
+    const int before[4] = {g.ScreenWidth, g.ScreenHeight, g.ScreenColorBitDepth, g.ScreenRefreshRate};
     Graphics_ChangeScreenMode(width, height, colorBitDepth, 0, refreshRate, 0);
     bool fullScreen = Graphics_IsDisplayModeFullScreen() != 0;
     if (g.ScreenWidth == width && g.ScreenHeight == height &&
-        (fullScreen || (g.ColorBitDepth == colorBitDepth && g.RefreshRate == refreshRate))) {
+        (fullScreen || (g.ScreenColorBitDepth == colorBitDepth && g.ScreenRefreshRate == refreshRate))) {
         return 0;
     }
-    const int after[4] = {g.ScreenWidth, g.ScreenHeight, g.ColorBitDepth, g.RefreshRate};
+    const int after[4] = {g.ScreenWidth, g.ScreenHeight, g.ScreenColorBitDepth, g.ScreenRefreshRate};
     if (memcmp(before, after, sizeof(before)) == 0) return -1;
-    if (g.ScreenWidth == 640 && g.ScreenHeight == 480 && (fullScreen || (g.ColorBitDepth == 16 && g.RefreshRate == 0))) {
+    if (g.ScreenWidth == 640 && g.ScreenHeight == 480 && (fullScreen || (g.ScreenColorBitDepth == 16 && g.ScreenRefreshRate == 0))) {
         return -2;
     }
     return -1;
@@ -100,9 +100,9 @@ int SetScreenMode(int width, int height, int colorBitDepth, int refreshRate)
 
 int Graphics_GetDisplayModeCount(int monitor)
 {
-    if (GraphicsPlatform.Monitors == nullptr && Graphics_Platform_SetupDisplayInfo() < 0) return -1;
-    if (monitor < 0 || monitor >= GraphicsPlatform.MonitorCount) return -1;
-    return GraphicsPlatform.Monitors[monitor].ModeCount;
+    if (GraphicsPlatform.Displays == nullptr && Graphics_Platform_SetupDisplayInfo() < 0) return -1;
+    if (monitor < 0 || monitor >= GraphicsPlatform.DisplayCount) return -1;
+    return GraphicsPlatform.Displays[monitor].ModeCount;
 }
 
 // All zero for an index out of range.
@@ -110,7 +110,7 @@ int Graphics_GetDisplayMode(DISPLAY_MODE* out, int index, int monitor)
 {
     *out = DISPLAY_MODE{};
     if (Graphics_GetDisplayModeCount(monitor) <= index || index < 0) return -1;
-    *out = GraphicsPlatform.Monitors[monitor].Modes[index];
+    *out = GraphicsPlatform.Displays[monitor].Modes[index];
     return 0;
 }
 
@@ -150,10 +150,10 @@ int Graphics_Initialize()
     if (g.Initialized) return 0;
     if (g.ScreenWidth == 0 || g.ScreenHeight == 0) Graphics_SetMainScreenSize(640, 480);
     Math_SetProjectionScreenSize(g.ScreenWidth, g.ScreenHeight);
-    if (g.UserScreenBuffer != nullptr) g.ColorBitDepth = UserBufferColorDepth(g.UserScreenBufferFormat);
-    if (g.ColorBitDepth == 0) g.ColorBitDepth = 16;
+    if (g.UserScreenBuffer != nullptr) g.ScreenColorBitDepth = UserBufferColorDepth(g.UserScreenBufferFormat);
+    if (g.ScreenColorBitDepth == 0) g.ScreenColorBitDepth = 16;
     // Also when a user buffer set the depth: software graphs in another format than the screen would lose colour.
-    MemImg_SetDefaultColorType(g.ColorBitDepth == 32 ? MEMIMG_COLOR_X8R8G8B8 : MEMIMG_COLOR_R5G6B5);
+    MemImg_SetDefaultColorType(g.ScreenColorBitDepth == 32 ? MEMIMG_COLOR_X8R8G8B8 : MEMIMG_COLOR_R5G6B5);
     Graphics_InitializeGraphs();
     Graphics_InitializeResourceHandles();
     if (Graphics_Platform_SetupDevice() < 0) {

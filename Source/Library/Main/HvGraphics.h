@@ -55,14 +55,14 @@ struct GRAPHICS_CAPABILITIES {
 };
 
 struct GRAPHICS_SYSTEM_STATE {
-    // Screen mode: ColorBitDepth 0 (not set), 8, 16 or 32; RefreshRate 0 = any.
+    // Screen mode: ScreenColorBitDepth 0 (not set), 8, 16 or 32; ScreenRefreshRate 0 = any.
     int ScreenWidth;
     int ScreenHeight;
-    int ColorBitDepth;
-    int RefreshRate;
+    int ScreenColorBitDepth;
+    int ScreenRefreshRate;
     // Full-screen resolution mode as requested and as in effect.
-    int FullScreenModeRequest;
-    int FullScreenModeInEffect;
+    int FullScreenResolutionMode;
+    int FullScreenResolutionModeInEffect;
     // The application's request not to use hardware rendering.
     int NotUseHardware;
     // 1 while a Direct3D 11 or Direct3D 9 device exists (set by the back-end).
@@ -76,7 +76,7 @@ struct GRAPHICS_SYSTEM_STATE {
     int FullScreenScalingParam;
     int ScreenWidthOrDefault;
     int ScreenHeightOrDefault;
-    int Screen320x240;
+    int Emulate320x240;
     int ModeChangeRunning;
     int PreviousScreenWidth;
     int PreviousScreenHeight;

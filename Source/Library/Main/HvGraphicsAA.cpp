@@ -24,7 +24,7 @@ struct CHANNELS {
 
 const COLOR_FORMAT_DESC* SoftwareScreenFormat()
 {
-    return MemImg_GetColorFormat(GraphicsState.ColorBitDepth == 16 ? 0 : 1, 0, 0);
+    return MemImg_GetColorFormat(GraphicsState.ScreenColorBitDepth == 16 ? 0 : 1, 0, 0);
 }
 
 uint32_t ExpandChannel(uint32_t value, uint32_t mask, int shift, int width)

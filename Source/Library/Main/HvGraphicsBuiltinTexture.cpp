@@ -76,7 +76,7 @@ GRAPH_CREATE_PARAM ColorTextureParam()
 {
     GRAPH_CREATE_PARAM param = {};
     Graphics_InitGraphCreateParam(&param);
-    int depth = Graphics_HardwarePathUsable() || GraphicsState.ColorBitDepth == 16 ? 16 : 32;
+    int depth = Graphics_HardwarePathUsable() || GraphicsState.ScreenColorBitDepth == 16 ? 16 : 32;
     Graphics_InitGraphSetupParams(&param.SetupParam, depth, 1, 0);
     param.SetupParam.ColorKey = BUILTIN_COLOR_KEY;
     return param;

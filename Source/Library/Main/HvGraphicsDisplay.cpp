@@ -22,21 +22,21 @@ const DISPLAY_MODE NO_MODE = {-1, -1, -1, -1};
 
 bool DisplayTableReady()
 {
-    return GraphicsPlatform.Monitors != nullptr || Graphics_Platform_SetupDisplayInfo() == 0;
+    return GraphicsPlatform.Displays != nullptr || Graphics_Platform_SetupDisplayInfo() == 0;
 }
 
 // The display of an index, building the table first; null when the table cannot be built or the index is out of
 // range.
 const DISPLAY_MONITOR* DisplayAt(int index)
 {
-    if (!DisplayTableReady() || index < 0 || index >= GraphicsPlatform.MonitorCount) return nullptr;
-    return &GraphicsPlatform.Monitors[index];
+    if (!DisplayTableReady() || index < 0 || index >= GraphicsPlatform.DisplayCount) return nullptr;
+    return &GraphicsPlatform.Displays[index];
 }
 
 // The selected display, else the primary one; null without a table.
 const DISPLAY_MONITOR* CurrentDisplay()
 {
-    if (GraphicsPlatform.Monitors == nullptr) return nullptr;
+    if (GraphicsPlatform.Displays == nullptr) return nullptr;
     return DisplayAt(Graphics_Platform_GetTargetMonitor());
 }
 
@@ -84,8 +84,8 @@ bool MultipleOfScreen(const DISPLAY_MONITOR* display, DISPLAY_MODE* out, bool* e
         if (mode.Width % g.ScreenWidth != 0 || mode.Height % g.ScreenHeight != 0) continue;
         int k = mode.Width / g.ScreenWidth;
         if (k == 0 || mode.Height / g.ScreenHeight != k) continue;
-        bool depth = mode.ColorBitDepth == g.ColorBitDepth;
-        bool rate = depth && (g.RefreshRate == 0 || mode.RefreshRate == g.RefreshRate);
+        bool depth = mode.ColorBitDepth == g.ScreenColorBitDepth;
+        bool rate = depth && (g.ScreenRefreshRate == 0 || mode.RefreshRate == g.ScreenRefreshRate);
         const bool kinds[3] = {true, depth, rate};
         for (int kind = 0; kind < 3; kind++) {
             if (kinds[kind] && (found[kind] == nullptr || k < factors[kind])) {
@@ -129,7 +129,7 @@ int GetStoredScreenMode(int* width, int* height, int* colorBitDepth)
 {
     if (width != nullptr) *width = GraphicsState.ScreenWidth;
     if (height != nullptr) *height = GraphicsState.ScreenHeight;
-    if (colorBitDepth != nullptr) *colorBitDepth = GraphicsState.ColorBitDepth;
+    if (colorBitDepth != nullptr) *colorBitDepth = GraphicsState.ScreenColorBitDepth;
     return 0;
 }
 
@@ -157,9 +157,9 @@ void Graphics_SetMainScreenSize(int width, int height)
 int EnableSmallScreenEmulation(int flag)
 {
     if (WindowState.MainWindow != nullptr) return -1;
-    GraphicsState.Screen320x240 = flag;
+    GraphicsState.Emulate320x240 = flag;
     if (flag == 0) return 0;
-    SetScreenMode(320, 240, GraphicsState.ColorBitDepth, GraphicsState.RefreshRate);
+    SetScreenMode(320, 240, GraphicsState.ScreenColorBitDepth, GraphicsState.ScreenRefreshRate);
     SetFullScreenFilter(1, 0);
     return 0;
 }
@@ -181,9 +181,9 @@ int Graphics_SetDepthBufferFormat(int width, int height, int bitDepth)
 
 int SelectFullScreenMode(int mode)
 {
-    if (GraphicsState.FullScreenModeRequest == mode) return 0;
-    GraphicsState.FullScreenModeRequest = mode;
-    GraphicsState.FullScreenModeInEffect = mode;
+    if (GraphicsState.FullScreenResolutionMode == mode) return 0;
+    GraphicsState.FullScreenResolutionMode = mode;
+    GraphicsState.FullScreenResolutionModeInEffect = mode;
     if (WindowState.MainWindow != nullptr && WindowState.Settings.WindowMode == 0) {
         Window_ApplyWindowStyle(1);
         Graphics_ChangeScreenMode(-1, -1, -1, 0, -1, 1);
@@ -193,14 +193,14 @@ int SelectFullScreenMode(int mode)
 
 int QueryFullScreenMode(int* requested, int* inEffect)
 {
-    if (requested != nullptr) *requested = GraphicsState.FullScreenModeRequest;
-    if (inEffect != nullptr) *inEffect = GraphicsState.FullScreenModeInEffect;
+    if (requested != nullptr) *requested = GraphicsState.FullScreenResolutionMode;
+    if (inEffect != nullptr) *inEffect = GraphicsState.FullScreenResolutionModeInEffect;
     return 0;
 }
 
 int Graphics_IsDisplayModeFullScreen()
 {
-    return WindowState.Settings.WindowMode == 0 && GraphicsState.FullScreenModeInEffect != 0 ? 1 : 0;
+    return WindowState.Settings.WindowMode == 0 && GraphicsState.FullScreenResolutionModeInEffect != 0 ? 1 : 0;
 }
 
 DISPLAY_MODE QueryFullScreenDisplayMode()
@@ -222,14 +222,14 @@ int Graphics_SelectFullScreenDisplayMode()
     GRAPHICS_SYSTEM_STATE& g = GraphicsState;
     if (g.ScreenWidth == 0 || g.ScreenHeight == 0) Graphics_SetMainScreenSize(640, 480);
     bool table = DisplayTableReady();
-    if (g.ColorBitDepth == 0) {
-        g.ColorBitDepth = 16;
+    if (g.ScreenColorBitDepth == 0) {
+        g.ScreenColorBitDepth = 16;
         MemImg_SetDefaultColorType(MEMIMG_COLOR_R5G6B5);
     }
     const DISPLAY_MONITOR* display = table ? CurrentDisplay() : nullptr;
     // Each pass either chooses a mode or hands over to another resolution mode; four passes reach every mode.
     for (int pass = 0; pass < 4; pass++) {
-        int mode = g.FullScreenModeInEffect;
+        int mode = g.FullScreenResolutionModeInEffect;
         bool exact = false;
         if (mode == 0) {
             g.FullScreenDisplayMode = display != nullptr ? DesktopModeOf(*display) : Graphics_Platform_GetDesktopMode();
@@ -240,16 +240,16 @@ int Graphics_SelectFullScreenDisplayMode()
                 g.FullScreenDisplayMode = DesktopModeOf(*display);
                 return 0;
             }
-            g.FullScreenModeInEffect = 3;
+            g.FullScreenResolutionModeInEffect = 3;
         } else if (mode == 2) {
             if (!MultipleOfScreen(display, &g.FullScreenDisplayMode, &exact)) {
-                g.FullScreenModeInEffect = 1;
+                g.FullScreenResolutionModeInEffect = 1;
                 continue;
             }
-            if (!exact) g.FullScreenModeInEffect = 3;
+            if (!exact) g.FullScreenResolutionModeInEffect = 3;
             return 0;
         } else if (mode == 3) {
-            g.FullScreenDisplayMode = LargestModeOfDepth(display, g.ColorBitDepth);
+            g.FullScreenDisplayMode = LargestModeOfDepth(display, g.ScreenColorBitDepth);
             return 0;
         } else {
             return 0;
@@ -261,7 +261,7 @@ int Graphics_SelectFullScreenDisplayMode()
 int Graphics_UpdateFullScreenScaleRect()
 {
     GRAPHICS_SYSTEM_STATE& g = GraphicsState;
-    int mode = g.FullScreenModeInEffect;
+    int mode = g.FullScreenResolutionModeInEffect;
     if (!ScalesToFit(mode)) return 0;
     int displayWidth = 0, displayHeight = 0;
     FullScreenDisplaySize(mode, &displayWidth, &displayHeight);
@@ -281,7 +281,7 @@ int Graphics_DisplayToScreenPos(int x, int y, int* outX, int* outY)
 {
     x -= GraphicsState.FullScreenDisplayRect.left;
     y -= GraphicsState.FullScreenDisplayRect.top;
-    int mode = GraphicsState.FullScreenModeInEffect;
+    int mode = GraphicsState.FullScreenResolutionModeInEffect;
     if (mode == 2) {
         *outX = x;
         *outY = y;
@@ -298,7 +298,7 @@ int Graphics_DisplayToScreenPos(int x, int y, int* outX, int* outY)
 
 int Graphics_ScreenToDisplayPos(int x, int y, int* outX, int* outY)
 {
-    int mode = GraphicsState.FullScreenModeInEffect;
+    int mode = GraphicsState.FullScreenResolutionModeInEffect;
     if (mode == 2) {
         *outX = x;
         *outY = y;
@@ -313,17 +313,17 @@ int Graphics_ScreenToDisplayPos(int x, int y, int* outX, int* outY)
 
 int CountDisplays()
 {
-    return DisplayTableReady() ? GraphicsPlatform.MonitorCount : -1;
+    return DisplayTableReady() ? GraphicsPlatform.DisplayCount : -1;
 }
 
 int DescribeDisplay(int index, int* x, int* y, int* width, int* height, int* isPrimary, int* refreshRate)
 {
     const DISPLAY_MONITOR* display = DisplayAt(index);
     if (display == nullptr) return -1;
-    if (x != nullptr) *x = display->Rect.left;
-    if (y != nullptr) *y = display->Rect.top;
-    if (width != nullptr) *width = display->Rect.right - display->Rect.left;
-    if (height != nullptr) *height = display->Rect.bottom - display->Rect.top;
+    if (x != nullptr) *x = display->Left;
+    if (y != nullptr) *y = display->Top;
+    if (width != nullptr) *width = display->Right - display->Left;
+    if (height != nullptr) *height = display->Bottom - display->Top;
     if (isPrimary != nullptr) *isPrimary = display->IsPrimary;
     if (refreshRate != nullptr) *refreshRate = display->RefreshRate;
     return 0;
@@ -358,17 +358,17 @@ int SelectDisplay(int index)
     if (!DisplayTableReady()) return -1;
     if (index < 0) {
         POINT cursor = Graphics_Platform_GetCursorPosition();
-        for (int i = 0; i < GraphicsPlatform.MonitorCount; i++) {
-            const RECT& r = GraphicsPlatform.Monitors[i].Rect;
-            if (cursor.x >= r.left && cursor.x < r.right && cursor.y >= r.top && cursor.y < r.bottom) {
+        for (int i = 0; i < GraphicsPlatform.DisplayCount; i++) {
+            const DISPLAY_MONITOR& d = GraphicsPlatform.Displays[i];
+            if (cursor.x >= d.Left && cursor.x < d.Right && cursor.y >= d.Top && cursor.y < d.Bottom) {
                 index = i;
                 break;
             }
         }
     }
-    if (index < 0 || index >= GraphicsPlatform.MonitorCount) return -1;
-    GraphicsPlatform.MonitorChosen = 1;
-    GraphicsPlatform.ChosenMonitor = index;
+    if (index < 0 || index >= GraphicsPlatform.DisplayCount) return -1;
+    GraphicsPlatform.DisplaySelected = 1;
+    GraphicsPlatform.SelectedDisplayIndex = index;
     return 0;
 }
 

@@ -179,11 +179,11 @@ const DISPLAY_MONITOR* Graphics_FindMonitorForRect(const RECT& rect)
 {
     const DISPLAY_MONITOR* best = nullptr;
     LONG bestArea = 0;
-    for (int i = 0; GraphicsPlatform.Monitors != nullptr && i < GraphicsPlatform.MonitorCount; i++) {
-        const DISPLAY_MONITOR& m = GraphicsPlatform.Monitors[i];
+    for (int i = 0; GraphicsPlatform.Displays != nullptr && i < GraphicsPlatform.DisplayCount; i++) {
+        const DISPLAY_MONITOR& m = GraphicsPlatform.Displays[i];
         LONG w = 0, h = 0;
-        if (!Overlap(m.Rect.left, m.Rect.right, rect.left, rect.right, &w) ||
-            !Overlap(m.Rect.top, m.Rect.bottom, rect.top, rect.bottom, &h)) {
+        if (!Overlap(m.Left, m.Right, rect.left, rect.right, &w) ||
+            !Overlap(m.Top, m.Bottom, rect.top, rect.bottom, &h)) {
             continue;
         }
         if (best == nullptr || w * h > bestArea) {

@@ -227,9 +227,9 @@ int MakeGraphFromBaseImageSimple(const BASEIMAGE* image)
 
 int MakeGraphFromBaseImageRect(const BASEIMAGE* image, int x, int y, int width, int height)
 {
-    BASEIMAGE view;
-    if (RectView(image, x, y, width, height, &view) < 0) return -1;
-    return MakeGraphFromBaseImageSimple(&view);
+    BASEIMAGE DummyImage;
+    if (RectView(image, x, y, width, height, &DummyImage) < 0) return -1;
+    return MakeGraphFromBaseImageSimple(&DummyImage);
 }
 
 int MakeGraphFromSoftImage(int softImage)

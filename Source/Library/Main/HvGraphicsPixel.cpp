@@ -170,12 +170,12 @@ int Graphics_ReadDrawScreenPixel(int x, int y)
     const MEMIMG* image = DrawScreenSoftwareImage();
     if (image == nullptr || !MemImg_IsValid(image)) return -1;
     const uint8_t* row = image->Pixels + static_cast<size_t>(y) * image->Base->Pitch;
-    if (GraphicsState.ColorBitDepth == 16) {
+    if (GraphicsState.ScreenColorBitDepth == 16) {
         uint16_t value;
         memcpy(&value, row + static_cast<size_t>(x) * 2, 2);
         return value;
     }
-    if (GraphicsState.ColorBitDepth == 32) {
+    if (GraphicsState.ScreenColorBitDepth == 32) {
         uint32_t value;
         memcpy(&value, row + static_cast<size_t>(x) * 4, 4);
         return static_cast<int>(value);
@@ -199,7 +199,7 @@ FLOAT_COLOR GetScreenPixelColorF(int x, int y)
     }
     int value = Graphics_ReadDrawScreenPixel(x, y);
     if (value == -1 && DrawScreenSoftwareImage() == nullptr) return none;
-    const COLOR_FORMAT_DESC* format = MemImg_GetColorFormat(GraphicsState.ColorBitDepth == 16 ? 0 : 1, 0, 0);
+    const COLOR_FORMAT_DESC* format = MemImg_GetColorFormat(GraphicsState.ScreenColorBitDepth == 16 ? 0 : 1, 0, 0);
     int r = 0, g = 0, b = 0, a = 0;
     BaseImage_UnpackColor(format, static_cast<uint32_t>(value), &r, &g, &b, &a);
     return FLOAT_COLOR{r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};

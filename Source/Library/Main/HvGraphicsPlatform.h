@@ -22,7 +22,11 @@ struct DISPLAY_MONITOR {
     HMONITOR Monitor;
     int DpiX;
     int DpiY;
-    RECT Rect;
+    // Rectangle in desktop coordinates.
+    int Left;
+    int Top;
+    int Right;
+    int Bottom;
     int Width;
     int Height;
     int DesktopWidth;
@@ -34,6 +38,19 @@ struct DISPLAY_MONITOR {
     DISPLAY_MODE* Modes;
 };
 
+inline RECT Graphics_DisplayRect(const DISPLAY_MONITOR& display)
+{
+    return RECT{display.Left, display.Top, display.Right, display.Bottom};
+}
+
+inline void Graphics_SetDisplayRect(DISPLAY_MONITOR* display, const RECT& rect)
+{
+    display->Left = rect.left;
+    display->Top = rect.top;
+    display->Right = rect.right;
+    display->Bottom = rect.bottom;
+}
+
 struct GRAPHICS_PLATFORM_STATE {
     int Api;
     // Settings, all read at device creation.
@@ -44,13 +61,13 @@ struct GRAPHICS_PLATFORM_STATE {
     int UseMultiThreadDevice;
     int DialogBoxMode;
     // Monitor table: built on first need, freed by the termination.
-    DISPLAY_MONITOR* Monitors;
-    int MonitorCount;
+    DISPLAY_MONITOR* Displays;
+    int DisplayCount;
     // Entries allocated: the fill pass never writes beyond it.
     int MonitorCapacity;
-    int PrimaryMonitor;
-    int MonitorChosen;
-    int ChosenMonitor;
+    int PrimaryDisplayIndex;
+    int DisplaySelected;
+    int SelectedDisplayIndex;
     // 1 while the software path has switched the display's resolution; the shut-down puts the desktop back.
     int DisplayModeChanged;
 };

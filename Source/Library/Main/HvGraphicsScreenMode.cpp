@@ -54,29 +54,29 @@ void ApplyDefaultFont(const SAVED_FONT& f)
 void StoreMode(int width, int height, int depth, int rate)
 {
     Graphics_SetMainScreenSize(width, height);
-    GraphicsState.ColorBitDepth = depth;
-    GraphicsState.RefreshRate = rate;
+    GraphicsState.ScreenColorBitDepth = depth;
+    GraphicsState.ScreenRefreshRate = rate;
     MemImg_SetDefaultColorType(depth == 32 ? MEMIMG_COLOR_X8R8G8B8 : MEMIMG_COLOR_R5G6B5);
 }
 
 bool WindowedOrDesktopMode()
 {
-    return WindowState.Settings.WindowMode != 0 || GraphicsState.FullScreenModeRequest == 0;
+    return WindowState.Settings.WindowMode != 0 || GraphicsState.FullScreenResolutionMode == 0;
 }
 
 // The device-keeping change; false when the display cannot show the size and nothing changed.
 bool KeepDeviceChange(int width, int height, int depth, int rate)
 {
-    if (WindowedOrDesktopMode() && (GraphicsPlatform.Monitors != nullptr || Graphics_Platform_SetupDisplayInfo() == 0)) {
+    if (WindowedOrDesktopMode() && (GraphicsPlatform.Displays != nullptr || Graphics_Platform_SetupDisplayInfo() == 0)) {
         const GRAPHICS_PLATFORM_STATE& p = GraphicsPlatform;
         int maxWidth = 0, maxHeight = 0;
-        for (int i = 0; i < p.MonitorCount; i++) {
-            if (p.Monitors[i].Width > maxWidth) maxWidth = p.Monitors[i].Width;
-            if (p.Monitors[i].Height > maxHeight) maxHeight = p.Monitors[i].Height;
+        for (int i = 0; i < p.DisplayCount; i++) {
+            if (p.Displays[i].Width > maxWidth) maxWidth = p.Displays[i].Width;
+            if (p.Displays[i].Height > maxHeight) maxHeight = p.Displays[i].Height;
         }
-        if (p.MonitorChosen && p.ChosenMonitor >= 0 && p.ChosenMonitor < p.MonitorCount) {
-            maxWidth = p.Monitors[p.ChosenMonitor].Width;
-            maxHeight = p.Monitors[p.ChosenMonitor].Height;
+        if (p.DisplaySelected && p.SelectedDisplayIndex >= 0 && p.SelectedDisplayIndex < p.DisplayCount) {
+            maxWidth = p.Displays[p.SelectedDisplayIndex].Width;
+            maxHeight = p.Displays[p.SelectedDisplayIndex].Height;
         }
         if (width > maxWidth || height > maxHeight) return false;
     }
@@ -115,7 +115,7 @@ int RecreatingChange(int width, int height, int depth, int rate, const SAVED_FON
         SoftImage_DeleteAll();
         Graphics_Terminate();
     }
-    g.FullScreenModeInEffect = g.FullScreenModeRequest;
+    g.FullScreenResolutionModeInEffect = g.FullScreenResolutionMode;
     StoreMode(width, height, depth, rate);
     ApplyDefaultFont(font);
     if (StartInSomeMode(width, height, saved) < 0) {
@@ -138,7 +138,7 @@ int RecreatingChange(int width, int height, int depth, int rate, const SAVED_FON
 int ChangeMode(int width, int height, int depth, int force1, int rate, int force2, bool initialized)
 {
     GRAPHICS_SYSTEM_STATE& g = GraphicsState;
-    int current[4] = {0, 0, GetScreenBitDepth(), g.RefreshRate};
+    int current[4] = {0, 0, GetScreenBitDepth(), g.ScreenRefreshRate};
     GetMainScreenSize(&current[0], &current[1]);
     if (width == -1) width = current[0];
     if (height == -1) height = current[1];

@@ -35,7 +35,7 @@ bool RefusalLogged[SOFT_REFUSAL_COUNT];
 
 int ScreenColorType()
 {
-    return GraphicsState.ColorBitDepth == 16 ? MEMIMG_COLOR_R5G6B5 : MEMIMG_COLOR_X8R8G8B8;
+    return GraphicsState.ScreenColorBitDepth == 16 ? MEMIMG_COLOR_R5G6B5 : MEMIMG_COLOR_X8R8G8B8;
 }
 
 // The target when it holds an image; the drawers below do nothing without one.

@@ -95,7 +95,7 @@ int DisplayModeMatches(const DISPLAY_MODE& mode, int width, int height, int dept
 // 1 when the monitor has the mode; the count of -1 (no table) also ends the search.
 int FindDisplayMode(int width, int height, int depth, int accept32)
 {
-    if (GraphicsPlatform.Monitors == nullptr) Graphics_Platform_SetupDisplayInfo();
+    if (GraphicsPlatform.Displays == nullptr) Graphics_Platform_SetupDisplayInfo();
     int monitor = Graphics_Platform_GetTargetMonitor();
     int count = Graphics_GetDisplayModeCount(monitor);
     if (count < 0) return 1;
@@ -205,7 +205,7 @@ void System_SearchDisplayMode()
             accept32 = 1;
             continue;
         }
-        SetScreenMode(640, 480, 32, GraphicsState.RefreshRate);
+        SetScreenMode(640, 480, 32, GraphicsState.ScreenRefreshRate);
     }
 }
 

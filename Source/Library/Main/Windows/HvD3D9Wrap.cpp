@@ -61,10 +61,10 @@ void SetScreenDepthFromFormat(D3DFORMAT format)
 {
     if (GraphicsState.UserScreenBuffer != nullptr) return;
     if (format == D3DFMT_X8R8G8B8) {
-        GraphicsState.ColorBitDepth = 32;
+        GraphicsState.ScreenColorBitDepth = 32;
         MemImg_SetDefaultColorType(1);
     } else if (format == D3DFMT_R5G6B5 || format == D3DFMT_X1R5G5B5 || format == D3DFMT_A1R5G5B5) {
-        GraphicsState.ColorBitDepth = 16;
+        GraphicsState.ScreenColorBitDepth = 16;
         MemImg_SetDefaultColorType(0);
     }
 }
@@ -466,10 +466,10 @@ HMONITOR Direct3D9_GetAdapterMonitor(UINT adapter)
 
 UINT Direct3D9_GetDeviceAdapter()
 {
-    if (!GraphicsPlatform.MonitorChosen || GraphicsPlatform.Monitors == nullptr) return 0;
-    int chosen = GraphicsPlatform.ChosenMonitor;
-    if (chosen < 0 || chosen >= GraphicsPlatform.MonitorCount) return 0;
-    HMONITOR monitor = GraphicsPlatform.Monitors[chosen].Monitor;
+    if (!GraphicsPlatform.DisplaySelected || GraphicsPlatform.Displays == nullptr) return 0;
+    int chosen = GraphicsPlatform.SelectedDisplayIndex;
+    if (chosen < 0 || chosen >= GraphicsPlatform.DisplayCount) return 0;
+    HMONITOR monitor = GraphicsPlatform.Displays[chosen].Monitor;
     UINT count = Direct3D9_GetAdapterCount();
     for (UINT a = 0; a < count; a++) {
         if (Direct3D9_GetAdapterMonitor(a) == monitor) return a;

@@ -352,7 +352,7 @@ int Direct3DDevice9_ScreenFlip()
     MV1_FlushInstancedDraw();
     Graphics_D3D9_EnsureSceneEnded();
     if (WindowShapeState.LayeredColorKey || WindowShapeState.LayeredAlpha) return UpdateLayeredWindow();
-    if (GraphicsState.Screen320x240 && DesktopStyle()) {
+    if (GraphicsState.Emulate320x240 && DesktopStyle()) {
         double rx = 1.0;
         double ry = 1.0;
         Window_GetStretchRatio(&rx, &ry);

@@ -74,7 +74,7 @@ void ReleaseTargetObjects(SWAP_CHAIN_TARGET& target)
 
 int RefreshRateOrDefault()
 {
-    return GraphicsState.RefreshRate != 0 ? GraphicsState.RefreshRate : DefaultRefreshRate;
+    return GraphicsState.ScreenRefreshRate != 0 ? GraphicsState.ScreenRefreshRate : DefaultRefreshRate;
 }
 
 // The screen's sample count fitted to the device (1 below feature level 10_0), written back. A request of 0
@@ -649,19 +649,19 @@ int Graphics_D3D11_SetAdapterIndex(int index)
     if (Started()) return -1;
     D3D11_DEVICE_STATE& s = D3D11DeviceState;
     if (Graphics_D3D11_EnumAdapters() < 0) return -1;
-    if (GraphicsPlatform.Monitors == nullptr) Graphics_Platform_SetupDisplayInfo();
+    if (GraphicsPlatform.Displays == nullptr) Graphics_Platform_SetupDisplayInfo();
     if (index < 0 || index >= s.AdapterCount || s.Adapters[index].OutputCount <= 0) return -1;
     s.AdapterIndex = index;
     const DXGI_ADAPTER_INFO& adapter = s.Adapters[index];
-    for (int m = 0; m < GraphicsPlatform.MonitorCount; m++) {
+    for (int m = 0; m < GraphicsPlatform.DisplayCount; m++) {
         for (int o = 0; o < adapter.OutputCount; o++) {
             // Code unit by code unit: the locale's word order would take names differing by a hyphen as one.
-            if (CharCode_StrCompare(CharCode_GetWCharCode(), GraphicsPlatform.Monitors[m].DeviceName,
+            if (CharCode_StrCompare(CharCode_GetWCharCode(), GraphicsPlatform.Displays[m].DeviceName,
                                     adapter.Outputs[o].DeviceName) != 0) {
                 continue;
             }
-            GraphicsPlatform.MonitorChosen = 1;
-            GraphicsPlatform.ChosenMonitor = m;
+            GraphicsPlatform.DisplaySelected = 1;
+            GraphicsPlatform.SelectedDisplayIndex = m;
             return 0;
         }
     }
@@ -898,8 +898,8 @@ void StoreNewMode(int change, int width, int height, int depth, int rate)
         return;
     }
     Graphics_SetMainScreenSize(width, height);
-    GraphicsState.ColorBitDepth = depth;
-    GraphicsState.RefreshRate = rate;
+    GraphicsState.ScreenColorBitDepth = depth;
+    GraphicsState.ScreenRefreshRate = rate;
 }
 
 // A mode change that keeps the device: only what has the screen's size is made again. No device object is
@@ -909,7 +909,7 @@ int ResizeKeepingDevice(int change, int width, int height, int depth, int rate)
     Graphics_D3D11_FlushVertexBatch(0);
     StoreNewMode(change, width, height, depth, rate);
     if (System_GetNoGraphicsFlag()) return 0;
-    GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;
+    GraphicsState.FullScreenResolutionModeInEffect = GraphicsState.FullScreenResolutionMode;
     GetMainScreenSize(&width, &height);
     // A failed step has ended the device; the failure shows in the log and in later -1s.
     if (Graphics_D3D11_Device_Setup() < 0) return 0;
@@ -965,7 +965,7 @@ int Graphics_D3D11_RecreateDevice(int change, int width, int height, int depth, 
     if (!System_GetNoGraphicsFlag()) Graphics_D3D11_ReleaseDeviceObjects();
     StoreNewMode(change, width, height, depth, rate);
     if (System_GetNoGraphicsFlag()) return 0;
-    GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;
+    GraphicsState.FullScreenResolutionModeInEffect = GraphicsState.FullScreenResolutionMode;
     // Without a new device nothing is restored: the graphs and the application's restored callback
     // would be told of a device that is not there. The failure shows in the log and in later -1s.
     if (Graphics_D3D11_Device_Setup() < 0) return 0;

@@ -255,7 +255,7 @@ int SetDrawColorOffsetBody(int r, int g, int b)
 // Only a scaled full screen needs the sub back buffer now; the present makes it where it needs one.
 int SetupSubBackBufferBody(int)
 {
-    if (Window_IsWindowed() || GraphicsState.FullScreenModeInEffect == 0) return 0;
+    if (Window_IsWindowed() || GraphicsState.FullScreenResolutionModeInEffect == 0) return 0;
     return Graphics_D3D11_SetupSubBackBuffer();
 }
 

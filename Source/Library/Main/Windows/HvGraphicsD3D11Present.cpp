@@ -149,7 +149,7 @@ RECT MainWindowDestination(int width, int height, double sx, double sy)
 RECT PresentDestination(int width, int height, RECT* source)
 {
     if (!Window_IsWindowed()) {
-        if (GraphicsState.FullScreenModeInEffect == 2) return RECT{0, 0, width, height};
+        if (GraphicsState.FullScreenResolutionModeInEffect == 2) return RECT{0, 0, width, height};
         Graphics_UpdateFullScreenScaleRect();
         return GraphicsState.FullScreenScaleRect;
     }
@@ -160,7 +160,7 @@ RECT PresentDestination(int width, int height, RECT* source)
         return RECT{0, 0, static_cast<int>(width * sx * D3D11Screen.OutputScaleX),
                     static_cast<int>(height * sy * D3D11Screen.OutputScaleY)};
     }
-    if (GraphicsState.Screen320x240) {
+    if (GraphicsState.Emulate320x240) {
         *source = RECT{0, 0, 320, 240};
         return RECT{0, 0, static_cast<int>(640 * sx), static_cast<int>(480 * sy)};
     }
@@ -721,7 +721,7 @@ namespace {
 // The virtual screen where the present needs it, and what waits to be drawn drawn into it.
 void PrepareVirtualScreen()
 {
-    if (Window_IsWindowed() || GraphicsState.FullScreenModeInEffect != 2 || GraphicsState.PresentSourceRectEnabled ||
+    if (Window_IsWindowed() || GraphicsState.FullScreenResolutionModeInEffect != 2 || GraphicsState.PresentSourceRectEnabled ||
         GraphicsState.UserScreenBuffer != nullptr) {
         Graphics_D3D11_SetupSubBackBuffer();
     }
@@ -862,7 +862,7 @@ void Graphics_D3D11_DrawObjects_Release()
 int Graphics_D3D11_ScreenObjects_Setup(int hadSub)
 {
     if (Graphics_D3D11_DepthBuffer_Setup() < 0) return -1;
-    if (!hadSub && (Window_IsWindowed() || GraphicsState.FullScreenModeInEffect == 0)) return 0;
+    if (!hadSub && (Window_IsWindowed() || GraphicsState.FullScreenResolutionModeInEffect == 0)) return 0;
     return Graphics_D3D11_SetupSubBackBuffer();
 }
 

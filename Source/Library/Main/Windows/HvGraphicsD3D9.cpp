@@ -101,7 +101,7 @@ int CreateDeviceWithFallBacks()
 {
     if (CreateDeviceOnce() == 0) return 0;
     if (GraphicsState.UserScreenBuffer != nullptr) return -1;
-    GraphicsState.ColorBitDepth = 32;
+    GraphicsState.ScreenColorBitDepth = 32;
     MemImg_SetDefaultColorType(1);
     if (CreateDeviceOnce() == 0) return 0;
     Graphics_SetMainScreenSize(800, 600);
@@ -871,15 +871,15 @@ int Graphics_D3D9_RecreateDevice(int change, int width, int height, int depth, i
     if (change == 1) {
         // Through the core's setter, so that the size the core draws and projects with follows too.
         Graphics_SetMainScreenSize(width, height);
-        GraphicsState.ColorBitDepth = depth;
-        GraphicsState.RefreshRate = rate;
+        GraphicsState.ScreenColorBitDepth = depth;
+        GraphicsState.ScreenRefreshRate = rate;
         MemImg_SetDefaultColorType(depth == 32 ? 1 : 0);
     } else {
         Input_Terminate();
         Input_Initialize();
     }
     if (System_GetNoGraphicsFlag()) return 0;
-    GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;
+    GraphicsState.FullScreenResolutionModeInEffect = GraphicsState.FullScreenResolutionMode;
     // Without a new device nothing is restored: the graphs and the application's restored callback would be
     // told of a device that is not there. The failure shows in the log and in the -1 of later drawing.
     if (Graphics_D3D9_CreateDeviceObjects() < 0) return 0;

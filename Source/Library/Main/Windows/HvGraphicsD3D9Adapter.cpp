@@ -64,8 +64,8 @@ int ValidAdapter(int index)
 int DisplayOfAdapter(int index)
 {
     CountDisplays();
-    for (int i = 0; i < GraphicsPlatform.MonitorCount && GraphicsPlatform.Monitors != nullptr; i++) {
-        if (GraphicsPlatform.Monitors[i].Monitor == AdapterList.Monitors[index]) return i;
+    for (int i = 0; i < GraphicsPlatform.DisplayCount && GraphicsPlatform.Displays != nullptr; i++) {
+        if (GraphicsPlatform.Displays[i].Monitor == AdapterList.Monitors[index]) return i;
     }
     return index;
 }

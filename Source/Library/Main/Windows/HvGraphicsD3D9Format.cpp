@@ -268,8 +268,8 @@ bool Graphics_D3D9_ChooseTextureFormats()
     if (!ChooseRoles(PlainRoles, false)) return false;
     // The sampled copies take the 16-bit formats only on a 16-bit screen, the drawable ones the 32-bit
     // formats only on a 32-bit screen: an 8-bit screen samples at 32 bits but draws at 16.
-    const bool depth16 = GraphicsState.ColorBitDepth == 16;
-    const bool depth32 = GraphicsState.ColorBitDepth == 32;
+    const bool depth16 = GraphicsState.ScreenColorBitDepth == 16;
+    const bool depth32 = GraphicsState.ScreenColorBitDepth == 32;
     for (int role = 0; role < 6; role++) Copy(role, (role / 2) * 2 + (depth16 ? 6 : 7));
     if (!ChooseRoles(BlockRoles, true)) return false;
     Copy(17, 9);

@@ -763,7 +763,7 @@ const COLOR_FORMAT_DESC* Graphics_D3D9_GetScreenColorFormat()
 // The format the screen's colour depth asks for.
 const COLOR_FORMAT_DESC* GetDisplayColorFormatBody()
 {
-    return FormatDescription(GraphicsState.ColorBitDepth == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8);
+    return FormatDescription(GraphicsState.ScreenColorBitDepth == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8);
 }
 
 // A movie's decoded frame surface stretched into the graph's first texture; a movie without one leaves it.

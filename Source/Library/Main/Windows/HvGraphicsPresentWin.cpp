@@ -53,7 +53,7 @@ bool Present_LayeredWindow()
 // stretch ratio; with a tool bar the screen keeps its height below it.
 RECT Present_DestinationRect(int screenWidth, int screenHeight)
 {
-    if (!Window_IsWindowed() && GraphicsState.FullScreenModeInEffect != 0) return {0, 0, screenWidth, screenHeight};
+    if (!Window_IsWindowed() && GraphicsState.FullScreenResolutionModeInEffect != 0) return {0, 0, screenWidth, screenHeight};
     double ratioX = 1.0, ratioY = 1.0;
     Window_GetStretchRatio(&ratioX, &ratioY);
     RECT rect = {0, 0, static_cast<LONG>(screenWidth * ratioX), static_cast<LONG>(screenHeight * ratioY)};
@@ -147,7 +147,7 @@ void Present_FullScreen(HDC dc, const PRESENT_BITMAP_INFO& info, const void* pix
         WinAPI.SelectObject(dc, previous);
     }
     const BITMAPINFO* bitmap = reinterpret_cast<const BITMAPINFO*>(&info);
-    int mode = GraphicsState.FullScreenModeInEffect;
+    int mode = GraphicsState.FullScreenResolutionModeInEffect;
     if (mode == 0 || mode == 1 || mode == 3) {
         Graphics_UpdateFullScreenScaleRect();
         const RECT& r = GraphicsState.FullScreenScaleRect;
@@ -197,9 +197,9 @@ int Present_Software()
                                                                : Window_GetOutputHWND();
     HDC dc = WinAPI.GetDC(window);
     if (dc == nullptr) return 0;
-    bool windowed = Window_IsWindowed() || GraphicsState.FullScreenModeInEffect == 0;
+    bool windowed = Window_IsWindowed() || GraphicsState.FullScreenResolutionModeInEffect == 0;
     const BITMAPINFO* bitmap = reinterpret_cast<const BITMAPINFO*>(&info);
-    if (windowed && GraphicsState.Screen320x240) {
+    if (windowed && GraphicsState.Emulate320x240) {
         WinAPI.StretchDIBits(dc, 0, 0, 640, 480, 0, 0, 320, 240, pixels, bitmap, DIB_RGB_COLORS, RASTER_SOURCE_COPY);
     } else if (!Window_IsWindowed()) {
         Present_FullScreen(dc, info, pixels, screenWidth, screenHeight);

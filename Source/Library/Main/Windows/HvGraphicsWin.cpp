@@ -191,21 +191,21 @@ void FillSingleMonitor(DISPLAY_MONITOR& monitor)
     monitor.ColorBitDepth = WinAPI.GetDeviceCaps(dc, BITSPIXEL) * WinAPI.GetDeviceCaps(dc, PLANES);
     monitor.RefreshRate = WinAPI.GetDeviceCaps(dc, VREFRESH);
     WinAPI.ReleaseDC(nullptr, dc);
-    monitor.Rect = RECT{0, 0, monitor.Width, monitor.Height};
+    Graphics_SetDisplayRect(&monitor, RECT{0, 0, monitor.Width, monitor.Height});
     CopyDeviceName(monitor.DeviceName, L"DISPLAY");
-    GraphicsPlatform.PrimaryMonitor = 0;
+    GraphicsPlatform.PrimaryDisplayIndex = 0;
     LogMonitor(0, monitor, false);
 }
 
 int ReadAllModeLists(bool multi, int deviceCount)
 {
-    if (!multi) return ReadModeList(GraphicsPlatform.Monitors[0], nullptr);
+    if (!multi) return ReadModeList(GraphicsPlatform.Displays[0], nullptr);
     for (int j = 0; j < deviceCount; j++) {
         DISPLAY_DEVICEW device = {};
         device.cb = sizeof(device);
         if (!WinAPI.EnumDisplayDevicesW(nullptr, j, &device, 0)) continue;
-        for (int i = 0; i < GraphicsPlatform.MonitorCount; i++) {
-            DISPLAY_MONITOR& monitor = GraphicsPlatform.Monitors[i];
+        for (int i = 0; i < GraphicsPlatform.DisplayCount; i++) {
+            DISPLAY_MONITOR& monitor = GraphicsPlatform.Displays[i];
             if (!SameName(monitor.DeviceName, device.DeviceName, DISPLAY_DEVICE_NAME_LENGTH)) continue;
             if (monitor.Modes != nullptr) break;
             if (ReadModeList(monitor, device.DeviceName) < 0) return -1;
@@ -333,11 +333,11 @@ bool VideoMemoryOfMonitorAdapter(VIDEO_MEMORY* found)
         ownFactory = true;
     }
     if (Graphics_D3D11_EnumAdapters() == 0) {
-        if (GraphicsPlatform.Monitors == nullptr) Graphics_Platform_SetupDisplayInfo();
+        if (GraphicsPlatform.Displays == nullptr) Graphics_Platform_SetupDisplayInfo();
         int monitor = Graphics_Platform_GetTargetMonitor();
-        const wchar_t* name = GraphicsPlatform.Monitors != nullptr && monitor >= 0 &&
-                                      monitor < GraphicsPlatform.MonitorCount
-                                  ? GraphicsPlatform.Monitors[monitor].DeviceName
+        const wchar_t* name = GraphicsPlatform.Displays != nullptr && monitor >= 0 &&
+                                      monitor < GraphicsPlatform.DisplayCount
+                                  ? GraphicsPlatform.Displays[monitor].DeviceName
                                   : nullptr;
         for (int a = 0; name != nullptr && !(found->HasTotal && found->HasInUse) && a < s.AdapterCount; a++) {
             for (int o = 0; o < s.Adapters[a].OutputCount; o++) {
@@ -521,7 +521,7 @@ namespace {
 // The software path in full screen with a resolution mode that changes the display.
 bool ChangesDisplayMode()
 {
-    return !Window_IsWindowed() && GraphicsState.FullScreenModeInEffect != 0;
+    return !Window_IsWindowed() && GraphicsState.FullScreenResolutionModeInEffect != 0;
 }
 
 // The full-screen display mode of the software path; a failure gives the DirectDraw object up again.
@@ -583,7 +583,7 @@ int Graphics_Platform_ChangeScreenMode()
     WinAPI_EnsureLoaded();
     GRAPHICS_SYSTEM_STATE& g = GraphicsState;
     Log_AddFormatW(L"画面モードの変更処理を開始します %u x %u  %u bit ", g.ScreenWidth, g.ScreenHeight,
-                   g.ColorBitDepth);
+                   g.ScreenColorBitDepth);
     Log_IndentIncrease();
     Graphics_SelectFullScreenDisplayMode();
     const DISPLAY_MODE& chosen = g.FullScreenDisplayMode;
@@ -596,18 +596,18 @@ int Graphics_Platform_ChangeScreenMode()
     Log_AddTextW(L"画面解像度を変更します... ");
     DEVMODEA mode = {};
     mode.dmSize = sizeof(mode);
-    mode.dmBitsPerPel = g.ColorBitDepth;
+    mode.dmBitsPerPel = g.ScreenColorBitDepth;
     mode.dmPelsWidth = chosen.Width;
     mode.dmPelsHeight = chosen.Height;
     mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
-    if (g.RefreshRate != 0) {
-        mode.dmDisplayFrequency = g.RefreshRate;
+    if (g.ScreenRefreshRate != 0) {
+        mode.dmDisplayFrequency = g.ScreenRefreshRate;
         mode.dmFields |= DM_DISPLAYFREQUENCY;
     }
     bool changed = WinAPI.ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL;
     if (!changed) {
         // The display may refuse the rate only.
-        g.RefreshRate = 0;
+        g.ScreenRefreshRate = 0;
         mode.dmDisplayFrequency = 0;
         mode.dmFields &= ~static_cast<DWORD>(DM_DISPLAYFREQUENCY);
         changed = WinAPI.ChangeDisplaySettingsA(&mode, 0) == DISP_CHANGE_SUCCESSFUL;
@@ -654,10 +654,10 @@ void Graphics_Platform_DiscardEarlyDevice()
 void Graphics_Platform_RecordFullScreenDisplay()
 {
     if (Window_IsWindowed() || !Graphics_GetFullScreenModeInEffect()) return;
-    if (GraphicsPlatform.Monitors == nullptr) Graphics_Platform_SetupDisplayInfo();
+    if (GraphicsPlatform.Displays == nullptr) Graphics_Platform_SetupDisplayInfo();
     int index = Graphics_Platform_GetTargetMonitor();
-    if (GraphicsPlatform.Monitors == nullptr || index < 0 || index >= GraphicsPlatform.MonitorCount) return;
-    GraphicsState.FullScreenDisplayRect = GraphicsPlatform.Monitors[index].Rect;
+    if (GraphicsPlatform.Displays == nullptr || index < 0 || index >= GraphicsPlatform.DisplayCount) return;
+    GraphicsState.FullScreenDisplayRect = Graphics_DisplayRect(GraphicsPlatform.Displays[index]);
 }
 
 int Graphics_Platform_SetupDevice()
@@ -685,11 +685,11 @@ int Graphics_Platform_RecreateDevice(int change, int width, int height, int dept
     if (!System_GetNoGraphicsFlag()) DirectDraw_Release();
     if (change == 1) {
         Graphics_SetMainScreenSize(width, height);
-        GraphicsState.ColorBitDepth = depth;
-        GraphicsState.RefreshRate = rate;
+        GraphicsState.ScreenColorBitDepth = depth;
+        GraphicsState.ScreenRefreshRate = rate;
     }
     if (System_GetNoGraphicsFlag()) return 0;
-    GraphicsState.FullScreenModeInEffect = GraphicsState.FullScreenModeRequest;
+    GraphicsState.FullScreenResolutionModeInEffect = GraphicsState.FullScreenResolutionMode;
     if (DirectDraw_Create() < 0) return -1;
     if (!ChangeModeForSoftwarePath()) return -1;
     DirectDraw_MeasureRefreshPeriod();
@@ -762,19 +762,19 @@ BOOL CALLBACK Graphics_Platform_EnumMonitorCallback(HMONITOR handle, HDC, LPRECT
 {
     WinAPI_EnsureLoaded();
     GRAPHICS_PLATFORM_STATE& p = GraphicsPlatform;
-    if (p.Monitors == nullptr) {
-        p.MonitorCount++;
+    if (p.Displays == nullptr) {
+        p.DisplayCount++;
         return TRUE;
     }
-    if (p.MonitorCount >= p.MonitorCapacity) return TRUE;
-    DISPLAY_MONITOR& monitor = p.Monitors[p.MonitorCount];
+    if (p.DisplayCount >= p.MonitorCapacity) return TRUE;
+    DISPLAY_MONITOR& monitor = p.Displays[p.DisplayCount];
     MONITORINFOEXW info = {};
     info.cbSize = sizeof(info);
     // The wrapper fills the wide record from the narrow entry point on systems without the wide one.
     GetMonitorInfo_Wrap(handle, &info);
     monitor.IsPrimary = (info.dwFlags & MONITORINFOF_PRIMARY) ? 1 : 0;
-    if (monitor.IsPrimary) p.PrimaryMonitor = p.MonitorCount;
-    monitor.Rect = info.rcMonitor;
+    if (monitor.IsPrimary) p.PrimaryDisplayIndex = p.DisplayCount;
+    Graphics_SetDisplayRect(&monitor, info.rcMonitor);
     CopyDeviceName(monitor.DeviceName, info.szDevice);
     HDC dc = WinAPI.CreateDCW(monitor.DeviceName, nullptr, nullptr, nullptr);
     if (dc != nullptr) {
@@ -790,8 +790,8 @@ BOOL CALLBACK Graphics_Platform_EnumMonitorCallback(HMONITOR handle, HDC, LPRECT
         monitor.DpiX = static_cast<int>(x);
         monitor.DpiY = static_cast<int>(y);
     }
-    LogMonitor(p.MonitorCount, monitor, dpi);
-    p.MonitorCount++;
+    LogMonitor(p.DisplayCount, monitor, dpi);
+    p.DisplayCount++;
     return TRUE;
 }
 
@@ -804,31 +804,31 @@ int Graphics_Platform_SetupDisplayInfo()
     Log_IndentIncrease();
     bool multi = UseMultiMonitorPath() != 0;
     int deviceCount = 1;
-    p.MonitorCount = 1;
+    p.DisplayCount = 1;
     if (multi) {
-        p.MonitorCount = 0;
+        p.DisplayCount = 0;
         WinAPI.EnumDisplayMonitors(nullptr, nullptr, Graphics_Platform_EnumMonitorCallback, 0);
         deviceCount = CountDisplayDevices();
         // Without any monitor reported the screen's own device context describes the desktop.
-        if (p.MonitorCount < 1) multi = false;
+        if (p.DisplayCount < 1) multi = false;
     }
-    if (!multi) p.MonitorCount = 1;
-    Log_AddFormatW(L"モニターの数：%d  ディスプレイデバイスの数：%d", p.MonitorCount, deviceCount);
-    int capacity = p.MonitorCount;
-    p.MonitorCount = 0;
-    p.Monitors = static_cast<DISPLAY_MONITOR*>(HeapBlock(sizeof(DISPLAY_MONITOR) * capacity));
-    if (p.Monitors == nullptr) {
+    if (!multi) p.DisplayCount = 1;
+    Log_AddFormatW(L"モニターの数：%d  ディスプレイデバイスの数：%d", p.DisplayCount, deviceCount);
+    int capacity = p.DisplayCount;
+    p.DisplayCount = 0;
+    p.Displays = static_cast<DISPLAY_MONITOR*>(HeapBlock(sizeof(DISPLAY_MONITOR) * capacity));
+    if (p.Displays == nullptr) {
         Log_AddTextW(L"[エラー]ディスプレイ情報保存用のメモリ確保に失敗しました");
         Log_IndentDecrease();
         return -1;
     }
-    std::memset(p.Monitors, 0, sizeof(DISPLAY_MONITOR) * capacity);
+    std::memset(p.Displays, 0, sizeof(DISPLAY_MONITOR) * capacity);
     p.MonitorCapacity = capacity;
     if (multi) {
         WinAPI.EnumDisplayMonitors(nullptr, nullptr, Graphics_Platform_EnumMonitorCallback, 0);
     } else {
-        FillSingleMonitor(p.Monitors[0]);
-        p.MonitorCount = 1;
+        FillSingleMonitor(p.Displays[0]);
+        p.DisplayCount = 1;
     }
     int result = ReadAllModeLists(multi, deviceCount);
     Log_IndentDecrease();
@@ -840,18 +840,18 @@ int Graphics_Platform_SetupDisplayInfo()
 void Graphics_Platform_FreeDisplayInfo()
 {
     GRAPHICS_PLATFORM_STATE& p = GraphicsPlatform;
-    if (p.Monitors != nullptr) {
-        for (int i = 0; i < p.MonitorCapacity; i++) FreeHeapBlock(p.Monitors[i].Modes);
-        FreeHeapBlock(p.Monitors);
+    if (p.Displays != nullptr) {
+        for (int i = 0; i < p.MonitorCapacity; i++) FreeHeapBlock(p.Displays[i].Modes);
+        FreeHeapBlock(p.Displays);
     }
-    p.Monitors = nullptr;
-    p.MonitorCount = 0;
+    p.Displays = nullptr;
+    p.DisplayCount = 0;
     p.MonitorCapacity = 0;
 }
 
 int Graphics_Platform_GetTargetMonitor()
 {
-    return GraphicsPlatform.MonitorChosen ? GraphicsPlatform.ChosenMonitor : GraphicsPlatform.PrimaryMonitor;
+    return GraphicsPlatform.DisplaySelected ? GraphicsPlatform.SelectedDisplayIndex : GraphicsPlatform.PrimaryDisplayIndex;
 }
 
 DISPLAY_MODE Graphics_Platform_GetDesktopMode()

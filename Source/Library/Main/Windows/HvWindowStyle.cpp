@@ -72,10 +72,10 @@ int HasWindow()
 
 const DISPLAY_MONITOR* ChosenMonitor()
 {
-    if (GraphicsPlatform.Monitors == nullptr && Graphics_Platform_SetupDisplayInfo() < 0) return nullptr;
+    if (GraphicsPlatform.Displays == nullptr && Graphics_Platform_SetupDisplayInfo() < 0) return nullptr;
     int index = Graphics_Platform_GetTargetMonitor();
-    if (index < 0 || index >= GraphicsPlatform.MonitorCount) return nullptr;
-    return &GraphicsPlatform.Monitors[index];
+    if (index < 0 || index >= GraphicsPlatform.DisplayCount) return nullptr;
+    return &GraphicsPlatform.Displays[index];
 }
 
 int IsUnscaled(double x, double y, int dpiX, int dpiY)
@@ -219,7 +219,7 @@ void ApplyFullScreenStyle(int width, int height)
     Log_AddTextW(L"ウインドウスタイルをフルスクリーンモード用に変更します... ");
     SetWindowLongPtr_Wrap(w.MainWindow, GWL_EXSTYLE, WS_EX_TOPMOST);
     SetWindowLongPtr_Wrap(w.MainWindow, GWL_STYLE, static_cast<LONG_PTR>(WS_POPUP));
-    RECT rect = display != nullptr ? display->Rect : RECT{0, 0, width, height};
+    RECT rect = display != nullptr ? Graphics_DisplayRect(*display) : RECT{0, 0, width, height};
     int mode = Graphics_GetFullScreenModeInEffect();
     if (mode == 2 || mode == 3) {
         rect.right = rect.left + width;
@@ -579,7 +579,7 @@ void Window_GetScreenSizeForWindow(int* width, int* height)
         *height = GraphicsState.FullScreenDisplayMode.Height;
         return;
     }
-    if (GraphicsState.Screen320x240) {
+    if (GraphicsState.Emulate320x240) {
         *width = 640;
         *height = 480;
         return;
@@ -595,22 +595,22 @@ int Window_GetDisplayInfo(int* width, int* height, int* colorBits, int* refreshR
     const DISPLAY_MONITOR* display = ChosenMonitor();
     if (display == nullptr) {
         HDC screen = WinAPI.GetDC(nullptr);
-        fallback.Rect = RECT{0, 0, WinAPI.GetSystemMetrics(SM_CXSCREEN), WinAPI.GetSystemMetrics(SM_CYSCREEN)};
+        Graphics_SetDisplayRect(&fallback, RECT{0, 0, WinAPI.GetSystemMetrics(SM_CXSCREEN), WinAPI.GetSystemMetrics(SM_CYSCREEN)});
         fallback.ColorBitDepth = WinAPI.GetDeviceCaps(screen, BITSPIXEL) * WinAPI.GetDeviceCaps(screen, PLANES);
         fallback.RefreshRate = WinAPI.GetDeviceCaps(screen, VREFRESH);
         fallback.DpiX = WinAPI.GetDeviceCaps(screen, LOGPIXELSX);
         fallback.DpiY = WinAPI.GetDeviceCaps(screen, LOGPIXELSY);
         WinAPI.ReleaseDC(nullptr, screen);
-        fallback.DesktopWidth = fallback.Rect.right;
-        fallback.DesktopHeight = fallback.Rect.bottom;
+        fallback.DesktopWidth = fallback.Right;
+        fallback.DesktopHeight = fallback.Bottom;
         display = &fallback;
     }
-    if (width != nullptr) *width = display->Rect.right - display->Rect.left;
-    if (height != nullptr) *height = display->Rect.bottom - display->Rect.top;
+    if (width != nullptr) *width = display->Right - display->Left;
+    if (height != nullptr) *height = display->Bottom - display->Top;
     if (colorBits != nullptr) *colorBits = display->ColorBitDepth;
     if (refreshRate != nullptr) *refreshRate = display->RefreshRate;
-    if (left != nullptr) *left = display->Rect.left;
-    if (top != nullptr) *top = display->Rect.top;
+    if (left != nullptr) *left = display->Left;
+    if (top != nullptr) *top = display->Top;
     if (desktopWidth != nullptr) *desktopWidth = display->DesktopWidth;
     if (desktopHeight != nullptr) *desktopHeight = display->DesktopHeight;
     if (dpiX != nullptr) *dpiX = display->DpiX;
@@ -623,10 +623,10 @@ int Window_GetDisplayDpi(int* x, int* y, int index)
 {
     if (index < 0) return Window_GetDisplayInfo(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                                 nullptr, x, y);
-    if (GraphicsPlatform.Monitors == nullptr) Graphics_Platform_SetupDisplayInfo();
-    if (index >= GraphicsPlatform.MonitorCount) return -1;
-    if (x != nullptr) *x = GraphicsPlatform.Monitors[index].DpiX;
-    if (y != nullptr) *y = GraphicsPlatform.Monitors[index].DpiY;
+    if (GraphicsPlatform.Displays == nullptr) Graphics_Platform_SetupDisplayInfo();
+    if (index >= GraphicsPlatform.DisplayCount) return -1;
+    if (x != nullptr) *x = GraphicsPlatform.Displays[index].DpiX;
+    if (y != nullptr) *y = GraphicsPlatform.Displays[index].DpiY;
     return 0;
 }
 
